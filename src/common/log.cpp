@@ -1,0 +1,80 @@
+#include "zuvo/log.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cstdio>
+
+namespace zuvo {
+namespace {
+
+QMutex& mutex() {
+    static QMutex m;
+    return m;
+}
+QStringList& secrets() {
+    static QStringList s;
+    return s;
+}
+LogSink& sink() {
+    static LogSink s;
+    return s;
+}
+
+}  // namespace
+
+void register_secret(const QString& value) {
+    if (value.size() < 6) return;  // too short to hunt for without mangling text
+    QMutexLocker lock(&mutex());
+    if (!secrets().contains(value)) secrets().append(value);
+}
+
+QString scrub_secrets(const QString& text) {
+    QString out = text;
+    QStringList known;
+    {
+        QMutexLocker lock(&mutex());
+        known = secrets();
+    }
+    for (const QString& s : known) out.replace(s, QStringLiteral("***"));
+    static const QRegularExpression pairs(
+        QStringLiteral("((?:api[_-]?)?key|token|access_token|id_token|refresh_token|password|passwd|"
+                       "secret|auth)=[^&\\s\"'<>]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    out.replace(pairs, QStringLiteral("\\1=***"));
+    static const QRegularExpression json_pairs(
+        QStringLiteral("(\"(?:api[_-]?key|key|token|idToken|refreshToken|password|secret)\"\\s*:\\s*\")"
+                       "[^\"]*\""),
+        QRegularExpression::CaseInsensitiveOption);
+    out.replace(json_pairs, QStringLiteral("\\1***\""));
+    static const QRegularExpression bearer(QStringLiteral("(Bearer|token)\\s+[A-Za-z0-9._~+/=-]{8,}"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    out.replace(bearer, QStringLiteral("\\1 ***"));
+    static const QRegularExpression google_key(QStringLiteral("AIza[0-9A-Za-z_-]{20,}"));
+    out.replace(google_key, QStringLiteral("***"));
+    static const QRegularExpression gh_token(QStringLiteral("\\bgh[pousr]_[A-Za-z0-9]{20,}"));
+    out.replace(gh_token, QStringLiteral("***"));
+    return out;
+}
+
+void set_log_sink(LogSink s) {
+    QMutexLocker lock(&mutex());
+    sink() = std::move(s);
+}
+
+void log_line(const QString& tag, const QString& text) {
+    const QString line = tag.isEmpty() ? scrub_secrets(text) : tag + QLatin1Char(' ') + scrub_secrets(text);
+    const QByteArray bytes = line.toUtf8() + '\n';
+    LogSink s;
+    {
+        QMutexLocker lock(&mutex());
+        s = sink();
+    }
+    if (s) s(line);
+    static QMutex out_mutex;
+    QMutexLocker lock(&out_mutex);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace zuvo

@@ -1,0 +1,17 @@
+#pragma once
+// Time seam: code that waits or stamps goes through here so tests can scale or script it.
+namespace zuvo {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double wall() const;        // seconds since the epoch
+    virtual double monotonic() const;   // seconds, steady
+    virtual void sleep(double seconds); // blocks the calling thread
+};
+
+Clock& clock();
+// Tests install their own clock; nullptr restores the system clock.
+void set_clock(Clock* c);
+
+}  // namespace zuvo

@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file, atomic writes and JSON stores that keep damaged content aside.
+#include <QByteArray>
+#include <QString>
+#include "zuvo/json.h"
+
+namespace zuvo {
+
+// Writes the file whole through a temporary file and a rename. On failure returns false,
+// sets *error and leaves the old file as it was.
+bool write_file_atomic(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+enum class StoreState { Missing, Ok, Damaged };
+
+// Reads a JSON store. Missing or empty -> Missing; unparsable -> Damaged (out untouched).
+StoreState read_json_file(const QString& path, Json& out);
+
+// If the file exists and does not parse as JSON, renames it to "<name>.bad" (or
+// "<name>.bad.N" when that is taken), logs it under `tag` and returns true.
+bool keep_damaged_aside(const QString& path, const QString& tag);
+// Renames the file aside the same way, whatever it holds.
+bool keep_file_aside(const QString& path, const QString& tag);
+
+}  // namespace zuvo

@@ -1,0 +1,47 @@
+#pragma once
+// The user's protected credential storage (Secret Service on Linux, Credential Manager on
+// Windows). Secrets never go to a file in the clear.
+#include <QString>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+namespace zuvo::platform {
+
+class CredentialError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CredentialStore {
+public:
+    virtual ~CredentialStore() = default;
+    // The secret stored under `target`, or empty when none or when the store cannot be read.
+    virtual QString read(const QString& target) = 0;
+    // Creates or replaces the secret; throws CredentialError when the store refuses.
+    virtual void write(const QString& target, const QString& secret) = 0;
+    // Removes it; throws CredentialError when the store refuses.
+    virtual void remove(const QString& target) = 0;
+};
+
+// In-memory store for tests; can be told to refuse reads or writes.
+class FakeCredentialStore : public CredentialStore {
+public:
+    QString read(const QString& target) override;
+    void write(const QString& target, const QString& secret) override;
+    void remove(const QString& target) override;
+
+    bool fail_reads = false;
+    bool fail_writes = false;
+    int writes = 0;
+    std::map<QString, QString> entries;
+
+private:
+    std::mutex mutex_;
+};
+
+// The process-wide store: the system keychain unless a test installed another.
+CredentialStore& credentials();
+void set_credentials(CredentialStore* store);  // nullptr restores the system store
+
+}  // namespace zuvo::platform

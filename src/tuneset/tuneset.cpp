@@ -1,0 +1,134 @@
+#include "tuneset/tuneset.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+#include "zuvo/credentials.h"
+#include "zuvo/files.h"
+#include "zuvo/log.h"
+#include "zuvo/text.h"
+
+namespace tuneset {
+
+const char* const KEY_TARGET = "ZUVO_GEMINI_API_KEY";
+
+QRecursiveMutex& _lock() {
+    static QRecursiveMutex m;
+    return m;
+}
+
+QString _path() {
+    const QString dir = QDir::homePath() + QStringLiteral("/.ovix");
+    if (!QFileInfo(dir).isDir()) QDir().mkdir(dir);  // the home folder itself is never made
+    return dir + QStringLiteral("/config.json");
+}
+
+Json _read() {
+    Json j;
+    if (zuvo::read_json_file(_path(), j) != zuvo::StoreState::Ok || !j.is_object()) return Json::object();
+    return j;
+}
+
+std::string _written_form(const Json& settings) { return zuvo::json_dumps_indented(settings, 2, true); }
+
+void _write(const Json& settings) {
+    QMutexLocker lock(&_lock());
+    const std::string text = _written_form(settings);  // throws before anything is touched
+    const QString path = _path();
+    Json current;
+    const zuvo::StoreState state = zuvo::read_json_file(path, current);
+    if (state == zuvo::StoreState::Damaged || (state == zuvo::StoreState::Ok && !current.is_object()))
+        zuvo::keep_file_aside(path, QStringLiteral("[PREFS]"));
+    QString error;
+    if (!zuvo::write_file_atomic(path, QByteArray(text.data(), int(text.size())), &error))
+        throw std::runtime_error(zuvo::u8(error));
+}
+
+Json get(const QString& key, const Json& def) {
+    QMutexLocker lock(&_lock());
+    const Json all = _read();
+    const auto it = all.find(zuvo::u8(key));
+    return it == all.end() ? def : *it;
+}
+
+void set_(const QString& key, const Json& value) {
+    QMutexLocker lock(&_lock());
+    try {
+        Json all = _read();
+        all[zuvo::u8(key)] = value;
+        _write(all);
+    } catch (const std::exception& e) {
+        zuvo::log_line(QStringLiteral("[PREFS]"), QStringLiteral("save ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void remove_(const QStringList& keys) {
+    QMutexLocker lock(&_lock());
+    Json all = _read();
+    for (const QString& k : keys) all.erase(zuvo::u8(k));
+    _write(all);
+}
+
+namespace {
+
+// Python int() of a text: blanks around, optional sign, digits with single underscores.
+bool parse_int_text(const QString& raw, long double& out) {
+    const QString t = zuvo::strip(raw);
+    int i = 0;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) { neg = t[i] == '-'; ++i; }
+    if (i >= t.size()) return false;
+    long double v = 0;
+    bool prev_digit = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == '_') {
+            if (!prev_digit || i + 1 >= t.size() || !t[i + 1].isDigit()) return false;
+            prev_digit = false;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c.unicode() - '0');
+        prev_digit = true;
+    }
+    out = neg ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+int clamp(const Json& v, int low, int high) {
+    long double n = 0;
+    if (v.is_boolean()) n = v.get<bool>() ? 1 : 0;
+    else if (v.is_number_integer()) n = v.is_number_unsigned() ? (long double)v.get<std::uint64_t>() : (long double)v.get<std::int64_t>();
+    else if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d)) return low;
+        n = std::trunc((long double)d);
+    } else if (v.is_string()) {
+        if (!parse_int_text(zuvo::qs(v.get<std::string>()), n)) return low;
+    } else {
+        return low;
+    }
+    long double r = n < (long double)high ? n : (long double)high;
+    r = r > (long double)low ? r : (long double)low;
+    return int(r);
+}
+
+QString read_stored_key() {
+    try {
+        return zuvo::platform::credentials().read(QLatin1String(KEY_TARGET));
+    } catch (...) {
+        return QString();
+    }
+}
+
+void write_stored_key(const QString& key) {
+    zuvo::platform::credentials().write(QLatin1String(KEY_TARGET), key);
+    zuvo::register_secret(key);
+}
+
+}  // namespace tuneset
