@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "dernwick/task_tools.h"
 #include "dernwick/tasks.h"
@@ -192,6 +193,21 @@ TEST_F(TaskTools, FailedSaveIsReportedAndNothingFollowsIt) {
     EXPECT_TRUE(answer.startsWith(QStringLiteral("❌ Task save nahi hua: cannot save tasks"))) << answer.toStdString();
     EXPECT_FALSE(answer.contains(QStringLiteral("created")));
     EXPECT_TRUE(reminders_.scheduled().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TaskTools, WritersOnTwoThreadsKeepEveryTask) {
+    auto add = [](const char* prefix) {
+        for (int i = 0; i < 15; ++i) task_create(QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(i));
+    };
+    std::thread a(add, "left");
+    std::thread b(add, "right");
+    a.join();
+    b.join();
+    EXPECT_EQ(_tasks_load().size(), 30u);
 }
 
 }  // namespace
