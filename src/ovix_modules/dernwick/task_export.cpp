@@ -1,6 +1,7 @@
 #include <QUrl>
 
 #include "dernwick/task_tools.h"
+#include "text_forms.h"
 #include "zuvo/endpoints.h"
 #include "zuvo/http.h"
 #include "zuvo/log.h"
@@ -49,11 +50,7 @@ QString _notion_add(const Json& task) {
         body["parent"] = {{"database_id", db}};
         Json props = Json::object();
         props["Name"] = {{"title", Json::array({{{"text", {{"content", required_text(task, "title")}}}}})}};
-        props["Priority"] = {{"select", {{"name", zuvo::u8([](const QString& p) {
-                                  if (p.isEmpty()) return p;
-                                  const QString first = zuvo::cut_chars(p, 1);
-                                  return first.toUpper() + p.mid(first.size()).toLower();
-                              }(zuvo::qs(required_text(task, "priority"))))}}}};
+        props["Priority"] = {{"select", {{"name", zuvo::u8(capitalize(zuvo::qs(required_text(task, "priority"))))}}}};
         const std::string due = optional_text(task, "due");
         if (!due.empty()) props["Date"] = {{"date", {{"start", zuvo::u8(zuvo::cut_chars(zuvo::qs(due), 10))}}}};
         body["properties"] = props;

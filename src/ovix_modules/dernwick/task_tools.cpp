@@ -4,6 +4,7 @@
 
 #include "dernwick/task_tools.h"
 #include "dernwick/tasks.h"
+#include "text_forms.h"
 #include "zuvo/clock.h"
 #include "zuvo/text.h"
 
@@ -45,13 +46,6 @@ QString priority_icon(const QString& priority) {
     if (priority == QLatin1String("high")) return QStringLiteral("⬆️");
     if (priority == QLatin1String("low")) return QStringLiteral("⬇️");
     return QStringLiteral("▶️");
-}
-
-// Python str.capitalize().
-QString capitalize(const QString& text) {
-    if (text.isEmpty()) return text;
-    const QString first = zuvo::cut_chars(text, 1);
-    return first.toUpper() + text.mid(first.size()).toLower();
 }
 
 }  // namespace
@@ -117,7 +111,8 @@ QString task_list(const QString& status, const QString& priority) {
 
     if (kept.empty()) return QStringLiteral("📋 Koi ") + status + QStringLiteral(" tasks nahi");
 
-    QStringList lines{QStringLiteral("📋 %1 Tasks (%2):\n").arg(capitalize(status)).arg(kept.size())};
+    QStringList lines{QStringLiteral("📋 ") + capitalize(status) + QStringLiteral(" Tasks (") +
+                      QString::number(kept.size()) + QStringLiteral("):\n")};
     for (const Json* t : kept) {
         const QString due = text_of(*t, "due");
         const bool overdue = !due.isEmpty() && u8(due) < now;

@@ -3,6 +3,7 @@
 // Task Scheduler and toast notifier), with a fake for tests.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
