@@ -31,7 +31,8 @@ namespace {
 QImage grab_primary() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return QImage();
-    return screen->grabWindow(0).toImage();
+    const QRect g = screen->geometry();
+    return screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
 }
 
 QString free_shot_name(const QDir& dir) {

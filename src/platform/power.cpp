@@ -1,5 +1,6 @@
 #include "zuvo/power.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -16,7 +17,8 @@ QString outcome_text(const ProgramOutcome& o) {
 }
 }  // namespace
 
-LinuxPower::LinuxPower(ProgramRunner& runner) : runner_(runner) {}
+LinuxPower::LinuxPower(ProgramRunner& runner, int ms_per_second)
+    : runner_(runner), ms_per_second_(std::max(1, ms_per_second)) {}
 
 LinuxPower::~LinuxPower() {
     {
@@ -71,7 +73,8 @@ PowerOutcome LinuxPower::countdown(int delay_seconds, const QString& verb) {
     const unsigned gen = ++generation_;
     pending_ = true;
     wake_.notify_all();
-    threads_.emplace_back(&LinuxPower::wait_and_fire, this, std::max(0, delay_seconds) * 1000, verb, gen);
+    threads_.emplace_back(&LinuxPower::wait_and_fire, this, std::max(0, delay_seconds) * ms_per_second_,
+                          verb, gen);
     return {true, QString()};
 }
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace zuvo::platform {
 
@@ -28,7 +29,11 @@ ProgramOutcome SystemProgramRunner::run(const QString& program, const QStringLis
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     p.setProcessEnvironment(env);
     p.start();
-    if (!p.waitForStarted(timeout_ms)) return o;
+    if (!p.waitForStarted(std::max(timeout_ms, 10000))) {
+        p.kill();
+        p.waitForFinished(1000);
+        return o;
+    }
     o.started = true;
     if (!p.waitForFinished(timeout_ms)) {
         o.timed_out = true;

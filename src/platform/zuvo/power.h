@@ -32,7 +32,8 @@ public:
 // logind and systemd through their command-line tools.
 class LinuxPower : public Power {
 public:
-    explicit LinuxPower(ProgramRunner& runner);
+    // `ms_per_second` scales the countdown (tests run it in milliseconds).
+    explicit LinuxPower(ProgramRunner& runner, int ms_per_second = 1000);
     ~LinuxPower() override;
     PowerOutcome lock() override;
     PowerOutcome sleep() override;
@@ -47,6 +48,7 @@ private:
     void wait_and_fire(int delay_ms, const QString& verb, unsigned generation);
 
     ProgramRunner& runner_;
+    int ms_per_second_;
     std::mutex mutex_;
     std::condition_variable wake_;
     unsigned generation_ = 0;
