@@ -8,8 +8,10 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QSemaphore>
 #include <QThread>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "internal.h"
@@ -57,7 +59,17 @@ ActionResult screenshot() {
     if (QThread::currentThread() == app->thread()) {
         image = grab_primary();
     } else {
-        QMetaObject::invokeMethod(app, [&image] { image = grab_primary(); }, Qt::BlockingQueuedConnection);
+        // Screens belong to the GUI thread. Waiting is bounded, so a GUI thread that is
+        // itself waiting for this pool (or shutting down) cannot hang the job.
+        struct Grab { QSemaphore ready; QImage image; };
+        auto grab = std::make_shared<Grab>();
+        QMetaObject::invokeMethod(app, [grab] {
+            grab->image = grab_primary();
+            grab->ready.release();
+        }, Qt::QueuedConnection);
+        if (!grab->ready.tryAcquire(1, timing().command_timeout_ms))
+            return fail(QStringLiteral("Screenshot nahi le paya: screen ne jawab nahi diya"));
+        image = grab->image;
     }
     if (image.isNull()) return fail(QStringLiteral("Screenshot nahi le paya: screen nahi mili"));
 
