@@ -1,8 +1,7 @@
 // Opening things: system apps, paths, shortcuts (.desktop entries), web addresses, and
 // showing an item in the file manager.
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
@@ -262,15 +261,12 @@ ActionResult reveal_in_explorer(const QString& path_in) {
     if (session_bus_configured()) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected()) {
-            QDBusInterface fm(QStringLiteral("org.freedesktop.FileManager1"),
-                              QStringLiteral("/org/freedesktop/FileManager1"),
-                              QStringLiteral("org.freedesktop.FileManager1"), bus);
-            fm.setTimeout(3000);
-            if (fm.isValid()) {
-                const QDBusMessage reply = fm.call(QStringLiteral("ShowItems"),
-                                                   QStringList{QUrl::fromLocalFile(abs).toString()}, QString());
-                if (reply.type() == QDBusMessage::ReplyMessage) return ok(abs);
-            }
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+            call << QStringList{QUrl::fromLocalFile(abs).toString()} << QString();
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+            if (reply.type() == QDBusMessage::ReplyMessage) return ok(abs);
         }
     }
     // No file manager service: open the folder that holds the item.
@@ -341,7 +337,7 @@ std::vector<std::pair<QString, QString>> start_menu_apps() {
     for (const QString& dir : application_dirs()) {
         const QString root = QDir(dir).absolutePath();
         QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files,
-                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+                        QDirIterator::Subdirectories);
         QStringList files;
         while (it.hasNext()) files << it.next();
         files.sort();
