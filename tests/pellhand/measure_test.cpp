@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "fixture.h"
+#include "zuvo_test/log_capture.h"
 #include "zuvo_test/wait.h"
 
 using namespace pellhand;
@@ -181,4 +182,14 @@ TEST_F(Measure, LiveSamplersAndFacts) {
     ASSERT_NE(cores, facts.end());
     EXPECT_EQ(cores->second.section(QLatin1Char('/'), 1).trimmed(),
               QStringLiteral("%1 threads").arg(sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+TEST_F(Measure, PoolJobsThatThrowAreCaughtAndLogged) {
+    zuvo::test::LogCapture log;
+    std::atomic<int> ran{0};
+    submit([] { throw std::runtime_error("boom"); });
+    submit([&] { ++ran; });
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return ran.load() == 1 && log.contains(QStringLiteral("job failed: boom")); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("[PELLHAND]")));
+    EXPECT_GE(EXEC().maxThreadCount(), 4);
 }
