@@ -1,0 +1,5 @@
+#pragma once
+// The whole widget kit.
+#include "skelda/icons.h"
+#include "skelda/style.h"
+#include "skelda/theme.h"
