@@ -1,6 +1,8 @@
 #pragma once
 #include <QIcon>
 #include <QImage>
+#include <QString>
+#include <ostream>
 
 #include "skelda/icons.h"
 
@@ -16,3 +18,6 @@ inline bool same_icon(const QIcon& icon, const QString& name, const QString& col
 }
 
 }  // namespace skelda_test
+
+// Readable QString values in assertion messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
