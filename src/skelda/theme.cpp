@@ -67,6 +67,9 @@ const QString SLIDER_CSS =
     T.red + QStringLiteral(";}");
 
 
+const bool HAS_SYSINFO = QFileInfo(QStringLiteral("/proc/stat")).isReadable() &&
+                         QFileInfo(QStringLiteral("/proc/meminfo")).isReadable();
+
 const QString FONT = QStringLiteral("'Poppins','Segoe UI Variable','Segoe UI',Arial,sans-serif");
 
 std::vector<std::pair<QString, const QString*>> Palette::items() const {

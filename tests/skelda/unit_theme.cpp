@@ -51,6 +51,7 @@ TEST(Font, SizesRoundHalfToEvenWithFloorNine) {
 
 TEST(Assets, AbsoluteAndShipsFontsAndPictures) {
     EXPECT_TRUE(QFileInfo(ASSETS).isAbsolute());
+    EXPECT_TRUE(HAS_SYSINFO);  // /proc is there on Linux
     EXPECT_TRUE(QFileInfo(ASSETS + "/fonts/Poppins_400Regular.ttf").exists());
     EXPECT_TRUE(QFileInfo(ASSETS + "/fonts/OFL.txt").exists());
     EXPECT_TRUE(QFileInfo(ASSETS + "/zuvo_logo.png").exists());

@@ -29,6 +29,10 @@ extern const QString FONT;
 // Absolute path of the shared assets folder (fonts, logo, avatar).
 extern const QString ASSETS;
 
+// Whether process, CPU, memory, disk and battery figures can be read on this system (the
+// home dashboard's statistics card shows them only then). Fixed when the kit loads.
+extern const bool HAS_SYSINFO;
+
 // Style-sheet font declarations: family, pixel size (0.94 × size, ties to even, at least 9)
 // and the weight cut to an integer.
 QString F(double weight, double size);
