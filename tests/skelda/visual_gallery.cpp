@@ -264,3 +264,53 @@ TEST_F(Gallery, PaintsEveryWidgetInItsMainStates) {
     // The online dot is green.
     EXPECT_GT(text_colour(header->_dot).g, 180);
 }
+
+TEST_F(Gallery, PageBackdropShowsAvatarGlowAndFade) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    PageBase page("Settings", "Sab kuch yahan badlo", "gear");
+    auto [card, lay] = make_card("Voice", "mic");
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setStyleSheet(SLIDER_CSS);
+    slider->setValue(40);
+    lay->addWidget(slider);
+    page.body->addWidget(card);
+    page.body->addStretch();
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::processEvents();
+    ASSERT_EQ(page._gw, 260);
+    const QImage img = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString dir = QCoreApplication::applicationDirPath() + "/../artifacts";
+    QDir().mkpath(dir);
+    ASSERT_TRUE(img.save(dir + "/skelda_page.png"));
+
+    auto px = [&img](int x, int y) {
+        const QColor c = img.pixelColor(x, y);
+        return Rgb{c.red(), c.green(), c.blue()};
+    };
+    // Plain background right of the column, beyond the glow's reach.
+    EXPECT_TRUE(near(px(990, 590), {7, 6, 10}, 1)) << str(px(990, 590));
+    // The fade ends in the background colour just past the column.
+    EXPECT_TRUE(near(px(268, 300), {7, 6, 10}, 3)) << str(px(268, 300));
+    // The avatar stands in the column: its red headset and dark clothes differ from the plain ground.
+    int differing = 0;
+    for (int y = 0; y < 600; y += 10)
+        for (int x = 0; x < 140; x += 10)
+            if (!near(px(x, y), {7, 6, 10}, 12)) ++differing;
+    EXPECT_GT(differing, 100);
+
+    // Without an avatar the glow still shows at the column's foot, in its literal red.
+    PageBase bare("Bare");
+    bare._girl = QPixmap();
+    bare.resize(1000, 600);
+    bare.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bare));
+    const QImage b = bare.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor glow = b.pixelColor(130, 480);
+    EXPECT_GT(glow.red(), 50);
+    EXPECT_GT(glow.red(), 3 * glow.green());
+    EXPECT_TRUE(near(Rgb{b.pixelColor(990, 590).red(), b.pixelColor(990, 590).green(), b.pixelColor(990, 590).blue()},
+                     {7, 6, 10}, 1));
+}
