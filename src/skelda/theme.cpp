@@ -18,15 +18,18 @@ namespace {
 QString assets_path() {
     const QByteArray env = qgetenv("ZUVO_ASSETS_DIR");
     if (!env.isEmpty()) return QFileInfo(QString::fromLocal8Bit(env)).absoluteFilePath();
-    // Beside the kit's own library file: <program folder>/ovix_modules/assets.
+    // Beside the kit's own library file: <program folder>/ovix_modules/assets (or the shared
+    // <program folder>/assets of the other deliverables).
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&assets_path), &info) && info.dli_fname) {
         const QFileInfo lib(QString::fromLocal8Bit(info.dli_fname));
         const QString dir = QFileInfo(lib.canonicalFilePath().isEmpty() ? lib.absoluteFilePath()
                                                                         : lib.canonicalFilePath())
                                 .absolutePath();
-        const QString beside = dir + QStringLiteral("/ovix_modules/assets");
-        if (QFileInfo(beside).isDir()) return beside;
+        for (const QString& sub : {QStringLiteral("/ovix_modules/assets"), QStringLiteral("/assets")}) {
+            const QString beside = dir + sub;
+            if (QFileInfo(beside + QStringLiteral("/fonts")).isDir()) return beside;
+        }
     }
     // Development trees use the shared assets folder of the sources.
     return QFileInfo(zuvo::assets_dir()).absoluteFilePath();
