@@ -1,4 +1,5 @@
 #pragma once
+#include "zuvo_test/print.h"
 #include <QIcon>
 #include <QImage>
 #include <QString>
@@ -19,5 +20,3 @@ inline bool same_icon(const QIcon& icon, const QString& name, const QString& col
 
 }  // namespace skelda_test
 
-// Readable QString values in assertion messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
