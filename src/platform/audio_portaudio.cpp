@@ -5,6 +5,10 @@
 
 #include <string>
 
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
+
 namespace zuvo::platform {
 
 namespace {
@@ -30,6 +34,31 @@ const PaDeviceInfo* device_info(int device) {
     if (!info) throw AudioError("Invalid device " + std::to_string(device));
     return info;
 }
+
+#ifdef __linux__
+// ALSA and JACK print many lines on stderr whenever PortAudio probes for devices (a machine
+// without a sound card or a JACK server prints some sixty per start); their own handlers
+// silence them. Both libraries come with PortAudio, so their functions are looked up in it.
+void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+void jack_quiet(const char*) {}
+
+void silence_library_chatter() {
+    static const bool done = [] {
+        using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using JackHandler = void (*)(const char*);
+        if (void* f = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+            reinterpret_cast<int (*)(AlsaHandler)>(f)(&alsa_quiet);
+        if (void* f = dlsym(RTLD_DEFAULT, "jack_set_error_function"))
+            reinterpret_cast<void (*)(JackHandler)>(f)(&jack_quiet);
+        if (void* f = dlsym(RTLD_DEFAULT, "jack_set_info_function"))
+            reinterpret_cast<void (*)(JackHandler)>(f)(&jack_quiet);
+        return true;
+    }();
+    (void)done;
+}
+#else
+void silence_library_chatter() {}
+#endif
 
 class PaInput : public AudioInput {
 public:
@@ -72,7 +101,10 @@ public:
     ~PortAudioBackend() override { shut_down(); }
 
 protected:
-    void lib_initialize() override { check(Pa_Initialize()); }
+    void lib_initialize() override {
+        silence_library_chatter();
+        check(Pa_Initialize());
+    }
     void lib_terminate() override { check(Pa_Terminate()); }
 
     std::vector<AudioDevice> lib_devices() override {

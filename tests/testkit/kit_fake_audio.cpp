@@ -108,6 +108,7 @@ public:
     void read(int16_t* out, int frames) override {
         {
             std::lock_guard<std::mutex> lock(fake_->m_);
+            ++fake_->input_reads_;
             if (fake_->unplugged_[size_t(device_)]) throw AudioError("Device unavailable");
         }
         if (input_.fail_reads_after >= 0 && reads_ >= input_.fail_reads_after) throw AudioError(input_.read_error);
@@ -228,6 +229,7 @@ int FakeAudio::terminates() const { std::lock_guard<std::mutex> l(m_); return te
 int FakeAudio::unsafe_terminates() const { std::lock_guard<std::mutex> l(m_); return unsafe_terminates_; }
 int FakeAudio::open_outputs() const { std::lock_guard<std::mutex> l(m_); return open_out_; }
 int FakeAudio::open_inputs() const { std::lock_guard<std::mutex> l(m_); return open_in_; }
+int FakeAudio::input_reads() const { std::lock_guard<std::mutex> l(m_); return input_reads_; }
 
 std::vector<float> FakeAudio::played() const {
     std::lock_guard<std::mutex> l(m_);

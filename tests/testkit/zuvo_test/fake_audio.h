@@ -69,6 +69,7 @@ public:
     int unsafe_terminates() const;
     int open_outputs() const;
     int open_inputs() const;
+    int input_reads() const;  // reads on every input stream so far
     bool wait_writes(size_t n, int timeout_ms = 5000) const;
     bool wait_event(const std::string& event, int timeout_ms = 5000) const;
 
@@ -102,7 +103,7 @@ private:
     double write_pacing_ = 0.0;
     bool up_ = false;
     int inits_ = 0, terminates_ = 0, unsafe_terminates_ = 0;
-    int open_in_ = 0, open_out_ = 0, out_streams_ = 0;
+    int open_in_ = 0, open_out_ = 0, out_streams_ = 0, input_reads_ = 0;
     std::vector<Written> writes_;
     std::vector<std::string> events_;
 };
