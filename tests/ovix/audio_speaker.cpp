@@ -215,3 +215,11 @@ TEST_F(AudioSpeaker, GivesUpAfterTheReopenFailsToo) {
     put_end_of_turn(*queue);
     EXPECT_EQ(queue->size(), SPEAKER_QUEUE_SIZE);
 }
+
+TEST_F(AudioSpeaker, DecodesTheModelsPcm) {
+    const char bytes[] = {0x00, 0x00, 0x00, char(0x80), char(0xFF), 0x7F, char(0xFF), char(0xFF), 0x00, 0x40};
+    const AudioBlock b = pcm16_to_block(QByteArray(bytes, sizeof bytes));
+    EXPECT_EQ(b, (AudioBlock{0.0f, -1.0f, 32767.0f / 32768.0f, -1.0f / 32768.0f, 0.5f}));
+    EXPECT_TRUE(pcm16_to_block(QByteArray()).empty());
+    EXPECT_THROW(pcm16_to_block(QByteArray(3, 'x')), std::invalid_argument);
+}

@@ -1,10 +1,20 @@
 #include "audio/speaker.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace ovix {
 
 using zuvo::platform::AudioOutput;
+
+AudioBlock pcm16_to_block(const QByteArray& pcm) {
+    if (pcm.size() % 2) throw std::invalid_argument("PCM audio of odd length");
+    const auto* u = reinterpret_cast<const unsigned char*>(pcm.constData());
+    AudioBlock block(size_t(pcm.size() / 2));
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = float(int16_t(uint16_t(u[2 * i] | u[2 * i + 1] << 8))) / 32768.0f;
+    return block;
+}
 
 bool put_audio_block(SpeakerQueue& queue, AudioBlock block) {
     try {

@@ -1,6 +1,7 @@
 #pragma once
 // Speaker playback: one thread per session drains the speaker queue and writes whole 40 ms
 // blocks of 24 kHz mono float samples to a blocking output stream.
+#include <QByteArray>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -19,6 +20,10 @@ using AudioBlock = std::vector<float>;
 using SpeakerItem = std::shared_ptr<const AudioBlock>;
 using SpeakerQueue = zuvo::BoundedQueue<SpeakerItem>;
 constexpr size_t SPEAKER_QUEUE_SIZE = 600;
+
+// The model's signed 16-bit little-endian PCM as float samples (each divided by 32768).
+// Throws std::invalid_argument when the byte count is odd.
+AudioBlock pcm16_to_block(const QByteArray& pcm);
 
 // Queues a block without waiting; false (block dropped) when the queue is full.
 bool put_audio_block(SpeakerQueue& queue, AudioBlock block);
