@@ -230,7 +230,8 @@ TEST_F(AudioMic, NoMicrophoneBacksOffAndReportsAtMostEveryFiveSeconds) {
     VirtualClock vclock;
     zuvo::set_clock(&vclock);
     zuvo::test::LogCapture log;
-    MicTiming timing;  // the real timings, in virtual time
+    MicTiming timing;  // the real timings, in virtual time, each wait in one piece
+    timing.slice = 0;
     start(MIC_QUEUE_SIZE, timing);
     ASSERT_TRUE(zuvo::test::wait_until([&] { return vclock.sleeps().size() >= 7; }));
     const auto sleeps = vclock.sleeps();
@@ -288,6 +289,14 @@ TEST_F(AudioMic, ReadFailuresReopenAndReport) {
     fake->unplug(d0);
     ASSERT_TRUE(zuvo::test::wait_until([&] { return log.contains(QStringLiteral("[MIC] Started — [%1] Line In").arg(d1)); }));
     EXPECT_EQ(error_lines(), QStringList{"Mic error: Device unavailable"});
+}
+
+TEST_F(AudioMic, StopsSoonWhileWaitingForAMicrophone) {
+    MicTiming timing;  // real back-off: 2 s, 4 s, ...
+    start(MIC_QUEUE_SIZE, timing);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return mic->attempts() >= 1; }));
+    running = false;
+    EXPECT_TRUE(mic->wait(1.0));
 }
 
 TEST_F(AudioMic, StopsWithinAFrame) {

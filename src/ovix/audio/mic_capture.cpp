@@ -98,6 +98,19 @@ bool MicCapture::warn_due(double now) {
     return false;
 }
 
+void MicCapture::pause(double seconds) {
+    auto& clock = zuvo::clock();
+    if (timing_.slice <= 0) {
+        clock.sleep(seconds);
+        return;
+    }
+    while (seconds > 0 && hooks_.running()) {
+        const double step = std::min(seconds, timing_.slice);
+        clock.sleep(step);
+        seconds -= step;
+    }
+}
+
 void MicCapture::_mic_thread() {
     auto& clock = zuvo::clock();
     const QString tag = QStringLiteral("[MIC]");
@@ -123,7 +136,7 @@ void MicCapture::_mic_thread() {
                 if (hooks_.error) hooks_.error(QStringLiteral("Mic: Koi microphone nahi mila — connect karo"));
                 zuvo::log_line(tag, QStringLiteral("No mic found (attempt %1)").arg(n));
             }
-            clock.sleep(std::min(timing_.backoff_step * n, timing_.backoff_max));
+            pause(std::min(timing_.backoff_step * n, timing_.backoff_max));
             continue;
         }
         attempts_ = 0;
@@ -139,7 +152,7 @@ void MicCapture::_mic_thread() {
 
         stream(input);
 
-        if (hooks_.running()) clock.sleep(timing_.reopen_pause);
+        if (hooks_.running()) pause(timing_.reopen_pause);
     }
 }
 

@@ -38,6 +38,9 @@ struct MicTiming {
     double backoff_max = 10.0;  // ... at most this
     double reopen_pause = 1.0;  // after a stream ended
     double off_sleep = 0.02;    // after a frame read while the microphone is off
+    // Waits are taken in slices of this length so that the thread ends soon after `running`
+    // turns false (0: in one piece).
+    double slice = 0.05;
 };
 
 // What the capture thread reads from and reports to its worker.
@@ -75,6 +78,7 @@ public:
 
 private:
     bool warn_due(double now);
+    void pause(double seconds);
     void stream(std::unique_ptr<zuvo::platform::AudioInput>& input);  // closes it
 
     std::shared_ptr<zuvo::platform::AudioBackend> backend_;
