@@ -43,7 +43,8 @@ struct MicTiming {
     double slice = 0.05;
 };
 
-// What the capture thread reads from and reports to its worker.
+// What the capture thread reads from and reports to its worker; `running` and `mic_on` are
+// required, the rest may be left empty.
 struct MicHooks {
     std::function<bool()> running;
     std::function<bool()> mic_on;
