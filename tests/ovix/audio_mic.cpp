@@ -3,6 +3,7 @@
 
 #include <QMutex>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -177,6 +178,26 @@ TEST_F(AudioMic, AFullQueueDropsTheNewestFrame) {
     std::vector<int> kept;
     while (auto f = queue->get_nowait()) kept.push_back(sample_at(f->pcm, 0));
     EXPECT_EQ(kept, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(AudioMic, GainIsReadForEveryFrame) {
+    const int d = fake->add_device("USB Microphone", 1, 0);
+    FakeAudio::Input in;
+    in.samples.assign(320 * 400, 100);
+    in.frame_period = 0.001;
+    fake->set_input(d, in);
+    gain = 1.0;
+    start();
+    ASSERT_FALSE(take(3).empty());
+    gain = 2.0;
+    std::vector<double> levels;
+    ASSERT_TRUE(zuvo::test::wait_until([&] {
+        while (auto f = queue->get_nowait()) levels.push_back(f->rms);
+        return !levels.empty() && levels.back() == 200.0;
+    }));
+    const auto first_new = std::find(levels.begin(), levels.end(), 200.0);
+    EXPECT_TRUE(std::all_of(levels.begin(), first_new, [](double l) { return l == 100.0; }));
+    EXPECT_TRUE(std::all_of(first_new, levels.end(), [](double l) { return l == 200.0; }));
 }
 
 TEST_F(AudioMic, CandidateOrder) {
