@@ -96,6 +96,25 @@ struct ZuvoCoderEngine::Attempt : QObject {
     int exit_code = 0;
 };
 
+// Watcher signals are queued, as if they came from a thread of their own: receivers may stop,
+// restart or delete the runner from a slot. At delivery, a run that has been replaced hears
+// nothing more, and a stopped run hears none of its endings.
+template <typename F>
+void ZuvoCoderEngine::_post(bool ending, F f) {
+    if (_sync > 0) {  // inside run(): reported before run returns
+        f();
+        return;
+    }
+    const quint64 serial = _serial, stops = _stops;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial, stops, ending, f = std::move(f)] {
+            if (_serial != serial || (ending && _stops != stops)) return;
+            f();
+        },
+        Qt::QueuedConnection);
+}
+
 ZuvoCoderEngine::ZuvoCoderEngine(QObject* parent)
     : QObject(parent),
       _module_dir(module_dir()),
@@ -104,8 +123,9 @@ ZuvoCoderEngine::ZuvoCoderEngine(QObject* parent)
 
 ZuvoCoderEngine::~ZuvoCoderEngine() {
     _running = false;
-    for (Attempt* a : findChildren<Attempt*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!a->proc) continue;
+    for (const QPointer<QObject>& o : _attempts) {
+        auto* a = static_cast<Attempt*>(o.data());
+        if (!a || !a->proc) continue;
         a->proc->disconnect(this);
         a->proc->disconnect(a);
         if (a->proc->state() != QProcess::NotRunning) {
@@ -124,6 +144,11 @@ bool ZuvoCoderEngine::_current(const Attempt* a) const {
 void ZuvoCoderEngine::run(const QString& task, const std::optional<QString>& output_dir,
                           const QString& provider, const std::optional<QString>& model, bool raw,
                           bool expect_files) {
+    ++_sync;
+    struct Leave {
+        int& n;
+        ~Leave() { --n; }
+    } leave{_sync};
     if (_running) {
         emit sig_error(QStringLiteral("ZUVO Coder already running!"));
         return;
@@ -156,7 +181,7 @@ void ZuvoCoderEngine::run(const QString& task, const std::optional<QString>& out
 
 void ZuvoCoderEngine::_launch_failed(const QString& message) {
     _running = false;
-    emit sig_error(message);
+    _post(true, [this, message] { emit sig_error(message); });
 }
 
 void ZuvoCoderEngine::_launch(const QString& extra) {
@@ -193,6 +218,8 @@ void ZuvoCoderEngine::_launch(const QString& extra) {
     a->number = _ctx.attempt;
     a->pf = pf;
     a->decoder.reset(QTextCodec::codecForName("UTF-8")->makeDecoder());
+    _attempts.removeAll(QPointer<QObject>());
+    _attempts << QPointer<QObject>(a);
     a->proc = new QProcess(a);
     a->proc->setProgram(program);
     a->proc->setArguments(args);
@@ -237,7 +264,7 @@ void ZuvoCoderEngine::_out(Attempt* a) {
         if (line.isEmpty()) continue;
         a->last.push_back(line);
         while (a->last.size() > size_t(KEPT_LINES)) a->last.pop_front();
-        emit sig_code_line(line);
+        _post(false, [this, line] { emit sig_code_line(line); });
     }
     a->pending.remove(0, start);
 }
@@ -250,7 +277,7 @@ void ZuvoCoderEngine::_exited(Attempt* a, int code, bool crashed) {
         a->pending.clear();
         a->last.push_back(line);
         while (a->last.size() > size_t(KEPT_LINES)) a->last.pop_front();
-        emit sig_code_line(line);
+        _post(false, [this, line] { emit sig_code_line(line); });
     }
 #ifndef Q_OS_WIN
     if (crashed) code = -code;  // killed by a signal
@@ -339,15 +366,16 @@ void ZuvoCoderEngine::_dispatch(Attempt* a, const Json& ev) {
     if (type == "started") {
         const QString provider = text("provider", "?", ok);
         const QString model = text("model", "?", ok);
-        if (ok) emit sig_started(provider, model);
+        if (ok) _post(false, [this, provider, model] { emit sig_started(provider, model); });
     } else if (type == "tool") {
         const QString label = text("label", "Working...", ok);
-        if (ok) emit sig_tool(label);
+        if (ok) _post(false, [this, label] { emit sig_tool(label); });
     } else if (type == "tool_result") {
         const QString summary = text("summary", "", ok);
         const Json* good = member("ok");
         if (good && !good->is_boolean()) return;
-        if (ok) emit sig_tool_result(summary, good ? good->get<bool>() : true);
+        const bool result = good ? good->get<bool>() : true;
+        if (ok) _post(false, [this, summary, result] { emit sig_tool_result(summary, result); });
     } else if (type == "todos") {
         const Json* todos = member("todos");
         if (todos && !todos->is_array()) return;
@@ -355,10 +383,10 @@ void ZuvoCoderEngine::_dispatch(Attempt* a, const Json& ev) {
         if (todos)
             for (const Json& item : *todos)
                 list << to_variant(item);
-        emit sig_todos(list);
+        _post(false, [this, list] { emit sig_todos(list); });
     } else if (type == "notice") {
         const QString notice = text("text", "", ok);
-        if (ok) emit sig_notice(notice);
+        if (ok) _post(false, [this, notice] { emit sig_notice(notice); });
     } else if (type == "done") {
         const QString summary = text("summary", "Website ready!", ok);
         if (ok)
@@ -407,19 +435,21 @@ void ZuvoCoderEngine::_attempt_done(Attempt* a, const QString& summary) {
     const QStringList files = _new_files();
     if (!files.isEmpty() || !_ctx.expect_files) {
         _running = false;
-        emit sig_done(summary);
+        _post(true, [this, summary] { emit sig_done(summary); });
         return;
     }
     if (_ctx.attempt < MAX_ATTEMPTS) {
-        emit sig_notice(QStringLiteral("Model ne koi file nahi banayi — retry %1/%2")
-                            .arg(_ctx.attempt)
-                            .arg(MAX_ATTEMPTS - 1));
+        const QString notice =
+            QStringLiteral("Model ne koi file nahi banayi — retry %1/%2").arg(_ctx.attempt).arg(MAX_ATTEMPTS - 1);
+        _post(true, [this, notice] { emit sig_notice(notice); });
         _relaunch(a, QStringLiteral("\n\n") + CREATE_FILES_REMINDER);
         return;
     }
     _running = false;
-    emit sig_error(QStringLiteral(
-        "ZUVO Coder ne koi file nahi banayi (model ne kaam nahi kiya). Dobara try karo ya prompt detail mein do."));
+    _post(true, [this] {
+        emit sig_error(QStringLiteral(
+            "ZUVO Coder ne koi file nahi banayi (model ne kaam nahi kiya). Dobara try karo ya prompt detail mein do."));
+    });
 }
 
 void ZuvoCoderEngine::_attempt_failed(Attempt* a, const QString& msg) {
@@ -431,12 +461,14 @@ void ZuvoCoderEngine::_attempt_failed(Attempt* a, const QString& msg) {
     if (!fatal && _ctx.attempt < MAX_ATTEMPTS) {
         const int nl = msg.indexOf(QLatin1Char('\n'));
         const QString first = zuvo::cut_chars(nl < 0 ? msg : msg.left(nl), NOTICE_CHARS);
-        emit sig_notice(QStringLiteral("Error aaya — retry %1/%2: ").arg(_ctx.attempt).arg(MAX_ATTEMPTS - 1) + first);
+        const QString notice =
+            QStringLiteral("Error aaya — retry %1/%2: ").arg(_ctx.attempt).arg(MAX_ATTEMPTS - 1) + first;
+        _post(true, [this, notice] { emit sig_notice(notice); });
         _relaunch(a, QStringLiteral("\n\n") + RESUME_NOTE);
         return;
     }
     _running = false;
-    emit sig_error(msg);
+    _post(true, [this, msg] { emit sig_error(msg); });
 }
 
 void ZuvoCoderEngine::_relaunch(Attempt* a, const QString& extra) {
@@ -453,6 +485,7 @@ void ZuvoCoderEngine::_relaunch(Attempt* a, const QString& extra) {
 
 void ZuvoCoderEngine::stop() {
     _running = false;
+    ++_stops;
     if (_proc && _proc->state() != QProcess::NotRunning) {
         QPointer<QProcess> p = _proc;
         p->terminate();
@@ -460,8 +493,10 @@ void ZuvoCoderEngine::stop() {
             p->kill();
     }
     // Children of earlier attempts that ignored their terminate go too.
-    for (Attempt* a : findChildren<Attempt*>(QString(), Qt::FindDirectChildrenOnly))
-        if (a->proc && a->proc->state() != QProcess::NotRunning) a->proc->kill();
+    for (const QPointer<QObject>& o : _attempts) {
+        auto* a = static_cast<Attempt*>(o.data());
+        if (a && a->proc && a->proc->state() != QProcess::NotRunning) a->proc->kill();
+    }
     if (!_progress_file.isEmpty() && QFile::exists(_progress_file)) QFile::remove(_progress_file);
     _proc = nullptr;
 }

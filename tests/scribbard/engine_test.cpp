@@ -418,3 +418,28 @@ TEST_F(Engine, DestroyedWhileRunning) {
     }
     EXPECT_TRUE(wait_until([&] { return !pid_alive(pid); }));
 }
+
+TEST_F(Engine, ARestartedRunHearsNothingOfTheOldOne) {
+    Json burst = Json::array();
+    for (int i = 0; i < 40; ++i) burst.push_back(ev({{"type", "notice"}, {"text", "old " + std::to_string(i)}}));
+    burst.push_back(Json{{"print", "old line"}});
+    burst.push_back(Json{{"hang", true}});
+    scenario(Json::array({burst, Json::array({ev({{"type", "notice"}, {"text", "new"}}), write_file("n.html"), done()})}));
+    auto e = engine();
+    Recorder r;
+    r.attach(e.get());
+    int mark = -1;
+    // Restart from inside a slot, while the old run's events are still queued.
+    QObject::connect(e.get(), &ZuvoCoderEngine::sig_notice, [&](const QString& t) {
+        if (t == "old 0" && mark < 0) {
+            e->stop();
+            e->run("again", out_);
+            mark = r.seen.size();
+        }
+    });
+    e->run("t", out_);
+    ASSERT_TRUE(wait_end(r));
+    settle();
+    ASSERT_GT(mark, 0);
+    EXPECT_EQ(r.seen.mid(mark), (QStringList{"notice: new", "done: All set"}));
+}

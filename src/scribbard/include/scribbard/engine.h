@@ -90,6 +90,8 @@ private:
     void _finish_exit(Attempt* a);
     bool _current(const Attempt* a) const;
     void _launch_failed(const QString& message);
+    template <typename F>
+    void _post(bool ending, F f);
 
     QPointer<QProcess> _proc;
     QString _progress_file;
@@ -101,6 +103,9 @@ private:
     QString _coder_dir;
     QString _node_entry;
     quint64 _serial = 0;  // identity of the current run; late watchers of older runs are ignored
+    quint64 _stops = 0;   // counts stop() calls
+    int _sync = 0;        // inside run()
+    QList<QPointer<QObject>> _attempts;
 };
 
 }  // namespace scribbard
