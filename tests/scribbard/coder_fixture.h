@@ -10,6 +10,10 @@
 #include "zuvo/json.h"
 #include "zuvo_test/temp_home.h"
 
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace scribbard::test {
 
 using zuvo::Json;

@@ -443,3 +443,14 @@ TEST_F(Engine, ARestartedRunHearsNothingOfTheOldOne) {
     ASSERT_GT(mark, 0);
     EXPECT_EQ(r.seen.mid(mark), (QStringList{"notice: new", "done: All set"}));
 }
+
+TEST_F(Engine, AnUnreadableDotenvEndsTheRun) {
+    auto e = engine();
+    Recorder r;
+    r.attach(e.get());
+    home().write("app/.env", "A=\xff\n");
+    e->run("t", out_);
+    EXPECT_EQ(r.seen, QStringList{"error: ZUVO Coder .env file padh nahi paaye (UTF-8 text chahiye)"});
+    EXPECT_FALSE(e->is_running());
+    EXPECT_TRUE(calls().empty());
+}
