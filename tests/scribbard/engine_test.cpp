@@ -454,3 +454,19 @@ TEST_F(Engine, AnUnreadableDotenvEndsTheRun) {
     EXPECT_FALSE(e->is_running());
     EXPECT_TRUE(calls().empty());
 }
+
+TEST_F(Engine, OutputLinesAreDecodedAndSplit) {
+    scenario(Json::array({Json::array({Json{{"stdout", "a\rb\r\nc\n\n"}}, Json{{"stdout_hex", "ff 0a e2 9c 94 0a"}},
+                                       Json{{"stdout", "  \ntail"}}, Json{{"exit", 3}}})}));
+    auto e = engine();
+    Recorder r;
+    r.attach(e.get());
+    e->run("t", out_, "gemini", std::nullopt, true);
+    ASSERT_TRUE(wait_until([&] { return r.count("notice: ") == 1; }));
+    e->stop();
+    QStringList lines;
+    for (const QString& s : r.seen)
+        if (s.startsWith("line: ")) lines << s.mid(6);
+    EXPECT_EQ(lines, (QStringList{"a", "b", "c", QString(QChar::ReplacementCharacter), "✔", "  ", "tail"}));
+    EXPECT_EQ(r.seen.last(), "notice: Error aaya — retry 1/2: ZUVO Coder process error (exit 3)");
+}

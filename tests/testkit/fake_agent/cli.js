@@ -7,6 +7,7 @@
 //   {"event": {...}}        one progress line          {"raw": "text"}   text as is
 //   {"hex": "ff fe"}         raw bytes to the progress file
 //   {"print": "line"}        stdout line               {"stdout": "t"}   stdout text as is
+//   {"stdout_hex": "ff 0a"}  raw bytes to stdout
 //   {"stderr": "line"}       stderr line
 //   {"write": "rel", "content": "..", "mtime_offset": s}   file under --dir
 //   {"delete": "rel"}        {"sleep": ms}              {"wait_for": path}
@@ -48,6 +49,7 @@ async function play() {
     else if ('hex' in s) fs.appendFileSync(pf, Buffer.from(s.hex.replace(/\s+/g, ''), 'hex'));
     else if ('print' in s) fs.writeSync(1, s.print + '\n');
     else if ('stdout' in s) fs.writeSync(1, s.stdout);
+    else if ('stdout_hex' in s) fs.writeSync(1, Buffer.from(s.stdout_hex.replace(/\s+/g, ''), 'hex'));
     else if ('stderr' in s) fs.writeSync(2, s.stderr + '\n');
     else if ('write' in s) {
       const p = path.join(dir, s.write);
