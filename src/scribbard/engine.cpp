@@ -96,8 +96,8 @@ struct ZuvoCoderEngine::Attempt : QObject {
     int exit_code = 0;
 };
 
-// Watcher signals are queued, as if they came from a thread of their own: receivers may stop,
-// restart or delete the runner from a slot. At delivery, a run that has been replaced hears
+// Watcher signals are queued, as if they came from a thread of their own, so receivers may
+// stop or restart the runner from a slot. At delivery, a run that has been replaced hears
 // nothing more, and a stopped run hears none of its endings.
 template <typename F>
 void ZuvoCoderEngine::_post(bool ending, F f) {
@@ -234,7 +234,7 @@ void ZuvoCoderEngine::_launch(const QString& extra) {
     connect(a->proc, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), a,
             [this, a](int code, QProcess::ExitStatus status) { _exited(a, code, status == QProcess::CrashExit); });
     a->proc->start(QIODevice::ReadOnly);
-    if (!a->proc->waitForStarted(-1)) {
+    if (!a->proc->waitForStarted(30000)) {
         const QString why = zuvo::scrub_secrets(a->proc->errorString());
         a->proc->disconnect(a);
         a->deleteLater();
