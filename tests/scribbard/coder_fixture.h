@@ -8,11 +8,8 @@
 
 #include "scribbard/engine.h"
 #include "zuvo/json.h"
+#include "zuvo_test/print.h"
 #include "zuvo_test/temp_home.h"
-
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace scribbard::test {
 
