@@ -1,0 +1,48 @@
+#pragma once
+// The coding-agent panel's title band, task rows and output rows.
+#include <QColor>
+#include <QLabel>
+#include <QMap>
+#include <QVariant>
+#include <QWidget>
+
+namespace scribbard {
+
+// The painted title band with a slowly pulsing glow line.
+class AnimatedHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnimatedHeader(QWidget* parent = nullptr);
+    double phase() const { return _phase; }
+    // Glow-line alpha (20..160) and title green (100..240) at a phase.
+    static int glow_alpha(double phase);
+    static int title_green(double phase);
+
+public slots:
+    void _tick();
+
+protected:
+    void paintEvent(QPaintEvent* _) override;
+
+private:
+    double _phase = 0.0;
+};
+
+// One to-do item of the agent's plan: a status icon and the item's text.
+class TodoItem : public QWidget {
+    Q_OBJECT
+public:
+    static const QMap<QString, QString> IC;  // status -> icon
+    static const QMap<QString, QString> CL;  // status -> icon colour
+    explicit TodoItem(const QVariant& item, QWidget* parent = nullptr);
+};
+
+// One output line, coloured by what it says.
+class CodeLine : public QLabel {
+    Q_OBJECT
+public:
+    explicit CodeLine(const QString& line, QWidget* parent = nullptr);
+    static QString _col(const QString& line);
+};
+
+}  // namespace scribbard
