@@ -153,7 +153,12 @@ QLabel* ChatWidget::_ovix_row(const QString& txt) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
     v->addLayout(head);
-    v->addWidget(l);
+    // Beside a stretch the label's wrapped height is reckoned at its own width, not the column's.
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(l, 1);
+    body->addStretch();
+    v->addLayout(body);
     _ml->addWidget(w);
     _scroll_later(20);
     return l;

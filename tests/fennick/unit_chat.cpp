@@ -19,7 +19,7 @@ QWidget* entry(const ChatWidget& c, int i) { return c.column()->itemAt(i)->widge
 QLabel* text_of(const ChatWidget& c, int i) {
     QWidget* w = entry(c, i);
     if (auto* l = qobject_cast<QLabel*>(w)) return l;
-    const auto labels = w->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto labels = w->findChildren<QLabel*>();
     return labels.isEmpty() ? nullptr : labels.back();
 }
 QColor text_color(QLabel* l) {
