@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 #include "fennick/chat_widget.h"
 #include "fennick/goal_orb.h"
 #include "fennick/older_widgets.h"
+#include "fennick/task_manager_dialog.h"
 #include "zuvo_test/temp_home.h"
 
 using namespace fennick;
@@ -171,4 +173,54 @@ TEST_F(Paint, GoalOrbDrawsBackgroundRingsAndTitleInTheStateColours) {
         }
         EXPECT_GT(best, std::string(c.state) == "idle" ? 40 : 150);
     }
+}
+
+TEST_F(Paint, OlderWidgetsAndDialogsKeepTheirOwnLooks) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    home().write("Documents/KESMAR_Data/tasks/tasks.json",
+                 R"([{"id": "aaaa0001", "title": "Call maa", "status": "pending", "due": "2026-12-20T18:30:00"},
+                     {"id": "bbbb0002", "title": "दूध लाना ☕", "status": "done", "due": ""}])");
+    TaskManagerDialog tasks;
+    tasks.resize(480, 440);
+    tasks.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tasks));
+    QApplication::processEvents();
+    const QImage ti = tasks.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(ti.save(artifacts() + "/fennick_task_manager.png"));
+    EXPECT_TRUE(near(ti.pixelColor(3, 3), QColor("#050810"), 3)) << str(ti.pixelColor(3, 3));
+    // The Delete button is red, the others blue.
+    const QRect del = rect_in(&tasks, tasks.delete_button());
+    const QColor dc = ti.pixelColor(del.left() + 4, del.center().y());
+    EXPECT_TRUE(near(dc, QColor("#992222"), 6)) << str(dc);
+    const QRect done = rect_in(&tasks, tasks.done_button());
+    const QColor bc = ti.pixelColor(done.left() + 4, done.center().y());
+    EXPECT_TRUE(near(bc, QColor("#2244BB"), 6)) << str(bc);
+
+    QWidget root;
+    root.setObjectName("root");
+    root.setStyleSheet("#root{background:#02050C;}");
+    root.setAttribute(Qt::WA_StyledBackground);
+    auto* outer = new QHBoxLayout(&root);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* side = new LeftSidebar(true);
+    side->update_mic_level(37.9);
+    side->update_screenshare_status(true);
+    outer->addWidget(side);
+    auto* col = new QVBoxLayout;
+    auto* top = new TopBar;
+    top->set_status("listening", "LISTENING");
+    col->addWidget(top);
+    auto* stats = new StatsWidget;
+    col->addWidget(stats);
+    col->addStretch();
+    col->addWidget(new BottomControls);
+    outer->addLayout(col, 1);
+    root.resize(900, 760);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    QApplication::processEvents();
+    const QImage oi = root.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(oi.save(artifacts() + "/fennick_older_widgets.png"));
+    const QColor sb = oi.pixelColor(100, 500);
+    EXPECT_TRUE(near(sb, QColor("#06101E"), 3)) << str(sb);
 }
