@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers.h"
+#include "paint_record.h"
 #include "skelda/home_activity.h"
 #include "skelda/home_quick_tools.h"
 #include "skelda/icons.h"
@@ -202,4 +203,29 @@ TEST(ActivityIcons, EachKindPaintsItsPicture) {
             if (dot.pixelColor(x, y).lightness() > 200) ++white;
     EXPECT_GT(white, 0);
     EXPECT_EQ(ActIcon("pdf").size(), QSize(34, 34));
+
+    struct Text {
+        QString kind, text;
+        QColor pen;
+        int points;
+        int weight;
+    };
+    const Text texts[] = {
+        {"google", "G", QColor("#4285F4"), 20, QFont::Bold},
+        {"pdf", "PDF", QColor("#fff"), 6, QFont::Bold},
+        {"dot", "\u2022", QColor("#fff"), 10, QFont::Normal},
+    };
+    for (const Text& t : texts) {
+        ActIcon icon(t.kind);
+        const auto drawn = skelda_test::TextRecorder::texts_of(icon);
+        ASSERT_EQ(drawn.size(), 1u) << t.kind.toStdString();
+        EXPECT_EQ(drawn[0].text, t.text);
+        EXPECT_EQ(drawn[0].pen, t.pen);
+        EXPECT_EQ(drawn[0].font.pointSize(), t.points);
+        EXPECT_EQ(drawn[0].font.weight(), t.weight);
+    }
+    for (const char* kind : {"vscode", "note"}) {
+        ActIcon icon(kind);
+        EXPECT_TRUE(skelda_test::TextRecorder::texts_of(icon).empty()) << kind;
+    }
 }

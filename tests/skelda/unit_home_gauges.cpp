@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "paint_record.h"
 #include "skelda/home_gauges.h"
 #include "skelda/theme.h"
 
@@ -124,4 +125,38 @@ TEST(Gauges, BatteryFillGrowsFromTheLeftAndIgnoresHeight) {
     b.set_value(50);
     QImage tall = paint(b, w, 200);
     EXPECT_EQ(tall.copy(0, 0, w, 104), half);
+}
+
+TEST(Gauges, NumberAndCaptionTexts) {
+    using skelda_test::TextRecorder;
+    Ring r("CPU", "#2A8BE8");
+    r.resize(120, 114);
+    BatteryStat b;
+    b.resize(120, 104);
+    struct Case {
+        double in;
+        QString shown;
+    };
+    const Case cases[] = {{0, "0%"}, {42.9, "42%"}, {150, "100%"}, {-5, "0%"}, {57.6, "57%"}};
+    for (const Case& c : cases) {
+        r.set_value(c.in);
+        b.set_value(c.in);
+        for (QWidget* w : {static_cast<QWidget*>(&r), static_cast<QWidget*>(&b)}) {
+            const auto texts = TextRecorder::texts_of(*w);
+            ASSERT_EQ(texts.size(), 2u);
+            EXPECT_EQ(texts[0].text, c.shown);
+            EXPECT_EQ(texts[0].pen, QColor("#fff"));
+            EXPECT_EQ(texts[0].font.family(), "Poppins");
+            EXPECT_EQ(texts[0].font.pointSize(), 12);
+            EXPECT_EQ(texts[0].font.weight(), int(QFont::DemiBold));
+            EXPECT_EQ(texts[1].text, w == &r ? QString("CPU") : QString("Battery"));
+            EXPECT_EQ(texts[1].pen, QColor(T.muted));
+            EXPECT_EQ(texts[1].font.pointSize(), 10);
+            EXPECT_EQ(texts[1].font.weight(), int(QFont::Normal));
+        }
+    }
+    // A fresh gauge reads "0%".
+    Ring fresh("RAM", "#27B5E6");
+    fresh.resize(96, 104);
+    EXPECT_EQ(TextRecorder::texts_of(fresh)[0].text, "0%");
 }

@@ -21,7 +21,7 @@ namespace {
 std::vector<QPushButton*> chips(HeroPanel& h) {
     std::vector<QPushButton*> out;
     for (QPushButton* b : h._text->findChildren<QPushButton*>())
-        if (b->parent() == h._text && b->height() >= 0 && b->maximumHeight() == 42) out.push_back(b);
+        if (b->maximumHeight() == 42) out.push_back(b);
     return out;
 }
 
