@@ -127,19 +127,18 @@ void LiveRun::open(const QString& url) {
         if (open_timer_) open_timer_->stop();
         loop_->poke();
     });
-    connect(raw, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
-        if (s == QAbstractSocket::ClosingState) close_frame_ = true;
-    });
+    // Emitted when a closing handshake begins, from either side; a dropped connection has none.
+    connect(raw, &QWebSocket::aboutToClose, this, [this] { close_frame_ = true; });
     connect(raw, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
             [this, raw, clean](QAbstractSocket::SocketError) {
-                if (opened_ || failure_) return;
+                if (opened_) return;
                 const QString err = raw->errorString();
                 static const QRegularExpression status(QStringLiteral("status code:\\s*(\\d{3})"));
                 const auto m = status.match(err);
-                if (m.hasMatch())
+                if (m.hasMatch())  // the status wins over the transport error that may come first
                     failure_ = LiveFailure::make(QStringLiteral("InvalidStatus"),
                                                  QStringLiteral("server rejected WebSocket connection: HTTP ") + m.captured(1));
-                else
+                else if (!failure_)
                     failure_ = LiveFailure::make(QStringLiteral("OSError"), clean(err));
                 loop_->poke();
             });

@@ -230,7 +230,11 @@ void LiveConn::on_handshake() {
     if (entry_.contains("refuse")) {
         const int status = entry_["refuse"].get<int>();
         socket_->write("HTTP/1.1 " + QByteArray::number(status) + " Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        socket_->disconnectFromHost();
+        // The client reads the status before the connection goes.
+        QPointer<QTcpSocket> s(socket_);
+        QTimer::singleShot(500, this, [s] {
+            if (s) s->disconnectFromHost();
+        });
         return;
     }
     const QByteArray accept =
