@@ -38,12 +38,23 @@ TEST_F(LiveTest, BackoffClimbsWhileConnectsFailAndConnectsStayApart) {
         EXPECT_FALSE(line.contains(TEST_KEY)) << line.toStdString();
         EXPECT_FALSE(line.contains(QString::number(server->port()))) << line.toStdString();
     }
-    // Connect starts stay MIN_SESSION_GAP apart: the first back-off is shorter, so it is topped up.
-    const auto conns = server->connections();
-    for (size_t i = 1; i < conns.size(); ++i) EXPECT_GE(conns[i].accepted_at - conns[i - 1].accepted_at, 3.0 * k * 0.9);
+}
+
+TEST_F(LiveTest, ConnectsStartAtLeastTheGapApart) {
+    server->set_scenario(Json::parse(R"({"connections": [{"steps": [{"after_ms": 10, "close": {"code": 1000, "reason": "x"}}]}]})"));
+    LiveTiming t = fast();
+    t.min_session_gap = 0.5;
+    start_worker(&t);
+    ASSERT_TRUE(wait_for_upgrades(3, 10000));
+    // The worker's first connect does not wait; each later one tops its pause up to the gap.
     const auto spacing = pauses_of("spacing");
-    ASSERT_FALSE(spacing.empty());
-    EXPECT_LE(spacing[0], 3.0 * k - 1.5 * k + 1e-9);
+    ASSERT_GE(spacing.size(), 2u);
+    for (double s : spacing) {
+        EXPECT_GT(s, 0.0);
+        EXPECT_LT(s, t.min_session_gap);
+    }
+    const auto conns = server->connections();
+    for (size_t i = 1; i < 3; ++i) EXPECT_GE(conns[i].accepted_at - conns[i - 1].accepted_at, t.min_session_gap * 0.8);
 }
 
 TEST_F(LiveTest, DroppedConnectionIsAnExpectedCloseWithAShortPause) {
