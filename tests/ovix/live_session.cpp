@@ -1,5 +1,6 @@
 // A session run against the fake live server: connect, setup exchange, greeting and resume.
 #include <QFile>
+#include <QTimer>
 
 #include "live/live_setup.h"
 #include "live_fixture.h"
@@ -161,4 +162,41 @@ TEST_F(LiveTest, MemoryStaysWithinItsLimitAcrossReconnects) {
     const std::string sys = server->messages(2)[0]["setup"]["system_instruction"]["parts"][0]["text"];
     EXPECT_EQ(sys.find("User: old 23\n"), std::string::npos);  // 30 lines at most
     EXPECT_NE(sys.find("User: old 24\n"), std::string::npos);
+}
+
+TEST_F(LiveTest, ToolResultsGoBackOnTheirOwnRunOnly) {
+    // A quick tool answers on the open run; a slow one answers after its run has ended and must
+    // not reach the next connection.
+    auto slow_done = std::make_shared<std::atomic<bool>>(false);
+    set_live_tool_dispatch([this, slow_done](const QString& name, const Json& args, QObject* context, ToolDone done) {
+        if (name != "slow") return done("✅ " + name + " " + zuvo::qs(args.dump()));
+        QTimer::singleShot(300, worker->get_loop().get(), [done, slow_done] {
+            done("✅ late");
+            *slow_done = true;
+        });
+        (void)context;
+    });
+    server->set_scenario(Json::parse(R"({"connections": [
+        {"steps": [{"send": {"toolCall": {"functionCalls": [
+                        {"name": "slow", "args": {}, "id": "c1"},
+                        {"name": "quick", "args": {"n": 2}, "id": "c2"}]}}},
+                   {"after_ms": 60, "close": {"code": 1000, "reason": "x"}}]},
+        {}]})"));
+    start_worker();
+    ASSERT_TRUE(wait_for_upgrades(2));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return slow_done->load(); }));
+    // Frames keep their order: once the probe is there, a stray response would be too.
+    worker->send_text("probe");
+    ASSERT_TRUE(zuvo::test::wait_until([&] {
+        for (const Json& m : server->messages(1))
+            if (m.dump().find("probe") != std::string::npos) return true;
+        return false;
+    }));
+    std::vector<Json> responses;
+    for (const Json& m : server->messages(0))
+        if (m.contains("toolResponse")) responses.push_back(m);
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(zuvo::qs(responses[0].dump()),
+              QString::fromUtf8(R"({"toolResponse":{"functionResponses":[{"id":"c2","name":"quick","response":{"result":"✅ quick {\"n\":2}"}}]}})"));
+    for (const Json& m : server->messages(1)) EXPECT_FALSE(m.contains("toolResponse"));
 }

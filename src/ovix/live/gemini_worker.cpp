@@ -160,6 +160,8 @@ void GeminiWorker::_main() {
     const QString DEFAULT = QString::fromLatin1(DEFAULT_LIVE_MODEL);
 
     while (true) {
+        // Objects of ended runs go here, between runs, where no callback of theirs is running.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!running) return;
         const std::optional<LiveFailure> failure = _session();
         if (!failure) {
