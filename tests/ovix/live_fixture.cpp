@@ -75,6 +75,7 @@ LiveTiming LiveTest::fast() const {
     t.setup_ack_timeout = 5;
     t.recv_timeout = 60;
     t.session_renew_after = 3000;
+    t.quick_fail_age = 1.0;  // a threshold: kept well above a slow connect
     return t;
 }
 

@@ -20,7 +20,7 @@ TEST_F(LiveTest, PingsAtTheIntervalThenRenewalCloseAndAFreshRun) {
     LiveTiming t = fast();
     t.keepalive_poll = 0.05;
     t.keepalive_interval = 0.15;
-    t.session_renew_after = 0.8;
+    t.session_renew_after = 1.5;
     start_worker(&t);
     ASSERT_TRUE(wait_for_upgrades(2, 10000));
     const auto frames = server->frames(0);
@@ -33,9 +33,10 @@ TEST_F(LiveTest, PingsAtTheIntervalThenRenewalCloseAndAFreshRun) {
     const double start = server->connections()[0].upgraded_at;
     EXPECT_GE(pings[0].at - start, t.keepalive_interval * 0.9);  // none before the interval
     for (size_t i = 1; i < pings.size(); ++i) EXPECT_GE(pings[i].at - pings[i - 1].at, t.keepalive_interval * 0.9);
-    EXPECT_GE(closes[0].at - start, t.session_renew_after * 0.9);
+    // The age counts from the run's start, before the connect.
+    EXPECT_GE(closes[0].at - server->connections()[0].accepted_at, t.session_renew_after * 0.9);
     EXPECT_TRUE(logs->contains("[ZUVO] ♡ ping age=0s"));
-    EXPECT_TRUE(logs->contains("[ZUVO] Session renewal at 0s"));
+    EXPECT_TRUE(logs->contains("[ZUVO] Session renewal at 1s"));
     // The receive side sees the same normal close: an expected close, so no error line.
     EXPECT_TRUE(logs->contains("[ZUVO] Session error: ConnectionClosedOK: sent 1000 (OK) Session renewal"));
     EXPECT_EQ(sig->count("sig_error_msg"), 0);

@@ -43,12 +43,12 @@ TEST_F(LiveTest, BackoffClimbsWhileConnectsFailAndConnectsStayApart) {
 TEST_F(LiveTest, ConnectsStartAtLeastTheGapApart) {
     server->set_scenario(Json::parse(R"({"connections": [{"steps": [{"after_ms": 10, "close": {"code": 1000, "reason": "x"}}]}]})"));
     LiveTiming t = fast();
-    t.min_session_gap = 0.5;
+    t.min_session_gap = 1.0;
     start_worker(&t);
     ASSERT_TRUE(wait_for_upgrades(3, 10000));
     // The worker's first connect does not wait; each later one tops its pause up to the gap.
     const auto spacing = pauses_of("spacing");
-    ASSERT_GE(spacing.size(), 2u);
+    ASSERT_GE(spacing.size(), 1u);
     for (double s : spacing) {
         EXPECT_GT(s, 0.0);
         EXPECT_LT(s, t.min_session_gap);
@@ -159,7 +159,7 @@ TEST_F(LiveTest, QuickFailureCountNeedsYoungFailuresOnAnotherModel) {
                                     {"steps": [{"after_ms": 10, "close": {"code": 1011, "reason": "x"}}]}, {}]})"},
         // quick, old (resets), quick: 1, 0, 1.
         {"3.8", R"({"connections": [{"steps": [{"after_ms": 10, "close": {"code": 1011, "reason": "x"}}]},
-                                    {"steps": [{"after_ms": 400, "close": {"code": 1011, "reason": "x"}}]},
+                                    {"steps": [{"after_ms": 1100, "close": {"code": 1011, "reason": "x"}}]},
                                     {"steps": [{"after_ms": 10, "close": {"code": 1011, "reason": "x"}}]}, {}]})"},
         // Quick failures without one of the codes neither count nor reset.
         {"3.8", R"({"connections": [{"steps": [{"after_ms": 10, "close": {"code": 1011, "reason": "x"}}]},

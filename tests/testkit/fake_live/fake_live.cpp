@@ -403,6 +403,12 @@ FakeLiveServer::~FakeLiveServer() {
     LiveCore* core = impl_->core;
     impl_->on_thread([core] {
         core->close();
+        // Sockets go first and quietly: their signals must not reach a half-destroyed server.
+        for (QTcpSocket* s : core->findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+            QObject::disconnect(s, nullptr, nullptr, nullptr);
+            s->abort();
+            delete s;
+        }
         delete core;
     });
     impl_->thread.quit();
