@@ -41,7 +41,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A started worker; timing is the spec's scaled by `scale` unless given.
+    // A started worker with the given timing, or the fast test timing.
     ovix::GeminiWorker* start_worker(const ovix::LiveTiming* timing = nullptr);
     ovix::LiveTiming fast() const;
     std::vector<Pause> pauses() const;

@@ -186,3 +186,18 @@ TEST_F(LiveTest, QuickFailureCountNeedsYoungFailuresOnAnotherModel) {
         qputenv("ZUVO_ENDPOINT_GEMINI_LIVE", server->host().toUtf8());
     }
 }
+
+TEST_F(LiveTest, StopDuringBackoffEndsWithoutAnotherConnect) {
+    server->set_scenario(Json::parse(R"({"connections": [{"refuse": 503}]})"));
+    LiveTiming t = fast();
+    t.reconnect_base = 0.3;
+    start_worker(&t);
+    ASSERT_TRUE(wait_for_signal("sig_status|standby|RECONNECTING (1)..."));
+    auto q = worker->mic_queue();
+    for (int i = 0; i < 10; ++i) q->put_nowait({QByteArray(640, 0), 0.0});
+    worker->stop();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->thread_finished(); }, 8000));
+    EXPECT_EQ(server->connection_count(), 1);
+    EXPECT_TRUE(q->empty());                       // drained after the pause
+    EXPECT_FALSE(logs->contains("stale frames"));  // ten frames go silently
+}

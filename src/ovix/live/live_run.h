@@ -1,5 +1,5 @@
 #pragma once
-// The pieces one session run is made of: the worker thread's loop, the run itself (socket,
+// What one session run is made of: the worker thread's loop, the run itself (socket,
 // speaker queue, stop flag, go-away flag) and its tasks, plus the seams through which the audio,
 // sending, receiving and tool parts plug in.
 #include <QByteArray>

@@ -159,7 +159,7 @@ void IdleSendTask::start() {
     connect(poll_, &QTimer::timeout, this, [this] {
         if (!run_->worker().running) finish();
     });
-    poll_->start(std::max(5, ms(run_->timing().send_poll)));
+    poll_->start(std::max(5, ms(run_->timing().send_poll * 20)));
 }
 
 // ---- speaker -------------------------------------------------------------------------------
