@@ -185,6 +185,7 @@ TEST_F(LiveTest, ToolResultsGoBackOnTheirOwnRunOnly) {
     start_worker();
     ASSERT_TRUE(wait_for_upgrades(2));
     ASSERT_TRUE(zuvo::test::wait_until([&] { return slow_done->load(); }));
+    ASSERT_TRUE(wait_for_messages(1, 1));  // the second run's socket is open
     // Frames keep their order: once the probe is there, a stray response would be too.
     worker->send_text("probe");
     ASSERT_TRUE(zuvo::test::wait_until([&] {
