@@ -64,7 +64,8 @@ void print_no_devices() {
 
 void set_font_loader(std::function<void()> loader) { font_slot() = std::move(loader); }
 
-Started start_application(QApplication& app, Modules& m, const WindowFactory& factory) {
+Started start_application(QApplication& app, Modules& m, const WindowFactory& factory,
+                          const StartTiming& timing) {
     Started s;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette pal;
@@ -123,7 +124,7 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     s.window->show();
     if (s.splash) s.splash->finish();
     QWidget* window = s.window;
-    QTimer::singleShot(3500, window, [window] { call(window, "first_run_setup"); });
+    QTimer::singleShot(timing.first_run_setup_ms, window, [window] { call(window, "first_run_setup"); });
     return s;
 }
 

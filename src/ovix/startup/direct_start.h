@@ -36,8 +36,13 @@ struct Started {
     std::unique_ptr<dawnsheet::Dawnsheet> splash;
 };
 
+struct StartTiming {
+    int first_run_setup_ms = 3500;  // after the window is shown
+};
+
 // Everything after the application object exists, up to the event loop.
-Started start_application(QApplication& app, Modules& m, const WindowFactory& factory);
+Started start_application(QApplication& app, Modules& m, const WindowFactory& factory,
+                          const StartTiming& timing = {});
 
 // The whole direct start; returns the process's exit status.
 int direct_start(int argc, char** argv);
