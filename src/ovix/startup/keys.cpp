@@ -7,6 +7,10 @@
 #include <QMutexLocker>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "tuneset/tuneset.h"
 #include "zuvo/files.h"
 #include "zuvo/json.h"
@@ -166,6 +170,11 @@ QString _get_config_path() { return _get_config_path_early(); }
 
 QString program_dir() {
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+#ifdef _WIN32
+    wchar_t buf[4096];
+    const DWORD n = GetModuleFileNameW(nullptr, buf, 4096);
+    if (n > 0 && n < 4096) return QFileInfo(QString::fromWCharArray(buf, int(n))).absolutePath();
+#endif
     const QFileInfo exe(QStringLiteral("/proc/self/exe"));
     if (exe.exists()) return QFileInfo(exe.symLinkTarget()).absolutePath();
     return QDir::currentPath();
