@@ -207,7 +207,7 @@ TEST_F(StartupLoader, WrongPluginOrDamagedFileCountsAsMissing) {
 TEST_F(StartupLoader, KeyIsFoundDuringTheLoad) {
     home().keys().entries["ZUVO_GEMINI_API_KEY"] = "zk-loader-key-VVVV";
     load();
-    EXPECT_EQ(m->API_KEY, "zk-loader-key-VVVV");
+    EXPECT_EQ(m->api_key(), "zk-loader-key-VVVV");
     qunsetenv("GEMINI_API_KEY");
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QPalette>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
@@ -139,7 +140,10 @@ int direct_start(int argc, char** argv) {
     QApplication app(argc, argv);
     Started s = start_application(app, m, window_factory());
     if (s.exit_code >= 0) return s.exit_code;
-    return app.exec();
+    QPointer<QWidget> window = s.window;
+    const int rc = app.exec();
+    delete window;
+    return rc;
 }
 
 }  // namespace ovix

@@ -276,7 +276,7 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
 
     // The model key.
     load_env(options.program_dir.isEmpty() ? program_dir() : options.program_dir);
-    m->API_KEY = qEnvironmentVariable("GEMINI_API_KEY");
+    m->set_api_key(qEnvironmentVariable("GEMINI_API_KEY"));
 
     if (options.run_load_steps)
         for (const auto& step : load_steps()) step(*m);
@@ -357,10 +357,21 @@ void Modules::dispatch(const QString& name, const Json& args, QObject* context, 
         dernwick->advanced_dispatch(name, args, context, std::move(done), std::move(failed));
 }
 
+QString Modules::api_key() const {
+    std::lock_guard<std::mutex> lock(key_mutex_);
+    return api_key_;
+}
+
+void Modules::set_api_key(const QString& key) {
+    std::lock_guard<std::mutex> lock(key_mutex_);
+    api_key_ = key;
+}
+
 Modules& mod() {
-    static std::unique_ptr<Modules> instance;
+    // Lives until the process ends: plugin objects are never torn down during exit.
+    static Modules* instance = nullptr;
     static std::once_flag once;
-    std::call_once(once, [] { instance = Modules::load(); });
+    std::call_once(once, [] { instance = Modules::load().release(); });
     return *instance;
 }
 

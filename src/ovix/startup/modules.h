@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "bobbinet_api.h"
@@ -113,8 +114,10 @@ public:
     void dispatch(const QString& name, const Json& args, QObject* context, zuvo::ToolDone done,
                   zuvo::ToolFailed failed = {}) const;
 
-    // The model key as the load left it (GEMINI_API_KEY).
-    QString API_KEY;
+    // The model key (_API_KEY): GEMINI_API_KEY as the load left it until the window sets
+    // another. Read and replaced whole from any thread.
+    QString api_key() const;
+    void set_api_key(const QString& key);
 
     // Loads the splash deliverable on demand; throws with the load error.
     dawnsheet::Module* load_dawnsheet();
@@ -125,6 +128,8 @@ private:
     template <class Api>
     Api* open(const QString& name, QString* error, bool* startup_failed);
 
+    mutable std::mutex key_mutex_;
+    QString api_key_;
     std::vector<std::unique_ptr<QPluginLoader>> loaders_;
     std::vector<std::shared_ptr<void>> owned_;
 };
