@@ -181,6 +181,16 @@ TEST_F(StartupLoader, StartupFailuresAreCaughtAndReported) {
     EXPECT_EQ(route("shared"), "quorvane:shared") << "features gone, office declares it";
 }
 
+TEST_F(StartupLoader, NamelessDeclarationDropsOnlyItsOwner) {
+    with(ALL);
+    qputenv("ZUVO_TEST_FAIL", "quorvane-nameless");
+    load();
+    EXPECT_FALSE(m->HAS_OFFICE);
+    EXPECT_TRUE(m->KESMAR_OFFICE_TOOLS.empty());
+    EXPECT_TRUE(lines.contains("[ZUVO] quorvane start-up failed: tool declaration without a name"));
+    EXPECT_EQ(route("excel_create_file"), "dernwick:excel_create_file");
+}
+
 TEST_F(StartupLoader, BuilderConstructorFailureIsCaught) {
     with(ALL);
     qputenv("ZUVO_TEST_FAIL", "sitehall-ctor");

@@ -10,7 +10,9 @@ class Fake : public QObject, public quorvane::Module {
 public:
     void start() override { fake::start("quorvane"); }
 
-    zuvo::Json KESMAR_OFFICE_TOOLS() override { return zuvo::Json::array({fake::decl("excel_create_file", "quorvane"), fake::decl("shared", "quorvane")}); }
+    zuvo::Json KESMAR_OFFICE_TOOLS() override {
+        if (fake::failing("quorvane-nameless")) return zuvo::Json::array({zuvo::Json::object({{"description", "no name"}})});
+        return zuvo::Json::array({fake::decl("excel_create_file", "quorvane"), fake::decl("shared", "quorvane")}); }
     QSet<QString> OFFICE_TOOL_NAMES() override { return {QStringLiteral("excel_create_file"), QStringLiteral("shared")}; }
     void office_dispatch(const QString& name, const zuvo::Json&, QObject* context, zuvo::ToolDone done,
                          zuvo::ToolFailed failed) override { fake::answer("quorvane", name, context, done, failed); }

@@ -41,6 +41,16 @@ QString module_file(const QString& dir, const QString& name) {
     return QString();
 }
 
+// A list of tool declarations, each with a name; throws otherwise.
+Json checked_declarations(Json list) {
+    if (!list.is_array()) throw std::runtime_error("tool declarations are not a list");
+    for (const Json& d : list) {
+        const auto it = d.is_object() ? d.find("name") : d.end();
+        if (!d.is_object() || it == d.end() || !it->is_string()) throw std::runtime_error("tool declaration without a name");
+    }
+    return list;
+}
+
 // Every console line may hold emoji or Devanagari.
 void utf8_console() {
 #ifdef _WIN32
@@ -223,22 +233,36 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
     QuickEvent::TYPE();
     ZuvoCoderDoneEvent::TYPE();
 
-    // Tool owners and the persona texts; silent unless a start-up fails.
-    if (auto* api = m->open<trevix::Module>(QStringLiteral("trevix"), &err, &failed_start)) {
+    // Tool owners and the persona texts; silent unless a start-up fails. An owner whose tables
+    // cannot be taken (a declaration without a name, a throw) counts as failed to start.
+    auto owner = [&](auto* api, const char* name, auto take) {
+        if (!api) {
+            if (failed_start) startup_line(QLatin1String(name), err);
+            return;
+        }
+        try {
+            take(api);
+        } catch (const std::exception& e) {
+            startup_line(QLatin1String(name), what(e));
+        } catch (...) {
+            startup_line(QLatin1String(name), QStringLiteral("unknown error"));
+        }
+    };
+    owner(m->open<trevix::Module>(QStringLiteral("trevix"), &err, &failed_start), "trevix", [&](trevix::Module* api) {
+        Json list = checked_declarations(api->ADVANCED_FEATURES_TOOLS());
+        trevix::Memory* memory = api->KESMARMemory();
+        if (!memory) throw std::runtime_error("no long-term memory");
+        m->ADVANCED_FEATURES_TOOLS = std::move(list);
+        m->OVIXMemory = memory;
         m->trevix = api;
-        m->OVIXMemory = api->KESMARMemory();
-        m->ADVANCED_FEATURES_TOOLS = api->ADVANCED_FEATURES_TOOLS();
         m->HAS_ADV = true;
-    } else if (failed_start) {
-        startup_line(QStringLiteral("trevix"), err);
-    }
-    if (auto* api = m->open<pelloway::Module>(QStringLiteral("pelloway"), &err, &failed_start)) {
-        m->pelloway = api;
-        m->WA_FILE_TOOL_DECLARATIONS = api->WA_FILE_TOOL_DECLARATIONS();
+    });
+    owner(m->open<pelloway::Module>(QStringLiteral("pelloway"), &err, &failed_start), "pelloway", [&](pelloway::Module* api) {
+        Json list = checked_declarations(api->WA_FILE_TOOL_DECLARATIONS());
         m->WA_FILE_TOOL_MAP = api->WA_FILE_TOOL_MAP();
-    } else if (failed_start) {
-        startup_line(QStringLiteral("pelloway"), err);
-    }
+        m->WA_FILE_TOOL_DECLARATIONS = std::move(list);
+        m->pelloway = api;
+    });
     if (auto* api = m->open<prompt::Module>(QStringLiteral("prompt"), &err, &failed_start)) {
         try {
             m->ovix_PROMPT = api->ovix_PROMPT();
@@ -249,28 +273,24 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
     m->PLAINCUE = plaincue::PLAINCUE.isEmpty() ? FORMAL_BUILTIN_PROMPT : plaincue::PLAINCUE;
     m->ovix_PROMPT = rename_persona(m->ovix_PROMPT);
     m->PLAINCUE = rename_persona(m->PLAINCUE);
-    if (auto* api = m->open<tools::Module>(QStringLiteral("tools"), &err, &failed_start)) {
-        m->base_tools = api;
-        m->TOOL_DECLARATIONS = api->TOOL_DECLARATIONS();
+    owner(m->open<tools::Module>(QStringLiteral("tools"), &err, &failed_start), "tools", [&](tools::Module* api) {
+        Json list = checked_declarations(api->TOOL_DECLARATIONS());
         m->TOOL_MAP = api->TOOL_MAP();
-    } else if (failed_start) {
-        startup_line(QStringLiteral("tools"), err);
-    }
-    if (auto* api = m->open<dernwick::Module>(QStringLiteral("dernwick"), &err, &failed_start)) {
+        m->TOOL_DECLARATIONS = std::move(list);
+        m->base_tools = api;
+    });
+    owner(m->open<dernwick::Module>(QStringLiteral("dernwick"), &err, &failed_start), "dernwick", [&](dernwick::Module* api) {
+        m->ADVANCED_TOOL_DECLARATIONS = checked_declarations(api->ADVANCED_TOOL_DECLARATIONS());
         m->dernwick = api;
-        m->ADVANCED_TOOL_DECLARATIONS = api->ADVANCED_TOOL_DECLARATIONS();
         m->HAS_PRODUCTIVITY = true;
-    } else if (failed_start) {
-        startup_line(QStringLiteral("dernwick"), err);
-    }
-    if (auto* api = m->open<quorvane::Module>(QStringLiteral("quorvane"), &err, &failed_start)) {
-        m->quorvane = api;
-        m->KESMAR_OFFICE_TOOLS = api->KESMAR_OFFICE_TOOLS();
+    });
+    owner(m->open<quorvane::Module>(QStringLiteral("quorvane"), &err, &failed_start), "quorvane", [&](quorvane::Module* api) {
+        Json list = checked_declarations(api->KESMAR_OFFICE_TOOLS());
         m->OFFICE_TOOL_NAMES = api->OFFICE_TOOL_NAMES();
+        m->KESMAR_OFFICE_TOOLS = std::move(list);
+        m->quorvane = api;
         m->HAS_OFFICE = true;
-    } else if (failed_start) {
-        startup_line(QStringLiteral("quorvane"), err);
-    }
+    });
 
     m->assemble_tools();
 
