@@ -38,7 +38,7 @@ QString scrub_secrets(const QString& text) {
     }
     for (const QString& s : known) out.replace(s, QStringLiteral("***"));
     static const QRegularExpression pairs(
-        QStringLiteral("((?:api[_-]?)?key|token|access_token|id_token|refresh_token|password|passwd|"
+        QStringLiteral("\\b((?:api[_-]?)?key|token|access_token|id_token|refresh_token|password|passwd|"
                        "secret|auth)=[^&\\s\"'<>]+"),
         QRegularExpression::CaseInsensitiveOption);
     out.replace(pairs, QStringLiteral("\\1=***"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "zuvo_test/print.h"
 // Collects every console line logged while it lives.
 #include <QMutex>
 #include <QString>

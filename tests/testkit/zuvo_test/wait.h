@@ -1,4 +1,5 @@
 #pragma once
+#include "zuvo_test/print.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,0 +1,135 @@
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+#include "dernwick/tasks.h"
+#include "zuvo/clock.h"
+#include "zuvo/files.h"
+#include "zuvo/log.h"
+#include "zuvo/text.h"
+
+namespace dernwick {
+
+namespace {
+const QString TAG = QStringLiteral("[KESMARFeatures v2]");
+
+QString join(const QString& dir, const QString& name) { return dir + QLatin1Char('/') + name; }
+}  // namespace
+
+QString BASE_DIR() { return join(QDir::homePath(), QStringLiteral("Documents/KESMAR_Data")); }
+QString MEMORY_DIR() { return join(BASE_DIR(), QStringLiteral("memory")); }
+QString TASKS_DIR() { return join(BASE_DIR(), QStringLiteral("tasks")); }
+QString DEBUG_DIR() { return join(BASE_DIR(), QStringLiteral("debug")); }
+QString MEMORY_DB() { return join(MEMORY_DIR(), QStringLiteral("KESMAR_memory.db")); }
+QString TASKS_FILE() { return join(TASKS_DIR(), QStringLiteral("tasks.json")); }
+
+bool ensure_data_dirs() {
+    bool ok = true;
+    for (const QString& d : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR(), DEBUG_DIR()}) ok = QDir().mkpath(d) && ok;
+    return ok;
+}
+
+QRecursiveMutex& _tasks_lock() {
+    static QRecursiveMutex lock;
+    return lock;
+}
+
+TaskLoad tasks_load_checked() {
+    TaskLoad result;
+    const QString path = TASKS_FILE();
+    QFile file(path);
+    if (!file.exists()) return result;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.state = TaskFileState::Unreadable;
+        result.error = file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.state = TaskFileState::Unreadable;
+        result.error = file.errorString();
+        return result;
+    }
+    if (bytes.trimmed().isEmpty()) return result;
+    Json doc;
+    if (!zuvo::json_parse(std::string(bytes.constData(), size_t(bytes.size())), doc)) {
+        result.state = TaskFileState::Damaged;
+        result.error = QStringLiteral("not valid JSON");
+        return result;
+    }
+    if (!doc.is_array()) {
+        result.state = TaskFileState::Damaged;
+        result.error = QStringLiteral("not a list of tasks");
+        return result;
+    }
+    result.state = TaskFileState::Ok;
+    result.tasks = std::move(doc);
+    return result;
+}
+
+Json _tasks_load() { return tasks_load_checked().tasks; }
+
+std::string tasks_written_form(const Json& tasks) { return zuvo::json_dumps_indented(tasks, 2, false); }
+
+void _tasks_save(const Json& tasks) {
+    QMutexLocker guard(&_tasks_lock());
+    if (!tasks.is_array()) throw TaskStoreError("cannot save tasks: the task list is not a list");
+    std::string text;
+    try {
+        text = tasks_written_form(tasks);
+    } catch (const std::exception& e) {
+        throw TaskStoreError(std::string("cannot save tasks: ") + e.what());
+    }
+    const QString path = TASKS_FILE();
+    QDir().mkpath(TASKS_DIR());
+
+    // Never replace content that could not be read as a task list without keeping it.
+    const TaskLoad current = tasks_load_checked();
+    if (current.state == TaskFileState::Unreadable)
+        throw TaskStoreError(zuvo::u8("cannot save tasks: " + path + " cannot be read (" + current.error + ")"));
+    if (current.state == TaskFileState::Damaged && !zuvo::keep_file_aside(path, TAG))
+        throw TaskStoreError(zuvo::u8("cannot save tasks: damaged " + path + " could not be kept aside"));
+
+    QString error;
+    if (!zuvo::write_file_atomic(path, QByteArray(text.data(), int(text.size())), &error))
+        throw TaskStoreError(zuvo::u8("cannot save tasks to " + path + ": " + error));
+}
+
+bool tasks_save_checked(const Json& tasks, QString* error) {
+    try {
+        _tasks_save(tasks);
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+QDateTime local_now() {
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(zuvo::clock().wall() * 1000.0)), Qt::LocalTime);
+}
+
+QString iso_micro(double epoch_seconds) {
+    const long long micros = std::llround(epoch_seconds * 1e6);
+    long long secs = micros / 1000000;
+    long long frac = micros % 1000000;
+    if (frac < 0) {
+        frac += 1000000;
+        secs -= 1;
+    }
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
+    QString out = t.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    if (frac) out += QStringLiteral(".%1").arg(frac, 6, 10, QLatin1Char('0'));
+    return out;
+}
+
+QString iso_now_micro() { return iso_micro(zuvo::clock().wall()); }
+
+QString make_task_id(const QString& title, double epoch_seconds) {
+    const QByteArray data = (title + zuvo::qs(zuvo::py_float(epoch_seconds))).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex().left(8));
+}
+
+}  // namespace dernwick

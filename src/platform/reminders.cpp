@@ -1,0 +1,118 @@
+#include "zuvo/reminders.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <atomic>
+
+namespace zuvo::platform {
+
+void FakeReminderScheduler::schedule_toast(const ToastReminder& reminder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fail) throw ReminderError("reminder scheduler refused the task");
+    scheduled_.push_back(reminder);
+}
+
+std::vector<ToastReminder> FakeReminderScheduler::scheduled() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scheduled_;
+}
+
+namespace {
+
+// PowerShell -EncodedCommand takes base64 of UTF-16LE text.
+QString encode_command(const QString& command) {
+    QByteArray utf16le;
+    utf16le.reserve(command.size() * 2);
+    for (const QChar c : command) {
+        utf16le.append(char(c.unicode() & 0xFF));
+        utf16le.append(char(c.unicode() >> 8));
+    }
+    return QString::fromLatin1(utf16le.toBase64());
+}
+
+// Task names and app ids are expected to be plain; anything else is dropped rather than
+// quoted, so they can never end a literal.
+QString plain(const QString& text) {
+    QString out;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.'))
+            if (c.unicode() < 128) out.append(c);
+    return out;
+}
+
+}  // namespace
+
+QString PowerShellReminderScheduler::toast_command(const QString& message, const QString& app_id) {
+    const QString data = QString::fromLatin1(message.toUtf8().toBase64());
+    return QStringLiteral(
+               "$m = [System.Text.Encoding]::UTF8.GetString([System.Convert]::FromBase64String('%1')); "
+               "[Windows.UI.Notifications.ToastNotificationManager, Windows.UI.Notifications, "
+               "ContentType = WindowsRuntime] | Out-Null; "
+               "$x = [Windows.UI.Notifications.ToastNotificationManager]::GetTemplateContent(1); "
+               "$x.GetElementsByTagName('text').Item(0).InnerText = $m; "
+               "[Windows.UI.Notifications.ToastNotificationManager]::CreateToastNotifier('%2')"
+               ".Show([Windows.UI.Notifications.ToastNotification]::new($x))")
+        .arg(data, plain(app_id));
+}
+
+QString PowerShellReminderScheduler::registration_script(const ToastReminder& reminder) {
+    const QString at = reminder.at.toString(QStringLiteral("MM/dd/yyyy HH:mm"));
+    const QString action_args = QStringLiteral("-WindowStyle Hidden -EncodedCommand ") +
+                                encode_command(toast_command(reminder.message, reminder.app_id));
+    return QStringLiteral(
+               "$t = New-ScheduledTaskTrigger -Once -At '%1'; "
+               "$a = New-ScheduledTaskAction -Execute 'powershell.exe' -Argument '%2'; "
+               "Register-ScheduledTask -TaskName '%3' -Trigger $t -Action $a -Force | Out-Null")
+        .arg(at, action_args, plain(reminder.name));
+}
+
+QStringList PowerShellReminderScheduler::arguments(const ToastReminder& reminder) {
+    return {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
+            QStringLiteral("-Command"), registration_script(reminder)};
+}
+
+void PowerShellReminderScheduler::schedule_toast(const ToastReminder& reminder) {
+    if (!reminder.at.isValid()) throw ReminderError("reminder time is not a valid date-time");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(options_.program, arguments(reminder));
+    if (!process.waitForStarted(options_.timeout_ms))
+        throw ReminderError(("cannot start PowerShell: " + process.errorString()).toStdString());
+    if (!process.waitForFinished(options_.timeout_ms)) {
+        process.kill();
+        process.waitForFinished(2000);
+        throw ReminderError(QStringLiteral("PowerShell timed out after %1 s")
+                                .arg(options_.timeout_ms / 1000.0)
+                                .toStdString());
+    }
+    process.readAll();  // output is discarded
+}
+
+void UnavailableReminderScheduler::schedule_toast(const ToastReminder&) {
+    throw ReminderError("scheduled reminders need the Windows Task Scheduler, not available here");
+}
+
+namespace {
+
+ReminderScheduler& system_scheduler() {
+#ifdef Q_OS_WIN
+    static PowerShellReminderScheduler instance;
+#else
+    static UnavailableReminderScheduler instance;
+#endif
+    return instance;
+}
+
+std::atomic<ReminderScheduler*> installed{nullptr};
+
+}  // namespace
+
+ReminderScheduler& reminders() {
+    ReminderScheduler* s = installed.load();
+    return s ? *s : system_scheduler();
+}
+
+void set_reminders(ReminderScheduler* scheduler) { installed.store(scheduler); }
+
+}  // namespace zuvo::platform

@@ -1,0 +1,80 @@
+#pragma once
+// One-shot reminders: a scheduled task that shows one toast at a given minute (the Windows
+// Task Scheduler and toast notifier), with a fake for tests.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace zuvo::platform {
+
+class ReminderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ToastReminder {
+    QString name;     // scheduled task name; registering the same name again replaces it
+    QDateTime at;     // local time, used to the minute
+    QString message;  // toast text, shown verbatim
+    QString app_id;   // notifier id
+};
+
+class ReminderScheduler {
+public:
+    virtual ~ReminderScheduler() = default;
+    // Registers the reminder; throws ReminderError when it cannot be registered.
+    virtual void schedule_toast(const ToastReminder& reminder) = 0;
+};
+
+// Records every reminder; can be told to fail.
+class FakeReminderScheduler : public ReminderScheduler {
+public:
+    void schedule_toast(const ToastReminder& reminder) override;
+    std::vector<ToastReminder> scheduled() const;
+
+    bool fail = false;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<ToastReminder> scheduled_;
+};
+
+// Registers through Windows PowerShell's scheduled-task cmdlets. The program is run directly
+// (no shell) and waited for at most `timeout_ms`; its output and exit code are not examined.
+class PowerShellReminderScheduler : public ReminderScheduler {
+public:
+    struct Options {
+        QString program = QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
+        int timeout_ms = 10000;
+    };
+    PowerShellReminderScheduler() = default;
+    explicit PowerShellReminderScheduler(Options options) : options_(std::move(options)) {}
+    void schedule_toast(const ToastReminder& reminder) override;
+
+    // The arguments given to the program: -NoProfile -ExecutionPolicy Bypass -Command <script>.
+    static QStringList arguments(const ToastReminder& reminder);
+    // The registration script. The message travels only as base64 data inside an encoded
+    // command, so no title can change what runs.
+    static QString registration_script(const ToastReminder& reminder);
+    // The toast command that the scheduled task runs (before encoding).
+    static QString toast_command(const QString& message, const QString& app_id);
+
+private:
+    Options options_;
+};
+
+// Where no scheduler exists: every registration fails with a plain reason.
+class UnavailableReminderScheduler : public ReminderScheduler {
+public:
+    void schedule_toast(const ToastReminder& reminder) override;
+};
+
+// The process-wide scheduler: PowerShell on Windows, unavailable elsewhere, unless a test
+// installed another.
+ReminderScheduler& reminders();
+void set_reminders(ReminderScheduler* scheduler);  // nullptr restores the system one
+
+}  // namespace zuvo::platform

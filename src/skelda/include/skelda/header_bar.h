@@ -1,0 +1,71 @@
+#pragma once
+// The top strip of the frameless main window: status pill with its menu, and window buttons.
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace skelda {
+
+// Stands in for a button of another bar: its calls become a new text for a menu entry.
+class _Proxy {
+public:
+    explicit _Proxy(std::function<void(const QString&)> cb = {}) : _cb(std::move(cb)) {}
+    void setText(const QString& t) const { if (_cb) _cb(t); }
+    void set_sharing(bool on) const;
+
+private:
+    std::function<void(const QString&)> _cb;
+};
+
+class HeaderBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit HeaderBar(const QString& live_model_key = QStringLiteral("3.1"),
+                       const std::vector<std::pair<QString, QString>>& models = {}, QWidget* parent = nullptr);
+
+    // "error" shows Offline, anything else Online; always echoes sig_status_text.
+    void set_status(const QString& state, const QString& label);
+    void set_model_label(const QString& key);
+    void set_mode_label(const QString& text);
+
+    void _set_online(bool ok);
+    void _toggle_max();
+
+    QPushButton* _online = nullptr;
+    QLabel* _dot = nullptr;
+    QLabel* _otxt = nullptr;
+    QLabel* _chev = nullptr;
+    QMenu* _menu = nullptr;
+    std::map<QString, QAction*> _act;
+    QMenu* _model_menu = nullptr;
+    QActionGroup* _model_group = nullptr;
+    std::vector<std::pair<QString, QAction*>> _model_acts;
+    std::vector<QPushButton*> _win_btns;  // minimise, maximise, close
+    _Proxy cam_btn, voice_btn, screen_btn;
+
+signals:
+    void sig_mode();
+    void sig_mic_select();
+    void sig_api_change();
+    void sig_model(const QString& key);
+    void sig_voice();
+    void sig_camera();
+    void sig_screenshare();
+    void sig_status_text(const QString& state, const QString& label);
+    // Raised when a left press on the empty strip starts a window move (tests, diagnostics).
+    void _move_started();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+}  // namespace skelda

@@ -1,0 +1,29 @@
+#pragma once
+// The line-icon registry, drawn through Qt Svg into cached double-density pixmaps.
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+namespace skelda {
+
+// Icon names in registry order.
+QStringList icon_names();
+bool has_icon(const QString& name);
+// The icon's SVG body (the children of the root element); throws std::out_of_range if unknown.
+const QString& icon_markup(const QString& name);
+// The whole SVG document rendered for one icon.
+QString icon_document(const QString& name, const QString& color, double stroke);
+
+// `size` × `size` logical pixels at device-pixel ratio 2, cached by the four arguments as
+// given; the same arguments give the very same pixmap. Throws std::out_of_range for an
+// unknown name (nothing is cached then). GUI thread only.
+const QPixmap& svg_pixmap(const QString& name, const QString& color = QStringLiteral("#FFFFFF"),
+                          int size = 22, double stroke = 1.7);
+QIcon svg_icon(const QString& name, const QString& color = QStringLiteral("#FFFFFF"), int size = 22,
+               double stroke = 1.7);
+
+// Number of cached pixmaps (for tests and diagnostics).
+int _pix_cache_size();
+
+}  // namespace skelda

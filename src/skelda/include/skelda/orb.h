@@ -1,0 +1,50 @@
+#pragma once
+// The animated assistant-state orb: tick ring, glowing arcs, core disc, level bars, caption.
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <utility>
+#include <vector>
+
+namespace skelda {
+
+class Orb : public QWidget {
+    Q_OBJECT
+public:
+    // (state, caption); the keys are the states the orb accepts.
+    static const std::vector<std::pair<QString, QString>> LABELS;
+
+    struct Look {
+        bool dim;
+        QColor base;
+        double speed;
+        double amplitude;
+    };
+    static Look look_of(const QString& state);
+    static QString caption_of(const QString& state);
+
+    explicit Orb(int size = 200);
+
+    // Unknown names show as "idle".
+    void set_state(const QString& s);
+    // Level on a scale where 90 is full; capped at 1.0 (a NaN counts as full).
+    void set_energy(double e);
+    void _tick();
+
+    // The fifteen level bars for the current size, state, level and phase.
+    std::vector<QRectF> bar_rects() const;
+
+    QString state = QStringLiteral("listening");
+    double _e = 0.0;
+    double _t = 0.0;
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+};
+
+}  // namespace skelda

@@ -1,0 +1,15 @@
+#pragma once
+// The whole widget kit.
+#include "skelda/api_key_dialog.h"
+#include "skelda/chips_row.h"
+#include "skelda/header_bar.h"
+#include "skelda/icons.h"
+#include "skelda/input_bar.h"
+#include "skelda/mode_bar.h"
+#include "skelda/orb.h"
+#include "skelda/page_base.h"
+#include "skelda/segmented.h"
+#include "skelda/sidebar.h"
+#include "skelda/status_bar.h"
+#include "skelda/style.h"
+#include "skelda/theme.h"

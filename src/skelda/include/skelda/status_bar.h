@@ -1,0 +1,58 @@
+#pragma once
+// The bottom strip: live waveform, state text with short flashes, footer buttons, size grip.
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <utility>
+#include <vector>
+
+namespace skelda {
+
+class Waveform : public QWidget {
+    Q_OBJECT
+public:
+    Waveform();
+    // `e` on a scale where 100 is full; capped at 1.0 after dividing (a NaN counts as full).
+    void set_energy(double e);
+    void _tick();
+
+    // The nine bar heights at the current phase, in pixels.
+    std::vector<double> bar_heights() const;
+    double amplitude() const;
+
+    double _e = 0.2;
+    double _t = 0.0;
+    bool active = true;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+class StatusBar : public QFrame {
+    Q_OBJECT
+public:
+    static const std::vector<std::pair<QString, QString>> TEXT;
+
+    StatusBar();
+    void set_status(const QString& state, const QString& label);
+    void _apply(const QString& state, const QString& label);
+    void flash(const QString& text, int ms = 4500);
+    void _unflash();
+    void set_energy(double e);
+
+    Waveform* wave = nullptr;
+    QLabel* label = nullptr;
+    std::pair<QString, QString> _last{QStringLiteral("standby"), QString()};
+    bool _flashing = false;
+    std::vector<QPushButton*> _btns;  // globe, keyboard, gear, maximize
+
+signals:
+    void sig_globe();
+    void sig_keyboard();
+    void sig_settings();
+    void sig_fullscreen();
+};
+
+}  // namespace skelda

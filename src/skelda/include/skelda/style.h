@@ -1,0 +1,39 @@
+#pragma once
+// Raised-button style sheets, shadows, glows, cards, pills and the slider sheet.
+#include <QString>
+#include <utility>
+
+class QFrame;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace skelda {
+
+// Style sheet of a raised button of kind "primary", "active", "danger" or "ghost" (any other
+// kind is "ghost"). An empty `color` takes the kind's own text colour.
+QString css3d(const QString& sel = QStringLiteral("QPushButton"), const QString& kind = QStringLiteral("ghost"),
+              int r = 10, const QString& font = QString(), const QString& color = QString(),
+              const QString& extra = QString());
+
+// A drop shadow under `w` (replaces any effect it had).
+void lift(QWidget* w, double blur = 14, double dy = 5, int alpha = 170,
+          const QString& color = QStringLiteral("#000000"));
+// A centred halo around `widget`; the default colour is the palette's red.
+void _glow(QWidget* widget, const QString& color = QString(), double blur = 28, int alpha = 150);
+
+QString _card_style(const QString& name);
+
+// A rounded card frame named card1, card2, … with an optional title row; returns the card
+// (without a parent) and its content layout.
+std::pair<QFrame*, QVBoxLayout*> make_card(const QString& title = QString(), const QString& icon = QString(),
+                                           QWidget* right = nullptr);
+
+// A ready-styled raised push button (without a parent), optionally with a registry icon.
+QPushButton* pill(const QString& text, const QString& icon = QString(), const QString& kind = QStringLiteral("ghost"),
+                  int h = 40);
+
+// Style sheet for horizontal sliders.
+extern const QString SLIDER_CSS;
+
+}  // namespace skelda

@@ -1,0 +1,176 @@
+#include "skelda/orb.h"
+
+#include <QFont>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QRadialGradient>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace skelda {
+
+const std::vector<std::pair<QString, QString>> Orb::LABELS = {
+    {QStringLiteral("listening"), QStringLiteral("Listening…")},
+    {QStringLiteral("speaking"), QStringLiteral("Speaking…")},
+    {QStringLiteral("thinking"), QStringLiteral("Thinking…")},
+    {QStringLiteral("standby"), QStringLiteral("Standby")},
+    {QStringLiteral("idle"), QStringLiteral("Standby")},
+    {QStringLiteral("muted"), QStringLiteral("Mic off")},
+    {QStringLiteral("error"), QStringLiteral("Error")},
+    {QStringLiteral("screenshare"), QStringLiteral("Watching…")},
+    {QStringLiteral("hexaloom"), QStringLiteral("Building…")},
+};
+
+QString Orb::caption_of(const QString& s) {
+    for (const auto& [k, v] : LABELS)
+        if (k == s) return v;
+    return QString();
+}
+
+Orb::Look Orb::look_of(const QString& s) {
+    Look l;
+    l.dim = s == QLatin1String("muted") || s == QLatin1String("idle") || s == QLatin1String("standby") ||
+            s == QLatin1String("error");
+    l.base = s == QLatin1String("muted") ? QColor(130, 130, 140) : QColor(255, 46, 67);
+    if (s == QLatin1String("listening")) {
+        l.speed = 1.0;
+        l.amplitude = 0.35;
+    } else if (s == QLatin1String("speaking")) {
+        l.speed = 1.8;
+        l.amplitude = 0.75;
+    } else if (s == QLatin1String("thinking")) {
+        l.speed = 2.4;
+        l.amplitude = 0.5;
+    } else {
+        l.speed = 0.35;
+        l.amplitude = 0.12;
+    }
+    return l;
+}
+
+Orb::Orb(int size) : QWidget(nullptr) {
+    setMinimumSize(size, size);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("background:transparent;"));
+    setToolTip(QStringLiteral("Tap to talk / mute"));
+    auto* timer = new QTimer(this);
+    timer->setInterval(40);
+    connect(timer, &QTimer::timeout, this, &Orb::_tick);
+    timer->start();
+}
+
+void Orb::set_state(const QString& s) { state = caption_of(s).isNull() ? QStringLiteral("idle") : s; }
+
+void Orb::set_energy(double e) {
+    const double v = e / 90.0;
+    _e = v < 1.0 ? v : 1.0;  // NaN fails the test and counts as full
+}
+
+void Orb::_tick() {
+    _t += 0.04;
+    if (isVisible()) update();
+}
+
+void Orb::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) emit clicked();
+}
+
+std::vector<QRectF> Orb::bar_rects() const {
+    const double W = width(), H = height();
+    const double s = std::min(W, H);
+    const double cx = W / 2, cy = H / 2;
+    const double R = s / 2 - 4;
+    const double rc = 0.64 * R;
+    const Look look = look_of(state);
+    const int n = 15;
+    const double bw = 0.018 * s, g = 0.016 * s;
+    const double total = n * bw + (n - 1) * g;
+    const double x0 = cx - total / 2;
+    std::vector<QRectF> out;
+    for (int i = 0; i < n; ++i) {
+        const double env = std::sin(M_PI * (i + 0.5) / n);
+        double h = (0.12 + env * (look.amplitude + 0.6 * _e) * (0.55 + 0.45 * std::sin(6 * _t + 0.9 * i))) * rc * 1.2;
+        h = std::max(h, 0.02 * s);
+        out.emplace_back(x0 + i * (bw + g), cy - 0.18 * rc - h / 2, bw, h);
+    }
+    return out;
+}
+
+void Orb::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double W = width(), H = height();
+    const double s = std::min(W, H);
+    const double cx = W / 2, cy = H / 2;
+    const double R = s / 2 - 4;
+    const Look look = look_of(state);
+    const double t = _t * look.speed;
+
+    // Tick ring.
+    p.save();
+    p.translate(cx, cy);
+    p.rotate(10 * t);
+    const double k = look.dim ? 0.5 : 1.0;
+    for (int i = 0; i < 90; ++i) {
+        QColor c = look.base;
+        c.setAlphaF(std::clamp(k * (0.25 + 0.55 * (i % 18) / 18.0), 0.0, 1.0));
+        p.setPen(QPen(c, 1.6));
+        const double L = i % 6 == 0 ? 5 : 3;
+        p.drawLine(QPointF(R, 0), QPointF(R - L, 0));
+        p.rotate(4);
+    }
+    p.restore();
+
+    // Arcs: two wide faint passes under a narrow opaque one.
+    const double r = 0.8 * R;
+    const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
+    const std::pair<double, int> passes[] = {{0.075 * s, 40}, {0.05 * s, 90}, {0.028 * s, 255}};
+    const std::pair<double, double> arcs[] = {{20, 140}, {190, 95}, {310, 40}};
+    for (const auto& [pw, alpha0] : passes) {
+        QColor c = look.base;
+        c.setAlpha(look.dim ? alpha0 / 2 : alpha0);
+        QPen pen(c, pw);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        for (int a = 0; a < 3; ++a) {
+            const double d = a == 1 ? -1 : 1;
+            const double start = arcs[a].first + 40 * t * d;
+            p.drawArc(box, int(start * 16), int(arcs[a].second * 16));
+        }
+    }
+
+    // Core disc.
+    const double rc = 0.64 * R;
+    QRadialGradient core(QPointF(cx, cy), rc);
+    core.setColorAt(0, QColor(60, 10, 22, 175));
+    core.setColorAt(1, QColor(18, 5, 10, 150));
+    QColor rim = look.base;
+    rim.setAlpha(look.dim ? 60 : 120);
+    p.setPen(QPen(rim, 1.4));
+    p.setBrush(QBrush(core));
+    p.drawEllipse(QPointF(cx, cy), rc, rc);
+
+    // Level bars.
+    QColor bar = look.base;
+    bar.setAlpha(look.dim ? 120 : 230);
+    p.setPen(Qt::NoPen);
+    p.setBrush(bar);
+    const double bw = 0.018 * s;
+    for (const QRectF& rect : bar_rects()) p.drawRoundedRect(rect, bw / 2, bw / 2);
+
+    // Caption.
+    p.setPen(QColor(look.dim ? QStringLiteral("#C9C6CF") : QStringLiteral("#FFFFFF")));
+    QFont f(QStringLiteral("Poppins"));
+    f.setPointSize(std::max(9, int(s * 0.062)));
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    p.drawText(QRectF(cx - rc, cy + 0.3 * rc, 2 * rc, 0.35 * rc), Qt::AlignCenter, caption_of(state));
+}
+
+}  // namespace skelda

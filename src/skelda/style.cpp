@@ -1,0 +1,158 @@
+#include "skelda/style.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "skelda/icons.h"
+#include "skelda/theme.h"
+
+namespace skelda {
+
+namespace {
+
+struct Kind {
+    const char* top;
+    const char* middle;  // null when the gradient has two stops
+    const char* bottom;
+    const char* hover_top;
+    const char* hover_middle;
+    const char* hover_bottom;
+    const char* border;
+    const char* text;
+};
+
+const Kind PRIMARY{"#FF6E80", "#F2334C", "#C7132E", "#FF8392", "#FF4560", "#D91A36",
+                   "border:1px solid rgba(255,255,255,0.30);border-top:1px solid rgba(255,255,255,0.60);"
+                   "border-bottom:3px solid #6E0A1A;",
+                   "#FFFFFF"};
+const Kind ACTIVE{"rgba(255,70,92,0.60)", nullptr, "rgba(150,14,34,0.50)", "rgba(255,90,110,0.72)", nullptr,
+                  "rgba(170,18,40,0.58)",
+                  "border:1px solid rgba(255,90,110,0.75);border-top:1px solid rgba(255,175,185,0.80);"
+                  "border-bottom:3px solid #4A0714;",
+                  "#FFFFFF"};
+const Kind DANGER{"rgba(255,46,67,0.24)", nullptr, "rgba(110,10,24,0.40)", "rgba(255,60,80,0.40)", nullptr,
+                  "rgba(130,12,28,0.50)",
+                  "border:1px solid rgba(255,70,90,0.55);border-top:1px solid rgba(255,140,150,0.60);"
+                  "border-bottom:3px solid #35060F;",
+                  "#FF8A98"};
+const Kind GHOST{"rgba(255,255,255,0.14)", nullptr, "rgba(255,255,255,0.04)", "rgba(255,70,92,0.32)", nullptr,
+                 "rgba(255,255,255,0.07)",
+                 "border:1px solid rgba(255,255,255,0.13);border-top:1px solid rgba(255,255,255,0.32);"
+                 "border-bottom:3px solid rgba(0,0,0,0.78);",
+                 "#EDEBF0"};
+
+const Kind& kind_of(const QString& kind) {
+    if (kind == QLatin1String("primary")) return PRIMARY;
+    if (kind == QLatin1String("active")) return ACTIVE;
+    if (kind == QLatin1String("danger")) return DANGER;
+    return GHOST;
+}
+
+QString gradient(const char* top, const char* middle, const char* bottom) {
+    QString g = QStringLiteral("qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 ") + QLatin1String(top) + QLatin1Char(',');
+    if (middle) g += QStringLiteral("stop:0.5 ") + QLatin1String(middle) + QLatin1Char(',');
+    g += QStringLiteral("stop:1 ") + QLatin1String(bottom) + QLatin1Char(')');
+    return g;
+}
+
+void shadow(QWidget* w, double blur, double dx, double dy, int alpha, const QString& color) {
+    auto* fx = new QGraphicsDropShadowEffect(w);
+    QColor c(color);
+    c.setAlpha(alpha);
+    fx->setColor(c);
+    fx->setBlurRadius(blur);
+    fx->setOffset(dx, dy);
+    w->setGraphicsEffect(fx);  // frees an effect the widget had
+}
+
+int g_card_n = 0;
+
+}  // namespace
+
+QString css3d(const QString& sel, const QString& kind, int r, const QString& font, const QString& color,
+              const QString& extra) {
+    const Kind& k = kind_of(kind);
+    const QString text = color.isEmpty() ? QString::fromLatin1(k.text) : color;
+    QString s;
+    s += sel + QLatin1Char('{') + font + QStringLiteral("color:") + text + QStringLiteral(";background:") +
+         gradient(k.top, k.middle, k.bottom) + QLatin1Char(';') + QLatin1String(k.border) +
+         QStringLiteral("border-radius:") + QString::number(r) + QStringLiteral("px;") + extra + QLatin1Char('}');
+    s += sel + QStringLiteral(":hover{background:") + gradient(k.hover_top, k.hover_middle, k.hover_bottom) +
+         QStringLiteral(";}");
+    s += sel + QStringLiteral(":pressed{margin-top:2px;border-bottom:1px solid rgba(0,0,0,0.55);}");
+    s += sel + QStringLiteral(":focus{border:1px solid #FFFFFF;border-bottom:3px solid rgba(0,0,0,0.78);}");
+    return s;
+}
+
+void lift(QWidget* w, double blur, double dy, int alpha, const QString& color) { shadow(w, blur, 0, dy, alpha, color); }
+
+void _glow(QWidget* widget, const QString& color, double blur, int alpha) {
+    shadow(widget, blur, 0, 0, alpha, color.isEmpty() ? T.red : color);
+}
+
+QString _card_style(const QString& name) {
+    return QLatin1Char('#') + name + QStringLiteral("{background:rgba(18,15,22,0.92);border:1px solid ") + T.line +
+           QStringLiteral(";border-radius:14px;}");
+}
+
+std::pair<QFrame*, QVBoxLayout*> make_card(const QString& title, const QString& icon, QWidget* right) {
+    ++g_card_n;
+    const QString name = QStringLiteral("card") + QString::number(g_card_n);
+    auto* card = new QFrame;
+    card->setObjectName(name);
+    card->setStyleSheet(_card_style(name));
+    auto* lay = new QVBoxLayout(card);
+    lay->setContentsMargins(18, 14, 18, 16);
+    lay->setSpacing(10);
+    if (!title.isEmpty()) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        if (!icon.isEmpty()) {
+            auto* ic = new QLabel;
+            ic->setPixmap(svg_pixmap(icon, T.red, 22, 1.6));
+            row->addWidget(ic);
+        }
+        auto* lbl = new QLabel(title);
+        lbl->setTextFormat(Qt::PlainText);
+        lbl->setStyleSheet(QStringLiteral("color:#fff;") + F(600, 17));
+        row->addWidget(lbl);
+        row->addStretch();
+        if (right) row->addWidget(right);
+        lay->addLayout(row);
+    }
+    return {card, lay};
+}
+
+QPushButton* pill(const QString& text, const QString& icon, const QString& kind, int h) {
+    const bool has_icon = !icon.isEmpty();
+    // Resolve the icon first: an unknown name fails before any widget is made.
+    QIcon ic;
+    if (has_icon) {
+        const QString c = kind == QLatin1String("primary") ? QStringLiteral("#FFFFFF")
+                          : kind == QLatin1String("danger") ? T.red
+                                                            : QStringLiteral("#D9D6DE");
+        ic = svg_icon(icon, c, 18, 1.6);
+    }
+    auto* b = new QPushButton(has_icon ? QStringLiteral("  ") + text : text);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedHeight(h);
+    if (has_icon) {
+        b->setIcon(ic);
+        b->setIconSize(QSize(18, 18));
+    }
+    const int rad = std::min(h / 2, 14);
+    const int wt = kind == QLatin1String("ghost") ? 500 : 600;
+    b->setStyleSheet(css3d(QStringLiteral("QPushButton"), kind, rad, F(wt, 13), QString(), QStringLiteral("padding:0 16px;")));
+    if (kind == QLatin1String("primary"))
+        lift(b, 16, 4, 170, T.red);
+    else
+        lift(b, 12, 4, 160);
+    return b;
+}
+
+}  // namespace skelda

@@ -1,0 +1,149 @@
+#include "skelda/theme.h"
+#include "skelda/style.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <cmath>
+#include <dlfcn.h>
+#include <stdexcept>
+
+#include "zuvo/endpoints.h"
+
+namespace skelda {
+
+namespace {
+
+QString assets_path() {
+    const QByteArray env = qgetenv("ZUVO_ASSETS_DIR");
+    if (!env.isEmpty()) return QFileInfo(QString::fromLocal8Bit(env)).absoluteFilePath();
+    // Beside the kit's own library file: <program folder>/ovix_modules/assets (or the shared
+    // <program folder>/assets of the other deliverables).
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&assets_path), &info) && info.dli_fname) {
+        const QFileInfo lib(QString::fromLocal8Bit(info.dli_fname));
+        const QString dir = QFileInfo(lib.canonicalFilePath().isEmpty() ? lib.absoluteFilePath()
+                                                                        : lib.canonicalFilePath())
+                                .absolutePath();
+        for (const QString& sub : {QStringLiteral("/ovix_modules/assets"), QStringLiteral("/assets")}) {
+            const QString beside = dir + sub;
+            if (QFileInfo(beside + QStringLiteral("/fonts")).isDir()) return beside;
+        }
+    }
+    // Development trees use the shared assets folder of the sources.
+    return QFileInfo(zuvo::assets_dir()).absoluteFilePath();
+}
+
+bool g_fonts_loaded = false;
+
+}  // namespace
+
+// Defined in this order in one file: everything below that is derived from T sees it built.
+const Palette T = {
+    QStringLiteral("#07060A"),
+    QStringLiteral("#0A090D"),
+    QStringLiteral("#0E0C11"),
+    QStringLiteral("#131016"),
+    QStringLiteral("rgba(255,255,255,0.08)"),
+    QStringLiteral("rgba(255,46,67,0.55)"),
+    QStringLiteral("#FF2E43"),
+    QStringLiteral("#B3122A"),
+    QStringLiteral("rgba(255,46,67,0.16)"),
+    QStringLiteral("#F4F3F6"),
+    QStringLiteral("#9C99A4"),
+    QStringLiteral("#6C6975"),
+    QStringLiteral("#2BD66B"),
+    QStringLiteral("#27B5E6"),
+    QStringLiteral("#2A8BE8"),
+};
+
+const QString ASSETS = assets_path();
+
+// Derived from T once; lives here so that T is surely built first.
+const QString SLIDER_CSS =
+    QStringLiteral("QSlider::groove:horizontal{height:6px;background:rgba(255,255,255,0.10);border-radius:3px;}") +
+    QStringLiteral("\n    QSlider::sub-page:horizontal{background:") + T.red +
+    QStringLiteral(";border-radius:3px;}") +
+    QStringLiteral("\n    QSlider::handle:horizontal{width:18px;height:18px;margin:-6px 0;border-radius:9px;"
+                   "background:#fff;border:2px solid ") +
+    T.red + QStringLiteral(";}");
+
+
+const bool HAS_SYSINFO = QFileInfo(QStringLiteral("/proc/stat")).isReadable() &&
+                         QFileInfo(QStringLiteral("/proc/meminfo")).isReadable();
+
+const QString FONT = QStringLiteral("'Poppins','Segoe UI Variable','Segoe UI',Arial,sans-serif");
+
+std::vector<std::pair<QString, const QString*>> Palette::items() const {
+    return {{QStringLiteral("bg"), &bg},           {QStringLiteral("bg_side"), &bg_side},
+            {QStringLiteral("panel"), &panel},     {QStringLiteral("panel2"), &panel2},
+            {QStringLiteral("line"), &line},       {QStringLiteral("line_red"), &line_red},
+            {QStringLiteral("red"), &red},         {QStringLiteral("red_deep"), &red_deep},
+            {QStringLiteral("red_soft"), &red_soft}, {QStringLiteral("text"), &text},
+            {QStringLiteral("muted"), &muted},     {QStringLiteral("dim"), &dim},
+            {QStringLiteral("green"), &green},     {QStringLiteral("cyan"), &cyan},
+            {QStringLiteral("blue"), &blue}};
+}
+
+bool Palette::contains(const QString& key) const {
+    for (const auto& kv : items())
+        if (kv.first == key) return true;
+    return false;
+}
+
+const QString& Palette::operator[](const QString& key) const {
+    for (const auto& kv : items())
+        if (kv.first == key) return *kv.second;
+    throw std::out_of_range("no palette colour named " + key.toStdString());
+}
+
+QString F(double weight, double size) {
+    const double scaled = size * 0.94;
+    int px = 9;
+    if (std::isfinite(scaled)) {
+        const double r = std::nearbyint(scaled);  // ties to even under the default rounding mode
+        if (r >= 9) px = r > 1e6 ? 1000000 : int(r);
+    } else if (scaled > 0) {
+        px = 1000000;
+    }
+    const long long wt = std::isfinite(weight) ? (long long)std::trunc(weight) : 400;
+    return QStringLiteral("font-family:'Poppins','Segoe UI',Arial,sans-serif;font-size:") +
+           QString::number(px) + QStringLiteral("px;font-weight:") + QString::number(wt) +
+           QStringLiteral(";");
+}
+
+QStringList _ttf_files(const QString& folder) {
+    QDir dir(folder);
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    dir.setNameFilters({QStringLiteral("*.ttf")});  // QDir matches name filters case-insensitively
+    QStringList out;
+    for (const QFileInfo& fi : dir.entryInfoList()) out << fi.absoluteFilePath();
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return out;
+}
+
+std::vector<int> _register_fonts_in(const QString& folder) {
+    std::vector<int> ids;
+    if (!QFileInfo(folder).isDir()) return ids;
+    for (const QString& path : _ttf_files(folder)) ids.push_back(QFontDatabase::addApplicationFont(path));
+    return ids;
+}
+
+std::vector<int> load_fonts() {
+    if (g_fonts_loaded) return {};
+    const QString folder = ASSETS + QStringLiteral("/fonts");
+    g_fonts_loaded = true;
+    return _register_fonts_in(folder);
+}
+
+const QPixmap& girl_pixmap() {
+    static QPixmap* pm = nullptr;
+    if (!pm) pm = new QPixmap(ASSETS + QStringLiteral("/zuvo_girl.png"));
+    return *pm;
+}
+
+}  // namespace skelda

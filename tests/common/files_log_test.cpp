@@ -1,0 +1,67 @@
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "zuvo/files.h"
+#include "zuvo/log.h"
+#include "zuvo_test/log_capture.h"
+#include "zuvo_test/temp_home.h"
+
+using namespace zuvo;
+
+class Files : public test::HomeTest {};
+
+TEST_F(Files, AtomicWriteReplacesWholeAndFailsCleanly) {
+    const QString p = home().file("store.json");
+    ASSERT_TRUE(write_file_atomic(p, "{\"a\": 1}"));
+    ASSERT_TRUE(write_file_atomic(p, "{\"b\": 2}"));
+    EXPECT_EQ(home().read("store.json"), QByteArray("{\"b\": 2}"));
+    EXPECT_EQ(QDir(home().path()).entryList(QDir::Files), QStringList{"store.json"});  // no temp left
+
+    QString error;
+    EXPECT_FALSE(write_file_atomic(home().file("no/such/dir/x.json"), "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(Files, DamagedStoreIsKeptAsideNeverLost) {
+    test::LogCapture log;
+    home().write("s.json", "{broken");
+    Json out = 5;
+    EXPECT_EQ(read_json_file(home().file("s.json"), out), StoreState::Damaged);
+    EXPECT_EQ(out, Json(5));
+    EXPECT_TRUE(keep_damaged_aside(home().file("s.json"), "[TEST]"));
+    EXPECT_EQ(home().read("s.json.bad"), QByteArray("{broken"));
+    EXPECT_FALSE(QFile::exists(home().file("s.json")));
+    EXPECT_TRUE(log.contains("[TEST] damaged file kept aside"));
+
+    home().write("s.json", "also broken");
+    EXPECT_TRUE(keep_damaged_aside(home().file("s.json"), "[TEST]"));
+    EXPECT_EQ(home().read("s.json.bad.2"), QByteArray("also broken"));
+    EXPECT_EQ(home().read("s.json.bad"), QByteArray("{broken"));
+
+    home().write("ok.json", "[1, 2]");
+    EXPECT_FALSE(keep_damaged_aside(home().file("ok.json"), "[TEST]"));
+    EXPECT_EQ(read_json_file(home().file("ok.json"), out), StoreState::Ok);
+    EXPECT_EQ(read_json_file(home().file("none.json"), out), StoreState::Missing);
+}
+
+TEST(Log, ScrubsSecretsFromEveryLine) {
+    test::LogCapture log;
+    register_secret("SECRETKEY-98765");
+    const QString leaks[] = {
+        "GET https://h/v1beta/models/m:generateContent?key=AbCdEf123 failed",
+        "token=xyz987654 password=hunter22",
+        "{\"apiKey\": \"qwerty-12345\"}",
+        "Authorization: Bearer abcdefghijklmnop",
+        "the key SECRETKEY-98765 leaked",
+        "AIzaSyA1234567890abcdefghijklmnopqrstu",
+    };
+    for (const QString& l : leaks) log_line("[T]", l);
+    const QStringList lines = log.lines();
+    ASSERT_EQ(lines.size(), 6);
+    for (const char* secret : {"AbCdEf123", "xyz987654", "hunter22", "qwerty-12345", "abcdefghijklmnop",
+                               "SECRETKEY-98765", "AIzaSyA1234567890"})
+        EXPECT_FALSE(lines.join("\n").contains(secret)) << secret;
+    EXPECT_EQ(lines[0], "[T] GET https://h/v1beta/models/m:generateContent?key=*** failed");
+    EXPECT_EQ(scrub_secrets("plain words, 1011 and monkey=business"), "plain words, 1011 and monkey=business");
+}

@@ -1,0 +1,95 @@
+#include <QApplication>
+#include <cmath>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "skelda/style.h"
+#include "skelda/theme.h"
+
+using namespace skelda;
+
+TEST(Palette, KeysInOrderWithQtReadableColours) {
+    const QStringList keys = {"bg", "bg_side", "panel", "panel2", "line", "line_red", "red", "red_deep",
+                              "red_soft", "text", "muted", "dim", "green", "cyan", "blue"};
+    QStringList got;
+    for (const auto& kv : T.items()) got << kv.first;
+    EXPECT_EQ(got, keys);
+    EXPECT_EQ(T["red"], "#FF2E43");
+    EXPECT_EQ(T["line"], "rgba(255,255,255,0.08)");
+    EXPECT_THROW(T["nope"], std::out_of_range);
+    // Every colour is either six-digit hex or rgba() with a fractional alpha, never #RRGGBBAA.
+    for (const auto& kv : T.items()) {
+        const QString& c = *kv.second;
+        EXPECT_TRUE((c.startsWith('#') && c.size() == 7) || c.startsWith("rgba(")) << c.toStdString();
+    }
+}
+
+TEST(Font, SizesRoundHalfToEvenWithFloorNine) {
+    struct Case { double weight, size; int px, wt; };
+    const Case cases[] = {
+        {600, 13, 12, 600}, {700, 25, 24, 700}, {700, 75, 70, 700}, {500, 8, 9, 500},  {500, 0, 9, 500},
+        {500, -4, 9, 500},  {600.9, 14.0, 13, 600}, {400, 11, 10, 400}, {400, 26, 24, 400}, {400, 40, 38, 400},
+        {400, 16, 15, 400}, {800, 30, 28, 800}, {400, 10, 9, 400},
+    };
+    for (const Case& c : cases) {
+        const QString expect = QString("font-family:'Poppins','Segoe UI',Arial,sans-serif;font-size:%1px;font-weight:%2;")
+                                   .arg(c.px)
+                                   .arg(c.wt);
+        EXPECT_EQ(F(c.weight, c.size), expect) << c.weight << " " << c.size;
+    }
+    const QString f = F(500, 12);
+    EXPECT_EQ(f.count(' '), 1);
+    EXPECT_TRUE(f.endsWith(';'));
+    EXPECT_TRUE(FONT.contains("Segoe UI Variable"));
+    EXPECT_FALSE(f.contains("Variable"));
+    EXPECT_EQ(F(500, std::nan("")), F(500, 0));  // a size that is not a number writes the floor
+}
+
+TEST(Assets, AbsoluteAndShipsFontsAndPictures) {
+    EXPECT_TRUE(QFileInfo(ASSETS).isAbsolute());
+    EXPECT_TRUE(HAS_SYSINFO);  // /proc is there on Linux
+    EXPECT_TRUE(QFileInfo(ASSETS + "/fonts/Poppins_400Regular.ttf").exists());
+    EXPECT_TRUE(QFileInfo(ASSETS + "/fonts/OFL.txt").exists());
+    EXPECT_TRUE(QFileInfo(ASSETS + "/zuvo_logo.png").exists());
+    const QPixmap& a = girl_pixmap();
+    EXPECT_EQ(&a, &girl_pixmap());
+    EXPECT_FALSE(a.isNull());
+}
+
+TEST(Fonts, LoadOnceAndRegisterPoppins) {
+    const std::vector<int> first = load_fonts();
+    ASSERT_EQ(first.size(), 5u);
+    for (int id : first) EXPECT_GE(id, 0);
+    EXPECT_TRUE(QFontDatabase().families().contains("Poppins"));
+    EXPECT_TRUE(load_fonts().empty());
+}
+
+TEST(Fonts, ListsTtfCaseInsensitivelyAndSkipsSubfoldersAndOthers) {
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QDir().mkpath(d + "/sub");
+    QFile::copy(ASSETS + "/fonts/Poppins_500Medium.ttf", d + "/B.ttf");
+    QFile::copy(ASSETS + "/fonts/Poppins_600SemiBold.ttf", d + "/a.TTF");
+    QFile::copy(ASSETS + "/fonts/Poppins_700Bold.ttf", d + "/c.otf");
+    QFile::copy(ASSETS + "/fonts/Poppins_700Bold.ttf", d + "/sub/d.ttf");
+    {
+        QFile bad(d + "/e.ttf");
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("not a font");
+    }
+    const QStringList files = _ttf_files(d);
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_TRUE(files[0].endsWith("/a.TTF"));
+    EXPECT_TRUE(files[1].endsWith("/B.ttf"));
+    EXPECT_TRUE(files[2].endsWith("/e.ttf"));
+    const std::vector<int> ids = _register_fonts_in(d);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_GE(ids[0], 0);
+    EXPECT_GE(ids[1], 0);
+    EXPECT_EQ(ids[2], -1);  // the damaged file keeps its place
+    EXPECT_TRUE(_register_fonts_in(d + "/missing").empty());
+}

@@ -1,0 +1,113 @@
+#include <QDir>
+#include <cmath>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+#include "tuneset/tuneset.h"
+#include "zuvo_test/log_capture.h"
+#include "zuvo_test/temp_home.h"
+
+using zuvo::Json;
+
+class Prefs : public zuvo::test::HomeTest {
+protected:
+    QByteArray file() { return home().read(".ovix/config.json"); }
+};
+
+TEST_F(Prefs, NoFileGivesDefaultsAndFirstSetCreatesIt) {
+    EXPECT_EQ(tuneset::get("guardian", false), Json(false));
+    EXPECT_EQ(tuneset::get("missing"), Json(nullptr));
+    tuneset::set_("guardian", true);
+    EXPECT_EQ(file(), QByteArray("{\n  \"guardian\": true\n}"));
+    EXPECT_EQ(tuneset::get("guardian", false), Json(true));
+}
+
+TEST_F(Prefs, WrittenFormKeepsOrderEscapesAndNests) {
+    tuneset::set_("live_model", "3.1");
+    tuneset::set_("float_orb_pos", Json::array({10, 20}));
+    tuneset::set_("name", "zuvo ✓ 😀");
+    tuneset::set_("live_model", "native");  // stays in its place
+    tuneset::set_("nested", Json::parse(R"({"a": [], "b": {"c": 1.5}})"));
+    EXPECT_EQ(file(), QByteArray("{\n"
+                                 "  \"live_model\": \"native\",\n"
+                                 "  \"float_orb_pos\": [\n    10,\n    20\n  ],\n"
+                                 "  \"name\": \"zuvo \\u2713 \\ud83d\\ude00\",\n"
+                                 "  \"nested\": {\n    \"a\": [],\n    \"b\": {\n      \"c\": 1.5\n    }\n  }\n"
+                                 "}"));
+    EXPECT_EQ(tuneset::get("name"), Json("zuvo ✓ 😀"));
+}
+
+TEST_F(Prefs, NullIsAValueNotADefault) {
+    tuneset::set_("k", nullptr);
+    EXPECT_EQ(tuneset::get("k", 5), Json(nullptr));
+}
+
+TEST_F(Prefs, ContentThatIsNotAnObjectIsKeptAsideBeforeTheNextWrite) {
+    for (const char* content : {"[1, 2]", "null", "\"text\"", "{not json"}) {
+        QDir(home().file(".ovix")).removeRecursively();
+        home().write(".ovix/config.json", content);
+        zuvo::test::LogCapture log;
+        EXPECT_EQ(tuneset::get("guardian", false), Json(false)) << content;
+        tuneset::set_("guardian", true);
+        EXPECT_EQ(file(), QByteArray("{\n  \"guardian\": true\n}")) << content;
+        EXPECT_EQ(home().read(".ovix/config.json.bad"), QByteArray(content));
+        EXPECT_TRUE(log.contains("[PREFS] damaged file kept aside"));
+    }
+}
+
+TEST_F(Prefs, ValueWithoutJsonFormIsLoggedAndFileUnchanged) {
+    tuneset::set_("a", 1);
+    const QByteArray before = file();
+    zuvo::test::LogCapture log;
+    tuneset::set_("blob", Json::binary({1, 2, 3}));
+    EXPECT_EQ(file(), before);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith("[PREFS] save blob: "));
+}
+
+TEST_F(Prefs, RemoveRewritesEvenWhenNothingWasPresent) {
+    home().write(".ovix/config.json", "{\"api_key\":\"k\",\"x\":1}");
+    tuneset::remove_({"api_key", "gemini_api_key"});
+    EXPECT_EQ(file(), QByteArray("{\n  \"x\": 1\n}"));
+    home().write(".ovix/config.json", "{\"x\":1}");
+    tuneset::remove_({"nothing"});
+    EXPECT_EQ(file(), QByteArray("{\n  \"x\": 1\n}"));
+}
+
+TEST_F(Prefs, ConcurrentWritersOfDifferentKeysLoseNothing) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i) tuneset::set_(QString("k%1_%2").arg(t).arg(i), i);
+        });
+    for (auto& th : threads) th.join();
+    const Json all = tuneset::_read();
+    EXPECT_EQ(all.size(), 200u);
+    for (int t = 0; t < 8; ++t)
+        for (int i = 0; i < 25; ++i) EXPECT_EQ(all.value(QString("k%1_%2").arg(t).arg(i).toStdString(), -1), i);
+}
+
+TEST(Clamp, ConvertsLikePythonInt) {
+    struct { Json v; int want; } cases[] = {
+        {"abc", 15}, {500, 300}, {20.7, 20}, {7.9, 15}, {" 42 ", 42}, {"12.5", 15}, {nullptr, 15},
+        {Json::array({1}), 15}, {true, 15}, {"+100", 100}, {"-5", 15}, {"1_00", 100}, {"1__0", 15},
+        {"99999999999999999999999", 300}, {-20.9, 15}, {Json(std::nan("")), 15}, {Json(1e300), 300}, {Json(INFINITY), 15},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tuneset::clamp(c.v, 15, 300), c.want) << c.v.dump();
+    EXPECT_EQ(tuneset::clamp(50, 100, 10), 100);  // low wins when low > high
+    EXPECT_EQ(tuneset::clamp(false, -1, 1), 0);
+}
+
+TEST_F(Prefs, StoredKeyGoesToTheCredentialStore) {
+    EXPECT_EQ(tuneset::read_stored_key(), QString());
+    tuneset::write_stored_key("abc-key-123");
+    EXPECT_EQ(tuneset::read_stored_key(), "abc-key-123");
+    EXPECT_EQ(home().keys().entries.at(tuneset::KEY_TARGET), "abc-key-123");
+    EXPECT_FALSE(QFile::exists(home().file(".ovix/config.json")));
+    home().keys().fail_reads = true;
+    EXPECT_EQ(tuneset::read_stored_key(), QString());
+    home().keys().fail_writes = true;
+    EXPECT_THROW(tuneset::write_stored_key("x"), zuvo::platform::CredentialError);
+}
