@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QStyleFactory>
 #include <QTimer>
-#include <cstdio>
 #include <cstring>
 
+#include "audio/devices.h"
 #include "startup/modules.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/log.h"
@@ -57,11 +57,6 @@ WindowFactory window_factory() {
 }
 
 void set_device_lister(DeviceLister lister) { lister_slot() = std::move(lister); }
-
-void print_no_devices() {
-    std::fputs("\n=== MICROPHONES ===\n\n=== SPEAKERS ===\n", stdout);
-    std::fflush(stdout);
-}
 
 void set_font_loader(std::function<void()> loader) { font_slot() = std::move(loader); }
 
@@ -134,7 +129,7 @@ int direct_start(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--list-devices") == 0) {
             if (lister_slot()) lister_slot()();
-            else print_no_devices();
+            else list_audio_devices();
             return 0;
         }
     QApplication app(argc, argv);

@@ -20,11 +20,10 @@ using WindowFactory = std::function<QWidget*()>;
 void set_window_factory(WindowFactory factory);
 WindowFactory window_factory();
 
-// Prints the audio devices for "--list-devices". Until the audio code sets one, it prints the
-// two headings of an empty list.
+// Prints the audio devices for "--list-devices": list_audio_devices() unless a test sets
+// another.
 using DeviceLister = std::function<void()>;
 void set_device_lister(DeviceLister lister);
-void print_no_devices();
 
 // Registers the program's fonts before the splash (the widget kit's load_fonts).
 void set_font_loader(std::function<void()> loader);
