@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "audio/devices.h"
+#include "skelda/theme.h"
 #include "startup/modules.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/log.h"
@@ -93,6 +94,7 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
         zuvo::truthy(tuneset::get(QStringLiteral("splash"), true))) {
         try {
             if (font_slot()) font_slot()();
+            else skelda::load_fonts();
             s.splash = m.load_dawnsheet()->make_splash();
             if (!s.splash) throw std::runtime_error("no splash window");
             s.splash->show();

@@ -25,7 +25,7 @@ WindowFactory window_factory();
 using DeviceLister = std::function<void()>;
 void set_device_lister(DeviceLister lister);
 
-// Registers the program's fonts before the splash (the widget kit's load_fonts).
+// Registers the program's fonts before the splash; the widget kit's load_fonts() unless set.
 void set_font_loader(std::function<void()> loader);
 
 struct Started {
