@@ -174,6 +174,10 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
                 failed_start = true;
                 err = what(e);
                 m->_hexaloom.reset();
+            } catch (...) {
+                failed_start = true;
+                err = QStringLiteral("unknown error");
+                m->_hexaloom.reset();
             }
         }
         if (m->_hexaloom) {

@@ -51,7 +51,8 @@ public:
     Modules(const Modules&) = delete;
     Modules& operator=(const Modules&) = delete;
 
-    // The whole load, in its fixed order, with its console lines.
+    // The whole load, in its fixed order, with its console lines. Each plugin found gets its
+    // start() once per load; the process loads once (mod()).
     static std::unique_ptr<Modules> load(const LoadOptions& options = {});
 
     // Availability flags, set once by the load.
