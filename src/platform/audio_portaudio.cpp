@@ -1,0 +1,180 @@
+// PortAudio backend: blocking streams, no callbacks.
+#include "zuvo/audio.h"
+
+#include <portaudio.h>
+
+#include <string>
+
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
+
+namespace zuvo::platform {
+
+namespace {
+
+std::string pa_text(PaError err) {
+    std::string text = Pa_GetErrorText(err);
+    if (err == paUnanticipatedHostError) {
+        const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
+        if (info && info->errorText && *info->errorText) text += std::string(": ") + info->errorText;
+    }
+    return text;
+}
+
+void check(PaError err) {
+    if (err < 0) throw AudioError(pa_text(err));
+}
+
+const PaDeviceInfo* device_info(int device) {
+    const int count = Pa_GetDeviceCount();
+    if (count < 0) throw AudioError(pa_text(count));
+    if (device < 0 || device >= count) throw AudioError("Invalid device " + std::to_string(device));
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    if (!info) throw AudioError("Invalid device " + std::to_string(device));
+    return info;
+}
+
+#ifdef __linux__
+// ALSA and JACK print many lines on stderr whenever PortAudio probes for devices (a machine
+// without a sound card or a JACK server prints some sixty per start); their own handlers
+// silence them. Both libraries come with PortAudio, so their functions are looked up in it.
+void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+void jack_quiet(const char*) {}
+
+void silence_library_chatter() {
+    static const bool done = [] {
+        using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using JackHandler = void (*)(const char*);
+        if (void* f = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+            reinterpret_cast<int (*)(AlsaHandler)>(f)(&alsa_quiet);
+        if (void* f = dlsym(RTLD_DEFAULT, "jack_set_error_function"))
+            reinterpret_cast<void (*)(JackHandler)>(f)(&jack_quiet);
+        if (void* f = dlsym(RTLD_DEFAULT, "jack_set_info_function"))
+            reinterpret_cast<void (*)(JackHandler)>(f)(&jack_quiet);
+        return true;
+    }();
+    (void)done;
+}
+#else
+void silence_library_chatter() {}
+#endif
+
+class PaInput : public AudioInput {
+public:
+    explicit PaInput(PaStream* stream) : stream_(stream) {}
+    ~PaInput() override { Pa_CloseStream(stream_); }
+    void start() override { check(Pa_StartStream(stream_)); }
+    void read(int16_t* out, int frames) override {
+        const PaError err = Pa_ReadStream(stream_, out, static_cast<unsigned long>(frames));
+        if (err != paNoError && err != paInputOverflowed) throw AudioError(pa_text(err));
+    }
+    void stop() override {
+        if (Pa_IsStreamStopped(stream_) == 1) return;
+        check(Pa_StopStream(stream_));
+    }
+
+private:
+    PaStream* stream_;
+};
+
+class PaOutput : public AudioOutput {
+public:
+    explicit PaOutput(PaStream* stream) : stream_(stream) {}
+    ~PaOutput() override { Pa_CloseStream(stream_); }
+    void start() override { check(Pa_StartStream(stream_)); }
+    void write(const float* samples, int frames) override {
+        const PaError err = Pa_WriteStream(stream_, samples, static_cast<unsigned long>(frames));
+        if (err != paNoError && err != paOutputUnderflowed) throw AudioError(pa_text(err));
+    }
+    void stop() override {
+        if (Pa_IsStreamStopped(stream_) == 1) return;
+        check(Pa_StopStream(stream_));
+    }
+
+private:
+    PaStream* stream_;
+};
+
+class PortAudioBackend : public AudioBackend {
+public:
+    ~PortAudioBackend() override { shut_down(); }
+
+protected:
+    void lib_initialize() override {
+        silence_library_chatter();
+        check(Pa_Initialize());
+    }
+    void lib_terminate() override { check(Pa_Terminate()); }
+
+    std::vector<AudioDevice> lib_devices() override {
+        const int count = Pa_GetDeviceCount();
+        if (count < 0) throw AudioError(pa_text(count));
+        std::vector<AudioDevice> out;
+        for (int i = 0; i < count; ++i) {
+            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+            if (!info) continue;
+            AudioDevice d;
+            d.index = i;
+            d.name = info->name ? info->name : "";
+            d.max_input_channels = info->maxInputChannels;
+            d.max_output_channels = info->maxOutputChannels;
+            d.default_sample_rate = info->defaultSampleRate;
+            out.push_back(std::move(d));
+        }
+        return out;
+    }
+
+    std::optional<int> lib_default_input() override {
+        const PaDeviceIndex d = Pa_GetDefaultInputDevice();
+        if (d == paNoDevice) return std::nullopt;
+        return int(d);
+    }
+
+    std::optional<int> lib_default_output() override {
+        const PaDeviceIndex d = Pa_GetDefaultOutputDevice();
+        if (d == paNoDevice) return std::nullopt;
+        return int(d);
+    }
+
+    std::unique_ptr<AudioInput> lib_open_input(int device, int rate, int frames_per_buffer) override {
+        const PaDeviceInfo* info = device_info(device);
+        PaStreamParameters p{};
+        p.device = device;
+        p.channelCount = 1;
+        p.sampleFormat = paInt16;
+        p.suggestedLatency = info->defaultLowInputLatency;
+        PaStream* stream = nullptr;
+        check(Pa_OpenStream(&stream, &p, nullptr, rate, static_cast<unsigned long>(frames_per_buffer),
+                            paNoFlag, nullptr, nullptr));
+        return std::make_unique<PaInput>(stream);
+    }
+
+    std::unique_ptr<AudioOutput> lib_open_output(std::optional<int> device, int rate,
+                                                  int frames_per_buffer) override {
+        int index = 0;
+        if (device) {
+            index = *device;
+        } else {
+            const PaDeviceIndex d = Pa_GetDefaultOutputDevice();
+            if (d == paNoDevice) throw AudioError("No default output device");
+            index = d;
+        }
+        const PaDeviceInfo* info = device_info(index);
+        PaStreamParameters p{};
+        p.device = index;
+        p.channelCount = 1;
+        p.sampleFormat = paFloat32;
+        p.suggestedLatency = info->defaultLowOutputLatency;
+        PaStream* stream = nullptr;
+        check(Pa_OpenStream(&stream, nullptr, &p, rate, static_cast<unsigned long>(frames_per_buffer),
+                            paNoFlag, nullptr, nullptr));
+        return std::make_unique<PaOutput>(stream);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<AudioBackend> make_portaudio_backend() { return std::make_shared<PortAudioBackend>(); }
+
+}  // namespace zuvo::platform

@@ -1,0 +1,172 @@
+// The audio backend: one owner of the library's start and shut-down, shared by microphone and
+// speaker; and both on this machine's PortAudio, which has no sound card.
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <atomic>
+
+#include "audio/mic_capture.h"
+#include "audio/speaker.h"
+#include "zuvo_test/fake_audio.h"
+#include "zuvo_test/log_capture.h"
+#include "zuvo_test/temp_home.h"
+#include "zuvo_test/wait.h"
+
+using namespace ovix;
+using zuvo::platform::AudioBackend;
+using zuvo::platform::AudioError;
+using zuvo::test::FakeAudio;
+
+namespace {
+
+class AudioBackendTest : public zuvo::test::HomeTest {
+protected:
+    std::shared_ptr<FakeAudio> fake = FakeAudio::create();
+};
+
+}  // namespace
+
+TEST_F(AudioBackendTest, RescanRestartsTheLibraryOnlyWhenNobodyHoldsIt) {
+    const int out = fake->add_device("Speakers", 0, 2);
+    fake->add_device("USB Microphone", 1, 0);
+    fake->rescan();
+    EXPECT_EQ(fake->inits(), 1);
+    EXPECT_EQ(fake->terminates(), 0);
+    fake->rescan();
+    EXPECT_EQ(fake->inits(), 2);
+    EXPECT_EQ(fake->terminates(), 1);
+
+    {
+        auto speaker = fake->open_output(out, 24000, 960);
+        auto mic = fake->open_input(1, 16000, 320);
+        EXPECT_EQ(fake->holders(), 2);
+        mic.reset();
+        fake->rescan();  // the microphone's reopen: the speaker is still open
+        EXPECT_EQ(fake->terminates(), 1);
+        {
+            AudioBackend::Hold hold(fake);
+            speaker.reset();
+            fake->rescan();
+            EXPECT_EQ(fake->terminates(), 1);
+        }
+        EXPECT_EQ(fake->holders(), 0);
+    }
+    fake->rescan();
+    EXPECT_EQ(fake->terminates(), 2);
+    EXPECT_EQ(fake->unsafe_terminates(), 0);
+
+    // A refused open holds nothing.
+    EXPECT_THROW(fake->open_input(out, 16000, 320), AudioError);
+    EXPECT_EQ(fake->holders(), 0);
+}
+
+TEST_F(AudioBackendTest, MicrophoneReopensNeverCloseTheSpeaker) {
+    const int spk = fake->add_device("Speakers", 0, 2);
+    const int mic_dev = fake->add_device("USB Microphone", 1, 0);
+    fake->set_default_output(spk);
+    FakeAudio::Input failing;
+    failing.fail_reads_after = 2;  // every open fails after two reads: a reopen cycle each time
+    fake->set_input(mic_dev, failing);
+    fake->set_write_pacing(0.05);
+
+    auto aq = std::make_shared<SpeakerQueue>(SPEAKER_QUEUE_SIZE);
+    SpeakerConfig sc;
+    sc.wait = 0.01;
+    auto speaker = std::make_unique<Speaker>(fake, aq, sc);
+    speaker->start();
+    ASSERT_TRUE(fake->wait_event("start_out"));
+
+    std::atomic<bool> running{true};
+    MicHooks h;
+    h.running = [&] { return running.load(); };
+    h.mic_on = [] { return true; };
+    h.gain = [] { return 2.5; };
+    MicTiming t;
+    t.reopen_pause = 0.002;
+    auto q = std::make_shared<MicQueue>(MIC_QUEUE_SIZE);
+    MicCapture mic(fake, q, h, t);
+    mic.start();
+
+    for (int i = 0; i < 20; ++i) put_audio_block(*aq, AudioBlock(960, 0.25f));
+    ASSERT_TRUE(zuvo::test::wait_until([&] {
+        int opens = 0;
+        for (const auto& e : fake->events()) opens += e == "open_in 1";
+        return opens >= 5 && fake->write_count() >= 5;
+    }));
+    EXPECT_EQ(fake->terminates(), 0);
+    EXPECT_EQ(fake->open_outputs(), 1);
+    EXPECT_FALSE(speaker->ended());
+
+    // Once the speaker has closed, the microphone's next cycle restarts the library.
+    EXPECT_TRUE(speaker->finish(5.0));
+    speaker.reset();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return fake->terminates() > 0; }));
+    running = false;
+    EXPECT_TRUE(mic.wait(5.0));
+    EXPECT_EQ(fake->unsafe_terminates(), 0);
+}
+
+TEST_F(AudioBackendTest, ProcessWideBackend) {
+    zuvo::platform::set_audio_backend(fake);
+    EXPECT_EQ(zuvo::platform::audio_backend(), fake);
+    zuvo::platform::set_audio_backend(nullptr);
+    auto pa = zuvo::platform::audio_backend();
+    EXPECT_NE(pa, fake);
+    EXPECT_EQ(pa, zuvo::platform::audio_backend());
+}
+
+TEST_F(AudioBackendTest, WavFiles) {
+    home().write("not.wav", "RIFF....WAVEjunk");
+    EXPECT_THROW(zuvo::test::read_wav(home().file("not.wav")), std::runtime_error);
+    EXPECT_THROW(zuvo::test::read_wav(home().file("missing.wav")), std::runtime_error);
+    const QString wav = home().file("a.wav");
+    ASSERT_TRUE(zuvo::test::make_speech_wav("zuvo", wav, 24000));
+    const auto w = zuvo::test::read_wav(wav);
+    EXPECT_EQ(w.rate, 24000);
+    EXPECT_GT(w.samples.size(), 2400u);
+}
+
+// This machine has no sound card. Both streams fail the way the desktop does without
+// devices: the microphone says so in the chat, the speaker ends quietly.
+TEST_F(AudioBackendTest, NoSoundCardOnPortAudio) {
+    auto pa = zuvo::platform::make_portaudio_backend();
+    std::vector<zuvo::platform::AudioDevice> devices;
+    try {
+        devices = pa->devices();
+    } catch (const AudioError& e) {
+        GTEST_SKIP() << "PortAudio did not start: " << e.what();
+    }
+    for (const auto& d : devices)
+        if (d.max_input_channels > 0 || d.max_output_channels > 0) GTEST_SKIP() << "this machine has audio devices";
+
+    auto aq = std::make_shared<SpeakerQueue>(SPEAKER_QUEUE_SIZE);
+    SpeakerConfig sc;
+    sc.reopen_pause = 0.005;
+    Speaker speaker(pa, aq, sc);
+    speaker.start();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return speaker.ended(); }));
+
+    std::atomic<bool> running{true};
+    QMutex m;
+    QStringList errors;
+    MicHooks h;
+    h.running = [&] { return running.load(); };
+    h.mic_on = [] { return true; };
+    h.gain = [] { return 2.5; };
+    h.error = [&](const QString& e) {
+        QMutexLocker l(&m);
+        errors << e;
+    };
+    MicTiming t;
+    t.backoff_step = 0.005;
+    t.backoff_max = 0.01;
+    auto q = std::make_shared<MicQueue>(MIC_QUEUE_SIZE);
+    MicCapture mic(pa, q, h, t);
+    mic.start();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return mic.attempts() >= 2; }));
+    running = false;
+    EXPECT_TRUE(mic.wait(5.0));
+    QMutexLocker l(&m);
+    EXPECT_EQ(errors.value(0), "Mic: Koi microphone nahi mila — connect karo");
+    EXPECT_EQ(errors.size(), 1);  // throttled
+}
