@@ -166,7 +166,7 @@ PersonCard::PersonCard(const QString& role, const QString& name, const QString& 
             QPushButton* b = skelda::pill(s.label, s.icon, QStringLiteral("ghost"), 38);
             b->setAccessibleName(s.label + QStringLiteral(" kholo"));
             const QString url = s.url;
-            connect(b, &QPushButton::clicked, this, [url] { _open_url(url); });
+            connect(b, &QPushButton::clicked, this, [url] { guarded(nullptr, "open address", [&url] { _open_url(url); }); });
             row->addWidget(b);
         }
         row->addStretch();
@@ -236,7 +236,7 @@ AboutPage::AboutPage(Bus* bus_)
                                                                                 : QStringLiteral("ghost"),
                                           42);
             const QString url = s.url;
-            connect(b, &QPushButton::clicked, this, [url] { _open_url(url); });
+            connect(b, &QPushButton::clicked, this, [url] { guarded(nullptr, "open address", [&url] { _open_url(url); }); });
             row->addWidget(b);
         }
         row->addStretch();

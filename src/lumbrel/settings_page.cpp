@@ -83,7 +83,8 @@ SettingsPage::SettingsPage(Bus* bus_)
         QPushButton* mic = pill(QStringLiteral("Mic / Speaker…"), QStringLiteral("mic"));
         connect(mic, &QPushButton::clicked, bus, &Bus::mic_select);
         QPushButton* voice = pill(QStringLiteral("Voice Mode settings"), QStringLiteral("sliders"));
-        connect(voice, &QPushButton::clicked, this, [this] { emit bus->goto_(QStringLiteral("voice")); });
+        connect(voice, &QPushButton::clicked, this,
+                [this] { guarded(bus, "voice page", [this] { emit bus->goto_(QStringLiteral("voice")); }); });
         row->addWidget(mic);
         row->addWidget(voice);
         row->addStretch();
@@ -141,8 +142,10 @@ SettingsPage::SettingsPage(Bus* bus_)
         lbl_float = _label(QString::number(sl_float->value()) + QStringLiteral(" px"), QStringLiteral("#EDEBF0"), 13);
         lbl_float->setFixedWidth(64);
         connect(sl_float, &QSlider::valueChanged, this, [this](int v) {
-            lbl_float->setText(QString::number(v) + QStringLiteral(" px"));
-            emit bus->orb_float_size(v);
+            guarded(bus, "orb size", [&] {
+                lbl_float->setText(QString::number(v) + QStringLiteral(" px"));
+                emit bus->orb_float_size(v);
+            });
         });
         lay->addLayout(slider_row(sl_float, lbl_float));
 
@@ -154,8 +157,10 @@ SettingsPage::SettingsPage(Bus* bus_)
         lbl_ui = _label(QString::number(sl_ui->value()) + QStringLiteral("%"), QStringLiteral("#EDEBF0"), 13);
         lbl_ui->setFixedWidth(64);
         connect(sl_ui, &QSlider::valueChanged, this, [this](int v) {
-            lbl_ui->setText(QString::number(v) + QStringLiteral("%"));
-            emit bus->orb_ui_scale(v);
+            guarded(bus, "orb scale", [&] {
+                lbl_ui->setText(QString::number(v) + QStringLiteral("%"));
+                emit bus->orb_ui_scale(v);
+            });
         });
         lay->addLayout(slider_row(sl_ui, lbl_ui));
 
@@ -182,8 +187,10 @@ SettingsPage::SettingsPage(Bus* bus_)
                                           {QStringLiteral("90"), QStringLiteral("Har 90 sec")}},
                                          QString::number(st_int(st, "guardian_interval", 45)));
         connect(seg_gint, &skelda::Segmented::changed, this, [this](const QString& key) {
-            seg_gint->set_current(key);
-            emit bus->guardian_interval(key.toInt());
+            guarded(bus, "guardian interval", [&] {
+                seg_gint->set_current(key);
+                emit bus->guardian_interval(key.toInt());
+            });
         });
         lay->addWidget(seg_gint);
         body->addWidget(card);

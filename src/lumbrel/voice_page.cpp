@@ -61,7 +61,8 @@ VoicePage::VoicePage(Bus* bus_)
         row->addWidget(orb);
         row->addStretch();
         lay->addLayout(row);
-        connect(orb, &skelda::Orb::clicked, this, [this] { emit bus->listen_mode(QStringLiteral("tap")); });
+        connect(orb, &skelda::Orb::clicked, this,
+                [this] { guarded(bus, "orb tap", [this] { emit bus->listen_mode(QStringLiteral("tap")); }); });
         lay->addWidget(modes);
         connect(modes, &skelda::ModeBar::sig_mode, bus, &Bus::listen_mode);
         lay->addWidget(mode_hint);
@@ -109,7 +110,7 @@ VoicePage::VoicePage(Bus* bus_)
         connect(s_rms, &QSlider::valueChanged, this, &VoicePage::_sens);
         connect(s_gain, &QSlider::valueChanged, this, &VoicePage::_sens);
         QPushButton* dev = skelda::pill(QStringLiteral("Mic / Speaker device chuno…"), QStringLiteral("mic"));
-        connect(dev, &QPushButton::clicked, this, [this] { emit bus->mic_select(); });
+        connect(dev, &QPushButton::clicked, this, [this] { guarded(bus, "device choice", [this] { emit bus->mic_select(); }); });
         lay->addWidget(dev);
         body->addWidget(card);
     }

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
+#include <stdexcept>
 
 #include "fixture.h"
 #include "lumbrel/voice_page.h"
@@ -200,4 +201,13 @@ TEST_F(VoicePageTest, ShowingThePageRefreshesItAndNothingWritesTheState) {
     QTest::mouseClick(page.orb, Qt::LeftButton);
     EXPECT_GT(win.rec.total(), 5);
     EXPECT_EQ(win.dump(), before);
+}
+
+TEST_F(VoicePageTest, AFailingHandlerIsShownAsAToastNotThrown) {
+    VoicePage page(&win.bus);
+    QObject::connect(&win.bus, &Bus::voice_toggle, [] { throw std::runtime_error("worker band nahi hua"); });
+    for (const auto& [key, b] : page.seg_voice->_btns)
+        if (key == "male") QTest::mouseClick(b, Qt::LeftButton);
+    ASSERT_EQ(win.rec.count("toast"), 1);
+    EXPECT_EQ(win.rec.of("toast")[0][0].toString(), "✗ worker band nahi hua");
 }
