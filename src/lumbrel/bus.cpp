@@ -1,5 +1,6 @@
 #include "lumbrel/bus.h"
 
+#include <QThread>
 #include <stdexcept>
 
 namespace lumbrel {
@@ -24,6 +25,12 @@ Bus::~Bus() = default;
 StateWriter::StateWriter(Bus& bus) : bus_(bus) {
     if (bus.writer_) throw std::logic_error("the bus already has a state writer");
     bus.writer_ = this;
+}
+
+zuvo::Json& StateWriter::state() {
+    if (QThread::currentThread() != bus_.thread())
+        throw std::logic_error("the state is written on the GUI thread only");
+    return bus_.state_;
 }
 
 StateWriter::~StateWriter() {

@@ -1,4 +1,5 @@
 #include <QMetaMethod>
+#include <QThread>
 #include <functional>
 #include <stdexcept>
 #include <type_traits>
@@ -109,6 +110,21 @@ TEST(Bus, OnlyTheOneWriterChangesTheStateAndAnnouncesIt) {
     EXPECT_EQ(changed.count(), 0);
     writer->publish();
     EXPECT_EQ(changed.count(), 1);
+
+    // Never from a pool thread.
+    bool refused = false;
+    QThread* t = QThread::create([&] {
+        try {
+            writer->state()["mic_on"] = false;
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    });
+    t->start();
+    t->wait();
+    delete t;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(bus.state()["mic_on"], true);
 
     // A writer let go frees the bus for the next one.
     writer.reset();

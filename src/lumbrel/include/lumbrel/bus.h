@@ -64,7 +64,8 @@ public:
     StateWriter(const StateWriter&) = delete;
     StateWriter& operator=(const StateWriter&) = delete;
 
-    zuvo::Json& state() { return bus_.state_; }
+    // Throws std::logic_error off the bus's own (GUI) thread.
+    zuvo::Json& state();
     // Announces a refreshed state: emits the bus's state_changed.
     void publish() { emit bus_.state_changed(); }
     Bus& bus() { return bus_; }
