@@ -218,4 +218,9 @@ QString ago(double ts) {
     return QStringLiteral("%1 d ago").arg(m / 1440);
 }
 
+QString site_row_text(const ProjectEntry& e) {
+    return e.title + "\n" + zuvo::cut_chars(e.brief, 60) + "\n" + ago(e.mtime) + QString::fromUtf8(" · ") +
+           QString::number(e.files) + " files";
+}
+
 }  // namespace calvast

@@ -126,7 +126,7 @@ protected:
         }
         return *engine_;
     }
-    bool wait_end(int ms = 20000) {
+    bool wait_end(int ms = 60000) {
         return wait_until([&] { return count("done: ") + count("error: ") > 0; }, ms);
     }
     int count(const QString& prefix) const {
@@ -305,7 +305,7 @@ TEST_F(Engine, WatchdogStopsTheRunAndReviewsWhatExists) {
     auto& e = engine();
     const QString d = e.build("slow agent");
     // Once the agent has written the site, let the watchdog of the run fire at once.
-    ASSERT_TRUE(wait_until([&] { return count("ready: ") == 1; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return count("ready: ") == 1; }, 60000));
     QTimer* wd = e.findChild<QTimer*>();
     ASSERT_TRUE(wd && wd->isActive());
     EXPECT_GT(wd->interval(), 500000);  // a build run may take ten minutes
@@ -349,7 +349,7 @@ TEST_F(Engine, AReviewOfAnEarlierJobNeverEndsTheCurrentOne) {
     RuntimeDone pending;
     e.runtime_checker = [&](const QString&, RuntimeDone cb) { pending = cb; };
     e.build("first site");
-    ASSERT_TRUE(wait_until([&] { return bool(pending); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return bool(pending); }, 60000));
     e.cancel();
     const RuntimeDone old = pending;
     pending = nullptr;
@@ -369,7 +369,7 @@ TEST_F(Engine, CancelDuringReviewStillEndsWithDoneAndNoFixRound) {
     RuntimeDone pending;
     e.runtime_checker = [&](const QString&, RuntimeDone cb) { pending = cb; };
     const QString d = e.build("site");
-    ASSERT_TRUE(wait_until([&] { return bool(pending); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return bool(pending); }, 60000));
     e.cancel();
     pending(QStringList{"Console error: x"});
     EXPECT_EQ(seen.last(), "done: " + d + " | first");

@@ -10,6 +10,7 @@ using Instructions = zuvo::test::HomeTest;
 TEST_F(Instructions, ShapesOfTheTexts) {
     const QString rules = build_rules();
     EXPECT_EQ(rules.split('\n').size(), 21);
+    EXPECT_EQ(rules.size(), 2473);  // with the default hosts
     EXPECT_EQ(REFINE_RULES.split('\n').size(), 9);
     EXPECT_EQ(FIX_RULES.split('\n').size(), 6);
     EXPECT_FALSE(rules.contains('{'));

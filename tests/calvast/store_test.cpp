@@ -195,3 +195,14 @@ TEST_F(Store, AgoTable) {
                  {86399, "23 h ago"}, {86400, "1 d ago"}, {-300, "just now"}};
     for (const auto& c : cases) EXPECT_EQ(ago(clock_.now - c.back), c.text) << c.back;
 }
+
+TEST_F(Store, SiteRowText) {
+    ProjectEntry e;
+    e.title = "Bean There";
+    e.brief = QString(70, 'b');
+    e.mtime = clock_.now - 120;
+    e.files = 1;
+    EXPECT_EQ(site_row_text(e), "Bean There\n" + QString(60, 'b') + "\n2 min ago · 1 files");
+    e.brief = "two\nlines";
+    EXPECT_EQ(site_row_text(e).count('\n'), 3);
+}

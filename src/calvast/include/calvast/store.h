@@ -41,4 +41,7 @@ QString _title_of(const QString& html);
 QString _slug(const QString& text, int n = 26);
 QString ago(double ts);
 
+// The three lines of a site in the sites list: title, start of the brief, age and file count.
+QString site_row_text(const ProjectEntry& e);
+
 }  // namespace calvast
