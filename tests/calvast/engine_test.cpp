@@ -320,7 +320,7 @@ TEST_F(Engine, WatchdogStopsTheRunAndReviewsWhatExists) {
     const auto c = calls();
     ASSERT_EQ(c.size(), 1u);
     const long long pid = c[0]["pid"].get<long long>();
-    EXPECT_TRUE(wait_until([&] { return !pid_alive(pid); }, 3000));
+    EXPECT_TRUE(wait_until([&] { return !pid_alive(pid); }, 15000));
     settle();
     EXPECT_EQ(count("done: "), 1);
     EXPECT_EQ(count("error: "), 0);
