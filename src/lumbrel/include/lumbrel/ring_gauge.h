@@ -1,0 +1,60 @@
+#pragma once
+// The monitor's painted percentage ring, and the font and load-colour helpers its painted
+// widgets share.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace lumbrel {
+
+// "Poppins" at `px` pixels; a new font on every call.
+QFont pfont(int px, int weight = QFont::DemiBold);
+// Green below 60, amber below 85, red from 85 up.
+QColor load_color(double v);
+
+class RingGauge : public QWidget {
+    Q_OBJECT
+public:
+    RingGauge(const QString& title, const QString& icon);
+
+    // `color` (a colour text) overrides the load colour when not empty.
+    void set_value(double v, const QString& main, const QString& sub,
+                   const QString& color = QString());
+
+    double value() const { return v_; }
+    double shown() const { return shown_; }
+    const QString& main_text() const { return main_; }
+    const QString& sub_text() const { return sub_; }
+    QColor color() const { return color_; }
+    QVariantAnimation* animation() const { return anim_; }
+
+    // Geometry of the ring for a widget of this size.
+    struct Ring {
+        int side;
+        double stroke;
+        int centre_px;
+    };
+    static Ring ring_for(int w, int h);
+    // The arc's span for a shown value (1/16 degree, negative: clockwise).
+    static int sweep_for(double shown);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void on_anim(const QVariant& v);
+
+    QString title_;
+    QString icon_;
+    double v_ = 0.0;
+    double shown_ = 0.0;
+    QString main_ = QStringLiteral("\u2014");
+    QString sub_;
+    QColor color_;
+    QVariantAnimation* anim_ = nullptr;
+};
+
+}  // namespace lumbrel

@@ -1,0 +1,106 @@
+#include "lumbrel/ring_gauge.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "skelda/icons.h"
+#include "skelda/theme.h"
+
+namespace lumbrel {
+
+QFont pfont(int px, int weight) {
+    QFont f(QStringLiteral("Poppins"));
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+QColor load_color(double v) {
+    if (v < 60) return QColor(skelda::T.green);
+    if (v < 85) return QColor(QStringLiteral("#F5A524"));
+    return QColor(skelda::T.red);
+}
+
+RingGauge::RingGauge(const QString& title, const QString& icon)
+    : title_(title), icon_(icon), color_(QColor(skelda::T.dim)) {
+    anim_ = new QVariantAnimation(this);
+    setMinimumSize(150, 176);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    anim_->setDuration(450);
+    connect(anim_, &QVariantAnimation::valueChanged, this, &RingGauge::on_anim);
+    setAccessibleName(title_);
+}
+
+void RingGauge::set_value(double v, const QString& main, const QString& sub, const QString& color) {
+    if (!(v < 100.0)) v = 100.0;  // NaN too
+    if (!(v > 0.0)) v = 0.0;
+    v_ = v;
+    main_ = main;
+    sub_ = sub;
+    color_ = color.isEmpty() ? load_color(v_) : QColor(color);
+    anim_->stop();
+    anim_->setStartValue(shown_);
+    anim_->setEndValue(v_);
+    anim_->start();
+    setAccessibleDescription(title_ + QLatin1Char(' ') + main_ + QStringLiteral(". ") + sub_);
+}
+
+void RingGauge::on_anim(const QVariant& v) {
+    shown_ = v.toDouble();
+    update();
+}
+
+RingGauge::Ring RingGauge::ring_for(int w, int h) {
+    const int side = std::max(60, std::min(w - 36, h - 82));
+    const double stroke = std::max(9.0, side * 0.095);
+    return {side, stroke, std::max(16, int(side * 0.25))};
+}
+
+int RingGauge::sweep_for(double shown) { return int(-5760.0 * (shown / 100.0)); }
+
+void RingGauge::paintEvent(QPaintEvent*) {
+    const int w = width();
+    const int h = height();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    try {
+        p.drawPixmap(14, 12, skelda::svg_pixmap(icon_, skelda::T.red, 18, 1.7));
+    } catch (const std::out_of_range&) {
+        // unknown icon: none drawn
+    }
+    p.setPen(QColor(QStringLiteral("#EDEBF0")));
+    p.setFont(pfont(13));
+    p.drawText(QRectF(38, 8, w - 50, 26), Qt::AlignVCenter | Qt::AlignLeft, title_);
+
+    const Ring r = ring_for(w, h);
+    const double cx = w / 2.0;
+    const QRectF outer(cx - r.side / 2.0, 42, r.side, r.side);
+    const QRectF arc = outer.adjusted(r.stroke / 2, r.stroke / 2, -r.stroke / 2, -r.stroke / 2);
+
+    QPen track(QColor(255, 255, 255, 22), r.stroke, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(track);
+    p.drawArc(arc, 0, 5760);
+
+    const int sweep = sweep_for(shown_);
+    if (std::abs(sweep) > 4) {
+        QColor glow = color_;
+        glow.setAlpha(55);
+        p.setPen(QPen(glow, r.stroke + 7, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(arc, 1440, sweep);
+        p.setPen(QPen(color_, r.stroke, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(arc, 1440, sweep);
+    }
+
+    p.setPen(QColor(QStringLiteral("#FFFFFF")));
+    p.setFont(pfont(r.centre_px, QFont::Bold));
+    p.drawText(arc, Qt::AlignCenter, main_);
+
+    p.setPen(QColor(skelda::T.muted));
+    p.setFont(pfont(12, QFont::Normal));
+    p.drawText(QRectF(8, 42 + r.side + 8, w - 16, 22), Qt::AlignHCenter | Qt::AlignTop, sub_);
+}
+
+}  // namespace lumbrel

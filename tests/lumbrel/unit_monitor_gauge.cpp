@@ -1,0 +1,105 @@
+// The monitor's ring gauge: clamping, colours, animation, geometry and what it paints.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QVariantAnimation>
+#include <cmath>
+#include <limits>
+
+#include "lumbrel/ring_gauge.h"
+#include "skelda/theme.h"
+#include "zuvo_test/temp_home.h"
+
+namespace {
+
+using lumbrel::RingGauge;
+
+TEST(MonitorGauge, LoadColourBands) {
+    const QColor amber(QStringLiteral("#F5A524"));
+    const struct { double v; QColor want; } cases[] = {
+        {59.9, QColor(skelda::T.green)}, {60, amber}, {84.99, amber},
+        {85, QColor(skelda::T.red)}, {100, QColor(skelda::T.red)}};
+    for (const auto& c : cases) EXPECT_EQ(lumbrel::load_color(c.v), c.want) << c.v;
+}
+
+TEST(MonitorGauge, ClampsColoursAndDescribes) {
+    zuvo::test::TempHome home;
+    RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
+    EXPECT_EQ(g.main_text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(g.color(), QColor(skelda::T.dim));
+    EXPECT_EQ(g.accessibleName(), QStringLiteral("CPU"));
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct { double in, out; } clamps[] = {{150, 100}, {-3, 0}, {nan, 100}, {inf, 100}, {-inf, 0}, {42.5, 42.5}};
+    for (const auto& c : clamps) {
+        g.set_value(c.in, QStringLiteral("x"), QString());
+        EXPECT_DOUBLE_EQ(g.value(), c.out) << c.in;
+    }
+    g.set_value(72, QStringLiteral("72%"), QString());
+    EXPECT_EQ(g.color(), QColor(QStringLiteral("#F5A524")));
+    g.set_value(90, QStringLiteral("90%"), QString(), skelda::T.blue);
+    EXPECT_EQ(g.color(), QColor(skelda::T.blue));
+
+    g.set_value(37, QStringLiteral("37%"), QStringLiteral("8 cores"));
+    EXPECT_EQ(g.accessibleDescription(), QStringLiteral("CPU 37%. 8 cores"));
+    g.set_value(37, QStringLiteral("37%"), QString());
+    EXPECT_EQ(g.accessibleDescription(), QStringLiteral("CPU 37%. "));
+}
+
+TEST(MonitorGauge, AnimationContinuesFromTheReachedValue) {
+    zuvo::test::TempHome home;
+    RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
+    g.set_value(80, QStringLiteral("80%"), QString());
+    g.animation()->setCurrentTime(225);  // halfway
+    EXPECT_NEAR(g.shown(), 40.0, 0.01);
+    g.set_value(0, QStringLiteral("0%"), QString());
+    EXPECT_NEAR(g.animation()->startValue().toDouble(), 40.0, 0.01);
+    EXPECT_EQ(g.animation()->duration(), 450);
+    g.animation()->setCurrentTime(450);
+    EXPECT_DOUBLE_EQ(g.shown(), 0.0);
+}
+
+TEST(MonitorGauge, GeometryAndSweep) {
+    const auto min = RingGauge::ring_for(150, 176);
+    EXPECT_EQ(min.side, 94);
+    EXPECT_DOUBLE_EQ(min.stroke, 9.0);
+    EXPECT_EQ(min.centre_px, 23);
+    const auto big = RingGauge::ring_for(300, 300);
+    EXPECT_EQ(big.side, 218);
+    EXPECT_NEAR(big.stroke, 20.71, 0.01);
+    EXPECT_EQ(big.centre_px, 54);
+    EXPECT_EQ(RingGauge::ring_for(400, 200).side, 118);  // wide: limited by height
+    EXPECT_EQ(RingGauge::ring_for(160, 600).side, 124);  // tall: limited by width
+    EXPECT_EQ(RingGauge::sweep_for(0.05), -2);
+    EXPECT_EQ(RingGauge::sweep_for(0.09), -5);
+    EXPECT_EQ(RingGauge::sweep_for(50), -2880);
+    EXPECT_EQ(RingGauge::sweep_for(100), -5760);
+}
+
+TEST(MonitorGauge, PaintsTheArcClockwiseFromTwelve) {
+    zuvo::test::TempHome home;
+    RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
+    g.resize(150, 176);
+    auto render = [&] {
+        QImage img(g.size(), QImage::Format_ARGB32);
+        img.fill(Qt::black);
+        g.render(&img);
+        return img;
+    };
+    // Ring centre (75, 89), radius 42.5: right edge (117, 89), left edge (33, 89).
+    const QImage empty = render();
+    g.set_value(50, QStringLiteral("50%"), QString());
+    g.animation()->setCurrentTime(450);
+    const QImage half = render();
+    const QColor green(skelda::T.green);
+    auto near_green = [&](QRgb px) {
+        return std::abs(qRed(px) - green.red()) < 40 && std::abs(qGreen(px) - green.green()) < 40 &&
+               std::abs(qBlue(px) - green.blue()) < 40;
+    };
+    EXPECT_FALSE(near_green(empty.pixel(117, 89)));
+    EXPECT_TRUE(near_green(half.pixel(117, 89)));   // three o'clock lies on the clockwise half
+    EXPECT_FALSE(near_green(half.pixel(33, 89)));   // nine o'clock does not
+}
+
+}  // namespace
