@@ -1,0 +1,117 @@
+#pragma once
+// The live voice session's worker: owns the websocket session with the live model on a thread
+// of its own and reports to the main window through fifteen queued signals.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "live/live_failure.h"
+#include "live/live_run.h"
+#include "live/live_settings.h"
+#include "live/live_timing.h"
+#include "zuvo/json.h"
+
+class QThread;
+class QWebSocket;
+
+namespace ovix {
+
+class GeminiWorker : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double SESSION_RENEW_AFTER = 3000.0;
+    static constexpr double KEEPALIVE_INTERVAL = 15.0;
+    static constexpr double MAX_RECONNECT_WAIT = 8.0;
+    static constexpr double RECONNECT_BASE = 1.5;
+    static constexpr double MIN_SESSION_GAP = 3.0;
+    static inline const QStringList& WAKE_WORDS = ovix::WAKE_WORDS;
+
+    GeminiWorker();
+    // A started worker must outlive its thread: use release() instead of deleting it.
+    ~GeminiWorker() override;
+
+    void set_mic(bool on);
+    void stop();
+    void set_prompt(const QString& p);
+    void reset_greet();
+    void set_listen_mode(const QString& mode);
+    Json info() const;
+    std::shared_ptr<QWebSocket> get_ws() const;
+    std::shared_ptr<LiveLoop> get_loop() const;
+    void reconnect();
+    void send_text(const QString& text);
+    void push_screen_frame(const QString& b64_jpeg);
+    void start_thread();
+    // Stops the worker and deletes it once its thread has finished.
+    void release();
+    bool thread_finished() const;
+
+    // Pauses of this worker; set before start_thread().
+    void set_timing(const LiveTiming& t) { timing_ = t; }
+    const LiveTiming& timing() const { return timing_; }
+    // Sees every pause the worker takes: "spacing", "clean", "bad_key", "audio", "backoff".
+    void set_pause_observer(std::function<void(const QString& what, double seconds)> f) { pause_observer_ = std::move(f); }
+
+    // The worker's shared state, each value read and written whole.
+    std::atomic<bool> mic_on{true};
+    std::atomic<bool> running{true};
+    std::atomic<int> _retry{0};
+    Shared<QString> _prompt;
+    std::atomic<int> _session_num{0};
+    std::atomic<bool> _greeted_once{false};
+    Shared<std::optional<QString>> _resume_handle;
+    Shared<QString> listen_mode{QStringLiteral("continuous")};
+    std::atomic<int> _quick_fail{0};
+    std::atomic<double> _bot_audio_until{0.0};
+    std::atomic<double> _awake_until{0.0};
+    std::atomic<double> _session_started{0.0};
+    std::atomic<double> _last_connect{0.0};
+    std::shared_ptr<MicQueue> mic_queue() const { return std::atomic_load(&_mic_q); }
+    std::shared_ptr<ScreenQueue> screen_queue() const { return std::atomic_load(&_screen_q); }
+    // The current run, while one is open (worker thread only).
+    std::shared_ptr<LiveRun> current_run() const { return current_run_.lock(); }
+
+signals:
+    void sig_status(const QString& state, const QString& label);
+    void sig_user_live(const QString& text);
+    void sig_ovix_live(const QString& text);
+    void sig_user_msg(const QString& text);
+    void sig_ovix_msg(const QString& text);
+    void sig_sys_msg(const QString& text);
+    void sig_error_msg(const QString& text);
+    void sig_warn_msg(const QString& text);
+    void sig_tool_call(const QString& text);
+    void sig_tool_result(const QString& text);
+    void sig_connected(bool connected);
+    void sig_energy(double level);
+    void sig_build_website(const QString& description);
+    void sig_mic_state(bool on);
+    void sig_model_fallback(const QString& key);
+
+private:
+    friend class LiveThread;
+    void _run();
+    void _main();
+    std::optional<LiveFailure> _session();
+    void _force_close();
+    void _safe_send(const QByteArray& data);
+    void pause(const QString& what, double seconds);
+    void schedule_greet(const std::shared_ptr<LiveRun>& run);
+    void schedule_resume(const std::shared_ptr<LiveRun>& run);
+
+    std::shared_ptr<QWebSocket> _ws;
+    std::shared_ptr<LiveLoop> _loop;
+    std::shared_ptr<MicQueue> _mic_q;
+    std::shared_ptr<ScreenQueue> _screen_q;
+    std::weak_ptr<LiveRun> current_run_;
+    LiveTiming timing_;
+    std::function<void(const QString&, double)> pause_observer_;
+    QThread* thread_ = nullptr;
+    std::atomic<bool> thread_done_{false};
+};
+
+}  // namespace ovix

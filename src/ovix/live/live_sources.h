@@ -1,0 +1,34 @@
+#pragma once
+// What the live session takes from start-up: the model key, the warm persona prompt, the merged
+// tool declarations and the tool router. Start-up points these at its own values; until then
+// they fall back to the process environment, the built-in prompt, no tools and no router.
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "zuvo/json.h"
+
+namespace ovix {
+
+using zuvo::Json;
+
+// The key for this process (start-up publishes it in GEMINI_API_KEY).
+QString live_api_key();
+void set_live_api_key_source(std::function<QString()> source);
+
+// The warm persona prompt a new worker starts with.
+QString live_persona_prompt();
+void set_live_persona_prompt_source(std::function<QString()> source);
+extern const char* const WARM_BUILTIN_PROMPT;
+
+// The tool declarations sent in every setup message.
+Json live_all_tools();
+void set_live_tools_source(std::function<Json()> source);
+
+// The router: `done` runs on `context`'s thread exactly once with the result text.
+using ToolDone = std::function<void(const QString& result)>;
+using ToolDispatch = std::function<void(const QString& name, const Json& args, QObject* context, ToolDone done)>;
+void set_live_tool_dispatch(ToolDispatch dispatch);
+ToolDispatch live_tool_dispatch();  // empty when none is set
+
+}  // namespace ovix

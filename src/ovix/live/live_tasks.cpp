@@ -1,0 +1,227 @@
+#include "live/live_tasks.h"
+
+#include <QWebSocket>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "live/gemini_worker.h"
+#include "live/live_sources.h"
+#include "zuvo/clock.h"
+#include "zuvo/log.h"
+#include "zuvo/text.h"
+
+namespace ovix {
+
+namespace {
+const QString ZUVO = QStringLiteral("[ZUVO]");
+int ms(double seconds) { return std::max(0, int(seconds * 1000.0 + 0.5)); }
+}  // namespace
+
+// ---- receive -------------------------------------------------------------------------------
+
+RecvTask::RecvTask(LiveRun* run, std::unique_ptr<LiveReceiver> receiver) : LiveTask(run), receiver_(std::move(receiver)) {}
+
+void RecvTask::start() {
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    connect(idle_, &QTimer::timeout, this, [this] {
+        if (!run_->worker().running) return finish();
+        zuvo::log_line(ZUVO, QStringLiteral("recv 90s timeout — session still alive, continuing"));
+        idle_->start(ms(run_->timing().recv_timeout));
+    });
+    idle_->start(ms(run_->timing().recv_timeout));
+    run_->set_close_sink([this](const LiveFailure& f) { on_closed(f); });
+    run_->set_message_sink([this](const QByteArray& b) { on_message(b); });
+    if (run_->closed()) on_closed(run_->close_failure());
+}
+
+void RecvTask::cancel() {
+    run_->set_message_sink({});
+    run_->set_close_sink({});
+    LiveTask::cancel();
+}
+
+void RecvTask::on_message(const QByteArray& payload) {
+    if (finished()) return;
+    if (!run_->worker().running) return finish();
+    idle_->start(ms(run_->timing().recv_timeout));
+    Json msg;
+    try {
+        msg = Json::parse(payload.constData(), payload.constData() + payload.size());
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        zuvo::log_line(QStringLiteral("[recv]"), text);
+        emit run_->worker().sig_error_msg(QStringLiteral("Receive error: ") + zuvo::cut_chars(text, 60));
+        return;
+    }
+    try {
+        handle(msg);
+    } catch (const std::exception& e) {
+        finish(LiveFailure::make(QStringLiteral("ValueError"), zuvo::scrub_secrets(QString::fromUtf8(e.what()))));
+    }
+}
+
+void RecvTask::handle(const Json& msg) {
+    if (!msg.is_object()) throw std::runtime_error("server message is not an object");
+    GeminiWorker& w = run_->worker();
+    if (msg.contains("toolCall") && msg["toolCall"].is_object()) {
+        const Json& tc = msg["toolCall"];
+        if (tc.contains("functionCalls") && tc["functionCalls"].is_array()) {
+            const LiveParts parts = live_parts();
+            for (const Json& call : tc["functionCalls"]) {
+                if (!call.is_object()) continue;
+                // Each call runs on its own; the receive loop goes on at once.
+                QPointer<LiveRun> run(run_);
+                QTimer::singleShot(0, run_, [run, call, handler = parts.handle_tool_call] {
+                    if (!run) return;
+                    if (handler) handler(*run, call);
+                    else answer_tool_call(*run, call);
+                });
+            }
+        }
+    }
+    if (msg.contains("sessionResumptionUpdate")) {
+        const Json& u = msg["sessionResumptionUpdate"];
+        if (u.is_object() && !u.empty() && u.contains("resumable") && u["resumable"].is_boolean() &&
+            u["resumable"].get<bool>() && u.contains("newHandle") && u["newHandle"].is_string() &&
+            !u["newHandle"].get<std::string>().empty())
+            w._resume_handle.set(zuvo::qs(u["newHandle"].get<std::string>()));
+    }
+    if (msg.contains("goAway") && !run_->go_away) {
+        run_->go_away = true;
+        zuvo::log_line(ZUVO, QStringLiteral("goAway: ") + zuvo::qs(zuvo::json_dumps(msg["goAway"])) +
+                                 QStringLiteral(" — seamless reconnect"));
+        QPointer<LiveRun> run(run_);
+        QTimer::singleShot(ms(run_->timing().go_away_delay), run_, [run] {
+            if (run) run->close(1000, QStringLiteral("goAway reconnect"));
+        });
+    }
+    if (msg.contains("serverContent") && msg["serverContent"].is_object() && !msg["serverContent"].empty() && receiver_)
+        receiver_->on_server_content(*run_, msg["serverContent"]);
+}
+
+void RecvTask::on_closed(const LiveFailure& f) {
+    if (finished()) return;
+    if (f.close_code == 1007 || f.close_reason.contains(QLatin1String("CONTENT_TYPE_AUDIO"))) {
+        zuvo::log_line(ZUVO, QStringLiteral("Audio type error (1007) — graceful reconnect"));
+        emit run_->worker().sig_warn_msg(QStringLiteral("Session refresh ho rahi hai — task continue karega..."));
+    } else {
+        zuvo::log_line(ZUVO, QStringLiteral("Connection closed: ") + f.text);
+        if (!run_->go_away && f.close_code != 1000 && f.close_code != 1001 && f.close_code != 1011)
+            emit run_->worker().sig_error_msg(QStringLiteral("Connection closed: ") + QString::number(f.close_code));
+    }
+    finish(f);
+}
+
+// ---- keep-alive ----------------------------------------------------------------------------
+
+KeepaliveTask::KeepaliveTask(LiveRun* run) : LiveTask(run) {}
+
+void KeepaliveTask::start() {
+    last_ping_ = zuvo::clock().monotonic();
+    poll_ = new QTimer(this);
+    poll_->setTimerType(Qt::PreciseTimer);
+    connect(poll_, &QTimer::timeout, this, &KeepaliveTask::tick);
+    poll_->start(ms(run_->timing().keepalive_poll));
+}
+
+void KeepaliveTask::tick() {
+    GeminiWorker& w = run_->worker();
+    const LiveTiming& t = run_->timing();
+    const double now = zuvo::clock().monotonic();
+    const double age = now - run_->session_start();
+    const QString age_text = QString::number(qint64(age));
+    if (age >= t.session_renew_after) {
+        zuvo::log_line(ZUVO, QStringLiteral("Session renewal at ") + age_text + QStringLiteral("s"));
+        run_->close(1000, QStringLiteral("Session renewal"));
+        return finish();
+    }
+    if (now - last_ping_ >= t.keepalive_interval) {
+        auto ws = run_->socket();
+        if (!ws || run_->closed() || ws->state() != QAbstractSocket::ConnectedState) {
+            emit w.sig_error_msg(QStringLiteral("Connection lost — reconnecting"));
+            return finish(run_->close_failure());
+        }
+        ws->ping();
+        last_ping_ = now;
+        zuvo::log_line(ZUVO, QStringLiteral("♡ ping age=") + age_text + QStringLiteral("s"));
+    }
+    if (!w.running) finish();
+}
+
+// ---- idle sender ---------------------------------------------------------------------------
+
+IdleSendTask::IdleSendTask(LiveRun* run) : LiveTask(run) {}
+
+void IdleSendTask::start() {
+    poll_ = new QTimer(this);
+    connect(poll_, &QTimer::timeout, this, [this] {
+        if (!run_->worker().running) finish();
+    });
+    poll_->start(std::max(5, ms(run_->timing().send_poll * 20)));
+}
+
+// ---- speaker -------------------------------------------------------------------------------
+
+namespace {
+
+class DrainingSpeaker : public Speaker {
+public:
+    DrainingSpeaker(std::shared_ptr<SpeakerQueue> aq, std::shared_ptr<std::atomic<bool>> stop)
+        : state_(std::make_shared<State>()) {
+        std::thread([aq, stop, state = state_] {
+            while (!stop->load()) aq->get(0.05);
+            std::lock_guard<std::mutex> l(state->m);
+            state->done = true;
+            state->cv.notify_all();
+        }).detach();
+    }
+    bool wait_finished(double seconds) override {
+        std::unique_lock<std::mutex> l(state_->m);
+        return state_->cv.wait_for(l, std::chrono::duration<double>(seconds), [&] { return state_->done; });
+    }
+
+private:
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace
+
+std::unique_ptr<Speaker> start_draining_speaker(LiveRun& run) {
+    return std::make_unique<DrainingSpeaker>(run.aq, run.stop);
+}
+
+// ---- tool calls ----------------------------------------------------------------------------
+
+void answer_tool_call(LiveRun& run, const Json& call) {
+    if (!call.contains("name") || !call["name"].is_string()) {
+        zuvo::log_line(ZUVO, QStringLiteral("tool call without a name"));
+        return;
+    }
+    const QString name = zuvo::qs(call["name"].get<std::string>());
+    const Json args = call.contains("args") && call["args"].is_object() ? call["args"] : Json::object();
+    const Json id = call.contains("id") ? call["id"] : Json();
+    QPointer<LiveRun> target(&run);
+    auto respond = [target, id, name](const QString& result) {
+        if (!target) return;  // the run is gone; its answer goes nowhere
+        Json fr = Json::object();
+        fr["id"] = id;
+        fr["name"] = zuvo::u8(name);
+        fr["response"] = Json{{"result", zuvo::u8(result)}};
+        Json msg = Json::object();
+        msg["toolResponse"] = Json{{"functionResponses", Json::array({fr})}};
+        QString err;
+        if (!target->send(msg, &err)) zuvo::log_line(ZUVO, QStringLiteral("tool response send failed: ") + err);
+    };
+    const ToolDispatch dispatch = live_tool_dispatch();
+    if (!dispatch) return respond(QStringLiteral("❌ ") + name + QStringLiteral(": tool router unavailable"));
+    dispatch(name, args, &run, respond);
+}
+
+}  // namespace ovix

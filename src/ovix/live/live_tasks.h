@@ -1,0 +1,59 @@
+#pragma once
+// The connection's own tasks of a run: receiving (connection side of it) and keep-alive, plus the
+// idle sender that stands in until the sending part is plugged in.
+#include <QTimer>
+#include <memory>
+
+#include "live/live_run.h"
+
+namespace ovix {
+
+// Reads the run's messages: tool calls, resumption handles, the go-away notice, and hands
+// every server content to the plugged-in receiver; ends with the close of the connection.
+class RecvTask : public LiveTask {
+    Q_OBJECT
+public:
+    RecvTask(LiveRun* run, std::unique_ptr<LiveReceiver> receiver);
+    void start() override;
+    void cancel() override;
+
+private:
+    void on_message(const QByteArray& payload);
+    void on_closed(const LiveFailure& f);
+    void handle(const Json& msg);
+    std::unique_ptr<LiveReceiver> receiver_;
+    QTimer* idle_ = nullptr;
+};
+
+// Pings the connection at the keep-alive interval and closes it for renewal when the session
+// has grown old.
+class KeepaliveTask : public LiveTask {
+    Q_OBJECT
+public:
+    explicit KeepaliveTask(LiveRun* run);
+    void start() override;
+
+private:
+    void tick();
+    QTimer* poll_ = nullptr;
+    double last_ping_ = 0;
+};
+
+// Sends nothing; ends when the worker stops.
+class IdleSendTask : public LiveTask {
+    Q_OBJECT
+public:
+    explicit IdleSendTask(LiveRun* run);
+    void start() override;
+
+private:
+    QTimer* poll_ = nullptr;
+};
+
+// Drains the speaker queue on a thread of its own until the stop flag is set.
+std::unique_ptr<Speaker> start_draining_speaker(LiveRun& run);
+
+// Answers one tool call through the router and sends the tool response on the call's own run.
+void answer_tool_call(LiveRun& run, const Json& call);
+
+}  // namespace ovix

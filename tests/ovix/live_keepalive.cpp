@@ -1,0 +1,77 @@
+// Keep-alive pings, the renewal close and the go-away close.
+#include "live_fixture.h"
+
+using namespace ovix;
+using namespace live_test;
+using zuvo::Json;
+
+namespace {
+
+std::vector<zuvo::test::LiveClientFrame> of_opcode(const std::vector<zuvo::test::LiveClientFrame>& frames, int opcode) {
+    std::vector<zuvo::test::LiveClientFrame> out;
+    for (const auto& f : frames)
+        if (f.opcode == opcode) out.push_back(f);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(LiveTest, PingsAtTheIntervalThenRenewalCloseAndAFreshRun) {
+    LiveTiming t = fast();
+    t.keepalive_poll = 0.05;
+    t.keepalive_interval = 0.15;
+    t.session_renew_after = 1.5;
+    start_worker(&t);
+    ASSERT_TRUE(wait_for_upgrades(2, 10000));
+    const auto frames = server->frames(0);
+    const auto pings = of_opcode(frames, 9);
+    const auto closes = of_opcode(frames, 8);
+    ASSERT_GE(pings.size(), 3u);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].close_code, 1000);
+    EXPECT_EQ(closes[0].close_reason, "Session renewal");
+    const double start = server->connections()[0].upgraded_at;
+    EXPECT_GE(pings[0].at - start, t.keepalive_interval * 0.9);  // none before the interval
+    for (size_t i = 1; i < pings.size(); ++i) EXPECT_GE(pings[i].at - pings[i - 1].at, t.keepalive_interval * 0.9);
+    // The age counts from the run's start, before the connect.
+    EXPECT_GE(closes[0].at - server->connections()[0].accepted_at, t.session_renew_after * 0.9);
+    EXPECT_TRUE(logs->contains("[ZUVO] ♡ ping age=0s"));
+    EXPECT_TRUE(logs->contains("[ZUVO] Session renewal at 1s"));
+    // The receive side sees the same normal close: an expected close, so no error line.
+    EXPECT_TRUE(logs->contains("[ZUVO] Session error: ConnectionClosedOK: sent 1000 (OK) Session renewal"));
+    EXPECT_EQ(sig->count("sig_error_msg"), 0);
+}
+
+TEST_F(LiveTest, ShortSessionSendsNoPing) {
+    server->set_scenario(Json::parse(R"({"connections": [{"steps": [{"after_ms": 60, "close": {"code": 1000, "reason": "x"}}]}, {}]})"));
+    LiveTiming t = fast();
+    t.keepalive_poll = 0.02;
+    t.keepalive_interval = 0.5;
+    start_worker(&t);
+    ASSERT_TRUE(wait_for_upgrades(2));
+    EXPECT_TRUE(of_opcode(server->frames(0), 9).empty());
+}
+
+TEST_F(LiveTest, GoAwayClosesOnceAfterItsDelayAndResumesWithTheHandle) {
+    server->set_scenario(Json::parse(R"({"connections": [
+        {"steps": [{"send": {"sessionResumptionUpdate": {"resumable": true, "newHandle": "h-9"}}},
+                   {"after_ms": 10, "send": {"goAway": {"timeLeft": "10s"}}},
+                   {"after_ms": 5, "send": {"goAway": {"timeLeft": "9s"}}}]},
+        {}]})"));
+    LiveTiming t = fast();
+    t.go_away_delay = 0.2;
+    start_worker(&t);
+    ASSERT_TRUE(wait_for_messages(1, 1));
+    EXPECT_TRUE(logs->contains("[ZUVO] goAway: {\"timeLeft\": \"10s\"} — seamless reconnect"));
+    EXPECT_EQ(logs->lines().filter("goAway:").size(), 1);
+    const auto closes = of_opcode(server->frames(0), 8);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].close_code, 1000);
+    EXPECT_EQ(closes[0].close_reason, "goAway reconnect");
+    const auto msgs = server->frames(0);
+    EXPECT_GE(closes[0].at - server->connections()[0].upgraded_at, t.go_away_delay * 0.9);
+    EXPECT_EQ(server->messages(1)[0]["setup"]["sessionResumption"], (Json{{"handle", "h-9"}}));
+    // An expected close: no chat error line; the next run resumes without greeting.
+    EXPECT_EQ(sig->count("sig_error_msg"), 0);
+    EXPECT_EQ(server->messages(1).size(), 1u);
+}

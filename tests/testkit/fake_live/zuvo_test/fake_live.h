@@ -1,0 +1,65 @@
+#pragma once
+// A fake live-model websocket server on 127.0.0.1 (TLS or plain), driven by a JSON scenario
+// (see README.md). It records every client frame with a monotonic time stamp.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "zuvo/json.h"
+
+namespace zuvo::test {
+
+struct LiveClientFrame {
+    int conn = 0;          // connection index, from 0
+    double at = 0;         // monotonic seconds (steady clock)
+    int opcode = 0;        // 1 text, 2 binary, 8 close, 9 ping, 10 pong
+    QByteArray payload;    // whole message (continuations joined); close: the reason bytes
+    int close_code = -1;   // close frames only; -1 when none was given
+    QString close_reason;
+};
+
+struct LiveConnectionRecord {
+    int index = 0;
+    double accepted_at = 0;   // TCP (and TLS) accepted
+    double upgraded_at = 0;   // 101 sent; 0 when refused or stalled
+    double closed_at = 0;     // TCP gone; 0 while open
+    QString target;           // request path and query as sent
+    QByteArray setup;         // first data message
+    int server_close_code = -1;  // close code the server sent, if any
+};
+
+class FakeLiveServer {
+public:
+    explicit FakeLiveServer(bool tls = true, const QString& cert = QString(), const QString& key = QString(),
+                            int port = 0);
+    ~FakeLiveServer();
+    FakeLiveServer(const FakeLiveServer&) = delete;
+    FakeLiveServer& operator=(const FakeLiveServer&) = delete;
+
+    void set_scenario(const Json& scenario);
+    bool load_scenario(const QString& path, QString* error = nullptr);
+
+    int port() const;
+    QString host() const;  // "127.0.0.1:PORT"
+
+    std::vector<LiveClientFrame> frames() const;
+    std::vector<LiveClientFrame> frames(int conn) const;
+    // Data messages (text or binary) of one connection, parsed as JSON where they parse.
+    std::vector<Json> messages(int conn) const;
+    std::vector<LiveConnectionRecord> connections() const;
+    int connection_count() const;
+    int upgraded_count() const;
+    Json record() const;  // everything above as JSON
+
+    // Acting on an open connection by index.
+    void send(int conn, const Json& msg);
+    void close(int conn, int code, const QString& reason);
+    void drop(int conn);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zuvo::test
