@@ -1,0 +1,148 @@
+#include "startup/direct_start.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QPalette>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QTimer>
+#include <cstring>
+
+#include "audio/devices.h"
+#include "skelda/theme.h"
+#include "startup/modules.h"
+#include "tuneset/tuneset.h"
+#include "zuvo/log.h"
+
+namespace ovix {
+
+namespace {
+
+void say(const QString& text) { zuvo::log_line(QStringLiteral("[ZUVO]"), text); }
+
+// Stands in for the main window until it exists.
+class PlaceholderWindow : public QWidget {
+    Q_OBJECT
+public:
+    PlaceholderWindow() { setWindowTitle(QStringLiteral("ZUVO")); resize(480, 320); }
+public slots:
+    void _show_main() { showNormal(); raise(); activateWindow(); }
+    void start_in_background() { hide(); }
+    void first_run_setup() {}
+};
+
+WindowFactory& factory_slot() {
+    static WindowFactory f;
+    return f;
+}
+
+DeviceLister& lister_slot() {
+    static DeviceLister f;
+    return f;
+}
+
+std::function<void()>& font_slot() {
+    static std::function<void()> f;
+    return f;
+}
+
+void call(QWidget* window, const char* slot) { QMetaObject::invokeMethod(window, slot, Qt::DirectConnection); }
+
+}  // namespace
+
+void set_window_factory(WindowFactory factory) { factory_slot() = std::move(factory); }
+
+WindowFactory window_factory() {
+    if (factory_slot()) return factory_slot();
+    return [] { return static_cast<QWidget*>(new PlaceholderWindow); };
+}
+
+void set_device_lister(DeviceLister lister) { lister_slot() = std::move(lister); }
+
+void set_font_loader(std::function<void()> loader) { font_slot() = std::move(loader); }
+
+Started start_application(QApplication& app, Modules& m, const WindowFactory& factory,
+                          const StartTiming& timing) {
+    Started s;
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette pal;
+    pal.setColor(QPalette::Window, QColor(QStringLiteral("#040810")));
+    pal.setColor(QPalette::WindowText, QColor(QStringLiteral("#CCDDEEFF")));
+    pal.setColor(QPalette::Base, QColor(QStringLiteral("#070E1C")));
+    pal.setColor(QPalette::Text, QColor(QStringLiteral("#CCDDEEFF")));
+    pal.setColor(QPalette::Button, QColor(QStringLiteral("#0A1428")));
+    pal.setColor(QPalette::ButtonText, QColor(QStringLiteral("#CCDDEEFF")));
+    pal.setColor(QPalette::Highlight, QColor(QStringLiteral("#1144AA")));
+    pal.setColor(QPalette::HighlightedText, QColor(QStringLiteral("#FFFFFF")));
+    QApplication::setPalette(pal);
+
+    if (m.HAS_ORB) {
+        if (m._autostart->handle_cli_flags()) {
+            s.exit_code = 0;
+            return s;
+        }
+        s.guard = m._autostart->make_single_instance();
+        if (!s.guard->acquire()) {
+            say(QStringLiteral("Pehle se chal rahi hai — us window ko kholne ko bola."));
+            s.exit_code = 0;
+            return s;
+        }
+    }
+    const bool background = m.HAS_ORB && m._autostart->is_background_launch();
+
+    if (!background && qEnvironmentVariableIsEmpty("ZUVO_NO_SPLASH") &&
+        zuvo::truthy(tuneset::get(QStringLiteral("splash"), true))) {
+        try {
+            if (font_slot()) font_slot()();
+            else skelda::load_fonts();
+            s.splash = m.load_dawnsheet()->make_splash();
+            if (!s.splash) throw std::runtime_error("no splash window");
+            s.splash->show();
+            s.splash->set_progress(40);
+            app.processEvents();
+        } catch (const std::exception& e) {
+            say(QStringLiteral("splash: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
+        } catch (...) {
+            say(QStringLiteral("splash: unknown error"));
+        }
+    }
+
+    s.window = factory();
+    if (s.guard && s.guard->object())
+        QObject::connect(s.guard->object(), SIGNAL(sig_show()), s.window, SLOT(_show_main()));
+
+    if (background) {
+        call(s.window, "start_in_background");
+        return s;
+    }
+    if (s.splash) {
+        s.splash->set_progress(94);
+        app.processEvents();
+    }
+    s.window->show();
+    if (s.splash) s.splash->finish();
+    QWidget* window = s.window;
+    QTimer::singleShot(timing.first_run_setup_ms, window, [window] { call(window, "first_run_setup"); });
+    return s;
+}
+
+int direct_start(int argc, char** argv) {
+    Modules& m = mod();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--list-devices") == 0) {
+            if (lister_slot()) lister_slot()();
+            else list_audio_devices();
+            return 0;
+        }
+    QApplication app(argc, argv);
+    Started s = start_application(app, m, window_factory());
+    if (s.exit_code >= 0) return s.exit_code;
+    QPointer<QWidget> window = s.window;
+    const int rc = app.exec();
+    delete window;
+    return rc;
+}
+
+}  // namespace ovix
+
+#include "direct_start.moc"

@@ -1,0 +1,24 @@
+#pragma once
+// The base tools: saving code the model wrote, and the local date and time.
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include "zuvo/json.h"
+
+namespace tools {
+
+zuvo::Json base_declarations();
+QSet<QString> base_names();
+
+// Runs one base tool on the calling thread; returns its result text. Throws on a failure
+// the caller should report ("❌ " + text).
+QString run_tool(const QString& name, const zuvo::Json& args);
+
+// Where write_code saves: ~/Documents/ZUVO_Code.
+QString code_folder();
+// A plain file name inside the code folder: path parts and unsafe characters removed.
+QString safe_file_name(const QString& requested, const QString& language);
+QString datetime_text(const QDateTime& now);
+
+}  // namespace tools

@@ -1,0 +1,268 @@
+// The load with modules folders holding chosen subsets of the (fake) optional deliverables.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "startup/hooks.h"
+#include "startup/modules.h"
+#include "startup/persona.h"
+#include "zuvo_test/log_capture.h"
+#include "zuvo_test/temp_home.h"
+#include "zuvo_test/wait.h"
+
+using zuvo::Json;
+
+namespace {
+
+const QStringList ALL = {"glimmet", "panecast", "sitehall", "scribbard", "quenlo", "rimshine", "bobbinet",
+                         "sentrel", "wakerun", "trevix", "pelloway", "prompt", "tools", "dernwick", "quorvane"};
+
+QStringList names(const Json& list) {
+    QStringList out;
+    for (const Json& d : list) out << QString::fromStdString(d["name"].get<std::string>());
+    return out;
+}
+
+class StartupLoader : public zuvo::test::HomeTest {
+protected:
+    void TearDown() override {
+        qunsetenv("ZUVO_TEST_FAIL");
+        HomeTest::TearDown();
+    }
+    // A modules folder holding links to the chosen fakes.
+    void with(const QStringList& chosen) {
+        for (const QString& n : chosen)
+            ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_TEST_MODULES_DIR "/") + n + ".so", dir_.filePath(n + ".so"))) << n.toStdString();
+    }
+    void load(const QString& modules_dir = QString()) {
+        zuvo::test::LogCapture log;
+        ovix::LoadOptions o;
+        o.modules_dir = modules_dir.isEmpty() ? dir_.path() : modules_dir;
+        o.program_dir = dir_.path();
+        o.run_load_steps = false;
+        m = ovix::Modules::load(o);
+        lines = log.lines();
+    }
+    QString route(const QString& name, const Json& args = Json::object()) {
+        QString got;
+        m->dispatch(name, args, &ctx, [&](const QString& r) { got = r; });
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return !got.isEmpty(); }));
+        return got;
+    }
+    QTemporaryDir dir_;
+    std::unique_ptr<ovix::Modules> m;
+    QStringList lines;
+    QObject ctx;
+};
+
+TEST_F(StartupLoader, NothingPresent) {
+    load();
+    EXPECT_FALSE(m->HAS_CAM_VISION || m->HAS_SCREEN_SHARE || m->HAS_HEXALOOM || m->HAS_ZUVO_CODER || m->HAS_QUICK ||
+                 m->HAS_EDGE || m->HAS_ORB || m->HAS_ADV || m->HAS_OFFICE);
+    ASSERT_EQ(lines.size(), 9) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "[ZUVO] glimmet not found");
+    EXPECT_TRUE(lines[1].startsWith("[ZUVO] panecast not found — "));
+    EXPECT_TRUE(lines[2].startsWith("[ZUVO] Hexaloom not available: "));
+    EXPECT_TRUE(lines[3].startsWith("[ZUVO] Fix: "));
+    EXPECT_EQ(lines[4], "[ZUVO] Also make sure website_builder/ folder exists next to main");
+    EXPECT_TRUE(lines[5].startsWith("[ZUVO] ZUVO Coder not available: "));
+    EXPECT_TRUE(lines[6].startsWith("[ZUVO] Quick Features not available: "));
+    EXPECT_TRUE(lines[7].startsWith("[ZUVO] Edge glow not available: "));
+    EXPECT_TRUE(lines[8].startsWith("[ZUVO] Floating orb not available: "));
+    EXPECT_EQ(m->ovix_PROMPT, ovix::WARM_BUILTIN_PROMPT);
+    EXPECT_FALSE(m->PLAINCUE.contains("KESMAR"));
+    EXPECT_TRUE(m->PLAINCUE.contains("ZUVO"));
+    EXPECT_TRUE(m->ALL_TOOLS.empty());
+    EXPECT_FALSE(m->_hexaloom);
+    EXPECT_TRUE(m->_is_website_command("site bana"));
+    EXPECT_EQ(route("task_create"), "❌ Tool nahi mila: task_create");
+}
+
+TEST_F(StartupLoader, EverythingPresent) {
+    with(ALL);
+    load();
+    EXPECT_TRUE(m->HAS_CAM_VISION && m->HAS_SCREEN_SHARE && m->HAS_HEXALOOM && m->HAS_ZUVO_CODER && m->HAS_QUICK &&
+                m->HAS_EDGE && m->HAS_ORB && m->HAS_ADV && m->HAS_OFFICE);
+    EXPECT_EQ(lines, QStringList({"[ZUVO] Camera vision module loaded ✅", "[ZUVO] Screen share module loaded ✅",
+                                  "[ZUVO] Hexaloom AI Website Builder loaded ✅", "[ZUVO] ZUVO Coder AI Agent loaded ✅",
+                                  "[ZUVO] Quick Features loaded ✅"}));
+    EXPECT_EQ(m->ovix_PROMPT, "I am ZUVO, once ZUVO, warm and kind; Ovix stays.");
+    EXPECT_EQ(names(m->ALL_TOOLS), QStringList({"write_code", "shared", "task_create", "wa_send_file", "save_memory",
+                                                "excel_create_file", "build_website"}));
+    EXPECT_EQ(m->ALL_TOOLS[1]["description"], "from tools");
+    EXPECT_EQ(route("write_code"), "tools:write_code");
+    EXPECT_EQ(route("shared"), "trevix:shared") << "declared by the base component but not in its map";
+    EXPECT_EQ(route("wa_send_file"), "pelloway:wa_send_file");
+    EXPECT_EQ(route("excel_create_file"), "quorvane:excel_create_file");
+    EXPECT_EQ(route("task_create"), "dernwick:task_create");
+    EXPECT_EQ(route("boom"), "❌ dernwick tool failed");
+    EXPECT_TRUE(m->_is_website_command("coder trigger"));
+    EXPECT_FALSE(m->_is_website_command("website banao")) << "the bridge's own test is bound";
+    EXPECT_EQ(m->quenlo->handle_quick("time").value_or(""), "quick:time");
+    ASSERT_TRUE(m->_hexaloom);
+    EXPECT_TRUE(m->_hexaloom->is_hexaloom_command("hexaloom create"));
+    EXPECT_TRUE(m->camera_vision->make_manager()->object());
+    EXPECT_EQ(m->dernwick->_parse_due("kal"), "due");
+}
+
+// Each deliverable missing in turn, the rest present.
+TEST_F(StartupLoader, EachOneMissing) {
+    struct Case { const char* name; std::function<bool(const ovix::Modules&)> flag; const char* line; };
+    const std::vector<Case> cases = {
+        {"glimmet", [](auto& x) { return x.HAS_CAM_VISION; }, "[ZUVO] glimmet not found"},
+        {"panecast", [](auto& x) { return x.HAS_SCREEN_SHARE; }, "[ZUVO] panecast not found — "},
+        {"sitehall", [](auto& x) { return x.HAS_HEXALOOM; }, "[ZUVO] Hexaloom not available: "},
+        {"scribbard", [](auto& x) { return x.HAS_ZUVO_CODER; }, "[ZUVO] ZUVO Coder not available: "},
+        {"quenlo", [](auto& x) { return x.HAS_QUICK; }, "[ZUVO] Quick Features not available: "},
+        {"rimshine", [](auto& x) { return x.HAS_EDGE; }, "[ZUVO] Edge glow not available: "},
+        {"bobbinet", [](auto& x) { return x.HAS_ORB; }, "[ZUVO] Floating orb not available: "},
+        {"sentrel", [](auto& x) { return x.HAS_ORB; }, "[ZUVO] Floating orb not available: "},
+        {"wakerun", [](auto& x) { return x.HAS_ORB; }, "[ZUVO] Floating orb not available: "},
+        {"trevix", [](auto& x) { return x.HAS_ADV; }, nullptr},
+        {"pelloway", [](auto& x) { return !x.WA_FILE_TOOL_MAP.isEmpty(); }, nullptr},
+        {"prompt", [](auto& x) { return x.ovix_PROMPT != ovix::WARM_BUILTIN_PROMPT; }, nullptr},
+        {"tools", [](auto& x) { return !x.TOOL_MAP.isEmpty(); }, nullptr},
+        {"dernwick", [](auto& x) { return x.HAS_PRODUCTIVITY; }, nullptr},
+        {"quorvane", [](auto& x) { return x.HAS_OFFICE; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(dir_.filePath(f));
+        QStringList chosen = ALL;
+        chosen.removeAll(c.name);
+        with(chosen);
+        load();
+        EXPECT_FALSE(c.flag(*m));
+        const QStringList success = {"[ZUVO] Camera vision module loaded ✅", "[ZUVO] Screen share module loaded ✅",
+                                     "[ZUVO] Hexaloom AI Website Builder loaded ✅", "[ZUVO] ZUVO Coder AI Agent loaded ✅",
+                                     "[ZUVO] Quick Features loaded ✅"};
+        QStringList failures;
+        for (const QString& l : lines)
+            if (!success.contains(l)) failures << l;
+        const int expected = !c.line ? 0 : QString(c.name) == "sitehall" ? 3 : 1;
+        ASSERT_EQ(failures.size(), expected) << failures.join('\n').toStdString();
+        if (c.line) {
+            EXPECT_TRUE(failures[0].startsWith(c.line)) << failures[0].toStdString();
+        }
+        const bool has_success_line = QStringList({"glimmet", "panecast", "sitehall", "scribbard", "quenlo"}).contains(c.name);
+        EXPECT_EQ(lines.size() - failures.size(), has_success_line ? 4 : 5) << "the other success lines stay";
+        if (QString(c.name) == "sentrel") {
+            EXPECT_TRUE(!m->bobbinet && !m->sentrel && !m->_autostart) << "all three names are none";
+        }
+    }
+}
+
+TEST_F(StartupLoader, PelloMissingRoutesItsNamesToTheCatchAll) {
+    QStringList chosen = ALL;
+    chosen.removeAll("pelloway");
+    with(chosen);
+    load();
+    EXPECT_EQ(route("wa_send_file"), "trevix:wa_send_file") << "features declare it too";
+    EXPECT_TRUE(names(m->ALL_TOOLS).contains("wa_send_file"));
+}
+
+TEST_F(StartupLoader, StartupFailuresAreCaughtAndReported) {
+    with(ALL);
+    qputenv("ZUVO_TEST_FAIL", "glimmet,quenlo,sentrel,trevix,tools");
+    load();
+    EXPECT_FALSE(m->HAS_CAM_VISION);
+    EXPECT_FALSE(m->HAS_QUICK);
+    EXPECT_FALSE(m->HAS_ORB);
+    EXPECT_FALSE(m->HAS_ADV);
+    EXPECT_TRUE(m->TOOL_MAP.isEmpty());
+    EXPECT_TRUE(m->HAS_OFFICE) << "the load went on";
+    EXPECT_FALSE(m->bobbinet) << "already loaded, still none";
+    EXPECT_TRUE(lines.contains("[ZUVO] glimmet start-up failed: glimmet exploded while starting"));
+    EXPECT_TRUE(lines.contains("[ZUVO] Quick Features not available: quenlo exploded while starting"));
+    EXPECT_TRUE(lines.contains("[ZUVO] Floating orb not available: sentrel exploded while starting"));
+    EXPECT_TRUE(lines.contains("[ZUVO] trevix start-up failed: trevix exploded while starting"));
+    EXPECT_TRUE(lines.contains("[ZUVO] tools start-up failed: tools exploded while starting"));
+    EXPECT_EQ(route("shared"), "quorvane:shared") << "features gone, office declares it";
+}
+
+TEST_F(StartupLoader, NamelessDeclarationDropsOnlyItsOwner) {
+    with(ALL);
+    qputenv("ZUVO_TEST_FAIL", "quorvane-nameless");
+    load();
+    EXPECT_FALSE(m->HAS_OFFICE);
+    EXPECT_TRUE(m->KESMAR_OFFICE_TOOLS.empty());
+    EXPECT_TRUE(lines.contains("[ZUVO] quorvane start-up failed: tool declaration without a name"));
+    EXPECT_EQ(route("excel_create_file"), "dernwick:excel_create_file");
+}
+
+TEST_F(StartupLoader, BuilderConstructorFailureIsCaught) {
+    with(ALL);
+    qputenv("ZUVO_TEST_FAIL", "sitehall-ctor");
+    load();
+    EXPECT_FALSE(m->HAS_HEXALOOM);
+    EXPECT_FALSE(m->_hexaloom);
+    EXPECT_TRUE(lines.contains("[ZUVO] Hexaloom not available: builder constructor failed"));
+    EXPECT_FALSE(lines.filter("[ZUVO] Fix: ").size());
+}
+
+TEST_F(StartupLoader, WrongPluginOrDamagedFileCountsAsMissing) {
+    ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_TEST_MODULES_DIR "/prompt.so"), dir_.filePath("quenlo.so")));
+    QFile junk(dir_.filePath("glimmet.so"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a library");
+    junk.close();
+    load();
+    EXPECT_FALSE(m->HAS_QUICK);
+    EXPECT_FALSE(m->HAS_CAM_VISION);
+    EXPECT_TRUE(lines.contains("[ZUVO] glimmet not found"));
+    EXPECT_TRUE(lines.contains("[ZUVO] Quick Features not available: quenlo does not offer zuvo.quenlo.Module/1"));
+}
+
+TEST_F(StartupLoader, KeyIsFoundDuringTheLoad) {
+    home().keys().entries["ZUVO_GEMINI_API_KEY"] = "zk-loader-key-VVVV";
+    load();
+    EXPECT_EQ(m->api_key(), "zk-loader-key-VVVV");
+    qunsetenv("GEMINI_API_KEY");
+}
+
+// The real base tool component and persona, as built into the program's modules folder.
+TEST_F(StartupLoader, RealBaseToolsAndPersona) {
+    load(QStringLiteral(ZUVO_REAL_MODULES_DIR));
+    EXPECT_TRUE(m->TOOL_MAP.contains("write_code"));
+    EXPECT_EQ(names(m->ALL_TOOLS).mid(0, 2), QStringList({"write_code", "get_datetime"}));
+    EXPECT_TRUE(m->ovix_PROMPT.contains("ZUVO"));
+    EXPECT_TRUE(m->ovix_PROMPT.contains("warm"));
+
+    const QString r = route("write_code", Json::parse(R"J({"filename": "../../evil/hack.py", "code": "print(1)"})J"));
+    EXPECT_TRUE(r.startsWith("✅ Code saved: ")) << r.toStdString();
+    const QString saved = home().file("Documents/ZUVO_Code/hack.py");
+    EXPECT_TRUE(QFileInfo::exists(saved)) << "stays inside the code folder";
+    EXPECT_EQ(home().read("Documents/ZUVO_Code/hack.py"), "print(1)");
+    EXPECT_TRUE(route("write_code", Json::parse(R"J({"filename": "hack.py", "code": "print(2)"})J")).endsWith("hack_1.py"))
+        << "an existing file is never replaced";
+    EXPECT_EQ(route("write_code", Json::parse(R"({"filename": "x.py"})")), "❌ Code khaali hai — save karne ko kuch nahi mila.");
+    EXPECT_TRUE(route("get_datetime").startsWith("🕒 "));
+}
+
+TEST(StartupEvents, TypesAreDistinctAndCarryDefaults) {
+    const int a = ovix::HexaloomEvent::TYPE(), b = ovix::QuickEvent::TYPE(), c = ovix::ZuvoCoderDoneEvent::TYPE();
+    EXPECT_GE(a, int(QEvent::User));
+    EXPECT_TRUE(a != b && b != c && a != c);
+    EXPECT_EQ(ovix::HexaloomEvent::TYPE(), a) << "registered once";
+    EXPECT_TRUE(ovix::QuickEvent("x").speak);
+    EXPECT_TRUE(ovix::HexaloomEvent("x").success);
+    EXPECT_FALSE(ovix::HexaloomEvent("x", false).success);
+
+    struct Receiver : QObject {
+        QStringList got;
+        void customEvent(QEvent* e) override {
+            if (e->type() == ovix::QuickEvent::TYPE()) got << "quick:" + static_cast<ovix::QuickEvent*>(e)->msg;
+            if (e->type() == ovix::HexaloomEvent::TYPE()) got << "hexaloom:" + static_cast<ovix::HexaloomEvent*>(e)->msg;
+        }
+    } window;
+    std::thread poster([&] {
+        QCoreApplication::postEvent(&window, new ovix::QuickEvent("alarm"));
+        QCoreApplication::postEvent(&window, new ovix::HexaloomEvent("deployed"));
+    });
+    poster.join();
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return window.got.size() == 2; }));
+    EXPECT_EQ(window.got, QStringList({"quick:alarm", "hexaloom:deployed"}));
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include <QObject>
+#include "fake_common.h"
+#include "dernwick_api.h"
+
+namespace {
+class Fake : public QObject, public dernwick::Module {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID DERNWICK_MODULE_IID)
+    Q_INTERFACES(dernwick::Module)
+public:
+    void start() override { fake::start("dernwick"); }
+
+    zuvo::Json ADVANCED_TOOL_DECLARATIONS() override { return zuvo::Json::array({fake::decl("task_create", "dernwick"), fake::decl("shared", "dernwick")}); }
+    void advanced_dispatch(const QString& name, const zuvo::Json&, QObject* context, zuvo::ToolDone done,
+                           zuvo::ToolFailed failed) override { fake::answer("dernwick", name, context, done, failed); }
+    void init_advanced(const QString&, dernwick::SuggestionCb) override {}
+    void memory_save(const QString&, const QString&, QObject* context, zuvo::ToolDone done, zuvo::ToolFailed) override { zuvo::tool_reply(context, done, QStringLiteral("saved")); }
+    zuvo::Json _tasks_load() override { return zuvo::Json::array({"t"}); }
+    void _tasks_save(const zuvo::Json&) override {}
+    QString _parse_due(const QString&) override { return QStringLiteral("due"); }
+    void _set_reminder(const QString&, const QString&) override {}
+};
+}  // namespace
+#include "fake_dernwick.moc"
