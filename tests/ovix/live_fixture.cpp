@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 
+#include "zuvo/clock.h"
 #include "zuvo_test/test_ca.h"
 
 using namespace ovix;
@@ -84,7 +85,7 @@ GeminiWorker* LiveTest::start_worker(const LiveTiming* timing) {
     worker->set_timing(timing ? *timing : fast());
     worker->set_pause_observer([this](const QString& what, double s) {
         QMutexLocker l(&pause_mutex_);
-        pauses_.push_back({what, s});
+        pauses_.push_back({what, s, zuvo::clock().monotonic()});
     });
     sig = std::make_unique<SignalLog>(worker);
     worker->set_listen_mode("continuous");
@@ -101,6 +102,13 @@ std::vector<double> LiveTest::pauses_of(const QString& what) const {
     std::vector<double> out;
     for (const Pause& p : pauses())
         if (p.what == what) out.push_back(p.seconds);
+    return out;
+}
+
+std::vector<double> LiveTest::connect_starts() const {
+    std::vector<double> out;
+    for (const Pause& p : pauses())
+        if (p.what == "connect") out.push_back(p.at);
     return out;
 }
 

@@ -34,6 +34,7 @@ private:
 struct Pause {
     QString what;
     double seconds;
+    double at;  // monotonic time at which the worker reported it
 };
 
 class LiveTest : public zuvo::test::HomeTest {
@@ -46,6 +47,7 @@ protected:
     ovix::LiveTiming fast() const;
     std::vector<Pause> pauses() const;
     std::vector<double> pauses_of(const QString& what) const;
+    std::vector<double> connect_starts() const;
 
     bool wait_for_upgrades(int n, int ms = 8000);
     bool wait_for_messages(int conn, int n, int ms = 8000);

@@ -53,8 +53,9 @@ TEST_F(LiveTest, ConnectsStartAtLeastTheGapApart) {
         EXPECT_GT(s, 0.0);
         EXPECT_LT(s, t.min_session_gap);
     }
-    const auto conns = server->connections();
-    for (size_t i = 1; i < 3; ++i) EXPECT_GE(conns[i].accepted_at - conns[i - 1].accepted_at, t.min_session_gap * 0.8);
+    const auto starts = connect_starts();
+    ASSERT_GE(starts.size(), 3u);
+    for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], t.min_session_gap - 0.002);
 }
 
 TEST_F(LiveTest, DroppedConnectionIsAnExpectedCloseWithAShortPause) {

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "startup/persona.h"
 #include "live/live_setup.h"
 #include "live_fixture.h"
 #include "zuvo/text.h"
@@ -26,7 +27,7 @@ TEST_F(LiveTest, FirstRunSendsSetupGreetsAndGoesOnline) {
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames[0].opcode, 2);  // binary
     // The wire bytes are the encoded setup of this run.
-    EXPECT_EQ(frames[0].payload, _enc(_make_setup(QString::fromUtf8(WARM_BUILTIN_PROMPT), false, std::nullopt)));
+    EXPECT_EQ(frames[0].payload, _enc(_make_setup(WARM_BUILTIN_PROMPT, false, std::nullopt)));
     const auto conns = server->connections();
     EXPECT_EQ(conns[0].target,
               QStringLiteral("/ws/google.ai.generativelanguage.v1beta.GenerativeService.BidiGenerateContent?key=") + TEST_KEY);
@@ -131,7 +132,7 @@ TEST_F(LiveTest, MemoryOnFirstRunThenResumePromptOnReconnect) {
     ASSERT_TRUE(wait_for_messages(1, 2));
     // First run: the memory rides in the system text; neither greeting nor resume prompt.
     EXPECT_EQ(server->frames(0)[0].payload,
-              _enc(_make_setup(QString::fromUtf8(WARM_BUILTIN_PROMPT), true, std::nullopt)));
+              _enc(_make_setup(WARM_BUILTIN_PROMPT, true, std::nullopt)));
     EXPECT_EQ(server->messages(0).size(), 1u);
     EXPECT_EQ(sig->of("sig_sys_msg").value(0), "🔄 Session resumed — memory intact ✅");
     const QString x60 = QString(60 - 7, QLatin1Char('x'));
@@ -185,6 +186,7 @@ TEST_F(LiveTest, ToolResultsGoBackOnTheirOwnRunOnly) {
     start_worker();
     ASSERT_TRUE(wait_for_upgrades(2));
     ASSERT_TRUE(zuvo::test::wait_until([&] { return slow_done->load(); }));
+    ASSERT_TRUE(wait_for_messages(1, 1));  // the second run's socket is open
     // Frames keep their order: once the probe is there, a stray response would be too.
     worker->send_text("probe");
     ASSERT_TRUE(zuvo::test::wait_until([&] {

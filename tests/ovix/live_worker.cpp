@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <QWebSocket>
 
+#include "startup/persona.h"
 #include "live/live_setup.h"
 #include "live_fixture.h"
 #include "zuvo/clock.h"
@@ -33,7 +34,7 @@ TEST_F(LiveTest, InfoOfAFreshWorker) {
 
 TEST_F(LiveTest, PromptNamesAreRewrittenAndDropTheHandle) {
     GeminiWorker w;
-    EXPECT_EQ(w._prompt.get(), QString::fromUtf8(WARM_BUILTIN_PROMPT));
+    EXPECT_EQ(w._prompt.get(), WARM_BUILTIN_PROMPT);
     w._resume_handle.set(QString("h"));
     w.set_prompt("OVIX aur KESMAR, Ovix nahi");
     EXPECT_EQ(w._prompt.get(), "ZUVO aur ZUVO, Ovix nahi");

@@ -223,6 +223,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     const double last = _last_connect;
     const double gap = mono() - last;
     if (last != 0.0 && gap < t.min_session_gap) pause(QStringLiteral("spacing"), t.min_session_gap - gap);
+    if (pause_observer_) pause_observer_(QStringLiteral("connect"), 0.0);
     const double session_start = mono();
     _last_connect = session_start;
     _session_started = session_start;

@@ -53,7 +53,8 @@ public:
     // Pauses of this worker; set before start_thread().
     void set_timing(const LiveTiming& t) { timing_ = t; }
     const LiveTiming& timing() const { return timing_; }
-    // Sees every pause the worker takes: "spacing", "clean", "bad_key", "audio", "backoff".
+    // Sees every pause the worker takes ("spacing", "clean", "bad_key", "audio", "backoff", with
+    // its length) and every connect start ("connect", 0), on the worker thread as they happen.
     void set_pause_observer(std::function<void(const QString& what, double seconds)> f) { pause_observer_ = std::move(f); }
 
     // The worker's shared state, each value read and written whole.

@@ -1,5 +1,7 @@
 #include "live/live_sources.h"
 
+#include "startup/persona.h"
+
 #include <mutex>
 
 namespace ovix {
@@ -16,9 +18,6 @@ ToolDispatch& dispatch_fn() { static ToolDispatch f; return f; }
 
 }  // namespace
 
-const char* const WARM_BUILTIN_PROMPT =
-    "You are ZUVO, a warm caring AI assistant. Greet warmly. Short replies. Match user language.";
-
 QString live_api_key() {
     std::function<QString()> f;
     { std::lock_guard<std::mutex> l(m()); f = key_source(); }
@@ -33,7 +32,7 @@ void set_live_api_key_source(std::function<QString()> source) {
 QString live_persona_prompt() {
     std::function<QString()> f;
     { std::lock_guard<std::mutex> l(m()); f = prompt_source(); }
-    return f ? f() : QString::fromUtf8(WARM_BUILTIN_PROMPT);
+    return f ? f() : WARM_BUILTIN_PROMPT;
 }
 void set_live_persona_prompt_source(std::function<QString()> source) {
     std::lock_guard<std::mutex> l(m());

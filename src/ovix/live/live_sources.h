@@ -19,7 +19,7 @@ void set_live_api_key_source(std::function<QString()> source);
 // The warm persona prompt a new worker starts with.
 QString live_persona_prompt();
 void set_live_persona_prompt_source(std::function<QString()> source);
-extern const char* const WARM_BUILTIN_PROMPT;
+// The warm built-in prompt is WARM_BUILTIN_PROMPT of startup/persona.h.
 
 // The tool declarations sent in every setup message.
 Json live_all_tools();

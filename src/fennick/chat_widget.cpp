@@ -1,0 +1,247 @@
+#include "fennick/chat_widget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace fennick {
+
+namespace {
+
+const char* const AVATAR_GRADIENT =
+    "background:qradialgradient(cx:0.4,cy:0.4,radius:0.8,stop:0 #FF2E43,stop:1 #8A1020);";
+
+// Every text shown here comes from the model, the user or a tool: never read as markup.
+QLabel* plain_label(const QString& text) {
+    auto* l = new QLabel;
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    return l;
+}
+
+}  // namespace
+
+ChatWidget::ChatWidget() {
+    setObjectName(QStringLiteral("chatw"));
+    setStyleSheet(QStringLiteral(
+        "#chatw{background:rgba(14,12,18,0.92);border:1px solid rgba(255,255,255,0.08);border-radius:14px;}"
+        "QLabel{border:none;}"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    auto* header = new QWidget;
+    header->setFixedHeight(48);
+    header->setStyleSheet(QStringLiteral(
+        "background:rgba(20,16,24,0.99);border-radius:10px;border-bottom-left-radius:0;"
+        "border-bottom-right-radius:0;border-bottom:1px solid rgba(255,255,255,0.08);"));
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(12, 0, 14, 0);
+    hl->setSpacing(10);
+    auto* avatar = new QWidget;
+    avatar->setFixedSize(30, 30);
+    avatar->setStyleSheet(QLatin1String(AVATAR_GRADIENT) + QStringLiteral("border-radius:15px;"));
+    auto* al = new QHBoxLayout(avatar);
+    al->setContentsMargins(0, 0, 0, 0);
+    auto* ai = new QLabel(QStringLiteral("AI"));
+    ai->setAlignment(Qt::AlignCenter);
+    ai->setStyleSheet(QStringLiteral("color:white;font-size:9px;font-weight:bold;background:transparent;"));
+    al->addWidget(ai);
+    hl->addWidget(avatar);
+    hl->addWidget(new QLabel(QStringLiteral("ZUVO Assistant")));
+    hl->addStretch();
+    hl->addWidget(new QLabel(QStringLiteral("• • •")));
+    lay->addWidget(header);
+
+    auto* sub = new QWidget;
+    sub->setFixedHeight(34);
+    sub->setStyleSheet(QStringLiteral(
+        "background:rgba(16,13,20,0.99);border-bottom:1px solid rgba(255,255,255,0.05);"));
+    auto* sl = new QHBoxLayout(sub);
+    sl->setContentsMargins(14, 0, 14, 0);
+    sl->setSpacing(8);
+    sl->addWidget(new QLabel(QStringLiteral("●")));
+    sl->addSpacing(4);
+    sl->addWidget(new QLabel(QStringLiteral("User")));
+    sl->addStretch();
+    lay->addWidget(sub);
+
+    _scroll = new QScrollArea;
+    _scroll->setWidgetResizable(true);
+    _scroll->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical{background:transparent;width:4px;}"
+        "QScrollBar::handle:vertical{background:rgba(255,255,255,0.12);border-radius:2px;min-height:20px;}"
+        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"));
+    _mw = new QWidget;
+    _mw->setStyleSheet(QStringLiteral("background:transparent;"));
+    _ml = new QVBoxLayout(_mw);
+    _ml->setContentsMargins(10, 10, 10, 10);
+    _ml->setSpacing(10);
+    _ml->setAlignment(Qt::AlignTop);
+    _scroll->setWidget(_mw);
+    lay->addWidget(_scroll, 1);
+}
+
+QString ChatWidget::css_color(const QString& c) {
+    if (c.size() != 9 || !c.startsWith(QLatin1Char('#'))) return c;
+    bool ok = true;
+    int parts[4];
+    for (int i = 0; i < 4 && ok; ++i) parts[i] = c.midRef(1 + 2 * i, 2).toInt(&ok, 16);
+    if (!ok) return c;
+    // Qt reads "#AARRGGBB"; the rgba form keeps the opacity where it belongs.
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
+}
+
+void ChatWidget::_scroll_later(int ms) {
+    QPointer<ChatWidget> self(this);
+    QTimer::singleShot(ms, this, [self] {
+        if (self) self->_bot();
+    });
+}
+
+QLabel* ChatWidget::_user_lbl(const QString& txt) {
+    QLabel* l = plain_label(txt);
+    l->setWordWrap(true);
+    l->setMaximumWidth(520);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setStyleSheet(QStringLiteral(
+        "background:rgba(60,22,30,0.92);border:1px solid rgba(255,46,67,0.40);border-radius:10px;"
+        "border-bottom-right-radius:3px;padding:8px 12px;color:#F4E8EA;font-size:14px;"));
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    row->addWidget(l);
+    auto* w = new QWidget;
+    w->setStyleSheet(QStringLiteral("background:transparent;"));
+    w->setLayout(row);
+    _ml->addWidget(w);
+    _scroll_later(20);
+    return l;
+}
+
+QLabel* ChatWidget::_ovix_row(const QString& txt) {
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 2);
+    head->setSpacing(6);
+    auto* av = new QLabel(QStringLiteral("AI"));
+    av->setFixedSize(22, 22);
+    av->setAlignment(Qt::AlignCenter);
+    av->setStyleSheet(QLatin1String(AVATAR_GRADIENT) +
+                      QStringLiteral("border-radius:11px;color:white;font-size:8px;font-weight:bold;"));
+    auto* name = new QLabel(QStringLiteral("ZUVO"));
+    name->setStyleSheet(QStringLiteral("color:#9C99A4;font-size:10px;background:transparent;"));
+    head->addWidget(av);
+    head->addWidget(name);
+    head->addStretch();
+
+    QLabel* l = plain_label(txt);
+    l->setWordWrap(true);
+    l->setMaximumWidth(560);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setStyleSheet(QStringLiteral(
+        "background:transparent;border:none;padding:3px 2px;color:#F4F3F6;font-size:14px;line-height:160%;"));
+
+    auto* w = new QWidget;
+    w->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    v->addLayout(head);
+    // Beside a stretch the label's wrapped height is reckoned at its own width, not the column's.
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(l, 1);
+    body->addStretch();
+    v->addLayout(body);
+    _ml->addWidget(w);
+    _scroll_later(20);
+    return l;
+}
+
+void ChatWidget::_sys_lbl(const QString& txt, const QString& color) {
+    QLabel* l = plain_label(txt);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("color:") + css_color(color) +
+                     QStringLiteral(";font-size:10px;background:transparent;padding:2px;"));
+    _ml->addWidget(l);
+    _scroll_later(20);
+}
+
+void ChatWidget::_bot() {
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void ChatWidget::add_sys(const QString& t) { _sys_lbl(t); }
+
+void ChatWidget::add_error(const QString& txt) {
+    _sys_lbl(QStringLiteral("⚠️  ") + txt, QString::fromLatin1(SYS_ERROR));
+}
+
+void ChatWidget::add_warning(const QString& txt) {
+    _sys_lbl(QStringLiteral("⚡ ") + txt, QString::fromLatin1(SYS_WARNING));
+}
+
+void ChatWidget::add_screen_share_badge(bool active) {
+    if (active)
+        _sys_lbl(QStringLiteral("🖥️  Screen sharing STARTED — ZUVO ab tumhari screen dekh sakti hai"),
+                 QString::fromLatin1(SYS_SHARE_ON));
+    else
+        _sys_lbl(QStringLiteral("🖥️  Screen sharing STOPPED"), QString::fromLatin1(SYS_SHARE_OFF));
+}
+
+void ChatWidget::add_hexaloom_badge(const QString& msg, bool success) {
+    _sys_lbl(QStringLiteral("🌐 ") + msg, QString::fromLatin1(success ? SYS_BUILD_OK : SYS_ERROR));
+}
+
+void ChatWidget::update_live_user(const QString& t) {
+    if (t.trimmed().isEmpty()) {
+        _live_u = nullptr;
+        return;
+    }
+    if (_live_u) {
+        _live_u->setText(t);
+        _scroll_later(10);
+    } else {
+        _live_u = _user_lbl(t);
+    }
+}
+
+void ChatWidget::update_live_ovix(const QString& t) {
+    if (t.trimmed().isEmpty()) {
+        _live_a = nullptr;
+        return;
+    }
+    if (_live_a) {
+        _live_a->setText(t);
+        _scroll_later(10);
+    } else {
+        _live_a = _ovix_row(t);
+    }
+}
+
+void ChatWidget::finalize_user(const QString& t) {
+    if (_live_u) {
+        _live_u->setText(t);
+        _live_u = nullptr;
+    } else {
+        _user_lbl(t);
+    }
+}
+
+void ChatWidget::finalize_ovix(const QString& t) {
+    if (_live_a) {
+        _live_a->setText(t);
+        _live_a = nullptr;
+    } else {
+        _ovix_row(t);
+    }
+}
+
+}  // namespace fennick

@@ -1,0 +1,269 @@
+#include "fennick/task_manager_dialog.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QRecursiveMutex>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "fennick/bindings.h"
+#include "zuvo/clock.h"
+#include "zuvo/log.h"
+#include "zuvo/text.h"
+
+namespace fennick {
+
+namespace {
+
+QString str_field(const Json& record, const char* key) {
+    if (!record.is_object()) return QString();
+    auto it = record.find(key);
+    if (it == record.end() || !it->is_string()) return QString();
+    return zuvo::qs(it->get<std::string>());
+}
+
+bool has_id(const Json& record, const QString& id) {
+    if (!record.is_object()) return false;
+    auto it = record.find("id");
+    return it != record.end() && it->is_string() && zuvo::qs(it->get<std::string>()) == id;
+}
+
+QString load_problem(const QString& error) {
+    return QStringLiteral("❌ Tasks load nahi ho paaye (") + zuvo::scrub_secrets(error) +
+           QStringLiteral(") — file theek hone tak koi badlav save nahi hoga.");
+}
+
+QString save_problem(const QString& error) {
+    return QStringLiteral("❌ Task save nahi hua: ") + zuvo::scrub_secrets(error);
+}
+
+const QString MODULE_MISSING =
+    QStringLiteral("❌ Task module (ovix_modules) available nahi hai — task save nahi ho sakta.");
+
+// Holds the store's writer lock, when it has one, from a load to its save.
+struct StoreGuard {
+    std::unique_ptr<QMutexLocker> locker;
+    StoreGuard() {
+        if (QRecursiveMutex* m = _tm_tasks_lock()) locker = std::make_unique<QMutexLocker>(m);
+    }
+};
+
+}  // namespace
+
+TaskManagerDialog::TaskManagerDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("ZUVO — Task Manager"));
+    setMinimumSize(480, 440);
+    setStyleSheet(QStringLiteral(
+        "QDialog { background: #050810; }"
+        "QLabel { color: #e8eaf6; background: transparent; }"
+        "QLineEdit { background: #0d1525; color: #e8eaf6; "
+        "border: 1px solid #2244BB; border-radius: 5px; padding: 6px; }"
+        "QPushButton { background: #2244BB; color: white; border: none; "
+        "border-radius: 5px; padding: 8px 14px; font-weight: bold; }"
+        "QPushButton:hover { background: #3355DD; }"
+        "QListWidget { background: #0a0f1e; color: #CCDDF0; border: 1px solid #1a2440; "
+        "border-radius: 6px; padding: 4px; }"
+        "QListWidget::item { padding: 6px; border-bottom: 1px solid #101830; }"
+        "QListWidget::item:selected { background: #1a2c66; }"));
+    _setup_ui();
+    _reload();
+}
+
+void TaskManagerDialog::_setup_ui() {
+    auto* lay = new QVBoxLayout(this);
+
+    auto* heading = new QLabel(QStringLiteral("🔧 Task Manager"));
+    heading->setStyleSheet(QStringLiteral("color: #e8eaf6; font-size: 16px; font-weight: bold; background: transparent;"));
+    lay->addWidget(heading);
+
+    auto* inputs = new QHBoxLayout;
+    _title_input = new QLineEdit;
+    _title_input->setPlaceholderText(QStringLiteral("Task title..."));
+    _due_input = new QLineEdit;
+    _due_input->setPlaceholderText(QStringLiteral("Due — optional (e.g. 'kal 5 baje')"));
+    _add_btn = new QPushButton(QStringLiteral("+ Add"));
+    inputs->addWidget(_title_input, 2);
+    inputs->addWidget(_due_input, 1);
+    inputs->addWidget(_add_btn);
+    lay->addLayout(inputs);
+
+    _list = new QListWidget;
+    lay->addWidget(_list, 1);
+
+    _notice = new QLabel;
+    _notice->setTextFormat(Qt::PlainText);
+    _notice->setWordWrap(true);
+    _notice->setStyleSheet(QStringLiteral("color:#FF6666;font-size:11px;background:transparent;"));
+    _notice->hide();
+    lay->addWidget(_notice);
+
+    auto* buttons = new QHBoxLayout;
+    _done_btn = new QPushButton(QStringLiteral("✓ Mark Done"));
+    _del_btn = new QPushButton(QStringLiteral("🗑 Delete"));
+    _del_btn->setStyleSheet(QStringLiteral("QPushButton{background:#992222;} QPushButton:hover{background:#BB3333;}"));
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    buttons->addWidget(_done_btn);
+    buttons->addWidget(_del_btn);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    lay->addLayout(buttons);
+
+    if (!HAS_TASK_MANAGER()) {
+        _missing = new QLabel(QStringLiteral("⚠ ovix_modules not available — tasks won't persist reminders."));
+        _missing->setStyleSheet(QStringLiteral("color:#FFAA55;font-size:11px;background:transparent;"));
+        lay->addWidget(_missing);
+    }
+
+    connect(_add_btn, &QPushButton::clicked, this, [this] { _add_task(); });
+    connect(_title_input, &QLineEdit::returnPressed, this, [this] { _add_task(); });
+    connect(_done_btn, &QPushButton::clicked, this, [this] { _mark_done(); });
+    connect(_del_btn, &QPushButton::clicked, this, [this] { _delete_task(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TaskManagerDialog::show_notice(const QString& text) {
+    _notice->setText(text);
+    _notice->show();
+}
+
+void TaskManagerDialog::clear_notice() {
+    _notice->clear();
+    _notice->hide();
+}
+
+QString TaskManagerDialog::task_id(const QString& title, double epoch_seconds) {
+    const QByteArray data = (title + zuvo::qs(zuvo::py_float(epoch_seconds))).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex().left(8));
+}
+
+QString TaskManagerDialog::iso_micro(double epoch_seconds) {
+    const long long micros = std::llround(epoch_seconds * 1e6);
+    long long secs = micros / 1000000;
+    long long frac = micros % 1000000;
+    if (frac < 0) {
+        frac += 1000000;
+        secs -= 1;
+    }
+    QString out = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    if (frac) out += QStringLiteral(".%1").arg(frac, 6, 10, QLatin1Char('0'));
+    return out;
+}
+
+QString TaskManagerDialog::row_text(const Json& record) {
+    const QString mark = str_field(record, "status") == QLatin1String("done") ? QStringLiteral("✅") : QStringLiteral("⏳");
+    const QString due = str_field(record, "due");
+    QString suffix;
+    if (!due.isEmpty())
+        suffix = QStringLiteral("  (due: ") + zuvo::cut_chars(due, 16).replace(QLatin1Char('T'), QLatin1Char(' ')) +
+                 QStringLiteral(")");
+    return mark + QLatin1Char(' ') + str_field(record, "title") + suffix;
+}
+
+void TaskManagerDialog::_reload() {
+    _list->clear();
+    const TaskListLoad loaded = _tm_tasks_load_checked();
+    if (!loaded.ok) {
+        show_notice(load_problem(loaded.error));
+        return;
+    }
+    for (const Json& record : loaded.tasks) {
+        auto* item = new QListWidgetItem(row_text(record));
+        if (record.is_object() && record.contains("id") && record["id"].is_string())
+            item->setData(Qt::UserRole, zuvo::qs(record["id"].get<std::string>()));
+        _list->addItem(item);
+    }
+}
+
+bool TaskManagerDialog::change_tasks(const std::function<void(Json&)>& change) {
+    StoreGuard guard;
+    TaskListLoad loaded = _tm_tasks_load_checked();
+    if (!loaded.ok) {
+        // Saving now would replace tasks that are still in the file.
+        show_notice(load_problem(loaded.error));
+        return false;
+    }
+    change(loaded.tasks);
+    try {
+        _tm_tasks_save(loaded.tasks);
+    } catch (const std::exception& e) {
+        show_notice(save_problem(QString::fromUtf8(e.what())));
+        return false;
+    } catch (...) {
+        show_notice(save_problem(QStringLiteral("unknown error")));
+        return false;
+    }
+    clear_notice();
+    return true;
+}
+
+void TaskManagerDialog::_add_task() {
+    const QString title = _title_input->text().trimmed();
+    if (title.isEmpty()) return;
+    if (!HAS_TASK_MANAGER()) {
+        // Nothing would be kept: say so and leave the typed text where it is.
+        show_notice(MODULE_MISSING);
+        return;
+    }
+    const QString due_text = _due_input->text().trimmed();
+    const QString due = due_text.isEmpty() ? QString() : _tm_parse_due(due_text);
+
+    const double now = zuvo::clock().wall();
+    Json record = Json::object();
+    record["id"] = zuvo::u8(task_id(title, now));
+    record["title"] = zuvo::u8(title);
+    record["description"] = "";
+    record["due"] = zuvo::u8(due);
+    record["priority"] = "normal";
+    record["status"] = "pending";
+    record["platform"] = "local";
+    record["created_at"] = zuvo::u8(iso_micro(zuvo::clock().wall()));
+
+    if (!change_tasks([&](Json& tasks) { tasks.push_back(record); })) return;
+    if (!due.isEmpty()) _tm_set_reminder(title, due);
+    _title_input->clear();
+    _due_input->clear();
+    _reload();
+}
+
+std::optional<QString> TaskManagerDialog::_selected_task_id() const {
+    QListWidgetItem* item = _list->currentItem();
+    if (!item) return std::nullopt;
+    const QVariant v = item->data(Qt::UserRole);
+    if (!v.isValid()) return std::nullopt;
+    return v.toString();
+}
+
+void TaskManagerDialog::_mark_done() {
+    const auto id = _selected_task_id();
+    if (!id || id->isEmpty()) return;
+    if (!change_tasks([&](Json& tasks) {
+            for (Json& record : tasks)
+                if (has_id(record, *id)) record["status"] = "done";
+        }))
+        return;
+    _reload();
+}
+
+void TaskManagerDialog::_delete_task() {
+    const auto id = _selected_task_id();
+    if (!id || id->isEmpty()) return;
+    if (!change_tasks([&](Json& tasks) {
+            Json kept = Json::array();
+            for (const Json& record : tasks)
+                if (!has_id(record, *id)) kept.push_back(record);
+            tasks = std::move(kept);
+        }))
+        return;
+    _reload();
+}
+
+}  // namespace fennick

@@ -1,0 +1,77 @@
+#include "skelda/home_quick_tools.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "skelda/icons.h"
+#include "skelda/style.h"
+#include "skelda/theme.h"
+
+namespace skelda {
+
+const std::vector<QuickToolsCard::Tool>& QuickToolsCard::TOOLS() {
+    static const std::vector<Tool> tools = {
+        {QStringLiteral("open_app"), QStringLiteral("grid"), QStringLiteral("Open App"), QStringLiteral("#E8E6EC")},
+        {QStringLiteral("screenshot"), QStringLiteral("screenshot"), QStringLiteral("Screenshot"), QStringLiteral("#E8E6EC")},
+        {QStringLiteral("clipboard"), QStringLiteral("file"), QStringLiteral("Clipboard"), QStringLiteral("#E8E6EC")},
+        {QStringLiteral("volume"), QStringLiteral("volume"), QStringLiteral("Volume"), QStringLiteral("#E8E6EC")},
+        {QStringLiteral("brightness"), QStringLiteral("sun"), QStringLiteral("Brightness"), QStringLiteral("#E8E6EC")},
+        {QStringLiteral("lock"), QStringLiteral("lock"), QStringLiteral("Lock PC"), QStringLiteral("#E8E6EC")},
+        {QStringLiteral("shutdown"), QStringLiteral("power"), QStringLiteral("Shutdown"), T.red},
+        {QStringLiteral("whatsapp"), QStringLiteral("whatsapp"), QStringLiteral("WhatsApp"), T.green},
+    };
+    return tools;
+}
+
+QuickToolsCard::QuickToolsCard() : QFrame(nullptr) {
+    setObjectName(QStringLiteral("qt"));
+    setStyleSheet(_card_style(QStringLiteral("qt")));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(16, 14, 16, 14);
+    lay->setSpacing(10);
+
+    auto* head = new QHBoxLayout;
+    auto* icon = new QLabel;
+    icon->setPixmap(svg_pixmap(QStringLiteral("bolt"), T.red, 22, 1.6));
+    head->addWidget(icon);
+    auto* title = new QLabel(QStringLiteral("Quick Tools"));
+    title->setStyleSheet(QStringLiteral("color:#fff;") + F(600, 18) + QStringLiteral(";"));
+    head->addWidget(title);
+    head->addStretch();
+    auto* all = new QPushButton(QStringLiteral("View All  \u203A"));
+    all->setFlat(true);
+    all->setCursor(Qt::PointingHandCursor);
+    all->setStyleSheet(QStringLiteral("QPushButton{color:") + T.muted + QStringLiteral(";") + F(400, 13) +
+                       QStringLiteral(";border:none;}QPushButton:hover{color:#fff;}"));
+    connect(all, &QPushButton::clicked, this, [this](bool) { emit sig_tool(QStringLiteral("view_all")); });
+    head->addWidget(all);
+    lay->addLayout(head);
+
+    auto* grid = new QGridLayout;
+    grid->setSpacing(8);
+    const std::vector<Tool>& tools = TOOLS();
+    for (int i = 0; i < int(tools.size()); ++i) {
+        const Tool& t = tools[size_t(i)];
+        auto* b = new QToolButton;
+        b->setText(t.label);
+        b->setIcon(svg_icon(t.icon, t.color, 28, 1.5));
+        b->setIconSize(QSize(28, 28));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(70);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setStyleSheet(css3d(QStringLiteral("QToolButton"), QStringLiteral("ghost"), 12, F(500, 12),
+                               QStringLiteral("#E8E6EC"), QStringLiteral("padding-top:6px;")));
+        lift(b, 12, 4, 160);
+        const QString key = t.key;
+        connect(b, &QToolButton::clicked, this, [this, key](bool) { emit sig_tool(key); });
+        grid->addWidget(b, i / 4, i % 4);
+    }
+    lay->addLayout(grid, 1);
+}
+
+}  // namespace skelda

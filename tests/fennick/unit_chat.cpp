@@ -1,0 +1,177 @@
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "fennick/chat_widget.h"
+#include "zuvo_test/wait.h"
+
+using fennick::ChatWidget;
+
+namespace {
+
+int entries(const ChatWidget& c) { return c.column()->count(); }
+QWidget* entry(const ChatWidget& c, int i) { return c.column()->itemAt(i)->widget(); }
+// The text label of an entry: a system line is its own label; rows hold theirs last.
+QLabel* text_of(const ChatWidget& c, int i) {
+    QWidget* w = entry(c, i);
+    if (auto* l = qobject_cast<QLabel*>(w)) return l;
+    const auto labels = w->findChildren<QLabel*>();
+    return labels.isEmpty() ? nullptr : labels.back();
+}
+QColor text_color(QLabel* l) {
+    l->ensurePolished();
+    return l->palette().color(QPalette::WindowText);
+}
+
+}  // namespace
+
+TEST(Chat, BubbleKindsAreBuiltAsTheirRowsAndShowTextPlainly) {
+    ChatWidget c;
+    c.finalize_user("<b>bold?</b> & <img src=x>");
+    c.finalize_ovix("<a href='x'>link</a>");
+    c.add_sys("⚡  ZUVO ONLINE");
+    ASSERT_EQ(entries(c), 3);
+
+    // User bubble: a row with a stretch and then the label at the right edge.
+    QLabel* u = text_of(c, 0);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->text(), "<b>bold?</b> & <img src=x>");
+    EXPECT_EQ(u->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(u->wordWrap());
+    EXPECT_EQ(u->maximumWidth(), 520);
+    EXPECT_EQ(u->textInteractionFlags(), Qt::TextSelectableByMouse);
+    auto* row = qobject_cast<QHBoxLayout*>(entry(c, 0)->layout());
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->count(), 2);
+    EXPECT_NE(row->itemAt(0)->spacerItem(), nullptr);
+    EXPECT_EQ(row->itemAt(1)->widget(), u);
+
+    // Assistant row: avatar and name above the text.
+    QWidget* a = entry(c, 1);
+    QLabel* at = text_of(c, 1);
+    EXPECT_EQ(at->text(), "<a href='x'>link</a>");
+    EXPECT_EQ(at->textFormat(), Qt::PlainText);
+    EXPECT_EQ(at->maximumWidth(), 560);
+    QStringList names;
+    for (QLabel* l : a->findChildren<QLabel*>()) names << l->text();
+    EXPECT_EQ(names, (QStringList{"AI", "ZUVO", "<a href='x'>link</a>"}));
+
+    // System line: the label itself, centred, never wrapped.
+    auto* s = qobject_cast<QLabel*>(entry(c, 2));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(s->wordWrap());
+    EXPECT_EQ(s->textFormat(), Qt::PlainText);
+}
+
+TEST(Chat, SystemLinesCarryTheirTextsAndColoursWithOpacity) {
+    ChatWidget c;
+    c.add_sys("🔇 Mic muted");
+    c.add_error("❌ API key cannot be empty!");
+    c.add_warning("Connection lost — reconnecting...");
+    c.add_screen_share_badge(true);
+    c.add_screen_share_badge(false);
+    c.add_hexaloom_badge("✅ Website ready: demo");
+    c.add_hexaloom_badge("build failed", false);
+
+    struct Want {
+        QString text;
+        int r, g, b, a;
+    };
+    const std::vector<Want> want = {
+        {"🔇 Mic muted", 255, 255, 255, 34},
+        {"⚠️  ❌ API key cannot be empty!", 255, 68, 68, 204},
+        {"⚡ Connection lost — reconnecting...", 255, 170, 51, 204},
+        {"🖥️  Screen sharing STARTED — ZUVO ab tumhari screen dekh sakti hai", 0, 221, 187, 204},
+        {"🖥️  Screen sharing STOPPED", 51, 102, 85, 204},
+        {"🌐 ✅ Website ready: demo", 68, 255, 136, 204},
+        {"🌐 build failed", 255, 68, 68, 204},
+    };
+    ASSERT_EQ(entries(c), int(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) {
+        QLabel* l = text_of(c, int(i));
+        EXPECT_EQ(l->text(), want[i].text);
+        const QColor col = text_color(l);
+        // "#FF4444CC" must not be read as alpha FF, blue CC: an error line is red.
+        EXPECT_EQ(col.red(), want[i].r) << i;
+        EXPECT_EQ(col.green(), want[i].g) << i;
+        EXPECT_EQ(col.blue(), want[i].b) << i;
+        EXPECT_EQ(col.alpha(), want[i].a) << i;
+    }
+}
+
+TEST(Chat, CssColourConversion) {
+    EXPECT_EQ(ChatWidget::css_color("#FF4444CC"), "rgba(255,68,68,204)");
+    EXPECT_EQ(ChatWidget::css_color("#FFFFFF22"), "rgba(255,255,255,34)");
+    EXPECT_EQ(ChatWidget::css_color("#123456"), "#123456");
+    EXPECT_EQ(ChatWidget::css_color("#GG4444CC"), "#GG4444CC");
+}
+
+TEST(Chat, LiveBubblesFollowTheirStateTable) {
+    ChatWidget c;
+    // Blank live text with nothing open: nothing.
+    c.update_live_user("   ");
+    EXPECT_EQ(entries(c), 0);
+    EXPECT_EQ(c.live_user(), nullptr);
+
+    c.update_live_user("Hel");
+    ASSERT_EQ(entries(c), 1);
+    QLabel* bubble = c.live_user();
+    ASSERT_NE(bubble, nullptr);
+    c.add_sys("⚙  tool");
+    c.update_live_ovix("Soch");
+    QLabel* row = c.live_ovix();
+    ASSERT_EQ(entries(c), 3);
+
+    // Growing text replaces, in place, below later entries.
+    c.update_live_user("Hello Zuvo ");
+    EXPECT_EQ(entries(c), 3);
+    EXPECT_EQ(bubble->text(), "Hello Zuvo ");
+    EXPECT_EQ(text_of(c, 0), bubble);
+
+    // Finalizing one side leaves the other open.
+    c.finalize_user("Hello Zuvo");
+    EXPECT_EQ(bubble->text(), "Hello Zuvo");
+    EXPECT_EQ(c.live_user(), nullptr);
+    c.update_live_ovix("Soch rahi hoon");
+    EXPECT_EQ(row->text(), "Soch rahi hoon");
+    EXPECT_EQ(c.live_ovix(), row);
+
+    // A blank update drops the live reference but keeps the text; the next text is new.
+    c.update_live_ovix("");
+    EXPECT_EQ(c.live_ovix(), nullptr);
+    EXPECT_EQ(row->text(), "Soch rahi hoon");
+    c.update_live_ovix("Naya");
+    ASSERT_EQ(entries(c), 4);
+    EXPECT_EQ(text_of(c, 3), c.live_ovix());
+
+    // A final text with no live entry appends one, also when empty.
+    c.finalize_user("");
+    ASSERT_EQ(entries(c), 5);
+    EXPECT_EQ(text_of(c, 4)->text(), "");
+    EXPECT_EQ(c.live_user(), nullptr);
+    // A typed message while the user's bubble is open fills that bubble.
+    c.update_live_user("bol");
+    QLabel* open = c.live_user();
+    c.finalize_user("typed text");
+    EXPECT_EQ(open->text(), "typed text");
+    EXPECT_EQ(entries(c), 6);
+}
+
+TEST(Chat, EveryAppendScrollsToTheEnd) {
+    ChatWidget c;
+    c.resize(400, 300);
+    c.show();
+    for (int i = 0; i < 30; ++i) c.add_sys(QString("line %1").arg(i));
+    QScrollBar* bar = c.scroll_area()->verticalScrollBar();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    bar->setValue(0);  // the user scrolls up to read
+    c.finalize_ovix(QString("answer ").repeated(80));
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return bar->value() > 0 && bar->value() == bar->maximum(); }));
+    // Long text wraps within the maximum width; a long system line does not wrap.
+    EXPECT_LE(text_of(c, 30)->width(), 560);
+}

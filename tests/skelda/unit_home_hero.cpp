@@ -1,0 +1,225 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "skelda/home_hero.h"
+#include "skelda/icons.h"
+#include "skelda/mode_bar.h"
+#include "skelda/orb.h"
+#include "skelda/style.h"
+#include "skelda/theme.h"
+
+using namespace skelda;
+
+namespace {
+
+std::vector<QPushButton*> chips(HeroPanel& h) {
+    std::vector<QPushButton*> out;
+    for (QPushButton* b : h._text->findChildren<QPushButton*>())
+        if (b->maximumHeight() == 42) out.push_back(b);
+    return out;
+}
+
+QString title_html(int fs) {
+    return "<span style=\"color:#fff;" + F(800, fs) + "\">ZUVO </span><span style=\"color:" + T.red + ";" +
+           F(800, fs) + "\">AI</span>";
+}
+
+}  // namespace
+
+TEST(Hero, TextColumnAndTitleFollowTheWidth) {
+    struct Case {
+        QSize size;
+        int fs, title_h;
+        QRect column;
+    };
+    const Case cases[] = {
+        {{520, 420}, 38, 47, {218, 16, 290, 390}},
+        {{1000, 700}, 60, 75, {420, 28, 380, 651}},
+        {{675, 500}, 48, 60, {283, 20, 380, 465}},
+        {{674, 500}, 48, 60, {283, 20, 379, 465}},
+        {{541, 420}, 38, 47, {227, 16, 302, 390}},
+        {{834, 420}, 60, 75, {350, 16, 380, 390}},
+    };
+    for (const Case& c : cases) {
+        HeroPanel h;
+        h.resize(c.size);
+        h._relayout_text();
+        EXPECT_EQ(h._title->text(), title_html(c.fs)) << c.size.width();
+        EXPECT_EQ(h._title->height(), c.title_h) << c.size.width();
+        EXPECT_EQ(h._text->geometry(), c.column) << c.size.width();
+        EXPECT_EQ(h.orb->y(), int(c.size.height() * 0.03));
+        EXPECT_LE(h.orb->x() + h.orb->width(), c.size.width() - 8);
+    }
+    EXPECT_TRUE(title_html(38).contains("font-size:36px"));
+    EXPECT_TRUE(title_html(60).contains("font-size:56px"));
+
+    // A panel smaller than its minimum lays out as 520 × 420.
+    HeroPanel small;
+    small.setMinimumSize(0, 0);
+    small.resize(300, 200);
+    small._relayout_text();
+    EXPECT_EQ(small._text->geometry(), QRect(218, 16, 290, 390));
+    EXPECT_EQ(small._title->text(), title_html(38));
+}
+
+TEST(Hero, OrbSizeScaleAndPlacement) {
+    HeroPanel h;
+    h.resize(1400, 700);
+    h._relayout_text();  // a hidden widget gets its resize event when shown
+    EXPECT_EQ(h.orb_scale, 1.0);
+    EXPECT_EQ(h.orb->width(), 250);
+    const std::vector<std::pair<double, int>> cases = {{1.4, 340}, {1.0, 250}, {0.6, 150}, {2.0, 340}, {0.1, 125}};
+    for (const auto& [f, side] : cases) {
+        h.set_orb_scale(f);
+        EXPECT_EQ(h.orb->size(), QSize(side, side)) << f;
+        EXPECT_EQ(h.orb->y(), 21);
+        EXPECT_LT(h.orb->x() + side, 1400 - 8);
+        EXPECT_GT(h.orb->x(), h._text->x());
+    }
+    h.set_orb_scale(2.0);
+    EXPECT_EQ(h.orb_scale, 1.5);
+    h.set_orb_scale(0.2);
+    EXPECT_EQ(h.orb_scale, 0.5);
+    EXPECT_EQ(h.orb->parent(), &h);
+    EXPECT_EQ(h.orb->minimumSize(), h.orb->maximumSize());
+
+    // Narrow: the smallest space is 120 and the orb moves left to stay inside.
+    HeroPanel n;
+    n.resize(520, 420);
+    n.set_orb_scale(1.0);
+    EXPECT_EQ(n.orb->width(), 120);
+    EXPECT_EQ(n.orb->x(), 520 - 120 - 8);
+    n.set_orb_scale(1.5);
+    EXPECT_EQ(n.orb->width(), 180);
+    EXPECT_EQ(n.orb->x(), 520 - 180 - 8);
+    n.set_orb_scale(0.5);
+    EXPECT_EQ(n.orb->width(), 90);  // the floor
+}
+
+TEST(Hero, ChipsModesAndOrbReportTheirSignals) {
+    HeroPanel h;
+    const auto cs = chips(h);
+    ASSERT_EQ(cs.size(), 6u);
+    ASSERT_EQ(HeroPanel::CHIPS.size(), 6u);
+    const QString sheet = css3d("QPushButton", "ghost", 21, F(500, 15), "#F4F3F6",
+                                "padding:0 24px;background-color:rgba(10,8,12,0.55);");
+    QSignalSpy chip(&h, &HeroPanel::sig_chip);
+    const int insets[] = {0, 40, 74, 112, 122, 98};
+    auto* col = qobject_cast<QVBoxLayout*>(h._text->layout());
+    ASSERT_TRUE(col);
+    int found = 0;
+    for (int i = 0; i < col->count(); ++i) {
+        auto* row = qobject_cast<QHBoxLayout*>(col->itemAt(i)->layout());
+        if (!row || !row->itemAt(0)->widget()) continue;
+        auto* b = qobject_cast<QPushButton*>(row->itemAt(0)->widget());
+        if (!b) continue;
+        EXPECT_EQ(b->text(), HeroPanel::CHIPS[size_t(found)].first);
+        EXPECT_EQ(row->contentsMargins().left(), insets[found]);
+        EXPECT_EQ(b->styleSheet(), sheet);
+        EXPECT_EQ(b->minimumHeight(), 42);
+        b->click();
+        ASSERT_EQ(chip.count(), found + 1);
+        EXPECT_EQ(chip.last()[0].toString(), HeroPanel::CHIPS[size_t(found)].first);
+        ++found;
+    }
+    EXPECT_EQ(found, 6);
+    EXPECT_EQ(chip.last()[0].toString(), QString("And much more\u2026"));
+
+    QSignalSpy mode(&h, &HeroPanel::sig_mode);
+    h.set_mode("wake");
+    EXPECT_EQ(mode.count(), 0);
+    ASSERT_EQ(h.modes->_btns.size(), 4u);
+    EXPECT_EQ(h.modes->_btns[1].button->minimumHeight(), 40);
+    EXPECT_FALSE(h.modes->_btns[1].button->graphicsEffect());
+    h.modes->_btns[1].button->click();
+    ASSERT_EQ(mode.count(), 1);
+    EXPECT_EQ(mode[0][0].toString(), "tap");
+
+    QSignalSpy orb(&h, &HeroPanel::sig_orb);
+    emit h.orb->clicked();
+    EXPECT_EQ(orb.count(), 1);
+
+    EXPECT_EQ(h._hello->text(), QString("Hello, I\u2019m"));
+    EXPECT_EQ(h._hello->styleSheet(), "color:#fff;" + F(500, 26));
+    EXPECT_EQ(h._sub->text(), "Your Smart PC Assistant");
+    EXPECT_EQ(h._sub->styleSheet(), "color:" + T.red + ";" + F(400, 18));
+    EXPECT_EQ(h._title->textFormat(), Qt::RichText);
+}
+
+TEST(Hero, StateEnergyAndGlow) {
+    HeroPanel h;
+    EXPECT_EQ(h.state, "idle");
+    h.set_energy(60);
+    EXPECT_DOUBLE_EQ(h._energy, 0.5);
+    EXPECT_NEAR(h.orb->_e, 60.0 / 90, 1e-12);  // the orb gets the level unscaled
+    h.set_energy(240);
+    EXPECT_EQ(h._energy, 1.0);
+    EXPECT_EQ(h.orb->_e, 1.0);
+    h.set_state("speaking");
+    EXPECT_EQ(h.orb->state, "speaking");
+    h.set_state("warp");
+    EXPECT_EQ(h.state, "warp");
+    EXPECT_EQ(h.orb->state, "idle");
+
+    const double trough_fast = -M_PI / 6, peak_fast = M_PI / 6;  // sin(3t) = ∓1
+    const double trough_slow = -M_PI / 2.4, peak_slow = M_PI / 2.4;  // sin(1.2t) = ∓1
+    struct Case {
+        QString state;
+        double energy, t;
+        int alpha;
+    };
+    const Case cases[] = {
+        {"idle", 0, trough_slow, 45},   {"idle", 0, peak_slow, 66},       {"speaking", 1, peak_fast, 198},
+        {"speaking", 1, trough_fast, 45}, {"listening", 1, peak_fast, 178}, {"thinking", 0, peak_slow, 86},
+        {"warp", 0, peak_slow, 66},     {"idle", 0, 0, 56},               {"listening", 0.5, 0, 93},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HeroPanel::glow_alpha(c.state, c.energy, c.t), c.alpha) << c.state.toStdString() << " " << c.t;
+
+    const double t0 = h._t;
+    h._tick();
+    h._tick();
+    EXPECT_NEAR(h._t, t0 + 0.1, 1e-12);
+    const auto timers = h.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers[0]->interval(), 90);
+}
+
+TEST(Hero, AvatarIsScaledOncePerHeightAndMayBeMissing) {
+    HeroPanel h;
+    ASSERT_FALSE(h._girl.isNull()) << "the avatar asset is part of the build";
+    QImage img(800, 600, QImage::Format_ARGB32);
+    h.resize(800, 600);
+    h.render(&img);
+    ASSERT_TRUE(h._girl_scaled);
+    EXPECT_EQ(h._girl_h, 600);
+    EXPECT_EQ(h._girl_scaled->height(), 600);
+    const qint64 key = h._girl_scaled->cacheKey();
+    h.render(&img);
+    EXPECT_EQ(h._girl_scaled->cacheKey(), key);
+    h.resize(800, 500);
+    QImage img2(800, 500, QImage::Format_ARGB32);
+    h.render(&img2);
+    EXPECT_EQ(h._girl_h, 500);
+    EXPECT_NE(h._girl_scaled->cacheKey(), key);
+
+    // Without the picture every other layer is painted; the avatar spot shows the glow.
+    HeroPanel bare;
+    bare._girl = QPixmap();
+    bare.resize(800, 600);
+    QImage none(800, 600, QImage::Format_ARGB32);
+    none.fill(Qt::white);
+    bare.render(&none);
+    EXPECT_FALSE(bare._girl_scaled);
+    const QColor mid = none.pixelColor(216, 470);
+    EXPECT_GT(mid.red(), mid.green() + 10);  // red glow over the dark backdrop
+    EXPECT_LT(mid.red(), 200);
+    EXPECT_EQ(none.pixelColor(0, 300), QColor(T.bg));   // left fade
+    EXPECT_EQ(none.pixelColor(799, 300), QColor(T.bg));  // right fade
+}
