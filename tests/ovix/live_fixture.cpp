@@ -47,6 +47,7 @@ void LiveTest::SetUp() {
     set_live_parts({});
     set_live_tools_source({});
     set_live_tool_dispatch({});
+    set_live_memory_hooks({});
     set_live_persona_prompt_source({});
     logs = std::make_unique<zuvo::test::LogCapture>();
 }

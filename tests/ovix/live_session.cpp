@@ -169,7 +169,7 @@ TEST_F(LiveTest, ToolResultsGoBackOnTheirOwnRunOnly) {
     // A quick tool answers on the open run; a slow one answers after its run has ended and must
     // not reach the next connection.
     auto slow_done = std::make_shared<std::atomic<bool>>(false);
-    set_live_tool_dispatch([this, slow_done](const QString& name, const Json& args, QObject* context, ToolDone done) {
+    set_live_tool_dispatch([this, slow_done](const QString& name, const Json& args, QObject* context, ToolDone done, ToolFailed) {
         if (name != "slow") return done("✅ " + name + " " + zuvo::qs(args.dump()));
         QTimer::singleShot(300, worker->get_loop().get(), [done, slow_done] {
             done("✅ late");

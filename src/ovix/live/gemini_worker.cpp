@@ -9,6 +9,7 @@
 #include "live/conversation_memory.h"
 #include "live/live_setup.h"
 #include "live/live_sources.h"
+#include "live/live_receive.h"
 #include "live/live_tasks.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
@@ -329,7 +330,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     LiveTask* send = parts.make_send_task ? parts.make_send_task(*run) : nullptr;
     if (!send) send = new IdleSendTask(run.get());
     send->setParent(run.get());
-    auto* recv = new RecvTask(run.get(), parts.make_receiver ? parts.make_receiver(*run) : nullptr);
+    auto* recv = new RecvTask(run.get(), parts.make_receiver ? parts.make_receiver(*run) : make_receive_path(*run));
     recv->setParent(run.get());
     auto* keepalive = new KeepaliveTask(run.get());
     keepalive->setParent(run.get());

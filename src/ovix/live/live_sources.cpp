@@ -58,4 +58,20 @@ ToolDispatch live_tool_dispatch() {
     return dispatch_fn();
 }
 
+namespace {
+LiveMemoryHooks& memory_hooks() {
+    static LiveMemoryHooks h;
+    return h;
+}
+}  // namespace
+
+void set_live_memory_hooks(LiveMemoryHooks hooks) {
+    std::lock_guard<std::mutex> l(m());
+    memory_hooks() = std::move(hooks);
+}
+LiveMemoryHooks live_memory_hooks() {
+    std::lock_guard<std::mutex> l(m());
+    return memory_hooks();
+}
+
 }  // namespace ovix

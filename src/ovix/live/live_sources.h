@@ -6,7 +6,10 @@
 #include <QString>
 #include <functional>
 
+#include <QStringList>
+
 #include "zuvo/json.h"
+#include "zuvo/tool.h"
 
 namespace ovix {
 
@@ -26,9 +29,21 @@ Json live_all_tools();
 void set_live_tools_source(std::function<Json()> source);
 
 // The router: `done` runs on `context`'s thread exactly once with the result text.
-using ToolDone = std::function<void(const QString& result)>;
-using ToolDispatch = std::function<void(const QString& name, const Json& args, QObject* context, ToolDone done)>;
+using ToolDone = zuvo::ToolDone;
+using ToolFailed = zuvo::ToolFailed;
+using ToolDispatch = zuvo::ToolDispatch;
 void set_live_tool_dispatch(ToolDispatch dispatch);
 ToolDispatch live_tool_dispatch();  // empty when none is set
+
+// The memories a finished turn and a successful tool are recorded in. An empty add_note /
+// add_conversation means the long-term memory is not available; memory_save is started and
+// never awaited.
+struct LiveMemoryHooks {
+    std::function<void(const QString& title, const QString& content, const QStringList& tags)> add_note;
+    std::function<void(const QString& role, const QString& content)> add_conversation;
+    std::function<void(const QString& role, const QString& content)> memory_save;
+};
+void set_live_memory_hooks(LiveMemoryHooks hooks);
+LiveMemoryHooks live_memory_hooks();
 
 }  // namespace ovix

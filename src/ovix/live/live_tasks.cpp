@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "live/gemini_worker.h"
+#include "live/live_receive.h"
 #include "live/live_sources.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
@@ -46,6 +47,8 @@ void RecvTask::on_message(const QByteArray& payload) {
     if (finished()) return;
     if (!run_->worker().running) return finish();
     idle_->start(ms(run_->timing().recv_timeout));
+    if (payload.size() > MAX_SERVER_MESSAGE_BYTES)
+        return finish(LiveFailure::make(QStringLiteral("ValueError"), QStringLiteral("server message too large")));
     Json msg;
     try {
         msg = Json::parse(payload.constData(), payload.constData() + payload.size());
@@ -76,7 +79,7 @@ void RecvTask::handle(const Json& msg) {
                 QTimer::singleShot(0, run_, [run, call, handler = parts.handle_tool_call] {
                     if (!run) return;
                     if (handler) handler(*run, call);
-                    else answer_tool_call(*run, call);
+                    else handle_tool_call(*run, call);
                 });
             }
         }
@@ -195,33 +198,6 @@ private:
 
 std::unique_ptr<Speaker> start_draining_speaker(LiveRun& run) {
     return std::make_unique<DrainingSpeaker>(run.aq, run.stop);
-}
-
-// ---- tool calls ----------------------------------------------------------------------------
-
-void answer_tool_call(LiveRun& run, const Json& call) {
-    if (!call.contains("name") || !call["name"].is_string()) {
-        zuvo::log_line(ZUVO, QStringLiteral("tool call without a name"));
-        return;
-    }
-    const QString name = zuvo::qs(call["name"].get<std::string>());
-    const Json args = call.contains("args") && call["args"].is_object() ? call["args"] : Json::object();
-    const Json id = call.contains("id") ? call["id"] : Json();
-    QPointer<LiveRun> target(&run);
-    auto respond = [target, id, name](const QString& result) {
-        if (!target) return;  // the run is gone; its answer goes nowhere
-        Json fr = Json::object();
-        fr["id"] = id;
-        fr["name"] = zuvo::u8(name);
-        fr["response"] = Json{{"result", zuvo::u8(result)}};
-        Json msg = Json::object();
-        msg["toolResponse"] = Json{{"functionResponses", Json::array({fr})}};
-        QString err;
-        if (!target->send(msg, &err)) zuvo::log_line(ZUVO, QStringLiteral("tool response send failed: ") + err);
-    };
-    const ToolDispatch dispatch = live_tool_dispatch();
-    if (!dispatch) return respond(QStringLiteral("❌ ") + name + QStringLiteral(": tool router unavailable"));
-    dispatch(name, args, &run, respond);
 }
 
 }  // namespace ovix

@@ -53,7 +53,4 @@ private:
 // Drains the speaker queue on a thread of its own until the stop flag is set.
 std::unique_ptr<Speaker> start_draining_speaker(LiveRun& run);
 
-// Answers one tool call through the router and sends the tool response on the call's own run.
-void answer_tool_call(LiveRun& run, const Json& call);
-
 }  // namespace ovix

@@ -1,0 +1,239 @@
+#include "live/live_receive.h"
+
+#include <QPointer>
+#include <stdexcept>
+
+#include "live/conversation_memory.h"
+#include "live/gemini_worker.h"
+#include "live/live_settings.h"
+#include "live/live_sources.h"
+#include "zuvo/clock.h"
+#include "zuvo/log.h"
+#include "zuvo/text.h"
+
+namespace ovix {
+
+namespace {
+
+const QString ZUVO = QStringLiteral("[ZUVO]");
+
+bool flag(const Json& obj, const char* key) {
+    return obj.contains(key) && obj[key].is_boolean() && obj[key].get<bool>();
+}
+
+QString text_at(const Json& obj, const char* key) {
+    if (!obj.contains(key) || !obj[key].is_string()) return QString();
+    return zuvo::qs(obj[key].get<std::string>());
+}
+
+// `<obj>.text` when that is a non-empty text, else the flat alternative.
+QString fragment(const Json& sc, const char* nested, const char* flat) {
+    if (sc.contains(nested) && sc[nested].is_object()) {
+        const QString t = text_at(sc[nested], "text");
+        if (!t.isEmpty()) return t;
+    }
+    return text_at(sc, flat);
+}
+
+std::vector<float> decode_pcm(const Json& data) {
+    if (!data.is_string()) throw std::invalid_argument("audio part without base64 data");
+    const std::string& s = data.get_ref<const std::string&>();
+    const auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(s), QByteArray::AbortOnBase64DecodingErrors);
+    if (!r) throw std::invalid_argument("audio data is not valid base64");
+    const QByteArray& pcm = *r;
+    if (pcm.size() % 2) throw std::invalid_argument("audio data has an odd number of bytes");
+    std::vector<float> out(size_t(pcm.size() / 2));
+    const auto* p = reinterpret_cast<const unsigned char*>(pcm.constData());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int16_t v = int16_t(uint16_t(p[2 * i]) | uint16_t(p[2 * i + 1]) << 8);
+        out[i] = float(v) / 32768.0f;
+    }
+    return out;
+}
+
+void record_turn(const QString& conv_role, const QString& role, const QString& text) {
+    if (auto mem = _conv_memory()) mem->add(conv_role, text);
+    const LiveMemoryHooks hooks = live_memory_hooks();
+    if (hooks.memory_save) {
+        try {
+            hooks.memory_save(role, text);
+        } catch (const std::exception& e) {
+            zuvo::log_line(ZUVO, QStringLiteral("memory save failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (hooks.add_conversation) hooks.add_conversation(role, text);
+}
+
+}  // namespace
+
+bool ReceivePath::allowed(GeminiWorker& w) const {
+    if (w.listen_mode.get() != QLatin1String("wake")) return true;
+    const QString low = user_buf_.toLower();
+    const double now = zuvo::clock().wall();
+    for (const QString& word : GeminiWorker::WAKE_WORDS)
+        if (low.contains(word)) {
+            w._awake_until = now + 30.0;
+            break;
+        }
+    return now < w._awake_until.load();
+}
+
+void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
+    if (!sc.is_object()) throw std::invalid_argument("serverContent is not an object");
+    GeminiWorker& w = run.worker();
+    if (flag(sc, "interrupted")) {
+        w._bot_audio_until = 0.0;
+        emit w.sig_status(QStringLiteral("listening"), QStringLiteral("LISTENING"));
+        ovix_buf_.clear();
+        speaking_ = false;
+        while (run.aq->get_nowait()) {
+        }
+    }
+    if (sc.contains("modelTurn")) {
+        const Json& turn = sc["modelTurn"];
+        if (!turn.is_object()) throw std::invalid_argument("modelTurn is not an object");
+        if (turn.contains("parts")) {
+            if (!turn["parts"].is_array()) throw std::invalid_argument("modelTurn.parts is not a list");
+            for (const Json& part : turn["parts"]) {
+                if (!part.is_object()) throw std::invalid_argument("a part is not an object");
+                if (!part.contains("inlineData")) continue;
+                const Json& inl = part["inlineData"];
+                if (!inl.is_object()) throw std::invalid_argument("inlineData is not an object");
+                if (inl.empty()) continue;
+                if (!text_at(inl, "mimeType").startsWith(QLatin1String("audio/pcm"))) continue;
+                if (!allowed(w)) continue;
+                if (!speaking_) {
+                    speaking_ = true;
+                    emit w.sig_status(QStringLiteral("speaking"), QStringLiteral("SPEAKING"));
+                }
+                if (!inl.contains("data")) throw std::invalid_argument("audio part without data");
+                std::vector<float> block = decode_pcm(inl["data"]);
+                const double now = zuvo::clock().wall();
+                w._bot_audio_until = std::max(now, w._bot_audio_until.load()) + double(block.size()) / double(SPK_RATE);
+                run.aq->put_nowait(SpeakerItem(std::move(block)));  // a full queue drops the block
+            }
+        }
+    }
+    const QString ovix = fragment(sc, "outputTranscription", "outputTranscript");
+    if (!ovix.isEmpty() && allowed(w)) {
+        ovix_buf_ += ovix;
+        emit w.sig_ovix_live(ovix_buf_);
+    }
+    const QString user = fragment(sc, "inputTranscription", "inputTranscript");
+    if (!user.isEmpty()) {
+        user_buf_ += user;
+        emit w.sig_user_live(user_buf_);
+    }
+    if (flag(sc, "turnComplete") || flag(sc, "generationComplete")) end_of_turn(run);
+}
+
+void ReceivePath::end_of_turn(LiveRun& run) {
+    GeminiWorker& w = run.worker();
+    // Never waits: on a full queue the oldest item gives way so the speaker still sees the marker.
+    run.aq->put_dropping_oldest(SpeakerItem());
+    const QString a = zuvo::strip(ovix_buf_);
+    if (!a.isEmpty()) {
+        emit w.sig_ovix_msg(a);
+        record_turn(QStringLiteral("ovix"), QStringLiteral("ZUVO"), a);
+    }
+    ovix_buf_.clear();
+    const QString u = zuvo::strip(user_buf_);
+    if (!u.isEmpty()) {
+        emit w.sig_user_msg(u);
+        record_turn(QStringLiteral("user"), QStringLiteral("user"), u);
+    }
+    user_buf_.clear();
+    speaking_ = false;
+    if (w.listen_mode.get() == QLatin1String("tap")) {
+        w.mic_on = false;
+        emit w.sig_mic_state(false);
+    }
+    emit w.sig_status(QStringLiteral("standby"), QStringLiteral("STANDBY"));
+    emit w.sig_ovix_live(QString());
+    emit w.sig_user_live(QString());
+}
+
+std::unique_ptr<LiveReceiver> make_receive_path(LiveRun&) { return std::make_unique<ReceivePath>(); }
+
+// ---- tool calls ----------------------------------------------------------------------------
+
+namespace {
+
+void send_tool_response(QPointer<LiveRun> run, const Json& id, const QString& name, const QString& result) {
+    if (!run) return;  // the run is gone; its answer goes nowhere
+    if (id.is_discarded()) {
+        zuvo::log_line(ZUVO, QStringLiteral("tool call without an id: ") + name);
+        return;
+    }
+    Json fr = Json::object();
+    fr["id"] = id;
+    fr["name"] = zuvo::u8(name);
+    fr["response"] = Json{{"result", zuvo::u8(result)}};
+    Json msg = Json::object();
+    msg["toolResponse"] = Json{{"functionResponses", Json::array({fr})}};
+    QString err;
+    bool closed = false;
+    if (!run->send(msg, &err, &closed) && !closed)
+        zuvo::log_line(ZUVO, QStringLiteral("tool response send failed: ") + err);
+}
+
+}  // namespace
+
+void handle_tool_call(LiveRun& run, const Json& call) {
+    if (!call.is_object() || !call.contains("name") || !call["name"].is_string()) {
+        zuvo::log_line(ZUVO, QStringLiteral("tool call without a name"));
+        return;
+    }
+    GeminiWorker& w = run.worker();
+    const QString name = zuvo::qs(call["name"].get<std::string>());
+    const Json args = call.contains("args") ? call["args"] : Json::object();
+    emit w.sig_tool_call(QStringLiteral("⚙  ") + name);
+    emit w.sig_status(QStringLiteral("thinking"), QStringLiteral("TOOL: ") + zuvo::cut_chars(name, 14));
+    const Json id = call.contains("id") ? call["id"] : Json(Json::value_t::discarded);
+    QPointer<LiveRun> target(&run);
+    QPointer<GeminiWorker> worker(&w);
+
+    auto finish = [target, worker, id, name](const QString& result) {
+        if (worker) emit worker->sig_tool_result(QStringLiteral("✓ ") + name + QStringLiteral(": ") + zuvo::cut_chars(result, 100));
+        send_tool_response(target, id, name, result);
+    };
+    auto fail = [worker, finish, name](const QString& error) {
+        if (worker)
+            emit worker->sig_error_msg(QStringLiteral("Tool ") + name + QStringLiteral(" failed: ") + zuvo::cut_chars(error, 60));
+        finish(QStringLiteral("❌ ") + error);
+    };
+
+    if (name == QLatin1String("build_website")) {
+        if (!args.is_object()) return;
+        QString desc;
+        if (args.contains("description") && !args["description"].is_null()) {
+            const Json& d = args["description"];
+            desc = d.is_string() ? zuvo::qs(d.get<std::string>()) : zuvo::qs(zuvo::json_dumps(d));
+        }
+        desc = zuvo::strip(desc);
+        if (desc.isEmpty()) desc = QStringLiteral("Build a website.");
+        emit w.sig_build_website(desc);
+        return finish(QStringLiteral("ZUVO Coder started in the background — building the website now."));
+    }
+
+    const ToolDispatch dispatch = live_tool_dispatch();
+    if (!dispatch) return fail(QStringLiteral("tool router unavailable"));
+    auto done = [finish, name](const QString& result) {
+        // A failing note keeps the tool's own result; it is only logged.
+        if (const auto add_note = live_memory_hooks().add_note) {
+            try {
+                add_note(QStringLiteral("T:") + name, zuvo::cut_chars(result, 200), {QStringLiteral("tool")});
+            } catch (const std::exception& e) {
+                zuvo::log_line(ZUVO, QStringLiteral("tool note failed: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        finish(result);
+    };
+    try {
+        dispatch(name, args, &run, done, fail);
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace ovix

@@ -1,0 +1,37 @@
+#pragma once
+// The receive path of a run: the model's audio into the speaker queue, live and final
+// transcripts of both sides, the wake gate, and the turn's records in the memories.
+#include <QString>
+#include <memory>
+
+#include "live/live_run.h"
+
+namespace ovix {
+
+// Largest server message accepted; a bigger one ends the run as a failure.
+constexpr qint64 MAX_SERVER_MESSAGE_BYTES = 64LL * 1024 * 1024;
+
+class ReceivePath : public LiveReceiver {
+public:
+    // Throws on a malformed content (wrong types, bad base64, odd PCM length).
+    void on_server_content(LiveRun& run, const Json& sc) override;
+
+    const QString& user_buffer() const { return user_buf_; }
+    const QString& ovix_buffer() const { return ovix_buf_; }
+
+private:
+    bool allowed(GeminiWorker& w) const;
+    void end_of_turn(LiveRun& run);
+
+    QString user_buf_;
+    QString ovix_buf_;
+    bool speaking_ = false;
+};
+
+std::unique_ptr<LiveReceiver> make_receive_path(LiveRun& run);
+
+// Carries out one tool call: announces it, runs it through the router (or hands a website
+// build to the window), notes the result and sends the tool response on the call's own run.
+void handle_tool_call(LiveRun& run, const Json& call);
+
+}  // namespace ovix
