@@ -90,22 +90,8 @@ RecentActivityCard::RecentActivityCard() : QFrame(nullptr) {
     lay->setContentsMargins(16, 14, 16, 12);
     lay->setSpacing(6);
 
-    auto* head = new QHBoxLayout;
-    auto* icon = new QLabel;
-    icon->setPixmap(svg_pixmap(QStringLiteral("clock"), T.red, 22, 1.6));
-    head->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Recent Activity"));
-    title->setStyleSheet(QStringLiteral("color:#fff;") + F(600, 18) + QStringLiteral(";"));
-    head->addWidget(title);
-    head->addStretch();
-    auto* all = new QPushButton(QStringLiteral("View All  \u203A"));
-    all->setFlat(true);
-    all->setCursor(Qt::PointingHandCursor);
-    all->setStyleSheet(QStringLiteral("QPushButton{color:") + T.muted + QStringLiteral(";") + F(400, 13) +
-                       QStringLiteral(";border:none;}QPushButton:hover{color:#fff;}"));
+    auto* all = home_card_head(lay, QStringLiteral("clock"), QStringLiteral("Recent Activity"));
     connect(all, &QPushButton::clicked, this, [this](bool) { emit sig_view_all(); });
-    head->addWidget(all);
-    lay->addLayout(head);
 
     for (int i = 0; i < 4; ++i) {
         auto* row = new QHBoxLayout;

@@ -34,22 +34,8 @@ QuickToolsCard::QuickToolsCard() : QFrame(nullptr) {
     lay->setContentsMargins(16, 14, 16, 14);
     lay->setSpacing(10);
 
-    auto* head = new QHBoxLayout;
-    auto* icon = new QLabel;
-    icon->setPixmap(svg_pixmap(QStringLiteral("bolt"), T.red, 22, 1.6));
-    head->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Quick Tools"));
-    title->setStyleSheet(QStringLiteral("color:#fff;") + F(600, 18) + QStringLiteral(";"));
-    head->addWidget(title);
-    head->addStretch();
-    auto* all = new QPushButton(QStringLiteral("View All  \u203A"));
-    all->setFlat(true);
-    all->setCursor(Qt::PointingHandCursor);
-    all->setStyleSheet(QStringLiteral("QPushButton{color:") + T.muted + QStringLiteral(";") + F(400, 13) +
-                       QStringLiteral(";border:none;}QPushButton:hover{color:#fff;}"));
+    auto* all = home_card_head(lay, QStringLiteral("bolt"), QStringLiteral("Quick Tools"));
     connect(all, &QPushButton::clicked, this, [this](bool) { emit sig_tool(QStringLiteral("view_all")); });
-    head->addWidget(all);
-    lay->addLayout(head);
 
     auto* grid = new QGridLayout;
     grid->setSpacing(8);

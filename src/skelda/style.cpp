@@ -100,6 +100,25 @@ QString _card_style(const QString& name) {
            QStringLiteral(";border-radius:14px;}");
 }
 
+QPushButton* home_card_head(QVBoxLayout* lay, const QString& icon, const QString& title) {
+    auto* head = new QHBoxLayout;
+    auto* mark = new QLabel;
+    mark->setPixmap(svg_pixmap(icon, T.red, 22, 1.6));
+    head->addWidget(mark);
+    auto* label = new QLabel(title);
+    label->setStyleSheet(QStringLiteral("color:#fff;") + F(600, 18) + QStringLiteral(";"));
+    head->addWidget(label);
+    head->addStretch();
+    auto* all = new QPushButton(QStringLiteral("View All  \u203A"));
+    all->setFlat(true);
+    all->setCursor(Qt::PointingHandCursor);
+    all->setStyleSheet(QStringLiteral("QPushButton{color:") + T.muted + QStringLiteral(";") + F(400, 13) +
+                       QStringLiteral(";border:none;}QPushButton:hover{color:#fff;}"));
+    head->addWidget(all);
+    lay->addLayout(head);
+    return all;
+}
+
 std::pair<QFrame*, QVBoxLayout*> make_card(const QString& title, const QString& icon, QWidget* right) {
     ++g_card_n;
     const QString name = QStringLiteral("card") + QString::number(g_card_n);

@@ -24,6 +24,10 @@ void _glow(QWidget* widget, const QString& color = QString(), double blur = 28, 
 
 QString _card_style(const QString& name);
 
+// A home card's head row: red icon, white title and a flat "View All" link, added to `lay`;
+// returns the link.
+QPushButton* home_card_head(QVBoxLayout* lay, const QString& icon, const QString& title);
+
 // A rounded card frame named card1, card2, … with an optional title row; returns the card
 // (without a parent) and its content layout.
 std::pair<QFrame*, QVBoxLayout*> make_card(const QString& title = QString(), const QString& icon = QString(),

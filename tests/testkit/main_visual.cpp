@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// Paints on the X display when there is one (CTest asks for offscreen by default).
+// Visual tests paint on the X display when there is one (CTest asks for offscreen by default).
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
