@@ -1,6 +1,8 @@
 #include "zuvo/clock.h"
 
+#include <QDateTime>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -27,5 +29,18 @@ std::atomic<Clock*> current{&system_instance};
 
 Clock& clock() { return *current.load(); }
 void set_clock(Clock* c) { current.store(c ? c : &system_instance); }
+
+QString iso_local_micro(double epoch_seconds) {
+    const long long micros = std::llround(epoch_seconds * 1e6);
+    long long secs = micros / 1000000;
+    long long frac = micros % 1000000;
+    if (frac < 0) {
+        frac += 1000000;
+        secs -= 1;
+    }
+    QString out = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    if (frac) out += QStringLiteral(".%1").arg(frac, 6, 10, QLatin1Char('0'));
+    return out;
+}
 
 }  // namespace zuvo

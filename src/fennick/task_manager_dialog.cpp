@@ -146,16 +146,7 @@ QString TaskManagerDialog::task_id(const QString& title, double epoch_seconds) {
 }
 
 QString TaskManagerDialog::iso_micro(double epoch_seconds) {
-    const long long micros = std::llround(epoch_seconds * 1e6);
-    long long secs = micros / 1000000;
-    long long frac = micros % 1000000;
-    if (frac < 0) {
-        frac += 1000000;
-        secs -= 1;
-    }
-    QString out = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-    if (frac) out += QStringLiteral(".%1").arg(frac, 6, 10, QLatin1Char('0'));
-    return out;
+    return zuvo::iso_local_micro(epoch_seconds);
 }
 
 QString TaskManagerDialog::row_text(const Json& record) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 // Time seam: code that waits or stamps goes through here so tests can scale or script it.
 namespace zuvo {
 
@@ -13,5 +15,8 @@ public:
 Clock& clock();
 // Tests install their own clock; nullptr restores the system clock.
 void set_clock(Clock* c);
+
+// Local time as "YYYY-MM-DDTHH:MM:SS" with ".ffffff" when there are microseconds.
+QString iso_local_micro(double epoch_seconds);
 
 }  // namespace zuvo

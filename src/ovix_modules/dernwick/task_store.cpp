@@ -112,17 +112,7 @@ QDateTime local_now() {
 }
 
 QString iso_micro(double epoch_seconds) {
-    const long long micros = std::llround(epoch_seconds * 1e6);
-    long long secs = micros / 1000000;
-    long long frac = micros % 1000000;
-    if (frac < 0) {
-        frac += 1000000;
-        secs -= 1;
-    }
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
-    QString out = t.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-    if (frac) out += QStringLiteral(".%1").arg(frac, 6, 10, QLatin1Char('0'));
-    return out;
+    return zuvo::iso_local_micro(epoch_seconds);
 }
 
 QString iso_now_micro() { return iso_micro(zuvo::clock().wall()); }
