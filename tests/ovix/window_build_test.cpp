@@ -3,7 +3,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "bobbinet_api.h"
 #include "fennick/chat_widget.h"
+#include "glimmet_api.h"
+#include "panecast_api.h"
 #include "live/live_settings.h"
 #include "live/live_sources.h"
 #include "lumbrel/bus.h"
@@ -86,8 +89,10 @@ TEST_F(WindowBuild, WithEveryOptionalModule) {
     EXPECT_EQ(win->_bus->state()["autostart"], false);  // what the start-at-login module answers
     EXPECT_EQ(win->_pages->count(), 13);
     ASSERT_EQ(made(), 1);
-    // The session reads the window's key.
+    // The session connects with the window's key.
     EXPECT_EQ(live_api_key(), "arg-key-42");
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return server->upgraded_count() >= 1; }, 10000));
+    EXPECT_TRUE(server->connections()[0].target.contains("key=arg-key-42"));
 }
 
 TEST_F(WindowBuild, EmptyKeyArgumentTakesTheEnvironment) {
@@ -255,6 +260,125 @@ TEST_F(WindowBuild, PublishedState) {
     const int before = published;
     emit win->_worker->sig_model_fallback("3.1");
     EXPECT_EQ(published, before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-ins for the optional parts that their own set-up steps create.
+struct FakeShare : panecast::ScreenShareManager {
+    bool active = false;
+    QObject* object() override { return nullptr; }
+    void start() override { active = true; }
+    void stop() override { active = false; }
+    void toggle() override { active = !active; }
+    bool is_active() const override { return active; }
+};
+
+struct FakeCamera : glimmet::CameraVisionManager {
+    bool active = false;
+    int shutdowns = 0;
+    QObject* object() override { return nullptr; }
+    void start() override { active = true; }
+    void stop() override { active = false; }
+    void shutdown() override { ++shutdowns; active = false; }
+    void toggle() override { active = !active; }
+    void set_auto_vision(bool) override {}
+    bool describe_now(glimmet::WsGetter, glimmet::LoopGetter) override { return false; }
+    bool is_active() const override { return active; }
+};
+
+struct FakeOrb : bobbinet::FloatingOrb {
+    QStringList calls;
+    bool visible = false;
+    QObject* object() override { return nullptr; }
+    void show_orb() override { visible = true; }
+    void hide_orb() override { visible = false; calls << "hide"; }
+    bool isVisible() const override { return visible; }
+    void set_state(const QString& s) override { calls << "state " + s; }
+    void set_energy(double) override { calls << "energy"; }
+    void say(const QString& text, const QString& kind, int ms) override { calls << QString("say %1 %2 %3").arg(text, kind).arg(ms); }
+    void alert(double) override {}
+    void set_size(int) override {}
+    void set_menu_state(const zuvo::Json&) override {}
+    void set_menu_state_text(const QString&, const QString&) override {}
+};
+
+TEST_F(WindowBuild, ScreenShareCameraAndFloatingOrb) {
+    build(true);
+    auto* share = new FakeShare;
+    win->_ss_mgr.reset(share);
+    auto* cam = new FakeCamera;
+    win->_cv_mgr.reset(cam);
+    auto* orb = new FakeOrb;
+    win->_float_orb.reset(orb);
+
+    share->active = true;
+    win->_on_status("standby", "STANDBY");
+    EXPECT_EQ(bar(), std::make_pair(QString("screenshare"), QString("SCREEN SHARE ▣")));
+    EXPECT_EQ(hero_orb(), "screenshare");
+    EXPECT_EQ(win->_voice_state, "standby");
+    EXPECT_TRUE(orb->calls.contains("state screenshare"));
+    win->_on_status("speaking", "SPEAKING");  // only standby gives way to the share
+    EXPECT_EQ(bar().second, "SPEAKING");
+
+    // Energy reaches the floating orb only while it is shown.
+    win->_on_energy(10);
+    EXPECT_FALSE(orb->calls.contains("energy"));
+    orb->visible = true;
+    win->_on_energy(10);
+    EXPECT_TRUE(orb->calls.contains("energy"));
+
+    // A final reply speaks from the orb only in orb mode.
+    win->_on_ovix_msg("Done!");
+    EXPECT_FALSE(orb->calls.filter("say").size());
+    win->_orb_mode = true;
+    win->_on_ovix_msg("Done!");
+    EXPECT_TRUE(orb->calls.contains("say Done! info 9000"));
+
+    // Camera: on shows the media page, off leaves the page.
+    win->_on_camera();
+    EXPECT_TRUE(cam->active);
+    EXPECT_EQ(win->_pages->currentIndex(), 7);
+    EXPECT_EQ(win->_sidebar->_active_key, QString("media"));
+    win->_show_page("chat");
+    win->_on_camera();
+    EXPECT_FALSE(cam->active);
+    EXPECT_EQ(win->_pages->currentIndex(), 1);
+    cam->active = true;
+    win->_publish_state();
+    EXPECT_EQ(win->_bus->state()["cam_on"], true);
+    EXPECT_EQ(win->_bus->state()["screen_on"], true);
+
+    // Close takes them down.
+    win->close();
+    EXPECT_EQ(cam->shutdowns, 1);
+    EXPECT_FALSE(share->active);
+    EXPECT_TRUE(orb->calls.contains("hide"));
+}
+
+TEST_F(WindowBuild, WindowDisplaySwitches) {
+    build(false);
+    win->show();
+    win->showMaximized();
+    win->_toggle_fullscreen();
+    EXPECT_TRUE(win->isFullScreen());
+    win->_toggle_fullscreen();
+    EXPECT_FALSE(win->isFullScreen());
+    EXPECT_FALSE(win->isMaximized());
+    win->hide();
+    win->_on_always_top(true);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_TRUE(win->windowFlags() & Qt::WindowStaysOnTopHint);
+    emit win->_bus->always_on_top(false);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_FALSE(win->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A toast of a page shows in the status bar, then the status comes back.
+    win->_topbar->set_status("listening", "LISTENING");
+    emit win->_bus->toast("Saved ✓");
+    EXPECT_EQ(win->_statusbar->label->text(), "Saved ✓");
+    EXPECT_EQ(bar().second, "LISTENING");
 }
 
 }  // namespace

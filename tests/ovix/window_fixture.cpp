@@ -94,7 +94,11 @@ QStringList WindowTest::chat() const {
 }
 
 bool WindowTest::wait_connected(int ms) {
-    return zuvo::test::wait_until([&] { return win->_worker && win->_worker->get_ws() && win->_worker->get_loop(); }, ms);
+    return zuvo::test::wait_until([&] {
+        if (!win->_worker || !win->_worker->get_ws() || !win->_worker->get_loop()) return false;
+        const auto conns = server->connections();
+        return !conns.empty() && !conns.back().setup.isEmpty();
+    }, ms);
 }
 
 }  // namespace window_test

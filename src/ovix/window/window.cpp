@@ -85,6 +85,7 @@ OVIXWindow::OVIXWindow(std::optional<QString> api_key, Modules* modules, const W
 
     replace_timer_ = new QTimer(this);
     replace_timer_->setSingleShot(true);
+    replace_timer_->setTimerType(Qt::PreciseTimer);
     connect(replace_timer_, &QTimer::timeout, this, [this] {
         if (closed_) return;
         if (replace_restart_) _restart_worker();

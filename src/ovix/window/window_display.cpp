@@ -178,7 +178,7 @@ void OVIXWindow::_on_mic_state(bool on) {
 
 void OVIXWindow::_on_camera() {
     if (!m_.HAS_CAM_VISION) {
-        _chat->add_error(QStringLiteral("Camera Vision module missing — install OpenCV (libopencv-dev / pip install opencv-python)"));
+        _chat->add_error(QStringLiteral("Camera Vision module missing — install OpenCV (sudo apt-get install libopencv-dev) and build modules/glimmet"));
         return;
     }
     if (!_cv_mgr) return;

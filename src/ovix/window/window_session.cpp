@@ -60,7 +60,8 @@ void OVIXWindow::_start_worker() {
     say(QStringLiteral("app index warm: app launcher not available"));
 
     const QString key = m_.api_key();
-    m_.trevix->init_advanced_features(key);
+    // A failing initialiser must not leave the window without a session.
+    guarded("feature tools", [&] { m_.trevix->init_advanced_features(key); });
     try {
         m_.dernwick->init_advanced(key, [](const QString&) {});
     } catch (...) {
