@@ -12,6 +12,7 @@
 #include "skelda/theme.h"
 #include "startup/modules.h"
 #include "tuneset/tuneset.h"
+#include "window/window.h"
 #include "zuvo/log.h"
 
 namespace ovix {
@@ -19,17 +20,6 @@ namespace ovix {
 namespace {
 
 void say(const QString& text) { zuvo::log_line(QStringLiteral("[ZUVO]"), text); }
-
-// Stands in for the main window until it exists.
-class PlaceholderWindow : public QWidget {
-    Q_OBJECT
-public:
-    PlaceholderWindow() { setWindowTitle(QStringLiteral("ZUVO")); resize(480, 320); }
-public slots:
-    void _show_main() { showNormal(); raise(); activateWindow(); }
-    void start_in_background() { hide(); }
-    void first_run_setup() {}
-};
 
 WindowFactory& factory_slot() {
     static WindowFactory f;
@@ -54,7 +44,7 @@ void set_window_factory(WindowFactory factory) { factory_slot() = std::move(fact
 
 WindowFactory window_factory() {
     if (factory_slot()) return factory_slot();
-    return [] { return static_cast<QWidget*>(new PlaceholderWindow); };
+    return [] { return static_cast<QWidget*>(new OVIXWindow()); };
 }
 
 void set_device_lister(DeviceLister lister) { lister_slot() = std::move(lister); }
@@ -145,4 +135,3 @@ int direct_start(int argc, char** argv) {
 
 }  // namespace ovix
 
-#include "direct_start.moc"

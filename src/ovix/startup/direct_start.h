@@ -15,7 +15,7 @@ namespace ovix {
 class Modules;
 
 // Makes the main window. The window is a QWidget with the slots _show_main(),
-// start_in_background() and first_run_setup(). Until one is set, a plain placeholder window.
+// start_in_background() and first_run_setup(). Until one is set, the main window OVIXWindow.
 using WindowFactory = std::function<QWidget*()>;
 void set_window_factory(WindowFactory factory);
 WindowFactory window_factory();

@@ -1,0 +1,378 @@
+// Construction of the main window: fields, interface, page stack and the connections of the
+// bars, cards, pages and bus.
+#include "window/window.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "fennick/chat_widget.h"
+#include "live/gemini_worker.h"
+#include "live/live_settings.h"
+#include "live/live_sources.h"
+#include "lumbrel/about_page.h"
+#include "lumbrel/bus.h"
+#include "lumbrel/chat_page.h"
+#include "lumbrel/monitor_page.h"
+#include "lumbrel/settings_page.h"
+#include "lumbrel/voice_page.h"
+#include "skelda/chips_row.h"
+#include "skelda/header_bar.h"
+#include "skelda/home_activity.h"
+#include "skelda/home_hero.h"
+#include "skelda/home_quick_tools.h"
+#include "skelda/home_stats.h"
+#include "skelda/input_bar.h"
+#include "skelda/page_base.h"
+#include "skelda/sidebar.h"
+#include "skelda/status_bar.h"
+#include "skelda/theme.h"
+#include "startup/hooks.h"
+#include "startup/modules.h"
+#include "tuneset/tuneset.h"
+#include "window/window_pages.h"
+#include "zuvo/log.h"
+#include "zuvo/text.h"
+
+namespace ovix {
+
+const QStringList PAGE_KEYS = {"home", "chat", "voice", "pc", "apps", "automation", "files",
+                               "media", "web", "studio", "monitor", "settings", "about"};
+
+namespace {
+
+// A stored whole number: numbers are truncated, a text holding a whole number is read; anything
+// else keeps the default.
+int pref_int(const char* key, int def) {
+    const zuvo::Json v = tuneset::get(QString::fromLatin1(key), def);
+    if (v.is_number_integer()) return int(v.get<long long>());
+    if (v.is_number()) return int(v.get<double>());
+    if (v.is_string()) {
+        bool ok = false;
+        const int n = zuvo::strip(zuvo::qs(v.get<std::string>())).toInt(&ok);
+        if (ok) return n;
+    }
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("setting %1 is not a whole number; using %2")
+                                                   .arg(QString::fromLatin1(key)).arg(def));
+    return def;
+}
+
+bool pref_bool(const char* key, bool def) { return zuvo::truthy(tuneset::get(QString::fromLatin1(key), def)); }
+
+}  // namespace
+
+OVIXWindow::OVIXWindow(std::optional<QString> api_key, Modules* modules, const WindowTiming& timing,
+                       WorkerPrepare prepare_worker)
+    : QMainWindow(nullptr), m_(modules ? *modules : mod()), timing_(timing), prepare_worker_(std::move(prepare_worker)) {
+    // The model key the live session reads.
+    if (api_key && !api_key->isEmpty()) m_.set_api_key(*api_key);
+    else m_.set_api_key(qEnvironmentVariable("GEMINI_API_KEY"));
+    Modules* mp = &m_;
+    set_live_api_key_source([mp] { return mp->api_key(); });
+
+    setWindowTitle(QStringLiteral("ZUVO — AI Voice Assistant v8.0 | ZUVO Coder"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setMinimumSize(1180, 720);
+    resize(1440, 880);
+    _mode = QStringLiteral("ZUVO");
+    _mic_on = true;
+    _api_key = api_key;
+
+    replace_timer_ = new QTimer(this);
+    replace_timer_->setSingleShot(true);
+    replace_timer_->setTimerType(Qt::PreciseTimer);
+    connect(replace_timer_, &QTimer::timeout, this, [this] {
+        if (closed_) return;
+        if (replace_restart_) _restart_worker();
+        else _start_worker();
+    });
+
+    _build_ui();
+    _init_cam_vision();
+    _init_screenshare();
+    _init_edge_glow();
+    _init_float_orb();
+    _start_worker();
+}
+
+OVIXWindow::~OVIXWindow() {
+    replace_timer_->stop();
+    _retire_worker();
+    // The pages hold the bus: they go first, then the state writer, then the bus.
+    delete takeCentralWidget();
+    if (_zuvo_coder_overlay) delete _zuvo_coder_overlay;
+    writer_.reset();
+    bus_owner_.reset();
+    // An ending session falls back to the process environment for the key.
+    set_live_api_key_source({});
+}
+
+QString OVIXWindow::_API_KEY() const { return m_.api_key(); }
+
+bool OVIXWindow::replacement_pending() const { return replace_timer_->isActive(); }
+
+void OVIXWindow::_build_ui() {
+    using skelda::T;
+    skelda::load_fonts();
+    setStyleSheet(QStringLiteral("QMainWindow{background:") + T.bg + QStringLiteral(";}QWidget{color:") + T.text +
+                  QStringLiteral(";font-family:'Poppins','Segoe UI Variable','Segoe UI',Arial;}"
+                                 "QLabel{background:transparent;}"
+                                 "QToolTip{background:#15121A;color:#fff;border:1px solid #FF2E43;padding:4px;}"));
+    auto* shell = new QWidget;
+    shell->setObjectName(QStringLiteral("shell"));
+    shell->setStyleSheet(QStringLiteral("#shell{background:") + T.bg +
+                         QStringLiteral(";border:1px solid rgba(255,46,67,0.28);}"));
+    setCentralWidget(shell);
+    auto* root = new QVBoxLayout(shell);
+    root->setContentsMargins(1, 1, 1, 1);
+    root->setSpacing(0);
+
+    bus_owner_ = std::make_unique<lumbrel::Bus>();
+    _bus = bus_owner_.get();
+    writer_ = std::make_unique<lumbrel::StateWriter>(*_bus);
+    _put_start_state();
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+
+    _sidebar = new skelda::Sidebar(m_.HAS_HEXALOOM);
+    connect(_sidebar, &skelda::Sidebar::sig_nav, this, &OVIXWindow::_on_nav);
+    body->addWidget(_sidebar);
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+
+    std::vector<std::pair<QString, QString>> models;
+    for (const LiveModel& lm : LIVE_MODELS) models.emplace_back(lm.key, lm.label);
+    _topbar = new skelda::HeaderBar(_LIVE_MODEL_KEY.get(), models);
+    connect(_topbar, &skelda::HeaderBar::sig_mode, this, &OVIXWindow::_on_mode);
+    connect(_topbar, &skelda::HeaderBar::sig_mic_select, this, &OVIXWindow::_on_mic_select);
+    connect(_topbar, &skelda::HeaderBar::sig_api_change, this, &OVIXWindow::_on_api_change);
+    connect(_topbar, &skelda::HeaderBar::sig_model, this, &OVIXWindow::_on_model_switch);
+    connect(_topbar, &skelda::HeaderBar::sig_voice, this, &OVIXWindow::_on_voice);
+    connect(_topbar, &skelda::HeaderBar::sig_camera, this, &OVIXWindow::_on_camera);
+    connect(_topbar, &skelda::HeaderBar::sig_screenshare, this, &OVIXWindow::_on_screenshare);
+    right->addWidget(_topbar);
+
+    _pages = new QStackedWidget;
+
+    // Home dashboard.
+    auto* home = new QWidget;
+    auto* hl = new QHBoxLayout(home);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(0);
+    _orb = new skelda::HeroPanel;
+    connect(_orb, &skelda::HeroPanel::sig_mode, this, &OVIXWindow::_on_listen_mode);
+    connect(_orb, &skelda::HeroPanel::sig_orb, this, &OVIXWindow::_on_orb_tap);
+    connect(_orb, &skelda::HeroPanel::sig_chip, this, &OVIXWindow::_on_hero_chip);
+    hl->addWidget(_orb, 1);
+    auto* side = new QWidget;
+    side->setFixedWidth(430);
+    auto* sl = new QVBoxLayout(side);
+    sl->setContentsMargins(0, 0, 18, 12);
+    sl->setSpacing(14);
+    _stats = new skelda::StatsCard;
+    sl->addWidget(_stats);
+    _quick = new skelda::QuickToolsCard;
+    connect(_quick, &skelda::QuickToolsCard::sig_tool, this, &OVIXWindow::_on_quick_tool);
+    sl->addWidget(_quick, 1);
+    _recent = new skelda::RecentActivityCard;
+    connect(_recent, &skelda::RecentActivityCard::sig_view_all, this, [this] { _show_page(QStringLiteral("chat")); });
+    sl->addWidget(_recent);
+    hl->addWidget(side);
+
+    _chat = new fennick::ChatWidget;
+
+    _p_voice = new lumbrel::VoicePage(_bus);
+    MediaPageParts media = make_media_page(_bus);
+    _p_media = media.page;
+    StudioPageParts studio = make_studio_page(_bus);
+    _p_studio = studio.page;
+    if (studio.engine) {
+        connect(studio.engine, SIGNAL(sig_done(QString, QString)), this, SLOT(_on_studio_done(QString, QString)));
+        connect(studio.engine, SIGNAL(sig_error(QString)), this, SLOT(_on_studio_error(QString)));
+    }
+
+    QWidget* chat_page = new lumbrel::ChatPage(_bus, _chat);
+    QWidget* pc = make_desktop_page(QStringLiteral("pc"), _bus);
+    QWidget* apps = make_desktop_page(QStringLiteral("apps"), _bus);
+    QWidget* automation = make_desktop_page(QStringLiteral("automation"), _bus);
+    QWidget* files = make_desktop_page(QStringLiteral("files"), _bus);
+    QWidget* web = make_desktop_page(QStringLiteral("web"), _bus);
+    QWidget* monitor = new lumbrel::SystemMonitorPage(_bus);
+    QWidget* settings = new lumbrel::SettingsPage(_bus);
+    QWidget* about = new lumbrel::AboutPage(_bus);
+
+    const std::vector<std::pair<QString, QWidget*>> stack = {
+        {"home", home},     {"chat", chat_page}, {"voice", _p_voice}, {"pc", pc},           {"apps", apps},
+        {"automation", automation}, {"files", files}, {"media", _p_media}, {"web", web},    {"studio", _p_studio},
+        {"monitor", monitor}, {"settings", settings}, {"about", about}};
+    _page_idx.clear();
+    for (const auto& [key, page] : stack) _page_idx[key] = _pages->addWidget(page);
+    _cam_panel_widget = media.cam_holder;
+    right->addWidget(_pages, 1);
+
+    _input = new skelda::InputBar;
+    connect(_input, &skelda::InputBar::sig_send, this, &OVIXWindow::_on_send_text);
+    connect(_input, &skelda::InputBar::sig_mic, this, &OVIXWindow::_on_mic_toggle);
+    connect(_input, &skelda::InputBar::sig_attach, this, &OVIXWindow::_on_attach);
+    connect(_input, &skelda::InputBar::sig_image, this, &OVIXWindow::_on_camera);
+    auto* irow = new QHBoxLayout;
+    irow->setContentsMargins(40, 4, 22, 0);
+    irow->addWidget(_input);
+    right->addLayout(irow);
+
+    _chips = new skelda::ChipsRow;
+    connect(_chips, &skelda::ChipsRow::sig_chip, this, &OVIXWindow::_on_send_text);
+    right->addWidget(_chips);
+
+    body->addLayout(right, 1);
+    root->addLayout(body, 1);
+
+    _statusbar = new skelda::StatusBar;
+    connect(_statusbar, &skelda::StatusBar::sig_globe, this, [this] { _on_nav(QStringLiteral("web")); });
+    connect(_statusbar, &skelda::StatusBar::sig_keyboard, this, &OVIXWindow::_on_mic_select);
+    connect(_statusbar, &skelda::StatusBar::sig_settings, this, [this] { _on_nav(QStringLiteral("settings")); });
+    connect(_statusbar, &skelda::StatusBar::sig_fullscreen, this, &OVIXWindow::_toggle_fullscreen);
+    connect(_topbar, &skelda::HeaderBar::sig_status_text, _statusbar, &skelda::StatusBar::set_status);
+    root->addWidget(_statusbar);
+
+    _ctrl = _topbar;
+
+    // The bus: requests of the pages.
+    connect(_bus, &lumbrel::Bus::prompt, this, &OVIXWindow::_on_send_text);
+    connect(_bus, &lumbrel::Bus::goto_, this, &OVIXWindow::_on_nav);
+    connect(_bus, &lumbrel::Bus::listen_mode, this, &OVIXWindow::_on_listen_mode);
+    connect(_bus, &lumbrel::Bus::voice_toggle, this, &OVIXWindow::_on_voice);
+    connect(_bus, &lumbrel::Bus::model_pick, this, &OVIXWindow::_on_model_switch);
+    connect(_bus, &lumbrel::Bus::mic_select, this, &OVIXWindow::_on_mic_select);
+    connect(_bus, &lumbrel::Bus::api_change, this, &OVIXWindow::_on_api_change);
+    connect(_bus, &lumbrel::Bus::persona_toggle, this, &OVIXWindow::_on_mode);
+    connect(_bus, &lumbrel::Bus::camera_toggle, this, &OVIXWindow::_on_camera);
+    connect(_bus, &lumbrel::Bus::screenshare_toggle, this, &OVIXWindow::_on_screenshare);
+    connect(_bus, &lumbrel::Bus::coder, this, &OVIXWindow::_open_zuvo_coder_prompt);
+    connect(_bus, &lumbrel::Bus::hexaloom, this, &OVIXWindow::_open_hexaloom_prompt);
+    connect(_bus, &lumbrel::Bus::fullscreen, this, &OVIXWindow::_toggle_fullscreen);
+    connect(_bus, &lumbrel::Bus::always_on_top, this, &OVIXWindow::_on_always_top);
+    connect(_bus, &lumbrel::Bus::deploy_site, this,
+            [this](const QString& folder) { _deploy_dir(folder, repo_name_of(folder), false); });
+    connect(_bus, &lumbrel::Bus::toast, _statusbar, [this](const QString& text) { _statusbar->flash(text); });
+    connect(_bus, &lumbrel::Bus::sens_changed, this, &OVIXWindow::_on_sens);
+
+    _listen_mode = QStringLiteral("continuous");
+
+    _state_timer = new QTimer(this);
+    _state_timer->setInterval(timing_.publish_ms);
+    connect(_state_timer, &QTimer::timeout, this, &OVIXWindow::_publish_state);
+    _state_timer->start();
+
+    _zuvo_coder_overlay = nullptr;
+    if (m_.HAS_ZUVO_CODER && m_.scribbard) {
+        QDialog* overlay = m_.scribbard->make_overlay(this);
+        _zuvo_coder_overlay = overlay;
+        if (overlay) {
+            connect(overlay, SIGNAL(sig_done(QString)), this, SLOT(_on_zuvo_coder_done(QString)));
+            connect(overlay, SIGNAL(sig_error(QString)), this, SLOT(_on_zuvo_coder_error(QString)));
+            zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("ZUVO Coder overlay (QDialog) initialized"));
+        }
+    }
+}
+
+void OVIXWindow::_put_start_state() {
+    zuvo::Json& st = writer_->state();
+    st["edge_glow"] = _load_edge_pref();
+    st["orb_on_minimize"] = pref_bool("orb_on_minimize", true);
+    st["orb_float_size"] = pref_int("float_orb_size", 96);
+    st["orb_ui_scale"] = pref_int("orb_ui_scale", 100);
+    st["guardian"] = pref_bool("guardian", false);
+    st["guardian_interval"] = pref_int("guardian_interval", 45);
+    bool autostart = false;
+    if (m_.HAS_ORB && m_._autostart) {
+        try {
+            autostart = m_._autostart->is_enabled();
+        } catch (const std::exception& e) {
+            zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("autostart: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
+        }
+    }
+    st["autostart"] = autostart;
+}
+
+void OVIXWindow::_show_page(const QString& name) {
+    const QString key = name == QLatin1String("vision") ? QStringLiteral("media") : name;
+    const auto it = _page_idx.find(key);
+    if (it == _page_idx.end()) {
+        _pages->setCurrentIndex(0);
+        _sidebar->set_active(QStringLiteral("home"));
+        return;
+    }
+    _pages->setCurrentIndex(it->second);
+    _sidebar->set_active(key);
+}
+
+void OVIXWindow::_toggle_fullscreen() {
+    if (isFullScreen()) showNormal();
+    else showFullScreen();
+}
+
+void OVIXWindow::_on_always_top(bool on) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    show();
+}
+
+void OVIXWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (_zuvo_coder_overlay && _zuvo_coder_overlay->isVisible()) {
+        // Over the window, below its 40-pixel top band.
+        const QRect g = geometry();
+        _zuvo_coder_overlay->setGeometry(g.x(), g.y() + 40, g.width(), std::max(0, g.height() - 40));
+    }
+}
+
+// ---- start path ------------------------------------------------------------------------------
+
+void OVIXWindow::_show_main() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void OVIXWindow::start_in_background() { hide(); }
+
+void OVIXWindow::first_run_setup() {}
+
+// ---- set-up steps of the optional parts (filled in by their own files) -----------------------
+
+void OVIXWindow::_init_cam_vision() {}
+void OVIXWindow::_init_screenshare() {}
+void OVIXWindow::_init_edge_glow() {
+    _voice_state = QStringLiteral("standby");
+    _screenread_until = 0.0;
+}
+void OVIXWindow::_init_float_orb() {}
+
+// ---- hand-offs, studio, deploys, screen share, edge glow, orb menu ----------------------------
+
+void OVIXWindow::_on_user_msg_hexaloom(const QString&) {}
+void OVIXWindow::_on_user_msg_quick(const QString&) {}
+void OVIXWindow::_on_user_live_website(const QString&) {}
+void OVIXWindow::_on_user_msg_website(const QString&) {}
+bool OVIXWindow::_trigger_zuvo_coder(const QString&, bool) { return false; }
+void OVIXWindow::_on_studio_done(const QString&, const QString&) {}
+void OVIXWindow::_on_studio_error(const QString&) {}
+void OVIXWindow::_on_zuvo_coder_done(const QString&) {}
+void OVIXWindow::_on_zuvo_coder_error(const QString&) {}
+void OVIXWindow::_deploy_dir(const QString&, const QString&, bool) {}
+void OVIXWindow::_open_zuvo_coder_prompt() {}
+void OVIXWindow::_open_hexaloom_prompt() {}
+void OVIXWindow::_on_screenshare() {}
+void OVIXWindow::_update_edge_glow() {}
+void OVIXWindow::_sync_orb_menu() {}
+
+}  // namespace ovix

@@ -1,0 +1,242 @@
+#pragma once
+// The assistant's one top-level window: a frameless main window with the sidebar, header bar,
+// page stack, input bar, chips and status bar. It owns the live-session worker, turns its
+// signals into chat lines, states and meters, publishes the shared state for the pages, takes
+// typed input and switches devices, live model, key, voice and persona.
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "window/window_timing.h"
+
+class QStackedWidget;
+class QTimer;
+
+namespace fennick {
+class ChatWidget;
+}
+namespace lumbrel {
+class Bus;
+class StateWriter;
+class VoicePage;
+}  // namespace lumbrel
+namespace skelda {
+class ChipsRow;
+class HeaderBar;
+class HeroPanel;
+class InputBar;
+class QuickToolsCard;
+class RecentActivityCard;
+class Sidebar;
+class StatsCard;
+class StatusBar;
+}  // namespace skelda
+namespace glimmet {
+class CameraVisionManager;
+}
+namespace panecast {
+class ScreenShareManager;
+}
+namespace rimshine {
+class EdgeGlow;
+}
+namespace bobbinet {
+class FloatingOrb;
+}
+namespace sentrel {
+class ScreenGuardian;
+}
+class QSystemTrayIcon;
+
+namespace ovix {
+
+class GeminiWorker;
+class Modules;
+
+// Page keys in stack order; "vision" is a second name of "media".
+extern const QStringList PAGE_KEYS;
+
+class OVIXWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `modules`: the loaded main module (mod() when null). `api_key`: the model key, or none.
+    explicit OVIXWindow(std::optional<QString> api_key = std::nullopt, Modules* modules = nullptr,
+                        const WindowTiming& timing = {}, WorkerPrepare prepare_worker = {});
+    ~OVIXWindow() override;
+
+    // The model key the live session reads (_API_KEY).
+    QString _API_KEY() const;
+
+    // ---- fields (names as the rest of the window uses them) ---------------------------------
+    QString _mode = QStringLiteral("ZUVO");
+    bool _mic_on = true;
+    std::optional<QString> _api_key;
+    QString _listen_mode = QStringLiteral("continuous");
+    QString _voice_state = QStringLiteral("standby");
+    double _screenread_until = 0.0;
+    std::optional<QString> _live_user_txt;
+    std::optional<QString> _live_ovix_txt;
+    bool _orb_mode = false;
+    bool _zuvo_coder_running = false;
+
+    QPointer<GeminiWorker> _worker;
+
+    lumbrel::Bus* _bus = nullptr;
+    skelda::Sidebar* _sidebar = nullptr;
+    skelda::HeaderBar* _topbar = nullptr;
+    skelda::HeaderBar* _ctrl = nullptr;
+    QStackedWidget* _pages = nullptr;
+    std::map<QString, int> _page_idx;
+    skelda::HeroPanel* _orb = nullptr;
+    skelda::StatsCard* _stats = nullptr;
+    skelda::QuickToolsCard* _quick = nullptr;
+    skelda::RecentActivityCard* _recent = nullptr;
+    fennick::ChatWidget* _chat = nullptr;
+    lumbrel::VoicePage* _p_voice = nullptr;
+    QWidget* _p_media = nullptr;
+    QWidget* _p_studio = nullptr;
+    QWidget* _cam_panel_widget = nullptr;
+    skelda::InputBar* _input = nullptr;
+    skelda::ChipsRow* _chips = nullptr;
+    skelda::StatusBar* _statusbar = nullptr;
+    QWidget* _zuvo_coder_overlay = nullptr;
+    QTimer* _state_timer = nullptr;
+
+    // Optional parts, set by their own set-up steps; null when missing.
+    std::unique_ptr<glimmet::CameraVisionManager> _cv_mgr;
+    std::unique_ptr<panecast::ScreenShareManager> _ss_mgr;
+    std::unique_ptr<rimshine::EdgeGlow> _edge;
+    std::unique_ptr<bobbinet::FloatingOrb> _float_orb;
+    std::unique_ptr<sentrel::ScreenGuardian> _guardian;
+    QSystemTrayIcon* _tray = nullptr;
+
+    Modules& modules() const { return m_; }
+    const WindowTiming& timing() const { return timing_; }
+    // Whether a worker replacement is waiting for its timer.
+    bool replacement_pending() const;
+    bool closed() const { return closed_; }
+
+public slots:
+    void _show_main();
+    void start_in_background();
+    void first_run_setup();
+
+    // Page stack and window display.
+    void _show_page(const QString& name);
+    void _toggle_fullscreen();
+    void _on_always_top(bool on);
+
+    // Live-session worker.
+    void _start_worker();
+    void _restart_worker();
+
+    // Session settings.
+    void _on_mic_select();
+    void _apply_devices(int mic_idx, int spk_idx);
+    void _on_model_switch(const QString& key);
+    void _on_api_change();
+    void _on_voice();
+    void _on_mode();
+
+    // Conversation and status.
+    void _on_status(const QString& state, const QString& label);
+    void _on_user_live(const QString& t);
+    void _on_ovix_live(const QString& t);
+    void _on_user_msg(const QString& t);
+    void _on_ovix_msg(const QString& t);
+    void _on_sys_msg(const QString& t);
+    void _on_error_msg(const QString& t);
+    void _on_warn_msg(const QString& t);
+    void _on_tool_call(const QString& t);
+    void _on_tool_result(const QString& t);
+    void _on_connected(bool ok);
+    void _on_energy(double level);
+
+    // Shared state and voice controls.
+    void _set_orb_state(const QString& s);
+    void _publish_state();
+    void _on_sens(int rms, double gain);
+    void _on_listen_mode(const QString& mode);
+    void _on_orb_tap();
+    void _on_mute();
+    void _on_speak();
+    void _on_mic_state(bool on);
+    void _on_camera();
+
+    // Typed input and home actions.
+    void _on_nav(const QString& key);
+    void _on_hero_chip(const QString& text);
+    void _on_send_text(const QString& text);
+    void _on_mic_toggle();
+    void _on_attach();
+    void _on_quick_tool(const QString& key);
+
+    // Hand-offs, studio, deploys, screen share, edge glow and the orb menu: filled in by their
+    // own files; until then they do nothing.
+    void _on_user_msg_hexaloom(const QString& t);
+    void _on_user_msg_quick(const QString& t);
+    void _on_user_live_website(const QString& t);
+    void _on_user_msg_website(const QString& t);
+    bool _trigger_zuvo_coder(const QString& text, bool force = false);
+    void _on_studio_done(const QString& project_dir, const QString& summary);
+    void _on_studio_error(const QString& msg);
+    void _on_zuvo_coder_done(const QString& summary);
+    void _on_zuvo_coder_error(const QString& msg);
+    void _deploy_dir(const QString& folder, const QString& repo_name, bool auto_ = false);
+    void _open_zuvo_coder_prompt();
+    void _open_hexaloom_prompt();
+    void _on_screenshare();
+    void _update_edge_glow();
+    void _sync_orb_menu();
+
+public:
+    // Posts an alarm text to the window as a quick event; safe from any thread.
+    void _quick_alarm_post(const QString& msg);
+    // Dialog seams: tests answer the modal dialogs without showing them.
+    struct Dialogs {
+        std::function<std::optional<QString>(const QString& title, const QString& label)> get_text;
+        std::function<bool(const QString& title, const QString& text)> ask_yes_no;
+        std::function<QString(const QString& caption)> open_file;
+        std::function<std::optional<QString>(QWidget* parent, const QString& current)> api_key;
+    };
+    Dialogs dialogs;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _build_ui();
+    void _put_start_state();
+    void _wire_worker(GeminiWorker* w);
+    // Stops the current worker now and starts the next one after `delay_ms`; at most one
+    // replacement waits at a time.
+    void _replace_worker(int delay_ms, bool restart);
+    void _retire_worker();
+    QString _persona_prompt() const;
+
+    // Set-up steps of the optional parts, run by the constructor in this order.
+    void _init_cam_vision();
+    void _init_screenshare();
+    void _init_edge_glow();
+    void _init_float_orb();
+
+    Modules& m_;
+    WindowTiming timing_;
+    WorkerPrepare prepare_worker_;
+    std::unique_ptr<lumbrel::Bus> bus_owner_;
+    std::unique_ptr<lumbrel::StateWriter> writer_;
+    QTimer* replace_timer_ = nullptr;
+    bool replace_restart_ = false;
+    bool closed_ = false;
+    bool location_started_ = false;
+};
+
+using KESMARWindow = OVIXWindow;
+
+}  // namespace ovix

@@ -1,0 +1,269 @@
+// What the main window shows of the conversation, the shared state it publishes for the pages,
+// its voice controls and the typed input with the home actions.
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "bobbinet_api.h"
+#include "fennick/chat_widget.h"
+#include "glimmet_api.h"
+#include "live/gemini_worker.h"
+#include "live/live_settings.h"
+#include "lumbrel/bus.h"
+#include "lumbrel/kit.h"
+#include "lumbrel/voice_page.h"
+#include "panecast_api.h"
+#include "skelda/header_bar.h"
+#include "skelda/home_activity.h"
+#include "skelda/home_hero.h"
+#include "skelda/input_bar.h"
+#include "skelda/sidebar.h"
+#include "skelda/status_bar.h"
+#include "startup/modules.h"
+#include "window/window.h"
+#include "zuvo/clock.h"
+#include "zuvo/text.h"
+
+namespace ovix {
+
+// ---- conversation and status -------------------------------------------------------------------
+
+void OVIXWindow::_on_status(const QString& state, const QString& label) {
+    _voice_state = state == QLatin1String("screenshare") ? QStringLiteral("standby") : state;
+    _update_edge_glow();
+    if (_ss_mgr && _ss_mgr->is_active() && state == QLatin1String("standby")) {
+        _topbar->set_status(QStringLiteral("screenshare"), QStringLiteral("SCREEN SHARE ▣"));
+        _set_orb_state(QStringLiteral("screenshare"));
+        return;
+    }
+    _topbar->set_status(state, label);
+    static const QStringList SAME = {"listening", "thinking", "speaking", "error", "screenshare"};
+    _set_orb_state(SAME.contains(state) ? state : QStringLiteral("idle"));
+}
+
+void OVIXWindow::_on_energy(double level) {
+    if (!_mic_on) return;
+    _orb->set_energy(level);
+    _p_voice->orb->set_energy(level);
+    _p_voice->level->set_level(level);
+    _statusbar->set_energy(level);
+    _sidebar->update_mic_level(level);
+    if (_float_orb && _float_orb->isVisible()) _float_orb->set_energy(level);
+}
+
+void OVIXWindow::_on_user_live(const QString& t) {
+    _chat->update_live_user(t);
+    _live_user_txt = t;
+    _p_voice->set_live(t, _live_ovix_txt.value_or(QString()));
+}
+
+void OVIXWindow::_on_ovix_live(const QString& t) {
+    _chat->update_live_ovix(t);
+    _live_ovix_txt = t;
+    _p_voice->set_live(_live_user_txt.value_or(QString()), t);
+}
+
+void OVIXWindow::_on_user_msg(const QString& t) { _chat->finalize_user(t); }
+
+void OVIXWindow::_on_ovix_msg(const QString& t) {
+    _chat->finalize_ovix(t);
+    if (_orb_mode && _float_orb) _float_orb->say(t, QStringLiteral("info"), 9000);
+}
+
+void OVIXWindow::_on_sys_msg(const QString& t) { _chat->add_sys(t); }
+void OVIXWindow::_on_error_msg(const QString& t) { _chat->add_error(t); }
+void OVIXWindow::_on_warn_msg(const QString& t) { _chat->add_warning(t); }
+void OVIXWindow::_on_tool_result(const QString& t) { _chat->add_sys(t); }
+
+void OVIXWindow::_on_tool_call(const QString& t) {
+    _chat->add_sys(t);
+    _recent->add(zuvo::cut_chars(zuvo::strip(t), 34));
+    const QString low = t.toLower();
+    if (low.contains(QLatin1String("read_screen")) || low.contains(QLatin1String("read_active_window")) ||
+        low.contains(QLatin1String("analyze_screen"))) {
+        _screenread_until = zuvo::clock().wall() + timing_.screenread_s;
+        _update_edge_glow();
+        QTimer::singleShot(timing_.screenread_recheck_ms, this, [this] { _update_edge_glow(); });
+    }
+}
+
+void OVIXWindow::_on_connected(bool ok) {
+    if (!ok) _chat->add_warning(QStringLiteral("Connection lost — reconnecting..."));
+}
+
+// ---- shared state and voice controls -------------------------------------------------------------
+
+void OVIXWindow::_set_orb_state(const QString& s) {
+    _orb->set_state(s);
+    _p_voice->orb->set_state(s);
+    if (_float_orb) _float_orb->set_state(s);
+}
+
+void OVIXWindow::_publish_state() {
+    zuvo::Json& st = writer_->state();
+    zuvo::Json models = zuvo::Json::array();
+    for (const LiveModel& lm : LIVE_MODELS) models.push_back(zuvo::Json::array({zuvo::u8(lm.key), zuvo::u8(lm.label)}));
+    st["mic_on"] = _mic_on;
+    st["listen_mode"] = zuvo::u8(_listen_mode);
+    st["voice"] = zuvo::u8(_CURRENT_VOICE.get());
+    st["model_key"] = zuvo::u8(_LIVE_MODEL_KEY.get());
+    st["models"] = models;
+    st["persona"] = zuvo::u8(_mode);
+    st["cam_on"] = bool(_cv_mgr && m_.HAS_CAM_VISION && _cv_mgr->is_active());
+    st["screen_on"] = bool(_ss_mgr && _ss_mgr->is_active());
+    st["session"] = _worker ? _worker->info() : zuvo::Json::object();
+    st["rms"] = SILENCE_RMS.load();
+    st["gain"] = MIC_GAIN.load();
+    _sync_orb_menu();
+    writer_->publish();
+}
+
+void OVIXWindow::_on_sens(int rms, double gain) {
+    SILENCE_RMS.store(rms);
+    MIC_GAIN.store(gain);
+}
+
+void OVIXWindow::_on_listen_mode(const QString& mode) {
+    if (mode == QLatin1String("tap") && _listen_mode == QLatin1String("tap")) {
+        _on_speak();
+        return;
+    }
+    _listen_mode = mode;
+    if (_worker) _worker->set_listen_mode(mode);
+    _orb->set_mode(mode);
+    _p_voice->modes->set_mode(mode);
+    if (mode == QLatin1String("stop")) {
+        _on_mute();
+    } else if (mode == QLatin1String("tap")) {
+        _on_mute();
+        _statusbar->flash(QStringLiteral("Tap to Talk — orb/mic dabao aur bolo"));
+    } else if (mode == QLatin1String("wake")) {
+        _on_speak();
+        _statusbar->flash(QStringLiteral("Wake Word — 'ZUVO' bolke baat shuru karo"));
+    } else {
+        _on_speak();
+    }
+    _publish_state();
+}
+
+void OVIXWindow::_on_orb_tap() {
+    if (_listen_mode == QLatin1String("tap") || !_mic_on) _on_speak();
+    else _on_mute();
+}
+
+void OVIXWindow::_on_mute() {
+    _mic_on = false;
+    if (_worker) _worker->set_mic(false);
+    _input->set_mic_on(false);
+    _set_orb_state(QStringLiteral("idle"));
+    _topbar->set_status(QStringLiteral("standby"), QStringLiteral("MUTED 🔇"));
+    _chat->add_sys(QStringLiteral("🔇 Mic muted"));
+}
+
+void OVIXWindow::_on_speak() {
+    _mic_on = true;
+    if (_worker) _worker->set_mic(true);
+    _input->set_mic_on(true);
+    _topbar->set_status(QStringLiteral("listening"), QStringLiteral("LISTENING"));
+    _chat->add_sys(QStringLiteral("🎤 Mic active"));
+}
+
+void OVIXWindow::_on_mic_state(bool on) {
+    _mic_on = on;
+    _input->set_mic_on(on);
+    if (!on) _topbar->set_status(QStringLiteral("standby"), QStringLiteral("TAP TO TALK"));
+}
+
+void OVIXWindow::_on_camera() {
+    if (!m_.HAS_CAM_VISION) {
+        _chat->add_error(QStringLiteral("Camera Vision module missing — install OpenCV (sudo apt-get install libopencv-dev) and build modules/glimmet"));
+        return;
+    }
+    if (!_cv_mgr) return;
+    _cv_mgr->toggle();
+    if (_cv_mgr->is_active()) _show_page(QStringLiteral("vision"));
+}
+
+// ---- typed input and home actions ----------------------------------------------------------------
+
+void OVIXWindow::_on_nav(const QString& key) { _show_page(key); }
+
+void OVIXWindow::_on_hero_chip(const QString& text) {
+    static const std::pair<const char*, const char*> PAGES[] = {
+        {"Chat with me", "chat"}, {"Automate tasks", "automation"}, {"Work with files", "files"},
+        {"And much more…", "apps"}, {"Control your PC", "pc"}};
+    for (const auto& [chip, page] : PAGES)
+        if (text == QString::fromUtf8(chip)) {
+            _show_page(QString::fromLatin1(page));
+            return;
+        }
+    _input->edit->setText(QStringLiteral("Search the web for "));
+    _input->edit->setFocus();
+}
+
+void OVIXWindow::_on_send_text(const QString& raw) {
+    const QString text = zuvo::strip(raw);
+    if (text.isEmpty()) return;
+    _chat->finalize_user(text);
+    _recent->add(QStringLiteral("You: ") + text);
+    if (_worker) _worker->send_text(text);
+    if (!_trigger_zuvo_coder(text)) _show_page(QStringLiteral("chat"));
+}
+
+void OVIXWindow::_on_mic_toggle() {
+    if (_listen_mode == QLatin1String("tap")) _on_speak();
+    else if (_mic_on) _on_mute();
+    else _on_speak();
+}
+
+void OVIXWindow::_on_attach() {
+    const QString path = dialogs.open_file ? dialogs.open_file(QStringLiteral("File chuno"))
+                                           : QFileDialog::getOpenFileName(this, QStringLiteral("File chuno"));
+    if (path.isEmpty()) return;
+    _on_send_text(QStringLiteral("Is file ko dekho aur summarize karo: ") + path);
+}
+
+void OVIXWindow::_on_quick_tool(const QString& key) {
+    auto ask_text = [this](const QString& title, const QString& label) -> std::optional<QString> {
+        if (dialogs.get_text) return dialogs.get_text(title, label);
+        bool ok = false;
+        const QString v = QInputDialog::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
+        if (!ok) return std::nullopt;
+        return v;
+    };
+    if (key == QLatin1String("view_all")) {
+        _show_page(QStringLiteral("chat"));
+        return;
+    }
+    if (key == QLatin1String("open_app")) {
+        const auto a = ask_text(QStringLiteral("Open App"), QStringLiteral("Kaun sa app kholna hai?"));
+        if (a && !zuvo::strip(*a).isEmpty()) _on_send_text(QStringLiteral("Open ") + zuvo::strip(*a));
+        return;
+    }
+    if (key == QLatin1String("whatsapp")) {
+        const auto a = ask_text(QStringLiteral("WhatsApp"), QStringLiteral("Kisko message bhejna hai? (naam/number)"));
+        if (a && !zuvo::strip(*a).isEmpty())
+            _on_send_text(QStringLiteral("WhatsApp par ") + zuvo::strip(*a) + QStringLiteral(" ko message bhejna hai"));
+        return;
+    }
+    if (key == QLatin1String("shutdown")) {
+        const bool yes = dialogs.ask_yes_no
+                             ? dialogs.ask_yes_no(QStringLiteral("Shutdown"), QStringLiteral("PC band kar dun?"))
+                             : QMessageBox::question(this, QStringLiteral("Shutdown"), QStringLiteral("PC band kar dun?"),
+                                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        if (!yes) return;
+    }
+    static const std::pair<const char*, const char*> REQUESTS[] = {
+        {"screenshot", "Screenshot lo"},        {"clipboard", "Clipboard mein kya hai batao"},
+        {"volume", "Volume badlo"},             {"brightness", "Brightness badlo"},
+        {"lock", "PC lock kar do"},             {"shutdown", "PC shutdown kar do"}};
+    for (const auto& [k, text] : REQUESTS)
+        if (key == QLatin1String(k)) {
+            _on_send_text(QString::fromUtf8(text));
+            return;
+        }
+}
+
+}  // namespace ovix

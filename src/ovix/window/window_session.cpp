@@ -1,0 +1,266 @@
+// The live-session worker of the main window: creating and wiring it, replacing it when a
+// session setting changes, and closing everything down with the window.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <thread>
+
+#include "bobbinet_api.h"
+#include "fennick/chat_widget.h"
+#include "fennick/mic_select_dialog.h"
+#include "glimmet_api.h"
+#include "live/gemini_worker.h"
+#include "live/live_settings.h"
+#include "live/live_setup.h"
+#include "panecast_api.h"
+#include "rimshine_api.h"
+#include "sentrel_api.h"
+#include "skelda/api_key_dialog.h"
+#include "skelda/header_bar.h"
+#include "startup/hooks.h"
+#include "startup/keys.h"
+#include "startup/modules.h"
+#include "window/window.h"
+#include "zuvo/log.h"
+#include "zuvo/text.h"
+
+namespace ovix {
+
+namespace {
+
+void say(const QString& text) { zuvo::log_line(QStringLiteral("[ZUVO]"), text); }
+
+QString what(const std::exception& e) { return zuvo::scrub_secrets(QString::fromUtf8(e.what())); }
+
+// Runs one step; a failure is logged and the next step still runs.
+template <class F>
+void guarded(const char* step, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        say(QString::fromLatin1(step) + QStringLiteral(": ") + what(e));
+    } catch (...) {
+        say(QString::fromLatin1(step) + QStringLiteral(": unknown error"));
+    }
+}
+
+}  // namespace
+
+QString OVIXWindow::_persona_prompt() const {
+    return _mode == QLatin1String("ZUVO") ? m_.ovix_PROMPT : m_.PLAINCUE;
+}
+
+void OVIXWindow::_start_worker() {
+    if (closed_) return;  // nothing starts a session after the window has closed
+    replace_timer_->stop();
+
+    // No app launcher in this build: its index is not preloaded.
+    say(QStringLiteral("app index warm: app launcher not available"));
+
+    const QString key = m_.api_key();
+    // A failing initialiser must not leave the window without a session.
+    guarded("feature tools", [&] { m_.trevix->init_advanced_features(key); });
+    try {
+        m_.dernwick->init_advanced(key, [](const QString&) {});
+    } catch (...) {
+    }
+
+    // A stopped worker never runs again; one still referenced is let go here.
+    _retire_worker();
+    auto* w = new GeminiWorker();
+    _worker = w;
+    if (prepare_worker_) prepare_worker_(*w);
+    _wire_worker(w);
+
+    // The replacement carries on the window's microphone state and persona.
+    w->set_mic(_mic_on);
+    w->set_prompt(_persona_prompt());
+    w->set_listen_mode(_listen_mode);
+
+    connect(w, &GeminiWorker::sig_user_msg, this, &OVIXWindow::_on_user_msg_hexaloom);
+    connect(w, &GeminiWorker::sig_user_msg, this, &OVIXWindow::_on_user_msg_quick);
+    if (m_.HAS_QUICK && m_.quenlo) {
+        QPointer<OVIXWindow> self(this);
+        guarded("quick features", [&] {
+            m_.quenlo->start_background([self](const QString& msg) {
+                // Alarm thread: hand the text to the GUI thread, which posts it to the window
+                // while the window still exists.
+                QMetaObject::invokeMethod(qApp, [self, msg] {
+                    if (self) self->_quick_alarm_post(msg);
+                }, Qt::QueuedConnection);
+            });
+        });
+    }
+    connect(w, &GeminiWorker::sig_user_live, this, &OVIXWindow::_on_user_live_website);
+    connect(w, &GeminiWorker::sig_user_msg, this, &OVIXWindow::_on_user_msg_website);
+    connect(w, &GeminiWorker::sig_build_website, this, [this](const QString& d) { _trigger_zuvo_coder(d, true); });
+
+    w->start_thread();
+
+    // One location watcher per window: it keeps running across worker replacements.
+    if (m_.HAS_OFFICE && m_.quorvane && !location_started_) {
+        location_started_ = true;
+        quorvane::Module* q = m_.quorvane;
+        const double every = timing_.location_interval_s;
+        std::thread([q, every] {
+            try {
+                q->watch_location_realtime(every);
+            } catch (const std::exception& e) {
+                say(QStringLiteral("location watch: ") + what(e));
+            } catch (...) {
+            }
+        }).detach();
+    }
+}
+
+void OVIXWindow::_wire_worker(GeminiWorker* w) {
+    connect(w, &GeminiWorker::sig_status, this, &OVIXWindow::_on_status);
+    connect(w, &GeminiWorker::sig_user_live, this, &OVIXWindow::_on_user_live);
+    connect(w, &GeminiWorker::sig_ovix_live, this, &OVIXWindow::_on_ovix_live);
+    connect(w, &GeminiWorker::sig_user_msg, this, &OVIXWindow::_on_user_msg);
+    connect(w, &GeminiWorker::sig_ovix_msg, this, &OVIXWindow::_on_ovix_msg);
+    connect(w, &GeminiWorker::sig_sys_msg, this, &OVIXWindow::_on_sys_msg);
+    connect(w, &GeminiWorker::sig_error_msg, this, &OVIXWindow::_on_error_msg);
+    connect(w, &GeminiWorker::sig_warn_msg, this, &OVIXWindow::_on_warn_msg);
+    connect(w, &GeminiWorker::sig_tool_call, this, &OVIXWindow::_on_tool_call);
+    connect(w, &GeminiWorker::sig_tool_result, this, &OVIXWindow::_on_tool_result);
+    connect(w, &GeminiWorker::sig_connected, this, &OVIXWindow::_on_connected);
+    connect(w, &GeminiWorker::sig_energy, this, &OVIXWindow::_on_energy);
+    connect(w, &GeminiWorker::sig_mic_state, this, &OVIXWindow::_on_mic_state);
+    connect(w, &GeminiWorker::sig_model_fallback, this, [this](const QString& key) {
+        _topbar->set_model_label(key);
+        _publish_state();
+    });
+}
+
+// Disconnected first, so that nothing the ending worker still sends reaches the window; then
+// stopped and deleted once its thread has ended.
+void OVIXWindow::_retire_worker() {
+    GeminiWorker* old = _worker.data();
+    if (!old) return;
+    disconnect(old, nullptr, this, nullptr);
+    old->release();
+}
+
+void OVIXWindow::_restart_worker() {
+    _start_worker();
+    if (!closed_) _chat->add_sys(QStringLiteral("✅ New mic/speaker active!"));
+}
+
+void OVIXWindow::_replace_worker(int delay_ms, bool restart) {
+    // A switch made while one is pending joins it: one timer, the later delay, and the
+    // "new devices" line when either asked for it.
+    const bool pending = replace_timer_->isActive();
+    replace_restart_ = pending ? (replace_restart_ || restart) : restart;
+    if (GeminiWorker* w = _worker.data()) {
+        disconnect(w, nullptr, this, nullptr);
+        w->stop();
+    }
+    replace_timer_->start(delay_ms);
+}
+
+void OVIXWindow::_quick_alarm_post(const QString& msg) {
+    QCoreApplication::postEvent(this, new QuickEvent(msg, true));
+}
+
+void OVIXWindow::closeEvent(QCloseEvent* event) {
+    closed_ = true;
+    guarded("close: pending worker", [&] { replace_timer_->stop(); });
+    if (m_.HAS_CAM_VISION && _cv_mgr) guarded("close: camera vision", [&] { _cv_mgr->shutdown(); });
+    if (m_.HAS_SCREEN_SHARE && _ss_mgr) guarded("close: screen share", [&] { _ss_mgr->stop(); });
+    if (_edge) guarded("close: edge glow", [&] {
+            _edge->set_enabled(false);
+            _edge->_hide_all();
+        });
+    if (_guardian) guarded("close: guardian", [&] { _guardian->stop(); });
+    if (_float_orb) guarded("close: floating orb", [&] { _float_orb->hide_orb(); });
+    if (_tray) guarded("close: tray", [&] { _tray->hide(); });
+    guarded("close: worker", [&] {
+        if (GeminiWorker* w = _worker.data()) {
+            disconnect(w, nullptr, this, nullptr);
+            w->stop();
+        }
+    });
+    if (m_.HAS_ADV) guarded("close: memory", [&] { m_.OVIXMemory->save(); });
+    QMainWindow::closeEvent(event);
+    event->accept();
+}
+
+// ---- session settings --------------------------------------------------------------------------
+
+void OVIXWindow::_on_mic_select() {
+    auto* dlg = new fennick::MicSelectDialog(this, _MIC_DEVICE.get(), _SPK_DEVICE.get(), SILENCE_RMS.load(),
+                                             MIC_GAIN.load());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dlg, &fennick::MicSelectDialog::sig_devices_set, this, &OVIXWindow::_apply_devices);
+    dlg->setModal(false);
+    dlg->show();
+}
+
+void OVIXWindow::_apply_devices(int mic_idx, int spk_idx) {
+    _MIC_DEVICE.set(mic_idx);
+    _SPK_DEVICE.set(spk_idx);
+    _chat->add_sys(QStringLiteral("🎙 Mic changed → reconnecting..."));
+    _replace_worker(timing_.devices_switch_ms, true);
+}
+
+void OVIXWindow::_on_model_switch(const QString& key) {
+    const LiveModel* lm = live_model(key);
+    if (!lm || key == _LIVE_MODEL_KEY.get()) return;
+    _LIVE_MODEL_KEY.set(key);
+    _save_live_model_key(key);
+    _topbar->set_model_label(key);
+    _chat->add_sys(QStringLiteral("⚡ Voice model → ") + lm->label + QStringLiteral(" (") + lm->api_version +
+                   QStringLiteral(") — reconnecting..."));
+    _replace_worker(timing_.model_switch_ms, false);
+}
+
+void OVIXWindow::_on_api_change() {
+    std::optional<QString> entered;
+    if (dialogs.api_key) {
+        entered = dialogs.api_key(this, _api_key.value_or(QString()));
+    } else {
+        skelda::ApiKeySetupDialog dlg(this, _api_key.value_or(QString()));
+        if (dlg.exec() == QDialog::Accepted) entered = dlg.get_api_key();
+    }
+    if (!entered) return;
+    const QString key = *entered;
+    if (key.isEmpty()) {
+        _chat->add_error(QStringLiteral("❌ API key cannot be empty!"));
+        return;
+    }
+    const bool stored = _save_config(key);
+    m_.set_api_key(key);
+    _api_key = key;
+    if (!stored) _chat->add_warning(KEY_KEPT_FOR_RUN_TEXT);
+    _chat->add_sys(QStringLiteral("🔑 API key updated → reconnecting..."));
+    _replace_worker(timing_.key_switch_ms, true);
+}
+
+void OVIXWindow::_on_voice() {
+    const QString next = _CURRENT_VOICE.get() == QLatin1String("female") ? QStringLiteral("male") : QStringLiteral("female");
+    _CURRENT_VOICE.set(next);
+    const QString name = next.left(1).toUpper() + next.mid(1);
+    _ctrl->voice_btn.setText(QStringLiteral("Voice: ") + name);
+    _chat->add_sys(QStringLiteral("Voice → ") + name + QStringLiteral(" — reconnecting..."));
+    _replace_worker(timing_.voice_switch_ms, true);
+}
+
+void OVIXWindow::_on_mode() {
+    _mode = _mode == QLatin1String("ZUVO") ? QStringLiteral("normal") : QStringLiteral("ZUVO");
+    const bool warm = _mode == QLatin1String("ZUVO");
+    const QString label = warm ? QStringLiteral("ZUVO 🌸") : QStringLiteral("Normal 👔");
+    _topbar->set_mode_label(QStringLiteral("Mode: ") + label);
+    // A worker waiting to be replaced is not reconnected: its replacement starts with this
+    // persona anyway.
+    if (GeminiWorker* w = _worker.data(); w && !replace_timer_->isActive()) {
+        w->reset_greet();
+        w->set_prompt(_persona_prompt());
+        w->reconnect();
+    }
+    _chat->add_sys(QStringLiteral("🔄 Mode: ") + label);
+}
+
+}  // namespace ovix

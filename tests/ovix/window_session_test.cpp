@@ -1,0 +1,326 @@
+// The main window's live session: replacements on a switch, persona, typed input reaching the
+// fake live server, voice controls, home actions and close.
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "fennick/chat_widget.h"
+#include "live/live_settings.h"
+#include "lumbrel/bus.h"
+#include "lumbrel/voice_page.h"
+#include "sentrel_api.h"
+#include "skelda/chips_row.h"
+#include "skelda/header_bar.h"
+#include "skelda/home_quick_tools.h"
+#include "skelda/home_activity.h"
+#include "skelda/home_hero.h"
+#include "skelda/input_bar.h"
+#include "skelda/mode_bar.h"
+#include "skelda/status_bar.h"
+#include "startup/persona.h"
+#include "tuneset/tuneset.h"
+#include "window_fixture.h"
+#include "zuvo/text.h"
+
+using namespace ovix;
+using window_test::TEST_KEY;
+using window_test::WindowTest;
+
+namespace {
+
+class WindowSession : public WindowTest {
+protected:
+    // Runs the event loop for `ms` (for checking that something does NOT happen).
+    void idle(int ms) {
+        QElapsedTimer t;
+        t.start();
+        zuvo::test::wait_until([&] { return t.elapsed() >= ms; }, ms + 1000);
+    }
+    // The texts the user sent to the model as complete turns, on connection `conn`.
+    QStringList turns_sent(int conn) const {
+        QStringList out;
+        for (const zuvo::Json& m : server->messages(conn))
+            if (m.contains("clientContent"))
+                for (const zuvo::Json& t : m["clientContent"]["turns"])
+                    out << zuvo::qs(t["parts"][0]["text"].get<std::string>());
+        return out;
+    }
+};
+
+TEST_F(WindowSession, ModelSwitchStopsAtOnceAndStartsAfterItsDelay) {
+    timing.model_switch_ms = 300;
+    build(false);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return server->upgraded_count() >= 1; }, 10000));
+    QPointer<GeminiWorker> first = win->_worker;
+    win->_on_model_switch("3.1");  // current: nothing
+    win->_on_model_switch("bogus");
+    EXPECT_EQ(made(), 1);
+    EXPECT_TRUE(first->running.load());
+
+    QElapsedTimer t;
+    t.start();
+    win->_on_model_switch("native");
+    EXPECT_FALSE(first->running.load());  // stopped at once
+    EXPECT_EQ(made(), 1);
+    EXPECT_TRUE(win->replacement_pending());
+    EXPECT_TRUE(chat().contains("⚡ Voice model → 2.5 Flash Native Audio (v1alpha) — reconnecting..."));
+    EXPECT_EQ(tuneset::get("live_model"), "native");
+    EXPECT_EQ(_LIVE_MODEL_KEY.get(), "native");
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return made() == 2; }, 5000));
+    EXPECT_GE(t.elapsed(), 290);
+    EXPECT_NE(win->_worker.data(), first.data());
+    EXPECT_FALSE(chat().contains("✅ New mic/speaker active!"));
+    // The new session opens on the new model.
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return server->upgraded_count() >= 2; }, 10000));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !server->connections().back().setup.isEmpty(); }, 10000));
+    zuvo::Json setup;
+    ASSERT_TRUE(zuvo::json_parse(server->connections().back().setup.toStdString(), setup));
+    EXPECT_EQ(setup["setup"]["model"], "models/gemini-2.5-flash-native-audio-latest");
+    // The old worker's late messages reach nothing.
+    if (first) emit first->sig_sys_msg("late line of the old worker");
+    EXPECT_FALSE(chat().contains("late line of the old worker"));
+}
+
+TEST_F(WindowSession, ReplacementsMergeCarryMicAndPersonaAndNeverStartAfterClose) {
+    build(false);
+    win->_on_mute();
+    win->_on_mode();  // formal persona
+    ASSERT_EQ(win->_mode, "normal");
+    EXPECT_EQ(workers[0]->_prompt.get(), modules->PLAINCUE);
+    win->_on_voice();
+    win->_apply_devices(3, 4);  // joins the pending replacement
+    EXPECT_EQ(_MIC_DEVICE.get(), std::optional<int>(3));
+    EXPECT_EQ(_SPK_DEVICE.get(), std::optional<int>(4));
+    EXPECT_EQ(_CURRENT_VOICE.get(), "male");
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return made() == 2; }, 5000));
+    idle(timing.voice_switch_ms * 2);
+    EXPECT_EQ(made(), 2);  // one replacement for both switches
+    GeminiWorker* w = win->_worker;
+    EXPECT_FALSE(w->mic_on.load());  // muted stays muted
+    EXPECT_EQ(w->_prompt.get(), modules->PLAINCUE);
+    const QStringList c = chat();
+    EXPECT_TRUE(c.contains("Voice → Male — reconnecting..."));
+    EXPECT_TRUE(c.contains("🎙 Mic changed → reconnecting..."));
+    EXPECT_EQ(c.count("✅ New mic/speaker active!"), 1);
+
+    // A replacement pending at close never starts.
+    win->_on_voice();
+    EXPECT_EQ(_CURRENT_VOICE.get(), "female");
+    win->close();
+    EXPECT_TRUE(win->closed());
+    EXPECT_FALSE(win->replacement_pending());
+    idle(timing.voice_switch_ms * 3);
+    EXPECT_EQ(made(), 2);
+    for (const auto& p : workers)
+        if (p) {
+            EXPECT_FALSE(p->running.load());
+        }
+}
+
+TEST_F(WindowSession, PersonaGoesToTheRunningWorker) {
+    build(false);
+    GeminiWorker* w = win->_worker;
+    w->_greeted_once = true;
+    win->_on_mode();
+    EXPECT_EQ(w->_prompt.get(), modules->PLAINCUE);
+    EXPECT_FALSE(w->_greeted_once.load());
+    win->_on_mode();
+    EXPECT_EQ(win->_mode, "ZUVO");
+    EXPECT_EQ(w->_prompt.get(), modules->ovix_PROMPT);
+    EXPECT_EQ(made(), 1);
+    const QStringList c = chat();
+    const int a = c.indexOf("🔄 Mode: Normal 👔"), b = c.indexOf("🔄 Mode: ZUVO 🌸");
+    EXPECT_GE(a, 0);
+    EXPECT_GT(b, a);
+}
+
+TEST_F(WindowSession, KeyChange) {
+    build(false);
+    std::optional<QString> answer;
+    win->dialogs.api_key = [&](QWidget*, const QString& current) {
+        EXPECT_EQ(current, QString());
+        return answer;
+    };
+    win->_on_api_change();  // cancelled
+    answer = QString();
+    win->_on_api_change();  // empty
+    EXPECT_TRUE(chat().contains("⚠️  ❌ API key cannot be empty!"));
+    EXPECT_TRUE(workers[0]->running.load());
+    EXPECT_EQ(win->_API_KEY(), TEST_KEY);
+    answer = QStringLiteral("new-key-77");
+    win->_on_api_change();
+    EXPECT_EQ(win->_API_KEY(), "new-key-77");
+    EXPECT_EQ(win->_api_key, QString("new-key-77"));
+    EXPECT_EQ(qgetenv("GEMINI_API_KEY"), "new-key-77");
+    EXPECT_FALSE(workers[0]->running.load());
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return made() == 2; }, 5000));
+    const QStringList c = chat();
+    EXPECT_TRUE(c.contains("🔑 API key updated → reconnecting..."));
+    EXPECT_TRUE(c.contains("✅ New mic/speaker active!"));
+}
+
+TEST_F(WindowSession, TypedTextReachesTheLiveSession) {
+    build(false);
+    ASSERT_TRUE(wait_connected());
+    win->_input->edit->setText("   ");
+    win->_input->_send();
+    const int entries = chat().size();
+    win->_bus->prompt("  \t ");
+    EXPECT_EQ(chat().size(), entries);
+    EXPECT_EQ(win->_pages->currentIndex(), 0);
+
+    win->_input->edit->setText("  Namaste ZUVO  ");
+    win->_input->_send();
+    EXPECT_TRUE(chat().contains("Namaste ZUVO"));
+    EXPECT_EQ(win->_recent->_items.front().text, "You: Namaste ZUVO");
+    EXPECT_EQ(win->_pages->currentIndex(), 1);  // the chat page
+    emit win->_chips->sig_chip("Chat with me");  // a chip of the row is typed text
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return turns_sent(0).size() >= 2; }, 10000));
+    const QStringList sent = turns_sent(0);  // the worker's own greeting may be among them
+    ASSERT_EQ(sent.filter(QRegularExpression("^(Namaste ZUVO|Chat with me)$")), QStringList({"Namaste ZUVO", "Chat with me"}));
+    // The answer comes back into the chat as the assistant's bubble.
+    server->send(0, zuvo::Json{{"serverContent", {{"outputTranscription", {{"text", "Haan ji, "}}}}}});
+    server->send(0, zuvo::Json{{"serverContent", {{"outputTranscription", {{"text", "bolo!"}}}}}});
+    server->send(0, zuvo::Json{{"serverContent", {{"turnComplete", true}}}});
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return chat().contains("Haan ji, bolo!"); }, 10000)) << chat().join("\n").toStdString();
+    EXPECT_EQ(win->_orb->state, "idle");  // the turn ended in standby
+}
+
+TEST_F(WindowSession, ListeningModesAndMicrophone) {
+    build(false);
+    GeminiWorker* w = win->_worker;
+    auto bar = [&] { return win->_statusbar->_last.second; };
+    win->_on_listen_mode("tap");
+    EXPECT_EQ(win->_listen_mode, "tap");
+    EXPECT_EQ(w->listen_mode.get(), "tap");
+    EXPECT_FALSE(win->_mic_on);
+    EXPECT_FALSE(w->mic_on.load());
+    EXPECT_EQ(win->_orb->state, "idle");
+    EXPECT_EQ(win->_statusbar->label->text(), "Tap to Talk — orb/mic dabao aur bolo");
+    // Tap again: talk now.
+    win->_on_listen_mode("tap");
+    EXPECT_TRUE(win->_mic_on);
+    EXPECT_TRUE(w->mic_on.load());
+    EXPECT_EQ(bar(), "LISTENING");
+    win->_on_mic_toggle();  // tap mode: opens again
+    EXPECT_TRUE(win->_mic_on);
+    EXPECT_EQ(chat().count("🎤 Mic active"), 2);
+    // The worker closes its microphone after a turn.
+    emit w->sig_mic_state(false);
+    EXPECT_FALSE(win->_mic_on);
+    EXPECT_FALSE(win->_input->_mic_on);
+    EXPECT_EQ(bar(), "TAP TO TALK");
+    emit w->sig_status("standby", "STANDBY");
+    EXPECT_EQ(bar(), "STANDBY");
+    win->_on_orb_tap();
+    EXPECT_TRUE(win->_mic_on);
+
+    win->_on_listen_mode("stop");
+    EXPECT_FALSE(win->_mic_on);
+    EXPECT_EQ(bar(), "MUTED 🔇");
+    win->_on_orb_tap();
+    EXPECT_TRUE(win->_mic_on);
+    EXPECT_EQ(win->_listen_mode, "stop");
+    win->_on_listen_mode("continuous");
+    win->_on_mic_toggle();
+    EXPECT_FALSE(win->_mic_on);
+    win->_on_mic_toggle();
+    EXPECT_TRUE(win->_mic_on);
+    // The mode reaches the hero panel's mode bar from the voice page's request too.
+    emit win->_bus->listen_mode("wake");
+    EXPECT_EQ(w->listen_mode.get(), "wake");
+    EXPECT_EQ(win->_statusbar->label->text(), "Wake Word — 'ZUVO' bolke baat shuru karo");
+}
+
+TEST_F(WindowSession, CameraWithoutTheModule) {
+    build(false);
+    win->_on_camera();
+    emit win->_input->sig_image();
+    EXPECT_EQ(chat().filter("⚠️  Camera Vision module missing — ").size(), 2);
+    EXPECT_EQ(win->_pages->currentIndex(), 0);
+}
+
+TEST_F(WindowSession, HomeActions) {
+    build(false);
+    QStringList asked;
+    std::optional<QString> text_answer;
+    bool yes = false;
+    win->dialogs.get_text = [&](const QString& title, const QString& label) {
+        asked << title + "|" + label;
+        return text_answer;
+    };
+    win->dialogs.ask_yes_no = [&](const QString& title, const QString& text) {
+        asked << title + "|" + text;
+        return yes;
+    };
+    QString file;
+    win->dialogs.open_file = [&](const QString& caption) {
+        asked << caption;
+        return file;
+    };
+    auto last_recent = [&] { return win->_recent->_items.front().text; };
+
+    struct Chip {
+        const char* text;
+        int page;
+    };
+    for (const Chip& c : {Chip{"Chat with me", 1}, Chip{"Automate tasks", 5}, Chip{"Work with files", 6},
+                          Chip{"And much more…", 4}, Chip{"Control your PC", 3}}) {
+        emit win->_orb->sig_chip(c.text);
+        EXPECT_EQ(win->_pages->currentIndex(), c.page) << c.text;
+    }
+    emit win->_orb->sig_chip("Search the web");
+    EXPECT_EQ(win->_input->edit->text(), "Search the web for ");
+
+    win->_on_quick_tool("open_app");  // cancelled
+    text_answer = QStringLiteral("  notepad  ");
+    win->_on_quick_tool("open_app");
+    EXPECT_EQ(last_recent(), "You: Open notepad");
+    win->_on_quick_tool("whatsapp");
+    EXPECT_EQ(last_recent(), QString("You: WhatsApp par notepad ko message bhejna hai").left(34));
+    win->_on_quick_tool("shutdown");  // answered No
+    EXPECT_NE(last_recent(), "You: PC shutdown kar do");
+    yes = true;
+    win->_on_quick_tool("shutdown");
+    EXPECT_EQ(last_recent(), "You: PC shutdown kar do");
+    emit win->_quick->sig_tool("screenshot");
+    EXPECT_EQ(last_recent(), "You: Screenshot lo");
+    const int n = chat().size();
+    win->_on_quick_tool("settings");  // not a quick tool
+    EXPECT_EQ(chat().size(), n);
+    win->_on_quick_tool("view_all");
+    EXPECT_EQ(win->_pages->currentIndex(), 1);
+    win->_on_attach();  // cancelled
+    file = QStringLiteral("/tmp/report.pdf");
+    win->_on_attach();
+    EXPECT_TRUE(chat().contains("Is file ko dekho aur summarize karo: /tmp/report.pdf"));
+    EXPECT_EQ(asked, QStringList({"Open App|Kaun sa app kholna hai?", "Open App|Kaun sa app kholna hai?",
+                                  "WhatsApp|Kisko message bhejna hai? (naam/number)", "Shutdown|PC band kar dun?",
+                                  "Shutdown|PC band kar dun?", "File chuno", "File chuno"}));
+}
+
+// A guardian whose stop fails: the rest of the close still runs.
+struct FailingGuardian : sentrel::ScreenGuardian {
+    QObject* object() override { return nullptr; }
+    void start() override {}
+    void stop() override { throw std::runtime_error("guardian stuck"); }
+    bool is_running() const override { return true; }
+};
+
+TEST_F(WindowSession, CloseStopsTheWorkerEvenWhenAStepFails) {
+    build(true);
+    win->_guardian = std::make_unique<FailingGuardian>();
+    GeminiWorker* w = win->_worker;
+    win->show();
+    win->close();
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_FALSE(w->running.load());
+    EXPECT_TRUE(logs->contains("[ZUVO] close: guardian: guardian stuck"));
+    // Nothing starts a session again after the close.
+    win->_start_worker();
+    EXPECT_EQ(made(), 1);
+}
+
+}  // namespace
