@@ -158,7 +158,9 @@ void AutomationPage::on_show() { reload(); }
 
 QString AutomationPage::row_text(const Json& record) {
     const QString mark = str_field(record, "status") == QLatin1String("done") ? QStringLiteral("✅") : QStringLiteral("⏳");
-    QString text = mark + QStringLiteral("  ") + str_field(record, "title");
+    QString title;
+    if (record.is_object() && record.contains("title")) title = display_text(record["title"]);
+    QString text = mark + QStringLiteral("  ") + title;
     const QString due = str_field(record, "due");
     if (!due.isEmpty())
         text += QStringLiteral("    ·  ") + zuvo::cut_chars(due, 16).replace(QLatin1Char('T'), QLatin1Char(' '));

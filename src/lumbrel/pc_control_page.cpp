@@ -227,15 +227,25 @@ void PCControlPage::on_show() {
 void PCControlPage::_apply_state(const Outcome<State>& res) {
     if (!res) return;
     const State& s = res.value();
+    // A slider the user is holding keeps its value and caption; the release sends it.
+    const bool vol_held = s_vol->isSliderDown();
+    const bool br_held = s_br->isSliderDown();
     for (auto [slider, value] : {std::pair{s_vol, s.volume}, std::pair{s_br, s.brightness}}) {
+        if (slider->isSliderDown()) continue;
         const bool was = slider->blockSignals(true);
         slider->setEnabled(value.has_value());
         slider->setValue(value.value_or(0));
         slider->blockSignals(was);
     }
-    lbl_vol->setText(s.volume ? percent_caption(QStringLiteral("Volume"), *s.volume) : QStringLiteral("Volume (support nahi)"));
-    lbl_br->setText(s.brightness ? percent_caption(QStringLiteral("Brightness"), *s.brightness)
-                                 : QStringLiteral("Brightness (is display par support nahi)"));
+    if (vol_held)
+        lbl_vol->setText(percent_caption(QStringLiteral("Volume"), s_vol->value()));
+    else
+        lbl_vol->setText(s.volume ? percent_caption(QStringLiteral("Volume"), *s.volume) : QStringLiteral("Volume (support nahi)"));
+    if (br_held)
+        lbl_br->setText(percent_caption(QStringLiteral("Brightness"), s_br->value()));
+    else
+        lbl_br->setText(s.brightness ? percent_caption(QStringLiteral("Brightness"), *s.brightness)
+                                     : QStringLiteral("Brightness (is display par support nahi)"));
     btn_mute->setText(s.muted ? QStringLiteral("  Unmute") : QStringLiteral("  Mute"));
 }
 

@@ -161,11 +161,12 @@ TEST_F(AutomationPageTest, RowsDoneAndDeleteActOnEveryRecordOfTheId) {
  {"title": "No id", "due": "2026-12-20T08:30:00"},
  {"id": "aaaa0001", "title": "Twice again", "status": "pending"},
  {"id": "bbbb0002", "status": "done", "due": "2026-12-21T19:00:00", "completed_at": "x"},
- {"id": "", "title": "Empty id"}
+ {"id": "", "title": "Empty id"},
+ {"id": "cccc0003", "title": 42, "due": ""}
 ])");
     find_button(*page, QStringLiteral("Refresh"))->click();
     EXPECT_EQ(rows(), (QStringList{"⏳  Twice", "⏳  No id    ·  2026-12-20 08:30", "⏳  Twice again",
-                                   "✅      ·  2026-12-21 19:00", "⏳  Empty id"}));
+                                   "✅      ·  2026-12-21 19:00", "⏳  Empty id", "⏳  42"}));
 
     // No current row, a row without id and one with an empty id: nothing changes.
     const QByteArray before = home().read(QString::fromLatin1(TASKS));
@@ -191,10 +192,10 @@ TEST_F(AutomationPageTest, RowsDoneAndDeleteActOnEveryRecordOfTheId) {
     select(0);
     find_button(*page, QStringLiteral("Delete"))->click();
     tasks = stored();
-    ASSERT_EQ(tasks.size(), 3u);
+    ASSERT_EQ(tasks.size(), 4u);
     EXPECT_EQ(tasks[0]["title"], "No id");
     EXPECT_EQ(tasks[1]["id"], "bbbb0002");
-    EXPECT_EQ(rows().size(), 3);
+    EXPECT_EQ(rows().size(), 4);
     EXPECT_EQ(win->rec.total(), 0);  // Done and Delete say nothing when they work
 }
 

@@ -58,6 +58,11 @@ protected:
         ASSERT_TRUE(wait_until([&] { return !page->lbl_vol->text().endsWith(QStringLiteral("…")); }));
     }
 
+    void show_and_settle_brightness() {
+        page->on_show();
+        ASSERT_TRUE(wait_until([&] { return !page->lbl_br->text().endsWith(QStringLiteral("…")); }));
+    }
+
     std::unique_ptr<DeskRecorder> desk;
     std::unique_ptr<lumbrel_test::FakeWindow> win;
     std::unique_ptr<PCControlPage> page;
@@ -266,4 +271,18 @@ TEST_F(PCControlPageTest, TheLaterStateReadWins) {
     pellhand::EXEC().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(page->s_vol->value(), 90);
+}
+
+TEST_F(PCControlPageTest, AStateReadLeavesAHeldSliderAlone) {
+    desk->volume = 20;
+    desk->brightness = 30;
+    page->s_vol->setSliderDown(true);
+    page->s_vol->setValue(55);
+    show_and_settle_brightness();
+    EXPECT_EQ(page->s_vol->value(), 55);
+    EXPECT_EQ(page->lbl_vol->text(), QStringLiteral("Volume — 55%"));
+    EXPECT_EQ(page->s_br->value(), 30);
+    EXPECT_EQ(page->lbl_br->text(), QStringLiteral("Brightness — 30%"));
+    page->s_vol->setSliderDown(false);
+    ASSERT_TRUE(wait_until([&] { return desk->calls().contains(QStringLiteral("set_volume(55)")); }));
 }
