@@ -24,7 +24,8 @@ QDateTime read_iso(const QString& text) {
 
 }  // namespace
 
-void _set_reminder(const QString& title, const QString& due_iso) {
+bool set_reminder_checked(const QString& title, const QString& due_iso, QString* error) {
+    QString why;
     try {
         zuvo::platform::ToastReminder r;
         r.at = read_iso(due_iso);
@@ -32,11 +33,17 @@ void _set_reminder(const QString& title, const QString& due_iso) {
         r.message = QStringLiteral("KESMAR Reminder: ") + zuvo::cut_chars(title, 60);
         r.app_id = QStringLiteral("KESMAR");
         zuvo::platform::reminders().schedule_toast(r);
+        return true;
     } catch (const std::exception& e) {
-        zuvo::log_line(QStringLiteral("[Reminder]"), zuvo::scrub_secrets(QString::fromUtf8(e.what())));
+        why = zuvo::scrub_secrets(QString::fromUtf8(e.what()));
     } catch (...) {
-        zuvo::log_line(QStringLiteral("[Reminder]"), QStringLiteral("unknown error"));
+        why = QStringLiteral("unknown error");
     }
+    zuvo::log_line(QStringLiteral("[Reminder]"), why);
+    if (error) *error = why;
+    return false;
 }
+
+void _set_reminder(const QString& title, const QString& due_iso) { set_reminder_checked(title, due_iso); }
 
 }  // namespace dernwick

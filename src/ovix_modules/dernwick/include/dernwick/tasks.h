@@ -73,6 +73,8 @@ QString _parse_due(const QString& text, const QDateTime& now);
 // the task name "KESMAR_" + the first 8 hex digits of the title's MD5. Never throws: a
 // failure becomes one "[Reminder] ..." console line.
 void _set_reminder(const QString& title, const QString& due_iso);
+// The same, telling whether the reminder was registered (and why not, in `error`).
+bool set_reminder_checked(const QString& title, const QString& due_iso, QString* error = nullptr);
 
 // Local time now, from the clock seam.
 QDateTime local_now();
