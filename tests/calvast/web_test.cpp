@@ -145,6 +145,9 @@ TEST_F(WebPage, BuildShowsTheHudThenTheSiteInThePreview) {
             .toString()
             .contains("> Writing <index.html>");
     }, 20000));
+    QElapsedTimer fade;
+    fade.start();
+    wait_until([&] { return fade.elapsed() > 700; }, 3000);  // the line fades in
     QImage hud = p.grab().toImage();
     hud.save(artifacts() + "/calvast_studio_hud.png");
     write_files(home().path(), {{"go", "1"}});
@@ -156,7 +159,14 @@ TEST_F(WebPage, BuildShowsTheHudThenTheSiteInThePreview) {
         img = v->grab().toImage();
         return !img.isNull() && img.pixelColor(img.width() - 10, img.height() - 10) == QColor("#1b1410");
     }, 15000);
+    // The last bubble is laid out by the time the picture is taken.
+    wait_until([&] { return p.messages().size() == 2 && p.messages()[1]->isVisible(); }, 5000);
+    QElapsedTimer settle;
+    settle.start();
+    wait_until([&] { return settle.elapsed() > 300; }, 3000);
     p.grab().toImage().save(artifacts() + "/calvast_studio_site.png");
+    ASSERT_EQ(p.messages().size(), 2u);
+    EXPECT_TRUE(p.messages()[1]->text().startsWith("Built it<br><br>📁 a-cosy-coffee-shop-"));
     EXPECT_TRUE(painted) << img.pixelColor(img.width() - 10, img.height() - 10).name().toStdString();
     EXPECT_EQ(p.sites->count(), 1);
 }
@@ -180,8 +190,10 @@ TEST_F(WebPage, SmoothModeHidesHeavyBlurAndPhoneWidthFits) {
                           "getComputedStyle(document.getElementById('soft')).display,"
                           "getComputedStyle(document.getElementById('soft')).filter,"
                           "getComputedStyle(document.getElementById('txt')).display].join(',')";
-    ASSERT_TRUE(wait_until([&] { return eval(v, probe).toString().startsWith("none,"); }, 10000));
-    EXPECT_EQ(eval(v, probe).toString(), "none,block,none,block");
+    // Filters fade out over the short transition the script leaves.
+    QString got;
+    wait_until([&] { return (got = eval(v, probe).toString()) == "none,block,none,block"; }, 10000);
+    EXPECT_EQ(got, "none,block,none,block");
     // Full FX reloads without the script.
     loaded = false;
     p._set_fx("full");
