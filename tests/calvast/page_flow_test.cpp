@@ -234,3 +234,17 @@ TEST_F(Flow, DoneSummaryLosesItsMarkerAndIsCut) {
     p._on_done(d, "");
     EXPECT_EQ(texts().last(), "Done.<br><br>📁 s");
 }
+
+TEST_F(Flow, NoProjectFolderNoJob) {
+    write_files(home().path(), {{"blocker", "a file where the studio folder should go"}});
+    set_studio_dir(home().file("blocker/Studio"));
+    auto& p = page();
+    ASSERT_TRUE(p.start_build("A shop"));
+    EXPECT_FALSE(p.is_working());
+    ASSERT_EQ(texts().size(), 2);
+    EXPECT_TRUE(texts()[1].startsWith("Project folder nahi ban saka: ")) << texts()[1].toStdString();
+    EXPECT_TRUE(p.project.isEmpty());
+    EXPECT_TRUE(p.prog->isHidden());
+    EXPECT_TRUE(p.btn_go->isEnabled());
+    EXPECT_EQ(launches(), 0);
+}
