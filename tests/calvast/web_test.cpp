@@ -199,6 +199,19 @@ TEST_F(WebPage, SmoothModeHidesHeavyBlurAndPhoneWidthFits) {
     p._set_fx("full");
     ASSERT_TRUE(wait_until([&] { return loaded; }, 20000));
     EXPECT_EQ(eval(v, probe).toString(), "block,block,blur(11.9px),block");
+    // A burst of file changes reloads the shown site once, after the burst.
+    int loads = 0;
+    QObject::connect(v, &QWebEngineView::loadFinished, [&](bool) { ++loads; });
+    write_files(d, {{"index.html", "<!doctype html><html><body><p id='fresh'>new</p></body></html>"}});
+    p._on_files();
+    p._on_files();
+    EXPECT_TRUE(p._reload_timer->isActive());
+    ASSERT_TRUE(wait_until([&] { return loads > 0; }, 20000));
+    QElapsedTimer quiet;
+    quiet.start();
+    wait_until([&] { return quiet.elapsed() > 1200; }, 3000);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(eval(v, "document.getElementById('fresh') ? 'yes' : 'no'").toString(), "yes");
     p._set_device("mobile");
     wait_until([&] { return v->width() == 390; }, 5000);
     EXPECT_EQ(v->width(), 390);
