@@ -304,8 +304,9 @@ TEST_F(Engine, WatchdogStopsTheRunAndReviewsWhatExists) {
     scenario(Json::array({with(good_site_steps(), {hang()})}));
     auto& e = engine();
     const QString d = e.build("slow agent");
-    // Once the agent has written the site, let the watchdog of the run fire at once.
-    ASSERT_TRUE(wait_until([&] { return count("ready: ") == 1; }, 60000));
+    // Once the agent has written the site and all its reports are in, let the watchdog of the
+    // run fire at once (a report still on its way would land between the lines checked below).
+    ASSERT_TRUE(wait_until([&] { return count("ready: ") == 1 && logs().contains("✓ Wrote script.js"); }, 60000));
     QTimer* wd = e.findChild<QTimer*>();
     ASSERT_TRUE(wd && wd->isActive());
     EXPECT_GT(wd->interval(), 500000);  // a build run may take ten minutes

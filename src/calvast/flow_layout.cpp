@@ -1,0 +1,63 @@
+#include "calvast/flow_layout.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace calvast {
+
+FlowLayout::FlowLayout(QWidget* parent, int h, int v) : QLayout(parent), _h(h), _v(v) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout() {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item) { _items.append(item); }
+
+int FlowLayout::count() const { return _items.size(); }
+
+QLayoutItem* FlowLayout::itemAt(int i) const { return i >= 0 && i < _items.size() ? _items[i] : nullptr; }
+
+QLayoutItem* FlowLayout::takeAt(int i) { return i >= 0 && i < _items.size() ? _items.takeAt(i) : nullptr; }
+
+Qt::Orientations FlowLayout::expandingDirections() const { return {}; }
+
+bool FlowLayout::hasHeightForWidth() const { return true; }
+
+int FlowLayout::heightForWidth(int w) const { return _do(QRect(0, 0, w, 0), true); }
+
+void FlowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    _do(rect, false);
+}
+
+QSize FlowLayout::sizeHint() const { return minimumSize(); }
+
+QSize FlowLayout::minimumSize() const {
+    QSize s;
+    for (const QLayoutItem* item : _items) s = s.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+int FlowLayout::_do(const QRect& rect, bool test) const {
+    int x = rect.x();
+    int y = rect.y();
+    int row = 0;
+    for (QLayoutItem* item : _items) {
+        if (item->isEmpty()) continue;
+        const QSize size = item->sizeHint();
+        if (x + size.width() > rect.right() + 1 && row > 0) {
+            x = rect.x();
+            y += row + _v;
+            row = 0;
+        }
+        if (!test) item->setGeometry(QRect(QPoint(x, y), size));
+        x += size.width() + _h;
+        row = std::max(row, size.height());
+    }
+    return y + row - rect.y();
+}
+
+}  // namespace calvast
