@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "startup/modules.h"
+#include "window/web_setup.h"
 #include "window/window.h"
 #include "zuvo_test/fake_live.h"
 #include "zuvo_test/test_ca.h"
@@ -75,6 +76,7 @@ private:
 };
 
 int child(int argc, char** argv, const QString& kind, qint64 t0, int idle_s) {
+    ovix::prepare_web_views();
     QApplication app(argc, argv);
     std::unique_ptr<QWidget> window;
     if (kind == QLatin1String("window")) {

@@ -86,6 +86,15 @@ ChatWidget::ChatWidget() {
     _ml->setAlignment(Qt::AlignTop);
     _scroll->setWidget(_mw);
     lay->addWidget(_scroll, 1);
+    // A scroll to the end can run before the new row's layout has settled; keep following the
+    // end until the user scrolls away.
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+        if (_follow) bar->setValue(max);
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int v) {
+        if (v != bar->maximum()) _follow = false;
+    });
 }
 
 QString ChatWidget::css_color(const QString& c) {
@@ -176,6 +185,7 @@ void ChatWidget::_sys_lbl(const QString& txt, const QString& color) {
 void ChatWidget::_bot() {
     QScrollBar* bar = _scroll->verticalScrollBar();
     bar->setValue(bar->maximum());
+    _follow = true;
 }
 
 void ChatWidget::add_sys(const QString& t) { _sys_lbl(t); }

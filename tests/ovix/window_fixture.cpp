@@ -1,5 +1,8 @@
 #include "window_fixture.h"
 
+#if __has_include(<calvast/runtime_check.h>)
+#include <calvast/runtime_check.h>
+#endif
 #include <QVBoxLayout>
 
 #include "fennick/chat_widget.h"
@@ -14,6 +17,9 @@ namespace window_test {
 
 void WindowTest::SetUp() {
     HomeTest::SetUp();
+#if __has_include(<calvast/runtime_check.h>)
+    calvast::set_webengine_enabled(false);  // no web views offscreen
+#endif
     server = std::make_unique<zuvo::test::FakeLiveServer>(true);
     qputenv("ZUVO_ENDPOINT_GEMINI_LIVE", server->host().toUtf8());
     qputenv("ZUVO_CA_FILE", QByteArray::fromStdString(zuvo::test::test_ca().ca_cert));

@@ -185,7 +185,8 @@ TEST_F(WindowSession, TypedTextReachesTheLiveSession) {
     server->send(0, zuvo::Json{{"serverContent", {{"outputTranscription", {{"text", "bolo!"}}}}}});
     server->send(0, zuvo::Json{{"serverContent", {{"turnComplete", true}}}});
     EXPECT_TRUE(zuvo::test::wait_until([&] { return chat().contains("Haan ji, bolo!"); }, 10000)) << chat().join("\n").toStdString();
-    EXPECT_EQ(win->_orb->state, "idle");  // the turn ended in standby
+    // The turn ends in standby (its status may trail the bubble).
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return win->_orb->state == "idle"; }, 10000)) << win->_orb->state.toStdString();
 }
 
 TEST_F(WindowSession, ListeningModesAndMicrophone) {

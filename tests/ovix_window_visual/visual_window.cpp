@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#if __has_include(<calvast/runtime_check.h>)
+#include <calvast/runtime_check.h>
+#endif
 #include "fennick/chat_widget.h"
 #include "live/conversation_memory.h"
 #include "live/gemini_worker.h"
@@ -81,6 +84,9 @@ protected:
 
 TEST_F(WindowPaint, HomePageThenATypedMessageRoundTrip) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+#if __has_include(<calvast/runtime_check.h>)
+    calvast::set_webengine_enabled(false);  // the studio preview is tested on its own
+#endif
     LoadOptions o;
     o.modules_dir = empty.path();
     o.program_dir = empty.path();

@@ -12,6 +12,7 @@
 #include "skelda/theme.h"
 #include "startup/modules.h"
 #include "tuneset/tuneset.h"
+#include "window/web_setup.h"
 #include "window/window.h"
 #include "zuvo/log.h"
 
@@ -124,6 +125,7 @@ int direct_start(int argc, char** argv) {
             else list_audio_devices();
             return 0;
         }
+    prepare_web_views();
     QApplication app(argc, argv);
     Started s = start_application(app, m, window_factory());
     if (s.exit_code >= 0) return s.exit_code;

@@ -58,6 +58,7 @@ private:
     QVBoxLayout* _ml = nullptr;
     QLabel* _live_u = nullptr;
     QLabel* _live_a = nullptr;
+    bool _follow = false;  // the view sits at its end and follows late layout growth
 };
 
 }  // namespace fennick

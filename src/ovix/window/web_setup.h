@@ -1,0 +1,9 @@
+#pragma once
+
+namespace ovix {
+
+// Runs before the application object exists: the studio's web views need shared GL contexts,
+// and Chromium will not start as root with its sandbox on (CI and containers run as root).
+void prepare_web_views();
+
+}  // namespace ovix
