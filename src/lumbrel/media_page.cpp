@@ -98,6 +98,7 @@ MediaPage::MediaPage(Bus* bus_)
         grid = new QGridLayout;
         grid->setSpacing(8);
         lay->addLayout(grid);
+        lay->setAlignment(grid, Qt::AlignLeft | Qt::AlignTop);  // thumbnails from the left edge
         body->addWidget(card);
     }
     body->addStretch(1);

@@ -1,6 +1,7 @@
 // The media, web search and system monitor pages (and the other desktop pages when they are
 // part of the build) painted on a real X display; the ring gauges' arcs checked pixel by pixel.
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -204,7 +205,7 @@ TEST_F(DesktopPages, MonitorGaugesSweepToTheirValues) {
     b.percent = 50.0;
     b.plugged = true;
     q.bat = b;
-    q.boot = 1000.0;
+    q.boot = double(QDateTime::currentSecsSinceEpoch() - (26 * 3600 + 7 * 60));
     q.facts.physical = 4;
     q.facts.logical = 8;
     zuvo::platform::set_system_query(&q);
