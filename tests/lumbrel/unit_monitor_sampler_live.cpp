@@ -1,6 +1,7 @@
 // The monitor's sampler on this machine: its figures against what /proc, /sys and statvfs say.
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,25 @@ bool has_battery() {
     return false;
 }
 
+// Name and resident memory of a process that has run for a while (memory of a starting one
+// moves too fast to compare); an empty name for a young or ended one.
+struct KernelRow {
+    QByteArray comm;
+    double rss_mb = -1;
+};
+KernelRow read_row(qint64 pid, double uptime) {
+    const QByteArray stat = slurp(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> f = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    const double started = f.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    if (stat.isEmpty() || uptime - started < 5.0) return {};
+    KernelRow r;
+    r.comm = slurp(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
+    const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
+    const auto m = rss.match(QString::fromLatin1(slurp(QStringLiteral("/proc/%1/status").arg(pid))));
+    if (m.hasMatch()) r.rss_mb = m.captured(1).toDouble() / 1024.0;
+    return r;
+}
+
 class LiveSampler : public zuvo::test::HomeTest {
 protected:
     void SetUp() override {
@@ -67,16 +87,28 @@ protected:
 
 TEST_F(LiveSampler, FiguresMatchTheKernel) {
     std::vector<lumbrel::Sample> samples;
+    // The kernel's figures, read as the first sample arrives, so that they have had little
+    // time to move.
+    std::map<QByteArray, double> kb;
+    double up = 0;
+    int n = 0;
+    std::map<qint64, KernelRow> kernel_rows;
     QObject receiver;
     sampler = std::make_unique<lumbrel::SysSampler>();
-    QObject::connect(sampler.get(), &lumbrel::SysSampler::data, &receiver,
-                     [&](const lumbrel::Sample& s) { samples.push_back(s); });
+    QObject::connect(sampler.get(), &lumbrel::SysSampler::data, &receiver, [&](const lumbrel::Sample& s) {
+        if (samples.empty()) {
+            kb = meminfo_kb();
+            up = slurp("/proc/uptime").split(' ').value(0).toDouble();
+            n = proc_count();
+            if (s.procs)
+                for (const auto& row : *s.procs) kernel_rows[row.pid] = read_row(row.pid, up);
+        }
+        samples.push_back(s);
+    });
     sampler->start();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return samples.size() >= 4; }, 20000));
     sampler->stop();
 
-    // Read right after the first sample, so the moving figures have had little time to move.
-    const auto kb = meminfo_kb();
     const lumbrel::Sample& s = samples[0];
     ASSERT_TRUE(s.cpu && s.ram && s.ram_used && s.ram_total && s.net && s.has_bat && s.disk && s.uptime && s.nproc &&
                 s.procs && s.info);
@@ -99,9 +131,7 @@ TEST_F(LiveSampler, FiguresMatchTheKernel) {
     EXPECT_NEAR(s.disk->percent, used / (used + double(st.f_bavail) * unit) * 100.0, 1.0);
 
     // Uptime against /proc/uptime; processes against the /proc entries.
-    const double up = slurp("/proc/uptime").split(' ').value(0).toDouble();
     EXPECT_NEAR(*s.uptime, up, 3.0);
-    const int n = proc_count();
     EXPECT_NEAR(*s.nproc, n, std::max(20.0, n * 0.2));
 
     for (const auto& t : samples) {
@@ -123,14 +153,13 @@ TEST_F(LiveSampler, FiguresMatchTheKernel) {
             EXPECT_GE((*s.procs)[i - 1].cpu, row.cpu);
         }
         EXPECT_GE(row.cpu, 0.0);
-        const QByteArray comm = slurp(QStringLiteral("/proc/%1/comm").arg(row.pid)).trimmed();
-        if (comm.isEmpty()) continue;  // ended since
-        EXPECT_TRUE(row.name.startsWith(QString::fromUtf8(comm).left(15)) || QString::fromUtf8(comm).startsWith(row.name.left(15)))
-            << row.pid << " " << row.name.toStdString() << " vs " << comm.toStdString();
-        const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
-        const auto m = rss.match(QString::fromLatin1(slurp(QStringLiteral("/proc/%1/status").arg(row.pid))));
-        if (m.hasMatch()) {
-            EXPECT_NEAR(row.mem_mb, m.captured(1).toDouble() / 1024.0, std::max(8.0, row.mem_mb * 0.2)) << row.pid;
+        const KernelRow& k = kernel_rows[row.pid];
+        if (k.comm.isEmpty()) continue;  // young or ended
+        const QString comm = QString::fromUtf8(k.comm);
+        EXPECT_TRUE(row.name.startsWith(comm.left(15)) || comm.startsWith(row.name.left(15)))
+            << row.pid << " " << row.name.toStdString() << " vs " << k.comm.toStdString();
+        if (k.rss_mb >= 0) {
+            EXPECT_NEAR(row.mem_mb, k.rss_mb, std::max(8.0, row.mem_mb * 0.2)) << row.pid;
             ++checked;
         }
     }
