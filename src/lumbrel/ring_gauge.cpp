@@ -38,9 +38,11 @@ void RingGauge::set_value(double v, const QString& main, const QString& sub, con
     if (!(v < 100.0)) v = 100.0;  // NaN too
     if (!(v > 0.0)) v = 0.0;
     v_ = v;
+    const QColor c = color.isEmpty() ? load_color(v_) : QColor(color);
+    if (main != main_ || sub != sub_ || c != color_) unpainted_ = true;
     main_ = main;
     sub_ = sub;
-    color_ = color.isEmpty() ? load_color(v_) : QColor(color);
+    color_ = c;
     anim_->stop();
     anim_->setStartValue(shown_);
     anim_->setEndValue(v_);
@@ -49,7 +51,12 @@ void RingGauge::set_value(double v, const QString& main, const QString& sub, con
 }
 
 void RingGauge::on_anim(const QVariant& v) {
+    const int before = sweep_for(shown_);
     shown_ = v.toDouble();
+    // The arc is painted from the whole-number sweep: a step that leaves it where it is
+    // changes no pixel, unless a new reading's texts or colour are still to be shown.
+    if (sweep_for(shown_) == before && !unpainted_) return;
+    unpainted_ = false;
     update();
 }
 
@@ -62,6 +69,8 @@ RingGauge::Ring RingGauge::ring_for(int w, int h) {
 int RingGauge::sweep_for(double shown) { return int(-5760.0 * (shown / 100.0)); }
 
 void RingGauge::paintEvent(QPaintEvent*) {
+    unpainted_ = false;
+    ++paints_;
     const int w = width();
     const int h = height();
     QPainter p(this);

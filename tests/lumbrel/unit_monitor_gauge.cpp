@@ -1,6 +1,7 @@
 // The monitor's ring gauge: clamping, colours, animation, geometry and what it paints.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QVariantAnimation>
 #include <cmath>
@@ -100,6 +101,41 @@ TEST(MonitorGauge, PaintsTheArcClockwiseFromTwelve) {
     EXPECT_FALSE(near_green(empty.pixel(117, 89)));
     EXPECT_TRUE(near_green(half.pixel(117, 89)));   // three o'clock lies on the clockwise half
     EXPECT_FALSE(near_green(half.pixel(33, 89)));   // nine o'clock does not
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MonitorGauge, RepaintsOnlyWhenTheArcOrItsTextsChange) {
+    zuvo::test::TempHome home;
+    RingGauge g(QStringLiteral("Memory"), QStringLiteral("grid"));
+    g.resize(200, 200);
+    g.show();
+    auto settle = [&](int ms) {
+        g.animation()->setCurrentTime(ms);
+        QCoreApplication::processEvents();
+    };
+    g.set_value(40, QStringLiteral("40%"), QStringLiteral("6.4 / 16.0 GB"));
+    settle(450);
+    int paints = g.paints();
+    ASSERT_GT(paints, 0);
+    // A reading that moves the arc by less than one step and keeps the texts paints nothing.
+    g.set_value(40.001, QStringLiteral("40%"), QStringLiteral("6.4 / 16.0 GB"));
+    for (int t : {100, 300, 450}) settle(t);
+    EXPECT_EQ(g.paints(), paints);
+    EXPECT_DOUBLE_EQ(g.shown(), 40.001);
+    // New texts at the same sweep are still painted, once.
+    g.set_value(40.002, QStringLiteral("40%"), QStringLiteral("6.5 / 16.0 GB"));
+    settle(100);
+    EXPECT_EQ(g.paints(), paints + 1);
+    settle(450);
+    EXPECT_EQ(g.paints(), paints + 1);
+    // A real move repaints as the arc glides.
+    paints = g.paints();
+    g.set_value(80, QStringLiteral("80%"), QStringLiteral("12.8 / 16.0 GB"));
+    for (int t : {100, 200, 300, 450}) settle(t);
+    EXPECT_GE(g.paints(), paints + 4);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ public:
     const QString& sub_text() const { return sub_; }
     QColor color() const { return color_; }
     QVariantAnimation* animation() const { return anim_; }
+    int paints() const { return paints_; }  // paint events so far (diagnostics)
 
     // Geometry of the ring for a widget of this size.
     struct Ring {
@@ -55,6 +56,8 @@ private:
     QString sub_;
     QColor color_;
     QVariantAnimation* anim_ = nullptr;
+    bool unpainted_ = false;  // texts or colour changed since the last paint
+    int paints_ = 0;
 };
 
 }  // namespace lumbrel
