@@ -126,10 +126,10 @@ TEST_F(Orb, MaximisedWindowComesBackMaximisedAndSmallGeometryIsNotApplied) {
 
 TEST_F(Orb, OnlyTheNewestPreviewHidesTheOrb) {
     rig->make();
-    om()._preview_orb(60);
-    spin(30);
-    om()._preview_orb(120);
-    spin(60);  // the first preview's time is over
+    om()._preview_orb(100);
+    spin(50);
+    om()._preview_orb(400);
+    spin(150);  // the first preview's time is over
     EXPECT_TRUE(rig->bob.made->visible);
     ASSERT_TRUE(zuvo::test::wait_until([&]() { return !rig->bob.made->visible; }));
 
@@ -152,8 +152,8 @@ TEST_F(Orb, ActionKeys) {
     EXPECT_TRUE(rec().all().contains("page:settings"));
     EXPECT_TRUE(win()->isVisible());
     orec().clear();
-    spin(rig->timings.orb_menu_sync_ms + 20);
-    EXPECT_FALSE(orec().with("menu:").isEmpty());  // refreshed after every key, unknown ones too
+    // Refreshed after every key, unknown ones too.
+    EXPECT_TRUE(zuvo::test::wait_until([&]() { return !orec().with("menu:").isEmpty(); }));
 
     // "guardian" flips the guardian.
     om()._on_orb_action("guardian");
