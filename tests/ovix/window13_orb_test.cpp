@@ -408,3 +408,22 @@ TEST_F(Orb, FirstRunDeclinedOrClearedSwitchesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Orb, CloseHandlingStopsWhatThePartsRun) {
+    tuneset::set_("guardian", true);
+    auto& parts = rig->make();
+    parts.tray->tray_available = []() { return true; };
+    parts.tray->_init_tray();
+    om()._enter_orb_mode();
+    rig->rim.rec.clear();
+    orec().clear();
+    parts.shutdown();
+    EXPECT_EQ(rig->rim.rec.all(), QStringList({"enabled:0", "hide_all"}));
+    EXPECT_EQ(rig->sent.rec.all().last(), "guardian_stop");
+    EXPECT_EQ(orec().all(), QStringList({"hide_orb"}));
+    EXPECT_FALSE(parts.tray->_tray->isVisible());
+}
+
+}  // namespace

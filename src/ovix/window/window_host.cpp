@@ -39,6 +39,13 @@ WindowParts::~WindowParts() = default;
 
 bool WindowParts::custom_event(QEvent* e) { return handoff && handoff->custom_event(e); }
 
+void WindowParts::shutdown() {
+    if (vision) vision->shutdown();
+    if (edge) edge->shutdown();
+    if (orb) orb->shutdown();
+    if (tray) tray->shutdown();
+}
+
 void WindowParts::change_event(QEvent* e) {
     if (orb) orb->change_event(e);
 }

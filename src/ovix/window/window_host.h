@@ -134,6 +134,9 @@ public:
     bool custom_event(QEvent* e);
     // The window's changeEvent, before the base class's.
     void change_event(QEvent* e);
+    // The window's close handling for these parts: camera and share stopped, glow off and
+    // hidden, guardian stopped, orb and tray icon hidden.
+    void shutdown();
 };
 
 }  // namespace ovix
