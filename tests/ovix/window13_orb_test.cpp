@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -424,6 +427,40 @@ TEST_F(Orb, CloseHandlingStopsWhatThePartsRun) {
     EXPECT_EQ(rig->sent.rec.all().last(), "guardian_stop");
     EXPECT_EQ(orec().all(), QStringList({"hide_orb"}));
     EXPECT_FALSE(parts.tray->_tray->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Orb, OrbThatCannotBeMadeLeavesAPlainWindow) {
+    rig->bob.raise = true;
+    zuvo::test::LogCapture log;
+    auto& parts = rig->make();
+    EXPECT_TRUE(log.contains("[ZUVO] Floating orb init: no orb window"));
+    EXPECT_EQ(om()._float_orb(), nullptr);
+    EXPECT_EQ(om()._guardian(), nullptr);
+    // The bus settings still work; a minimise stays a minimise; a background start shows the window.
+    emit rig->host.bus_.guardian_interval(30);
+    EXPECT_EQ(tuneset::get("guardian_interval"), Json(30));
+    emit rig->host.bus_.guardian(true);  // no guardian: inert and silent
+    EXPECT_EQ(tuneset::get("guardian"), Json(nullptr));
+    om().start_in_background();
+    EXPECT_TRUE(win()->isVisible());
+    EXPECT_FALSE(om()._orb_mode);
+    EXPECT_EQ(parts.tray->_tray, nullptr);
+}
+
+TEST_F(Orb, TrayFallsBackToTheWindowIcon) {
+    auto& parts = rig->make();
+    QPixmap px(16, 16);
+    px.fill(Qt::red);
+    win()->setWindowIcon(QIcon(px));
+    parts.tray->tray_available = []() { return true; };
+    parts.tray->icon_file = QDir(home().path()).filePath("missing/ovix_icon.ico");
+    parts.tray->_init_tray();
+    ASSERT_NE(parts.tray->_tray, nullptr);
+    EXPECT_EQ(parts.tray->_tray->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
 }
 
 }  // namespace
