@@ -31,8 +31,12 @@ public:
     virtual ~Sitehall() = default;
     virtual bool is_hexaloom_command(const QString& command) = 0;
     // Blocks for the whole job; always returns {"success", "message", "project_name",
-    // "preview_url", "github_url", "live_url"}.
+    // "preview_url", "github_url", "live_url"}. With a parent it shows the result dialog of a
+    // create, update or deploy over it; without one (a call from another thread) it shows none.
     virtual Json handle_command(const QString& command, QWidget* parent_widget = nullptr) = 0;
+    // The result dialog for a map that handle_command returned, over `parent`; GUI thread only.
+    // Does nothing for results that have no dialog.
+    virtual void show_result_dialog(const Json& result, QWidget* parent) { (void)result; (void)parent; }
     virtual Repolink* _github() = 0;
     virtual HostingDeploy* _vercel() = 0;
 };
@@ -45,5 +49,5 @@ public:
 
 }  // namespace sitehall
 
-#define SITEHALL_MODULE_IID "zuvo.sitehall.Module/1"
+#define SITEHALL_MODULE_IID "zuvo.sitehall.Module/2"
 Q_DECLARE_INTERFACE(sitehall::Module, SITEHALL_MODULE_IID)
