@@ -10,6 +10,7 @@
 
 #include "audio/devices.h"
 #include "skelda/theme.h"
+#include "startup/live_wiring.h"
 #include "startup/modules.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/log.h"
@@ -134,6 +135,7 @@ int direct_start(int argc, char** argv) {
             else list_audio_devices();
             return 0;
         }
+    wire_live_session(m);
     QApplication app(argc, argv);
     Started s = start_application(app, m, window_factory());
     if (s.exit_code >= 0) return s.exit_code;
