@@ -84,6 +84,7 @@ TEST_F(LiveSend, AnUtteranceGoesUpWithItsLeadInAndOneEndOfAudio) {
     for (int i = 0; i < 16; ++i) want.push_back(200 + i);
     EXPECT_EQ(values, want);
     EXPECT_EQ(sent[21], Json::parse(R"({"realtimeInput": {"audioStreamEnd": true}})"));
+    ASSERT_TRUE(wait_for_signal("sig_status|thinking|THINKING..."));
     const QStringList status = sig->of("sig_status");
     const int listening = status.indexOf("listening|LISTENING");
     ASSERT_GE(listening, 0);

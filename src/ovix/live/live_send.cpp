@@ -35,9 +35,8 @@ Json image_frame_msg(const QString& b64_jpeg) {
 
 SendTask::SendTask(LiveRun* run) : LiveTask(run) {}
 
-SendTask::~SendTask() {
-    if (run_) run_->sender_wake = nullptr;
-}
+// The task dies with its run (its parent), whose wake-up function goes with it.
+SendTask::~SendTask() = default;
 
 void SendTask::start() {
     timer_ = new QTimer(this);
