@@ -97,7 +97,8 @@ public:
 
 // Where the audio, sending, receiving and tool parts plug into every worker. Empty members keep
 // the built-in minimum (no microphone, a speaker that only drains, an idle sender, server
-// content ignored, tool calls answered through the router without user-interface reports).
+// content ignored, tool calls answered through the router without user-interface reports);
+// audio_live_parts() in live/live_audio.h gives the real microphone, speaker and sender.
 struct LiveParts {
     std::function<void(GeminiWorker& worker)> start_mic_thread;                 // once per worker
     std::function<std::unique_ptr<RunSpeaker>(LiveRun& run)> start_speaker;      // once per run
