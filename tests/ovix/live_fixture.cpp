@@ -49,6 +49,7 @@ void LiveTest::SetUp() {
     set_live_tool_dispatch({});
     set_live_memory_hooks({});
     set_live_persona_prompt_source({});
+    set_live_api_key_source({});
     logs = std::make_unique<zuvo::test::LogCapture>();
 }
 

@@ -15,7 +15,7 @@ using zuvo::Json;
 namespace {
 
 // A speaker that never consumes, so the test sees what the receive path queued.
-class HeldSpeaker : public Speaker {
+class HeldSpeaker : public RunSpeaker {
 public:
     bool wait_finished(double) override { return true; }
 };

@@ -187,7 +187,8 @@ void MicCapture::stream(std::unique_ptr<AudioInput>& input) {
             } catch (...) {
             }
             try {
-                queue_->put_nowait(std::move(frame));  // a full queue drops the new frame
+                // A full queue drops the new frame.
+                if (queue_->put_nowait(std::move(frame)) && hooks_.queued) hooks_.queued();
             } catch (...) {
             }
         }

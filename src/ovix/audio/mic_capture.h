@@ -52,6 +52,7 @@ struct MicHooks {
     std::function<std::optional<int>()> device;  // the configured device, read at every open
     std::function<void(double)> energy;          // each queued frame's level
     std::function<void(const QString&)> error;   // chat lines
+    std::function<void()> queued;                // after each frame put into the queue
     int rate = 16000;
     int frames = 320;
 };

@@ -38,11 +38,12 @@ private:
 GeminiWorker::GeminiWorker() : _prompt(live_persona_prompt()) {}
 
 GeminiWorker::~GeminiWorker() {
+    running = false;
     if (thread_) {
-        running = false;
         thread_->wait();  // only reached when a started worker is deleted instead of released
         delete thread_;
     }
+    std::atomic_store(&mic_thread_, std::shared_ptr<void>());  // ends and joins the microphone thread
 }
 
 void GeminiWorker::set_mic(bool on) { mic_on = on; }
@@ -110,7 +111,16 @@ void GeminiWorker::_safe_send(const QByteArray& data) {
 }
 
 void GeminiWorker::push_screen_frame(const QString& b64_jpeg) {
-    if (auto q = screen_queue()) q->put_nowait(b64_jpeg);
+    if (auto q = screen_queue())
+        if (q->put_nowait(b64_jpeg)) wake_sender();
+}
+
+void GeminiWorker::wake_sender() {
+    auto loop = get_loop();
+    if (!loop || loop->is_closed()) return;
+    loop->submit([this] {
+        if (auto run = current_run()) run->wake_sender();
+    });
 }
 
 void GeminiWorker::start_thread() {
@@ -154,7 +164,7 @@ void GeminiWorker::pause(const QString& what, double seconds) {
 // ---- reconnect loop ------------------------------------------------------------------------
 
 void GeminiWorker::_main() {
-    std::atomic_store(&_mic_q, std::make_shared<MicQueue>(600));
+    std::atomic_store(&_mic_q, std::make_shared<MicQueue>(MIC_QUEUE_SIZE));
     std::atomic_store(&_screen_q, std::make_shared<ScreenQueue>(30));
     if (const auto starter = live_parts().start_mic_thread) starter(*this);
     const LiveTiming& t = timing_;
@@ -310,7 +320,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     else
         emit sig_sys_msg(history ? QStringLiteral("🔄 Session resumed — memory intact ✅") : QStringLiteral("⚡  ZUVO ONLINE"));
 
-    run->aq = std::make_shared<SpeakerQueue>(600);
+    run->aq = std::make_shared<SpeakerQueue>(SPEAKER_QUEUE_SIZE);
     run->stop = std::make_shared<std::atomic<bool>>(false);
 
     if (has_handle) {
@@ -324,7 +334,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     }
 
     const LiveParts parts = live_parts();
-    std::unique_ptr<Speaker> speaker = parts.start_speaker ? parts.start_speaker(*run) : start_draining_speaker(*run);
+    std::unique_ptr<RunSpeaker> speaker = parts.start_speaker ? parts.start_speaker(*run) : start_draining_speaker(*run);
 
     std::vector<LiveTask*> tasks;
     LiveTask* send = parts.make_send_task ? parts.make_send_task(*run) : nullptr;
@@ -358,10 +368,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
 
     // Clean-up: the speaker ends, the socket is forgotten.
     run->stop->store(true);
-    if (!run->aq->put_nowait(std::nullopt)) {
-        run->aq->clear();
-        run->aq->put_nowait(std::nullopt);
-    }
+    put_end_of_turn(*run->aq);  // never waits, even on a full queue
     speaker->wait_finished(t.speaker_join);
     speaker.reset();
     std::atomic_store(&_ws, std::shared_ptr<QWebSocket>());

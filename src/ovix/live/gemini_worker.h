@@ -75,6 +75,11 @@ public:
     std::shared_ptr<ScreenQueue> screen_queue() const { return std::atomic_load(&_screen_q); }
     // The current run, while one is open (worker thread only).
     std::shared_ptr<LiveRun> current_run() const { return current_run_.lock(); }
+    // Tells the current run's sender, from any thread, that a frame is waiting in a queue.
+    void wake_sender();
+    // Keeps the microphone thread's owner until the worker is destroyed (its thread reads the
+    // worker's flags, so the worker waits for it then).
+    void keep_mic_thread(std::shared_ptr<void> owner) { std::atomic_store(&mic_thread_, std::move(owner)); }
 
 signals:
     void sig_status(const QString& state, const QString& label);
@@ -112,6 +117,7 @@ private:
     LiveTiming timing_;
     std::function<void(const QString&, double)> pause_observer_;
     QThread* thread_ = nullptr;
+    std::shared_ptr<void> mic_thread_;
     std::atomic<bool> thread_done_{false};
 };
 

@@ -35,20 +35,14 @@ QString fragment(const Json& sc, const char* nested, const char* flat) {
     return text_at(sc, flat);
 }
 
-std::vector<float> decode_pcm(const Json& data) {
+AudioBlock decode_pcm(const Json& data) {
     if (!data.is_string()) throw std::invalid_argument("audio part without base64 data");
     const std::string& s = data.get_ref<const std::string&>();
     const auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(s), QByteArray::AbortOnBase64DecodingErrors);
     if (!r) throw std::invalid_argument("audio data is not valid base64");
     const QByteArray& pcm = *r;
     if (pcm.size() % 2) throw std::invalid_argument("audio data has an odd number of bytes");
-    std::vector<float> out(size_t(pcm.size() / 2));
-    const auto* p = reinterpret_cast<const unsigned char*>(pcm.constData());
-    for (size_t i = 0; i < out.size(); ++i) {
-        const int16_t v = int16_t(uint16_t(p[2 * i]) | uint16_t(p[2 * i + 1]) << 8);
-        out[i] = float(v) / 32768.0f;
-    }
-    return out;
+    return pcm16_to_block(pcm);
 }
 
 void record_turn(const QString& conv_role, const QString& role, const QString& text) {
@@ -86,8 +80,7 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
         emit w.sig_status(QStringLiteral("listening"), QStringLiteral("LISTENING"));
         ovix_buf_.clear();
         speaking_ = false;
-        while (run.aq->get_nowait()) {
-        }
+        drain_speaker_queue(*run.aq);
     }
     if (sc.contains("modelTurn")) {
         const Json& turn = sc["modelTurn"];
@@ -107,10 +100,10 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
                     emit w.sig_status(QStringLiteral("speaking"), QStringLiteral("SPEAKING"));
                 }
                 if (!inl.contains("data")) throw std::invalid_argument("audio part without data");
-                std::vector<float> block = decode_pcm(inl["data"]);
+                AudioBlock block = decode_pcm(inl["data"]);
                 const double now = zuvo::clock().wall();
                 w._bot_audio_until = std::max(now, w._bot_audio_until.load()) + double(block.size()) / double(SPK_RATE);
-                run.aq->put_nowait(SpeakerItem(std::move(block)));  // a full queue drops the block
+                put_audio_block(*run.aq, std::move(block));  // a full queue drops the block
             }
         }
     }
@@ -130,7 +123,7 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
 void ReceivePath::end_of_turn(LiveRun& run) {
     GeminiWorker& w = run.worker();
     // Never waits: on a full queue the oldest item gives way so the speaker still sees the marker.
-    run.aq->put_dropping_oldest(SpeakerItem());
+    put_end_of_turn(*run.aq);
     const QString a = zuvo::strip(ovix_buf_);
     if (!a.isEmpty()) {
         emit w.sig_ovix_msg(a);

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "audio/mic_capture.h"
+#include "audio/speaker.h"
 #include "live/live_failure.h"
 #include "live/live_timing.h"
 #include "zuvo/json.h"
@@ -28,13 +30,9 @@ namespace ovix {
 using zuvo::Json;
 class GeminiWorker;
 
-// One 20 ms microphone frame (640 bytes of 16-bit PCM) and its RMS level.
-using MicFrame = std::pair<QByteArray, double>;
-// One speaker item: float samples at SPK_RATE, or the end-of-turn marker (nullopt).
-using SpeakerItem = std::optional<std::vector<float>>;
-using MicQueue = zuvo::BoundedQueue<MicFrame>;
+// The microphone frame and queue come from audio/mic_capture.h, the speaker item (a shared
+// block of float samples, or a null end-of-turn marker) and queue from audio/speaker.h.
 using ScreenQueue = zuvo::BoundedQueue<QString>;
-using SpeakerQueue = zuvo::BoundedQueue<SpeakerItem>;
 
 // The worker thread's event loop. submit() may be called from any thread; the rest only on the
 // loop's own thread.
@@ -82,9 +80,9 @@ private:
 };
 
 // The speaker side of one run. It consumes the run's speaker queue until the stop flag is set.
-class Speaker {
+class RunSpeaker {
 public:
-    virtual ~Speaker() = default;
+    virtual ~RunSpeaker() = default;
     // Waits up to `seconds` for the speaker thread to end; a thread still running is left behind.
     virtual bool wait_finished(double seconds) = 0;
 };
@@ -99,10 +97,11 @@ public:
 
 // Where the audio, sending, receiving and tool parts plug into every worker. Empty members keep
 // the built-in minimum (no microphone, a speaker that only drains, an idle sender, server
-// content ignored, tool calls answered through the router without user-interface reports).
+// content ignored, tool calls answered through the router without user-interface reports);
+// audio_live_parts() in live/live_audio.h gives the real microphone, speaker and sender.
 struct LiveParts {
     std::function<void(GeminiWorker& worker)> start_mic_thread;                 // once per worker
-    std::function<std::unique_ptr<Speaker>(LiveRun& run)> start_speaker;         // once per run
+    std::function<std::unique_ptr<RunSpeaker>(LiveRun& run)> start_speaker;      // once per run
     std::function<LiveTask*(LiveRun& run)> make_send_task;                       // once per run
     std::function<std::unique_ptr<LiveReceiver>(LiveRun& run)> make_receiver;   // once per run
     std::function<void(LiveRun& run, const Json& call)> handle_tool_call;        // once per call
@@ -140,6 +139,11 @@ public:
     std::shared_ptr<SpeakerQueue> aq;
     std::shared_ptr<std::atomic<bool>> stop;
     bool go_away = false;
+    // Set by the sending task: runs a pass at once when input has arrived (loop thread only).
+    std::function<void()> sender_wake;
+    void wake_sender() {
+        if (sender_wake) sender_wake();
+    }
 
     // -- used by the worker and the receive task --
     void open(const QString& url);

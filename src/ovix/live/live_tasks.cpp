@@ -169,7 +169,7 @@ void IdleSendTask::start() {
 
 namespace {
 
-class DrainingSpeaker : public Speaker {
+class DrainingSpeaker : public RunSpeaker {
 public:
     DrainingSpeaker(std::shared_ptr<SpeakerQueue> aq, std::shared_ptr<std::atomic<bool>> stop)
         : state_(std::make_shared<State>()) {
@@ -196,7 +196,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Speaker> start_draining_speaker(LiveRun& run) {
+std::unique_ptr<RunSpeaker> start_draining_speaker(LiveRun& run) {
     return std::make_unique<DrainingSpeaker>(run.aq, run.stop);
 }
 

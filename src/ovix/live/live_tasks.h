@@ -51,6 +51,6 @@ private:
 };
 
 // Drains the speaker queue on a thread of its own until the stop flag is set.
-std::unique_ptr<Speaker> start_draining_speaker(LiveRun& run);
+std::unique_ptr<RunSpeaker> start_draining_speaker(LiveRun& run);
 
 }  // namespace ovix

@@ -10,6 +10,7 @@
 
 #include "audio/devices.h"
 #include "skelda/theme.h"
+#include "startup/live_wiring.h"
 #include "startup/modules.h"
 #include "tuneset/tuneset.h"
 #include "window/web_setup.h"
@@ -125,6 +126,7 @@ int direct_start(int argc, char** argv) {
             else list_audio_devices();
             return 0;
         }
+    wire_live_session(m);
     prepare_web_views();
     QApplication app(argc, argv);
     Started s = start_application(app, m, window_factory());

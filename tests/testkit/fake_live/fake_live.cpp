@@ -76,7 +76,8 @@ private:
     void on_frame(int opcode, const QByteArray& payload);
     void on_message(int opcode, const QByteArray& payload);
     void after_setup();
-    void run_steps(size_t i);
+    void run_steps(size_t i) { run_steps(entry_.value("steps", Json::array()), i); }
+    void run_steps(const Json& steps, size_t i);
     void write_frame(int opcode, const QByteArray& payload);
 
     LiveCore* core_;
@@ -100,6 +101,8 @@ public:
     mutable std::mutex m;
     Json scenario = Json::object();
     std::vector<LiveClientFrame> frames;
+    std::vector<LiveServerMessage> sent;
+    std::function<void(const LiveClientFrame&)> observer;
     std::vector<LiveConnectionRecord> conns;
     std::map<int, QPointer<LiveConn>> live;
 
@@ -114,8 +117,13 @@ public:
         return !scenario.value("text_frames", false);
     }
     void record_frame(LiveClientFrame f) {
-        std::lock_guard<std::mutex> l(m);
-        frames.push_back(std::move(f));
+        std::function<void(const LiveClientFrame&)> obs;
+        {
+            std::lock_guard<std::mutex> l(m);
+            frames.push_back(f);
+            obs = observer;
+        }
+        if (obs) obs(f);
     }
     template <typename F>
     void update(int index, F fn) {
@@ -280,7 +288,16 @@ void LiveConn::on_frame(int opcode, const QByteArray& payload) {
 }
 
 void LiveConn::on_message(int, const QByteArray& payload) {
-    if (got_setup_) return;
+    if (got_setup_) {
+        // Replies to the end of the user's audio.
+        if (entry_.contains("on_audio_end") && payload.contains("audioStreamEnd")) {
+            Json j;
+            if (json_parse(payload.toStdString(), j) && j.is_object() && j.contains("realtimeInput") &&
+                j["realtimeInput"].is_object() && j["realtimeInput"].value("audioStreamEnd", false))
+                run_steps(entry_["on_audio_end"], 0);
+        }
+        return;
+    }
     got_setup_ = true;
     core_->update(index_, [&](LiveConnectionRecord& r) { r.setup = payload; });
     after_setup();
@@ -305,12 +322,11 @@ void LiveConn::after_setup() {
     });
 }
 
-void LiveConn::run_steps(size_t i) {
-    const Json steps = entry_.value("steps", Json::array());
+void LiveConn::run_steps(const Json& steps, size_t i) {
     if (!steps.is_array() || i >= steps.size()) return;
     const Json step = steps[i];
     QPointer<LiveConn> self(this);
-    QTimer::singleShot(step.value("after_ms", 0), this, [self, step, i] {
+    QTimer::singleShot(step.value("after_ms", 0), this, [self, steps, step, i] {
         if (!self || !self->socket_ || self->socket_->state() != QAbstractSocket::ConnectedState) return;
         if (step.contains("send")) self->send_json(step["send"]);
         if (step.contains("send_raw")) self->send_raw(QByteArray::fromStdString(step["send_raw"].get<std::string>()));
@@ -323,12 +339,18 @@ void LiveConn::run_steps(size_t i) {
             self->drop();
             return;
         }
-        self->run_steps(i + 1);
+        self->run_steps(steps, i + 1);
     });
 }
 
 void LiveConn::write_frame(int opcode, const QByteArray& payload) {
-    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) socket_->write(frame_bytes(opcode, payload));
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+    if (opcode == 1 || opcode == 2) {
+        std::lock_guard<std::mutex> l(core_->m);
+        core_->sent.push_back({index_, now_mono(), payload});
+    }
+    socket_->write(frame_bytes(opcode, payload));
+    socket_->flush();
 }
 
 void LiveConn::send_json(const Json& msg) {
@@ -441,6 +463,16 @@ QString FakeLiveServer::host() const { return QStringLiteral("127.0.0.1:%1").arg
 std::vector<LiveClientFrame> FakeLiveServer::frames() const {
     std::lock_guard<std::mutex> l(impl_->core->m);
     return impl_->core->frames;
+}
+
+std::vector<LiveServerMessage> FakeLiveServer::sent() const {
+    std::lock_guard<std::mutex> l(impl_->core->m);
+    return impl_->core->sent;
+}
+
+void FakeLiveServer::set_frame_observer(std::function<void(const LiveClientFrame&)> observer) {
+    std::lock_guard<std::mutex> l(impl_->core->m);
+    impl_->core->observer = std::move(observer);
 }
 
 std::vector<LiveClientFrame> FakeLiveServer::frames(int conn) const {

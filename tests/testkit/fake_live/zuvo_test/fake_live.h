@@ -3,6 +3,7 @@
 // (see README.md). It records every client frame with a monotonic time stamp.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,13 @@ struct LiveClientFrame {
     QByteArray payload;    // whole message (continuations joined); close: the reason bytes
     int close_code = -1;   // close frames only; -1 when none was given
     QString close_reason;
+};
+
+// A data message the server wrote, with the monotonic time of the write.
+struct LiveServerMessage {
+    int conn = 0;
+    double at = 0;
+    QByteArray payload;
 };
 
 struct LiveConnectionRecord {
@@ -44,6 +52,10 @@ public:
     QString host() const;  // "127.0.0.1:PORT"
 
     std::vector<LiveClientFrame> frames() const;
+    // Data messages the server sent, in order.
+    std::vector<LiveServerMessage> sent() const;
+    // Sees every client frame as it is recorded, on the server's thread.
+    void set_frame_observer(std::function<void(const LiveClientFrame&)> observer);
     std::vector<LiveClientFrame> frames(int conn) const;
     // Data messages (text or binary) of one connection, parsed as JSON where they parse.
     std::vector<Json> messages(int conn) const;
