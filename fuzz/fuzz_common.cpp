@@ -19,7 +19,9 @@ void init() {
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zuvo-fuzz-XXXXXX"));
+    // In memory where there is such a place: the stores sync every write to disk.
+    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    dir = new QTemporaryDir(base + QStringLiteral("/zuvo-fuzz-XXXXXX"));
     qputenv("HOME", dir->path().toUtf8());
     qunsetenv("GEMINI_API_KEY");
     qputenv("QT_QPA_PLATFORM", "offscreen");

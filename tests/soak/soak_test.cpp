@@ -182,7 +182,11 @@ TEST_F(Soak, WorkerSurvivesAHundredFaultsInARowAndLosesNoTurn) {
         const bool next_stalls = c + 1 < FAULTS && fault_at(c + 1) == Fault::Stall;
         ASSERT_TRUE(zuvo::test::wait_until(
             [&] { return next_stalls ? server->connection_count() > c + 1 : upgraded(c + 1); }, WAIT));
-        ASSERT_EQ(on_disk(), expected);
+        // The next connection's turn may already have landed as well.
+        Json with_next = expected;
+        if (c + 1 == FAULTS || takes_turn(fault_at(c + 1))) add_records(with_next, c + 1);
+        const Json now = on_disk();
+        ASSERT_TRUE(now == expected || now == with_next) << now.dump();
         ++survived[name_of(f)];
     }
 
