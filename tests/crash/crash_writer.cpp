@@ -1,39 +1,60 @@
-// Writes one store over and over until killed. Each write is whole: a counter and a payload
-// derived from it, so a reader can tell a complete write from a mix of two.
-#include <QCoreApplication>
+// The child's side: writes one store over and over through the store's own code until killed.
+#include <QDir>
 #include <QString>
-#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
+#include "crash_content.h"
+#include "dernwick/tasks.h"
+#include "live/conversation_memory.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/files.h"
 #include "zuvo/json.h"
+#include "zuvo/text.h"
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (argc < 2) return 2;
-    const QString store = QString::fromUtf8(argv[1]);
-    const QString target = argc > 2 ? QString::fromUtf8(argv[2]) : QString();
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-    // Go on counting from what the file holds, so consecutive children never repeat a counter.
-    long start = 0;
-    zuvo::Json current;
-    const QString file = store == "settings" ? tuneset::_path() : target;
-    if (zuvo::read_json_file(file, current) == zuvo::StoreState::Ok && current.is_object()) {
-        if (current.contains("n")) start = current["n"].get<long>();
-        if (current.contains("tick")) start = current["tick"].get<long>();
+namespace crash {
+
+using zuvo::Json;
+
+namespace {
+
+// The number of the write the file holds now: the writer goes on from there.
+long current_number(const QString& store, const Json& file) {
+    const Json part = written_part(store, file);
+    if (store == "memory" || store == "tasks") {
+        if (!part.is_array() || part.empty()) return 0;
+        const Json& rec = store == "memory" ? part.back() : part.front();
+        const std::string s = store == "memory" ? rec["text"].get<std::string>().substr(5) : rec["id"].get<std::string>();
+        return std::stol(s);
     }
+    return part.is_object() && part.contains("n") ? part["n"].get<long>() : 0;
+}
+
+}  // namespace
+
+void write_forever(const QString& store, int fd) {
+    const QString file = store_file(store, QDir::homePath());
+    Json now;
+    const long start = zuvo::read_json_file(file, now) == zuvo::StoreState::Ok ? current_number(store, now) : 0;
+    std::unique_ptr<ovix::ConversationMemory> memory;
+    if (store == "memory") memory = std::make_unique<ovix::ConversationMemory>();
     for (long n = start + 1;; ++n) {
-        const std::string pad(size_t(2000 + (n % 97) * 50), char('a' + n % 26));
+        const Json c = content(store, n);
         if (store == "settings") {
-            tuneset::set_("tick", n);  // a second key, rewritten around the record
-            tuneset::set_("rec", zuvo::Json{{"n", n}, {"pad", pad + std::to_string(n)}});
-        } else if (store == "atomic") {
-            zuvo::Json j = {{"n", n}, {"pad", pad + std::to_string(n)}};
-            const std::string text = zuvo::json_dumps(j);
-            zuvo::write_file_atomic(target, QByteArray(text.data(), int(text.size())));
+            tuneset::set_("rec", c);
+        } else if (store == "memory") {
+            const Json& last = c.back();
+            memory->add(zuvo::qs(last["role"].get<std::string>()), zuvo::qs(last["text"].get<std::string>()));
+        } else if (store == "tasks") {
+            dernwick::_tasks_save(c);
         } else {
-            return 2;
+            const std::string text = zuvo::json_dumps(c);
+            zuvo::write_file_atomic(file, QByteArray(text.data(), int(text.size())));
         }
+        const std::string line = "done " + std::to_string(n) + "\n";
+        if (::write(fd, line.data(), line.size()) < 0) return;
     }
 }
+
+}  // namespace crash

@@ -154,6 +154,8 @@ public:
     std::optional<QByteArray> take_message();
     void set_message_sink(std::function<void(const QByteArray&)> sink);
     void set_close_sink(std::function<void(const LiveFailure&)> sink);
+    // Hands a server message to the run as if it had arrived on the socket.
+    void deliver(const QByteArray& payload) { on_payload(payload); }
     LiveFailure close_failure() const;
     void release_socket();  // aborts what is left of the connection and forgets it
 
