@@ -15,6 +15,8 @@
 #include "fennick/chat_widget.h"
 #include "live/conversation_memory.h"
 #include "live/gemini_worker.h"
+#include "live/live_audio.h"
+#include "live/live_run.h"
 #include "live/live_settings.h"
 #include "live/live_sources.h"
 #include "skelda/home_hero.h"
@@ -24,6 +26,7 @@
 #include "skelda/theme.h"
 #include "startup/modules.h"
 #include "window/window.h"
+#include "zuvo_test/fake_audio.h"
 #include "zuvo_test/fake_live.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/test_ca.h"
@@ -71,6 +74,7 @@ protected:
             return !w;
         }, 20000));
         modules.reset();
+        set_live_parts({});
         server.reset();
         set_conv_memory(nullptr);
         set_live_api_key_source({});
@@ -79,6 +83,7 @@ protected:
     std::unique_ptr<zuvo::test::FakeLiveServer> server;
     std::unique_ptr<Modules> modules;
     std::unique_ptr<OVIXWindow> win;
+    std::shared_ptr<zuvo::test::FakeAudio> audio;
     QTemporaryDir empty;
 };
 
@@ -92,6 +97,16 @@ TEST_F(WindowPaint, HomePageThenATypedMessageRoundTrip) {
     o.program_dir = empty.path();
     o.run_load_steps = false;
     modules = Modules::load(o);
+    // The session's real audio parts over the fake backend: a silent microphone, a speaker
+    // that records what it is given.
+    audio = zuvo::test::FakeAudio::create();
+    audio->add_device("Headset Microphone (USB Audio)", 1, 0, 16000);
+    audio->set_default_output(audio->add_device("Speakers (USB Audio)", 0, 2, 48000));
+    LiveAudioTiming at;
+    at.mic.reopen_pause = 0.01;
+    at.mic.backoff_step = 0.01;
+    at.speaker_reopen_pause = 0.01;
+    set_live_parts(audio_live_parts(audio, at));
     win = std::make_unique<OVIXWindow>(std::nullopt, modules.get(), WindowTiming(), [](GeminiWorker& w) {
         LiveTiming t = LiveTiming().scaled(0.01);
         t.open_timeout = 10;
@@ -127,6 +142,17 @@ TEST_F(WindowPaint, HomePageThenATypedMessageRoundTrip) {
     }, 10000));
     server->send(0, zuvo::Json{{"serverContent", {{"outputTranscription", {{"text", "Main bilkul theek hoon! "}}}}}});
     server->send(0, zuvo::Json{{"serverContent", {{"outputTranscription", {{"text", "Aap batao?"}}}}}});
+    // One spoken chunk of the answer: 960 samples of a ramp, 24 kHz 16-bit little-endian.
+    QByteArray pcm;
+    for (int i = 0; i < 960; ++i) {
+        const int16_t v = int16_t((i - 480) * 40);
+        pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+    }
+    server->send(0, zuvo::Json{{"serverContent",
+                                {{"modelTurn",
+                                  {{"parts", zuvo::Json::array({zuvo::Json{
+                                                 {"inlineData", {{"mimeType", "audio/pcm;rate=24000"},
+                                                                 {"data", pcm.toBase64().toStdString()}}}}})}}}}}});
     server->send(0, zuvo::Json{{"serverContent", {{"turnComplete", true}}}});
     auto has = [&](const QString& t) {
         for (QLabel* l : win->_chat->findChildren<QLabel*>())
@@ -135,6 +161,10 @@ TEST_F(WindowPaint, HomePageThenATypedMessageRoundTrip) {
     };
     ASSERT_TRUE(zuvo::test::wait_until([&] { return has("Main bilkul theek hoon! Aap batao?"); }, 10000));
     EXPECT_TRUE(has("Namaste ZUVO, kaise ho?"));
+    // The spoken chunk reaches the speaker whole and in order.
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return audio->played().size() >= 960; }, 10000));
+    const std::vector<float> played = audio->played();
+    for (int i = 0; i < 960; i += 97) EXPECT_FLOAT_EQ(played[size_t(i)], float((i - 480) * 40) / 32768.0f) << i;
     EXPECT_EQ(win->_pages->currentIndex(), 1);
     QTest::qWait(300);
     QImage chat = win->grab().toImage();
