@@ -3,6 +3,7 @@
 #include <QRecursiveMutex>
 
 #include "dernwick/tasks.h"
+#include "zuvo/text.h"
 
 namespace fennick {
 
@@ -72,6 +73,19 @@ void bind_task_ops(const std::optional<TaskOps>& candidate) {
 }
 
 bool HAS_TASK_MANAGER() { return bound().real; }
+
+QString task_text(const Json& record, const char* key) {
+    if (!record.is_object()) return QString();
+    auto it = record.find(key);
+    if (it == record.end() || !it->is_string()) return QString();
+    return zuvo::qs(it->get<std::string>());
+}
+
+bool task_has_id(const Json& record, const QString& id) {
+    if (!record.is_object()) return false;
+    auto it = record.find("id");
+    return it != record.end() && it->is_string() && zuvo::qs(it->get<std::string>()) == id;
+}
 
 Json _tm_tasks_load() { return bound().ops.tasks_load(); }
 void _tm_tasks_save(const Json& tasks) { bound().ops.tasks_save(tasks); }

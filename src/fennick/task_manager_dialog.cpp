@@ -24,19 +24,6 @@ namespace fennick {
 
 namespace {
 
-QString str_field(const Json& record, const char* key) {
-    if (!record.is_object()) return QString();
-    auto it = record.find(key);
-    if (it == record.end() || !it->is_string()) return QString();
-    return zuvo::qs(it->get<std::string>());
-}
-
-bool has_id(const Json& record, const QString& id) {
-    if (!record.is_object()) return false;
-    auto it = record.find("id");
-    return it != record.end() && it->is_string() && zuvo::qs(it->get<std::string>()) == id;
-}
-
 QString load_problem(const QString& error) {
     return QStringLiteral("❌ Tasks load nahi ho paaye (") + zuvo::scrub_secrets(error) +
            QStringLiteral(") — file theek hone tak koi badlav save nahi hoga.");
@@ -150,13 +137,13 @@ QString TaskManagerDialog::iso_micro(double epoch_seconds) {
 }
 
 QString TaskManagerDialog::row_text(const Json& record) {
-    const QString mark = str_field(record, "status") == QLatin1String("done") ? QStringLiteral("✅") : QStringLiteral("⏳");
-    const QString due = str_field(record, "due");
+    const QString mark = task_text(record, "status") == QLatin1String("done") ? QStringLiteral("✅") : QStringLiteral("⏳");
+    const QString due = task_text(record, "due");
     QString suffix;
     if (!due.isEmpty())
         suffix = QStringLiteral("  (due: ") + zuvo::cut_chars(due, 16).replace(QLatin1Char('T'), QLatin1Char(' ')) +
                  QStringLiteral(")");
-    return mark + QLatin1Char(' ') + str_field(record, "title") + suffix;
+    return mark + QLatin1Char(' ') + task_text(record, "title") + suffix;
 }
 
 void TaskManagerDialog::_reload() {
@@ -238,7 +225,7 @@ void TaskManagerDialog::_mark_done() {
     if (!id || id->isEmpty()) return;
     if (!change_tasks([&](Json& tasks) {
             for (Json& record : tasks)
-                if (has_id(record, *id)) record["status"] = "done";
+                if (task_has_id(record, *id)) record["status"] = "done";
         }))
         return;
     _reload();
@@ -250,7 +237,7 @@ void TaskManagerDialog::_delete_task() {
     if (!change_tasks([&](Json& tasks) {
             Json kept = Json::array();
             for (const Json& record : tasks)
-                if (!has_id(record, *id)) kept.push_back(record);
+                if (!task_has_id(record, *id)) kept.push_back(record);
             tasks = std::move(kept);
         }))
         return;

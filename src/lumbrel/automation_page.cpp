@@ -41,19 +41,6 @@ const Routine ROUTINES[] = {
     {"Clean Up", "trash", "Mere Downloads folder ko organize karne ke tips do.", std::nullopt},
 };
 
-QString str_field(const Json& record, const char* key) {
-    if (!record.is_object()) return QString();
-    auto it = record.find(key);
-    if (it == record.end() || !it->is_string()) return QString();
-    return zuvo::qs(it->get<std::string>());
-}
-
-bool has_id(const Json& record, const QString& id) {
-    if (!record.is_object()) return false;
-    auto it = record.find("id");
-    return it != record.end() && it->is_string() && zuvo::qs(it->get<std::string>()) == id;
-}
-
 QString load_problem(const QString& error) {
     return QStringLiteral("Tasks load nahi ho paaye (") + zuvo::scrub_secrets(error) +
            QStringLiteral(") — file theek hone tak koi badlav save nahi hoga.");
@@ -157,11 +144,11 @@ AutomationPage::AutomationPage(Bus* bus_, QWidget* parent)
 void AutomationPage::on_show() { reload(); }
 
 QString AutomationPage::row_text(const Json& record) {
-    const QString mark = str_field(record, "status") == QLatin1String("done") ? QStringLiteral("✅") : QStringLiteral("⏳");
+    const QString mark = fennick::task_text(record, "status") == QLatin1String("done") ? QStringLiteral("✅") : QStringLiteral("⏳");
     QString title;
     if (record.is_object() && record.contains("title")) title = display_text(record["title"]);
     QString text = mark + QStringLiteral("  ") + title;
-    const QString due = str_field(record, "due");
+    const QString due = fennick::task_text(record, "due");
     if (!due.isEmpty())
         text += QStringLiteral("    ·  ") + zuvo::cut_chars(due, 16).replace(QLatin1Char('T'), QLatin1Char(' '));
     return text;
@@ -179,7 +166,7 @@ void AutomationPage::reload() {
     notice->hide();
     for (const Json& record : loaded.tasks) {
         auto* item = new QListWidgetItem(row_text(record));
-        const QString id = str_field(record, "id");
+        const QString id = fennick::task_text(record, "id");
         if (!id.isNull()) item->setData(Qt::UserRole, id);
         list->addItem(item);
     }
@@ -253,7 +240,7 @@ void AutomationPage::_done() {
     if (!tid || tid->isEmpty()) return;
     change_tasks([&](Json& tasks) {
         for (Json& record : tasks)
-            if (has_id(record, *tid)) record["status"] = "done";
+            if (fennick::task_has_id(record, *tid)) record["status"] = "done";
     });
     reload();
 }
@@ -264,7 +251,7 @@ void AutomationPage::_del() {
     change_tasks([&](Json& tasks) {
         Json kept = Json::array();
         for (const Json& record : tasks)
-            if (!has_id(record, *tid)) kept.push_back(record);
+            if (!fennick::task_has_id(record, *tid)) kept.push_back(record);
         tasks = std::move(kept);
     });
     reload();

@@ -56,6 +56,10 @@ void _tm_set_reminder(const QString& title, const QString& due_iso);
 TaskListLoad _tm_tasks_load_checked();
 QRecursiveMutex* _tm_tasks_lock();
 
+// A task record's text field ("" when missing or not text), and whether its id is `id`.
+QString task_text(const Json& record, const char* key);
+bool task_has_id(const Json& record, const QString& id);
+
 // Stand-in for the screen-share component's button when that component is absent.
 class ScreenShareButton : public QPushButton {
     Q_OBJECT
