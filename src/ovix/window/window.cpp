@@ -93,16 +93,17 @@ OVIXWindow::OVIXWindow(std::optional<QString> api_key, Modules* modules, const W
     });
 
     _build_ui();
-    _init_cam_vision();
-    _init_screenshare();
-    _init_edge_glow();
-    _init_float_orb();
+    _voice_state = QStringLiteral("standby");
+    _screenread_until = 0.0;
+    _init_parts();
     _start_worker();
 }
 
 OVIXWindow::~OVIXWindow() {
     replace_timer_->stop();
     _retire_worker();
+    // The parts call back into the window: they go while all of it is still there.
+    _drop_parts();
     // The pages hold the bus: they go first, then the state writer, then the bus.
     delete takeCentralWidget();
     if (_zuvo_coder_overlay) delete _zuvo_coder_overlay;
@@ -195,10 +196,8 @@ void OVIXWindow::_build_ui() {
     _p_media = media.page;
     StudioPageParts studio = make_studio_page(_bus);
     _p_studio = studio.page;
-    if (studio.engine) {
-        connect(studio.engine, SIGNAL(sig_done(QString, QString)), this, SLOT(_on_studio_done(QString, QString)));
-        connect(studio.engine, SIGNAL(sig_error(QString)), this, SLOT(_on_studio_error(QString)));
-    }
+    // The hand-off part listens to the studio engine itself.
+    studio_engine_ = studio.engine;
 
     QWidget* chat_page = new lumbrel::ChatPage(_bus, _chat);
     QWidget* pc = make_desktop_page(QStringLiteral("pc"), _bus);
@@ -261,8 +260,6 @@ void OVIXWindow::_build_ui() {
     connect(_bus, &lumbrel::Bus::hexaloom, this, &OVIXWindow::_open_hexaloom_prompt);
     connect(_bus, &lumbrel::Bus::fullscreen, this, &OVIXWindow::_toggle_fullscreen);
     connect(_bus, &lumbrel::Bus::always_on_top, this, &OVIXWindow::_on_always_top);
-    connect(_bus, &lumbrel::Bus::deploy_site, this,
-            [this](const QString& folder) { _deploy_dir(folder, repo_name_of(folder), false); });
     connect(_bus, &lumbrel::Bus::toast, _statusbar, [this](const QString& text) { _statusbar->flash(text); });
     connect(_bus, &lumbrel::Bus::sens_changed, this, &OVIXWindow::_on_sens);
 
@@ -334,45 +331,5 @@ void OVIXWindow::resizeEvent(QResizeEvent* event) {
         _zuvo_coder_overlay->setGeometry(g.x(), g.y() + 40, g.width(), std::max(0, g.height() - 40));
     }
 }
-
-// ---- start path ------------------------------------------------------------------------------
-
-void OVIXWindow::_show_main() {
-    showNormal();
-    raise();
-    activateWindow();
-}
-
-void OVIXWindow::start_in_background() { hide(); }
-
-void OVIXWindow::first_run_setup() {}
-
-// ---- set-up steps of the optional parts (filled in by their own files) -----------------------
-
-void OVIXWindow::_init_cam_vision() {}
-void OVIXWindow::_init_screenshare() {}
-void OVIXWindow::_init_edge_glow() {
-    _voice_state = QStringLiteral("standby");
-    _screenread_until = 0.0;
-}
-void OVIXWindow::_init_float_orb() {}
-
-// ---- hand-offs, studio, deploys, screen share, edge glow, orb menu ----------------------------
-
-void OVIXWindow::_on_user_msg_hexaloom(const QString&) {}
-void OVIXWindow::_on_user_msg_quick(const QString&) {}
-void OVIXWindow::_on_user_live_website(const QString&) {}
-void OVIXWindow::_on_user_msg_website(const QString&) {}
-bool OVIXWindow::_trigger_zuvo_coder(const QString&, bool) { return false; }
-void OVIXWindow::_on_studio_done(const QString&, const QString&) {}
-void OVIXWindow::_on_studio_error(const QString&) {}
-void OVIXWindow::_on_zuvo_coder_done(const QString&) {}
-void OVIXWindow::_on_zuvo_coder_error(const QString&) {}
-void OVIXWindow::_deploy_dir(const QString&, const QString&, bool) {}
-void OVIXWindow::_open_zuvo_coder_prompt() {}
-void OVIXWindow::_open_hexaloom_prompt() {}
-void OVIXWindow::_on_screenshare() {}
-void OVIXWindow::_update_edge_glow() {}
-void OVIXWindow::_sync_orb_menu() {}
 
 }  // namespace ovix

@@ -10,8 +10,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
+#include "window/window_host.h"
 #include "window/window_timing.h"
 
 class QStackedWidget;
@@ -61,7 +63,7 @@ class Modules;
 // Page keys in stack order; "vision" is a second name of "media".
 extern const QStringList PAGE_KEYS;
 
-class OVIXWindow : public QMainWindow {
+class OVIXWindow : public QMainWindow, public WindowHost {
     Q_OBJECT
 public:
     // `modules`: the loaded main module (mod() when null). `api_key`: the model key, or none.
@@ -120,6 +122,45 @@ public:
     // Whether a worker replacement is waiting for its timer.
     bool replacement_pending() const;
     bool closed() const { return closed_; }
+    // The hand-off, vision, glow, orb, tray and set-up parts; null only while constructing.
+    WindowParts* parts() const { return parts_.get(); }
+
+    // ---- WindowHost: thin forwards to the fields and handlers above ----------------------------
+    QWidget* widget() override { return this; }
+    void add_sys(const QString& text) override;
+    void add_error(const QString& text) override;
+    void add_warning(const QString& text) override;
+    void add_hexaloom_badge(const QString& msg, bool success = true) override;
+    void add_screen_share_badge(bool active) override;
+    void set_status(const QString& state, const QString& label) override;
+    void set_orb_state(const QString& name) override;
+    void set_cam_button_text(const QString& text) override;
+    void set_screen_button_sharing(bool on) override;
+    void update_hexaloom_status(bool building, const QString& msg = QString()) override;
+    void update_camera_status(bool active) override;
+    void update_screenshare_status(bool active) override;
+    void update_camera_frame(const QImage& img) override;
+    void flash(const QString& text) override;
+    void show_page(const QString& key) override;
+    QWidget* cam_panel_holder() override;
+    void set_hero_orb_scale(double factor) override;
+    void set_voice_orb_size(int px) override;
+    bool has_worker() const override;
+    void send_text(const QString& text) override;
+    void push_screen_frame(const QString& b64_jpeg) override;
+    QObject* worker_ws() override;
+    QObject* worker_loop() override;
+    lumbrel::Bus* bus() override { return _bus; }
+    void set_bus_state(const QString& key, const zuvo::Json& value) override;
+    bool mic_on() const override { return _mic_on; }
+    QString voice_state() const override;
+    double screenread_until() const override { return _screenread_until; }
+    QString api_key() const override { return _API_KEY(); }
+    void on_mic_toggle() override { _on_mic_toggle(); }
+    void on_camera() override { _on_camera(); }
+    void on_api_change() override { _on_api_change(); }
+    StudioAccess* studio() override { return studio_access_.get(); }
+    void hide_coder_overlay() override;
 
 public slots:
     void _show_main();
@@ -209,6 +250,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void _build_ui();
@@ -220,11 +263,17 @@ private:
     void _retire_worker();
     QString _persona_prompt() const;
 
-    // Set-up steps of the optional parts, run by the constructor in this order.
-    void _init_cam_vision();
-    void _init_screenshare();
-    void _init_edge_glow();
-    void _init_float_orb();
+    // Set-up step of the optional parts (camera vision, screen share, edge glow, floating orb,
+    // tray, guardian, first run), run by the constructor after the interface.
+    void _init_parts();
+    // Deletes the parts, last made first; safe to call twice.
+    void _drop_parts();
+    // The camera, share and orb: the window's own when set, otherwise the parts'.
+    glimmet::CameraVisionManager* cv_mgr() const;
+    panecast::ScreenShareManager* ss_mgr() const;
+    bobbinet::FloatingOrb* float_orb() const;
+    bool in_orb_mode() const;
+    void _set_voice_state(const QString& s);
 
     Modules& m_;
     WindowTiming timing_;
@@ -235,6 +284,11 @@ private:
     bool replace_restart_ = false;
     bool closed_ = false;
     bool location_started_ = false;
+    QObject* studio_engine_ = nullptr;
+    std::unique_ptr<StudioAccess> studio_access_;
+    std::unique_ptr<WindowParts> parts_;
+    // Guards _voice_state, which the guardian's thread reads.
+    mutable std::mutex voice_m_;
 };
 
 using KESMARWindow = OVIXWindow;

@@ -31,9 +31,9 @@ namespace ovix {
 // ---- conversation and status -------------------------------------------------------------------
 
 void OVIXWindow::_on_status(const QString& state, const QString& label) {
-    _voice_state = state == QLatin1String("screenshare") ? QStringLiteral("standby") : state;
+    _set_voice_state(state == QLatin1String("screenshare") ? QStringLiteral("standby") : state);
     _update_edge_glow();
-    if (_ss_mgr && _ss_mgr->is_active() && state == QLatin1String("standby")) {
+    if (ss_mgr() && ss_mgr()->is_active() && state == QLatin1String("standby")) {
         _topbar->set_status(QStringLiteral("screenshare"), QStringLiteral("SCREEN SHARE ▣"));
         _set_orb_state(QStringLiteral("screenshare"));
         return;
@@ -50,7 +50,7 @@ void OVIXWindow::_on_energy(double level) {
     _p_voice->level->set_level(level);
     _statusbar->set_energy(level);
     _sidebar->update_mic_level(level);
-    if (_float_orb && _float_orb->isVisible()) _float_orb->set_energy(level);
+    if (bobbinet::FloatingOrb* fo = float_orb(); fo && fo->isVisible()) fo->set_energy(level);
 }
 
 void OVIXWindow::_on_user_live(const QString& t) {
@@ -69,7 +69,7 @@ void OVIXWindow::_on_user_msg(const QString& t) { _chat->finalize_user(t); }
 
 void OVIXWindow::_on_ovix_msg(const QString& t) {
     _chat->finalize_ovix(t);
-    if (_orb_mode && _float_orb) _float_orb->say(t, QStringLiteral("info"), 9000);
+    if (in_orb_mode() && float_orb()) float_orb()->say(t, QStringLiteral("info"), 9000);
 }
 
 void OVIXWindow::_on_sys_msg(const QString& t) { _chat->add_sys(t); }
@@ -98,7 +98,7 @@ void OVIXWindow::_on_connected(bool ok) {
 void OVIXWindow::_set_orb_state(const QString& s) {
     _orb->set_state(s);
     _p_voice->orb->set_state(s);
-    if (_float_orb) _float_orb->set_state(s);
+    if (bobbinet::FloatingOrb* fo = float_orb()) fo->set_state(s);
 }
 
 void OVIXWindow::_publish_state() {
@@ -111,8 +111,8 @@ void OVIXWindow::_publish_state() {
     st["model_key"] = zuvo::u8(_LIVE_MODEL_KEY.get());
     st["models"] = models;
     st["persona"] = zuvo::u8(_mode);
-    st["cam_on"] = bool(_cv_mgr && m_.HAS_CAM_VISION && _cv_mgr->is_active());
-    st["screen_on"] = bool(_ss_mgr && _ss_mgr->is_active());
+    st["cam_on"] = bool(cv_mgr() && m_.HAS_CAM_VISION && cv_mgr()->is_active());
+    st["screen_on"] = bool(ss_mgr() && ss_mgr()->is_active());
     st["session"] = _worker ? _worker->info() : zuvo::Json::object();
     st["rms"] = SILENCE_RMS.load();
     st["gain"] = MIC_GAIN.load();
@@ -181,9 +181,10 @@ void OVIXWindow::_on_camera() {
         _chat->add_error(QStringLiteral("Camera Vision module missing — install OpenCV (sudo apt-get install libopencv-dev) and build modules/glimmet"));
         return;
     }
-    if (!_cv_mgr) return;
-    _cv_mgr->toggle();
-    if (_cv_mgr->is_active()) _show_page(QStringLiteral("vision"));
+    glimmet::CameraVisionManager* cv = cv_mgr();
+    if (!cv) return;
+    cv->toggle();
+    if (cv->is_active()) _show_page(QStringLiteral("vision"));
 }
 
 // ---- typed input and home actions ----------------------------------------------------------------

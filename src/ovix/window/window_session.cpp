@@ -177,6 +177,7 @@ void OVIXWindow::closeEvent(QCloseEvent* event) {
     if (_guardian) guarded("close: guardian", [&] { _guardian->stop(); });
     if (_float_orb) guarded("close: floating orb", [&] { _float_orb->hide_orb(); });
     if (_tray) guarded("close: tray", [&] { _tray->hide(); });
+    if (parts_) guarded("close: window parts", [&] { parts_->shutdown(); });
     guarded("close: worker", [&] {
         if (GeminiWorker* w = _worker.data()) {
             disconnect(w, nullptr, this, nullptr);

@@ -15,6 +15,7 @@ struct WindowTiming {
     double screenread_s = 4.5;     // screen-read glow after a screen-reading tool call
     int screenread_recheck_ms = 4700;
     int location_interval_s = 3;   // office location watcher
+    double factor = 1.0;           // the scale applied, for the delays of the window's parts
 
     // Every delay multiplied by `factor` (at least 1 ms each).
     WindowTiming scaled(double factor) const {
@@ -27,6 +28,7 @@ struct WindowTiming {
         t.publish_ms = ms(publish_ms);
         t.screenread_s = screenread_s * factor;
         t.screenread_recheck_ms = ms(screenread_recheck_ms);
+        t.factor = this->factor * factor;
         return t;
     }
 };
