@@ -22,6 +22,7 @@
 #include "skelda/theme.h"
 #include "zuvo/system_query.h"
 #include "zuvo_test/temp_home.h"
+#include "visual_shot.h"
 #include "zuvo_test/wait.h"
 
 #if __has_include("lumbrel/pc_control_page.h")
@@ -54,43 +55,11 @@ struct is_complete : std::false_type {};
 template <typename T>
 struct is_complete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
 
-struct Rgb {
-    int r, g, b;
-};
-std::string str(Rgb c) { return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")"; }
 bool near(Rgb a, const QColor& b, int tol = 40) {
     return std::abs(a.r - b.red()) <= tol && std::abs(a.g - b.green()) <= tol && std::abs(a.b - b.blue()) <= tol;
 }
 bool reddish(Rgb c) { return c.r > c.g + 60 && c.r > c.b + 40; }
 
-class Shot {
-public:
-    Shot(QWidget& page, const char* name, int height = 1000) : page_(page) {
-        page.resize(1280, height);
-        page.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
-        QApplication::processEvents();
-        img_ = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QString dir = QCoreApplication::applicationDirPath() + "/../artifacts";
-        QDir().mkpath(dir);
-        EXPECT_TRUE(img_.save(dir + "/lumbrel_" + name + ".png"));
-    }
-    Rgb at(QWidget* w, QPointF p) const {
-        const QColor c = img_.pixelColor(w->mapTo(&page_, p.toPoint()));
-        return {c.red(), c.green(), c.blue()};
-    }
-    // How many different colours the page shows: a blank or unpainted page has a handful.
-    int colours() const {
-        QSet<QRgb> seen;
-        for (int y = 0; y < img_.height(); y += 3)
-            for (int x = 0; x < img_.width(); x += 3) seen.insert(img_.pixel(x, y));
-        return seen.size();
-    }
-
-private:
-    QWidget& page_;
-    QImage img_;
-};
 
 // Along the ring of `g`, clockwise from twelve o'clock: the value's colour up to the value's
 // angle, the bare track after it (away from the round caps).
@@ -143,7 +112,7 @@ protected:
         if constexpr (is_complete<P>::value) {
             if constexpr (std::is_constructible_v<P, Bus*>) {
                 P page(&bus);
-                Shot shot(page, name);
+                Shot shot(page, name, 1000);
                 EXPECT_GT(shot.colours(), 20);
                 for (RingGauge* g : page.template findChildren<RingGauge*>()) check_arc(shot, g);
             } else {
@@ -183,7 +152,7 @@ TEST_F(DesktopPages, MediaPage) {
 TEST_F(DesktopPages, WebSearchPage) {
     WebSearchPage page(&bus);
     page._eng("bing");
-    Shot shot(page, "web");
+    Shot shot(page, "web", 1000);
     const auto& segs = page.seg->_btns;
     EXPECT_TRUE(reddish(shot.at(segs[2].second, QPointF(6, 18)))) << str(shot.at(segs[2].second, QPointF(6, 18)));
     EXPECT_FALSE(reddish(shot.at(segs[0].second, QPointF(6, 18)))) << str(shot.at(segs[0].second, QPointF(6, 18)));

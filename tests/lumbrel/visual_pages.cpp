@@ -7,41 +7,14 @@
 #include "lumbrel/lumbrel.h"
 #include "skelda/theme.h"
 #include "zuvo_test/temp_home.h"
+#include "visual_shot.h"
 
 using namespace lumbrel;
 using zuvo::Json;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-std::string str(Rgb c) { return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")"; }
 
-class Shot {
-public:
-    // Tall enough for the whole body, so that nothing is scrolled away.
-    Shot(QWidget& page, const char* name, int height = 860) : page_(page) {
-        page.resize(1280, height);
-        page.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
-        QApplication::processEvents();
-        img_ = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QString dir = QCoreApplication::applicationDirPath() + "/../artifacts";
-        QDir().mkpath(dir);
-        EXPECT_TRUE(img_.save(dir + "/lumbrel_" + name + ".png"));
-    }
-    // The colour at point `p` of widget `w`.
-    Rgb at(QWidget* w, QPointF p) const {
-        const QColor c = img_.pixelColor(w->mapTo(&page_, p.toPoint()));
-        return {c.red(), c.green(), c.blue()};
-    }
-    Rgb centre(QWidget* w) const { return at(w, QPointF(w->width() / 2.0, w->height() / 2.0)); }
-
-private:
-    QWidget& page_;
-    QImage img_;
-};
 
 class Pages : public zuvo::test::HomeTest {
 protected:
@@ -121,7 +94,7 @@ TEST_F(Pages, ChatPage) {
     chat->finalize_user("Kal subah 7 baje ka alarm lagao");
     chat->finalize_ovix("Ho gaya! Kal subah 7 baje alarm baj jayega ⏰");
     chat->add_sys("Voice: female");
-    Shot shot(page, "chat");
+    Shot shot(page, "chat", 860);
     // The transcript's dark panel fills the page below the header.
     const Rgb mid = shot.at(chat, QPointF(chat->width() / 2.0, chat->height() - 20));
     EXPECT_LT(mid.r + mid.g + mid.b, 150) << str(mid);
