@@ -28,30 +28,6 @@ QByteArray read_file(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-Json ev(Json e) { return Json{{"event", std::move(e)}}; }
-Json tool(const char* label) { return ev({{"type", "tool"}, {"label", label}}); }
-Json result(const std::string& summary, bool ok = true) {
-    return ev({{"type", "tool_result"}, {"summary", summary}, {"ok", ok}});
-}
-Json write(const char* rel, const QByteArray& content) {
-    return Json{{"write", rel}, {"content", content.toStdString()}};
-}
-Json done(const char* summary) { return ev({{"type", "done"}, {"summary", summary}}); }
-Json hang() { return Json{{"hang", true}}; }
-
-// Writes the three good files and reports each write.
-Json good_site_steps() {
-    return Json::array({tool("Writing index.html"), write("index.html", good_html().toUtf8()), result("Created index.html"),
-                        tool("Creating style.css"), write("style.css", good_css()), result("Created style.css"),
-                        tool("Writing script.js"),
-                        write("script.js", "document.getElementById('hero').classList.add('on');\n"),
-                        result("Wrote script.js")});
-}
-
-Json with(Json steps, std::initializer_list<Json> more) {
-    for (const Json& s : more) steps.push_back(s);
-    return steps;
-}
 
 bool pid_alive(long long pid) {
     const QByteArray s = read_file(QString("/proc/%1/stat").arg(pid));

@@ -20,16 +20,6 @@
 
 namespace calvast::test {
 
-// Steps of the fake agent's scenario.
-zuvo::Json ev(zuvo::Json e);
-zuvo::Json tool(const char* label);
-zuvo::Json result(const std::string& summary, bool ok = true);
-zuvo::Json write(const char* rel, const QByteArray& content);
-zuvo::Json done(const char* summary);
-zuvo::Json hang();
-// Writes the three files of a good site and reports each write.
-zuvo::Json good_site_steps();
-zuvo::Json with(zuvo::Json steps, std::initializer_list<zuvo::Json> more);
 
 class PageTest : public StudioTest {
 protected:
