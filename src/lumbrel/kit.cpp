@@ -191,6 +191,23 @@ QString display_text(const Json& v) {
     return zuvo::qs(zuvo::json_dumps(v, zuvo::JsonStyle::CompactUtf8));
 }
 
+RadioList* sync_model_list(RadioList* models, const Json& st, Bus* bus,
+                           const std::function<void(RadioList*)>& place) {
+    const Options offered = st_pairs(st, "models");
+    QStringList offered_keys;
+    for (const auto& o : offered) offered_keys << o.first;
+    const QString model_key = st_text(st, "model_key");
+    if (offered_keys != models->keys()) {
+        models->setParent(nullptr);
+        models->deleteLater();
+        models = new RadioList(offered, model_key);
+        QObject::connect(models, &RadioList::changed, bus, &Bus::model_pick);
+        place(models);
+    }
+    models->set_current(model_key);
+    return models;
+}
+
 Options st_pairs(const Json& st, const char* key) {
     Options out;
     const Json* v = entry(st, key);

@@ -244,18 +244,7 @@ void SettingsPage::_refresh() {
     seg_voice->set_current(st_text(st, "voice"));
     seg_persona->set_current(st_text(st, "persona"));
 
-    const Options offered = st_pairs(st, "models");
-    QStringList offered_keys;
-    for (const auto& o : offered) offered_keys << o.first;
-    const QString model_key = st_text(st, "model_key");
-    if (offered_keys != models->keys()) {
-        models->setParent(nullptr);
-        models->deleteLater();
-        models = new RadioList(offered, model_key);
-        connect(models, &RadioList::changed, bus, &Bus::model_pick);
-        _mbox->insertWidget(_mbox->count() - 1, models);
-    }
-    models->set_current(model_key);
+    models = sync_model_list(models, st, bus, [this](RadioList* l) { _mbox->insertWidget(_mbox->count() - 1, l); });
 
     auto value_or = [&ss](const char* key, const QString& dflt) {
         return st_has(ss, key) ? display_text(ss[key]) : dflt;

@@ -143,18 +143,7 @@ void VoicePage::_refresh() {
     seg_voice->set_current(st_text(st, "voice"));
     seg_persona->set_current(st_text(st, "persona"));
 
-    const Options offered = st_pairs(st, "models");
-    QStringList offered_keys;
-    for (const auto& o : offered) offered_keys << o.first;
-    const QString model_key = st_text(st, "model_key");
-    if (offered_keys != models->keys()) {
-        models->setParent(nullptr);
-        models->deleteLater();
-        models = new RadioList(offered, model_key);
-        connect(models, &RadioList::changed, bus, &Bus::model_pick);
-        _model_box->addWidget(models);
-    }
-    models->set_current(model_key);
+    models = sync_model_list(models, st, bus, [this](RadioList* l) { _model_box->addWidget(l); });
 
     const long long rms = st_int(st, "rms", 35);
     const double gain = st_num(st, "gain", 2.5);

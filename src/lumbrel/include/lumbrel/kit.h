@@ -40,6 +40,12 @@ signals:
     void changed(const QString& key);
 };
 
+// Brings a page's live-model list in line with the published "models" and "model_key": a new
+// list (picks going to the bus, placed by `place`) when the offered keys changed. Returns the
+// list in use.
+RadioList* sync_model_list(RadioList* models, const zuvo::Json& st, Bus* bus,
+                           const std::function<void(RadioList*)>& place);
+
 // The microphone level: a track with a green-to-red fill.
 class LevelBar : public QWidget {
     Q_OBJECT
