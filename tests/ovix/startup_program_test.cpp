@@ -3,8 +3,8 @@
 // none of the deliverables it holds as missing or failed. The test reads the folder, so plugins
 // added later are covered by themselves.
 //
-// Nothing here acts on the machine: the program gets a temporary home, every service host points
-// at fakes on 127.0.0.1, and the fake live server never asks for a tool.
+// Nothing here acts on the machine: the program gets a temporary home and a private X server,
+// every service host points at fakes on 127.0.0.1, and the fake live server never asks for a tool.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +12,7 @@
 #include <QPluginLoader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -44,7 +45,7 @@ std::map<QString, QString> plugin_files(const QString& dir) {
 QString header_iid(const QString& name) {
     QFile f(QStringLiteral(ZUVO_API_DIR "/") + name + "/" + name + "_api.h");
     if (!f.open(QIODevice::ReadOnly)) return QString();
-    static const QRegularExpression re(QStringLiteral(R"(#define\s+\w+_MODULE_IID\s+"([^"]+)")"));
+    static const QRegularExpression re(QStringLiteral(R"re(#define\s+\w+_MODULE_IID\s+"([^"]+)")re"));
     return re.match(QString::fromUtf8(f.readAll())).captured(1);
 }
 
@@ -75,6 +76,40 @@ const std::map<QString, QString> LOADED_LINES = {
     {"quenlo", "[ZUVO] Quick Features loaded ✅"},
 };
 
+// An X server of this test's own (Xvfb picks a free display and says which).
+class PrivateX {
+public:
+    bool start() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) return false;
+        x_.setProgram(xvfb);
+        x_.setArguments({"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        x_.setProcessChannelMode(QProcess::SeparateChannels);
+        x_.start();
+        if (!x_.waitForStarted(10000)) return false;
+        QByteArray got;
+        zuvo::test::wait_until([&] {
+            got += x_.readAllStandardOutput();
+            return got.contains('\n') || x_.state() == QProcess::NotRunning;
+        }, 20000);
+        bool ok = false;
+        const int n = got.trimmed().toInt(&ok);
+        if (ok) display_ = QStringLiteral(":%1").arg(n);
+        return ok;
+    }
+    ~PrivateX() {
+        if (x_.state() == QProcess::NotRunning) return;
+        x_.terminate();
+        if (!x_.waitForFinished(5000)) x_.kill();
+        x_.waitForFinished(2000);
+    }
+    QString display() const { return display_; }
+
+private:
+    QProcess x_;
+    QString display_;
+};
+
 TEST(StartupProgram, EveryPluginInTheModulesFolderLoadsWithItsApiInterface) {
     const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
     for (const QString& built : QStringLiteral(ZUVO_BUILT_PLUGINS).split(',', Qt::SkipEmptyParts))
@@ -97,6 +132,8 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     std::set<QString> present;
     for (const auto& f : files) present.insert(f.first);
 
+    PrivateX x;
+    ASSERT_TRUE(x.start()) << "Xvfb (package xvfb) is needed to start the program";
     QTemporaryDir home, tmp;
     zuvo::test::FakeLiveServer live(true);
     zuvo::test::FakeHttpServer rest(false);
@@ -104,9 +141,10 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     env.insert("HOME", home.path());
     env.insert("TMPDIR", tmp.path());
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "ZUVO_MODULES_DIR",
-                          "ZUVO_NO_SPLASH", "DISPLAY", "WAYLAND_DISPLAY"})
+                          "ZUVO_NO_SPLASH", "WAYLAND_DISPLAY", "XAUTHORITY"})
         env.remove(v);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("DISPLAY", x.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "startup-key-QQ42");
     env.insert("ZUVO_CA_FILE", QString::fromStdString(zuvo::test::test_ca().ca_cert));
     // Every service host of the shipped list points at a fake on this machine.
@@ -152,8 +190,11 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
             EXPECT_FALSE(line.contains(d + " does not offer ")) << line.toStdString();
         }
     }
-    for (const auto& [name, text] : LOADED_LINES)
-        if (present.count(name)) EXPECT_TRUE(lines.contains(text)) << text.toStdString() << "\nconsole:\n" << out.toStdString();
+    for (const auto& [name, text] : LOADED_LINES) {
+        if (present.count(name)) {
+            EXPECT_TRUE(lines.contains(text)) << text.toStdString() << "\nconsole:\n" << out.toStdString();
+        }
+    }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
 }
 

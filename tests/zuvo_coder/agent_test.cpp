@@ -129,7 +129,9 @@ TEST_F(AgentSite, PathsThatLeaveTheFolderAreRefusedAndNothingIsWrittenOutside) {
     for (size_t i = 0; i < bad.size(); ++i) {
         const QString s = QString::fromStdString(failed[i]["summary"]);
         EXPECT_TRUE(s.startsWith("Refused ")) << s.toStdString();
-        if (!bad[i].empty()) EXPECT_TRUE(s.contains(QString::fromStdString(bad[i]))) << s.toStdString();
+        if (!bad[i].empty()) {
+            EXPECT_TRUE(s.contains(QString::fromStdString(bad[i]))) << s.toStdString();
+        }
     }
     EXPECT_EQ(r.of("notice").size(), bad.size());
     EXPECT_EQ(r.types().back(), "done");

@@ -35,7 +35,12 @@ std::string good_html() {
            "<link rel=\"stylesheet\" href=\"style.css\"></head><body>\n<main id=\"hero\" class=\"hero\">" +
            body + "</main>\n<script src=\"script.js\" defer></script></body></html>\n";
 }
-const char* GOOD_CSS = ":root{--bg:#2b1a10;--fg:#f6e7cf;}\nbody{margin:0;background:var(--bg);color:var(--fg);}\n.hero{padding:4rem 1rem;}\n";
+const char* GOOD_CSS =
+    ":root{--bg:#2b1a10;--fg:#f6e7cf;--accent:#e0a458;}\n"
+    "body{margin:0;font-family:Georgia,serif;background:var(--bg);color:var(--fg);line-height:1.6;}\n"
+    ".hero{padding:4rem 1rem;max-width:60rem;margin:0 auto;opacity:0;transition:opacity .6s ease;}\n"
+    ".hero.on{opacity:1;}\n"
+    "@media (min-width:48rem){.hero{padding:6rem 2rem;font-size:1.2rem;}}\n";
 const char* GOOD_JS = "document.getElementById('hero').classList.add('on');\n";
 
 class AgentFlow : public AgentTest {

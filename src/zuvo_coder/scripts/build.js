@@ -46,5 +46,14 @@ const tmp = target + '.tmp';
 fs.writeFileSync(tmp, code, { mode: 0o755 });
 fs.renameSync(tmp, target);
 if (fs.existsSync(endpoints)) fs.copyFileSync(endpoints, path.join(dist, 'endpoints.json'));
-if (out !== here) fs.copyFileSync(path.join(here, 'package.json'), path.join(out, 'package.json'));
+// A folder built elsewhere carries its sources too, so "npm run build" works there as well.
+if (out !== here) {
+  fs.copyFileSync(path.join(here, 'package.json'), path.join(out, 'package.json'));
+  for (const sub of ['lib', 'scripts']) {
+    fs.mkdirSync(path.join(out, sub), { recursive: true });
+    for (const f of fs.readdirSync(path.join(here, sub)).filter((n) => n.endsWith('.js'))) {
+      fs.copyFileSync(path.join(here, sub, f), path.join(out, sub, f));
+    }
+  }
+}
 console.log(`zuvo_coder: wrote ${path.relative(process.cwd(), target) || target}`);
