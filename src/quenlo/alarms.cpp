@@ -25,7 +25,8 @@ void name_thread(const char* name) {
 }
 
 QString alarm_line(const Json& a) {
-    return two(whole(member(a, "h"))) + QLatin1Char(':') + two(whole(member(a, "m")));
+    const QString h = two(whole(member(a, "h")));
+    return h + QLatin1Char(':') + two(whole(member(a, "m")));
 }
 
 }  // namespace
@@ -75,8 +76,12 @@ QString Quick::f_alarm_list(const Match&) {
     QStringList lines{QStringLiteral("⏰ Alarms:")};
     int n = 0;
     for (const Json& a : as_list(alarms, "alarms")) {
-        lines << QStringLiteral("%1. ").arg(++n) + alarm_line(a) + QStringLiteral(" — ") + shown(member(a, "what")) +
-                     (zuvo::truthy(member(a, "daily")) ? QStringLiteral(" (roz)") : QString());
+        // Fields are read in this order, so a faulty record names its first missing field.
+        const QString time = alarm_line(a);
+        const QString what = shown(member(a, "what"));
+        const bool daily = zuvo::truthy(member(a, "daily"));
+        lines << QStringLiteral("%1. ").arg(++n) + time + QStringLiteral(" — ") + what +
+                     (daily ? QStringLiteral(" (roz)") : QString());
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -193,8 +198,8 @@ void Quick::alarm_pass() {
                     keep.push_back(stored);
                     continue;
                 }
-                message = QStringLiteral("⏰ Alarm! ") + shown(member(stored, "what")) + QStringLiteral(" (") +
-                          alarm_line(stored) + QLatin1Char(')');
+                const QString what = shown(member(stored, "what"));
+                message = QStringLiteral("⏰ Alarm! ") + what + QStringLiteral(" (") + alarm_line(stored) + QLatin1Char(')');
             } catch (const std::exception& e) {
                 // A malformed record stays as it is and the others still ring.
                 errors << QString::fromUtf8(e.what());

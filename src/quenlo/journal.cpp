@@ -43,8 +43,10 @@ QString Quick::f_journal_list(const Match&) {
     const Json& list = as_list(journal, "journal");
     QStringList lines{QStringLiteral("📔 Journal (last 5):")};
     const size_t from = list.size() > 5 ? list.size() - 5 : 0;
-    for (size_t i = from; i < list.size(); ++i)
-        lines << QLatin1Char('[') + shown(member(list[i], "t")) + QStringLiteral("] ") + shown(member(list[i], "text"));
+    for (size_t i = from; i < list.size(); ++i) {
+        const QString t = shown(member(list[i], "t"));
+        lines << QLatin1Char('[') + t + QStringLiteral("] ") + shown(member(list[i], "text"));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -74,9 +76,11 @@ QString Quick::f_briefing(const Match&) {
     if (zuvo::truthy(alarms)) {
         QStringList parts;
         const Json& list = as_list(alarms, "alarms");
-        for (size_t i = 0; i < list.size() && i < 4; ++i)
-            parts << two(whole(member(list[i], "h"))) + QLatin1Char(':') + two(whole(member(list[i], "m"))) +
-                         QLatin1Char(' ') + shown(member(list[i], "what"));
+        for (size_t i = 0; i < list.size() && i < 4; ++i) {
+            const QString h = two(whole(member(list[i], "h")));
+            const QString m = two(whole(member(list[i], "m")));
+            parts << h + QLatin1Char(':') + m + QLatin1Char(' ') + shown(member(list[i], "what"));
+        }
         lines << QStringLiteral("⏰ Alarms: ") + parts.join(QStringLiteral(", "));
     }
 
