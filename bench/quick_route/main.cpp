@@ -26,7 +26,7 @@ const char* const SAMPLES[] = {
     "uppercase: hello", "sha256: abc"};
 
 const char* const UNMATCHED[] = {
-    "what is the capital of France", "mujhe ek acchi si kahani sunao", "aaj mausam kaisa lag raha hai bahar",
+    "what is the capital of France", "mujhe ek acchi si kahani sunao", "bahar ka haal kaisa hai aaj",
     "can you explain how photosynthesis works in simple words", "mera naam Rahul hai aur main Delhi se hoon",
     "open chrome and search for the latest cricket score", "yaar kal meeting 3 baje hai kya yaad dila dogi",
     "translate good morning into japanese", "send a message to mom that I will be late",

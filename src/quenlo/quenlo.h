@@ -89,9 +89,12 @@ public:
         Handler fn;
         QString name;  // printed in the failure line; "<lambda>" for adaptors
         QStringList groups;
+        // Words one of which every match holds (folded to lower case); empty: always searched.
+        QStringList needs;
     };
-    // Throws std::logic_error for a handler or adaptor key that has no function.
-    explicit Router(const HandlerTable& handlers);
+    // Throws std::logic_error for a handler or adaptor key that has no function. Without
+    // `prefilter` every pattern is searched in full (the answers are the same, only slower).
+    explicit Router(const HandlerTable& handlers, bool prefilter = true);
     const std::vector<Entry>& table() const { return table_; }
     int FEATURE_COUNT() const { return int(table_.size()); }
     // Trims, applies the 600-character limit and walks the table.
@@ -100,6 +103,7 @@ public:
 
 private:
     std::vector<Entry> table_;
+    bool prefilter_;
 };
 
 // One partition as the disk facility lists it, and its usage.

@@ -40,6 +40,64 @@ private:
     const QString& subject_;
 };
 
+// For each route in table order: words one of which any text it matches must hold. A route
+// whose pattern is cheap to search (anchored, or led by a digit) has none.
+const std::vector<QStringList>& needed_words() {
+    static const std::vector<QStringList> words = {
+        {"feature", "command"},                    // help
+        {"alarm"}, {"alarm"}, {"alarm"}, {"alarm"}, {"alarm"},
+        {"pomodoro"}, {"pomodoro"},
+        {"watch"},
+        {"clear", "delete"},
+        {"kharcha", "expense", "spending"},
+        {"kharch", "expense", "spent"},
+        {"water", "paani", "pani"}, {"water", "paani", "pani"},
+        {"habit"}, {"habit"}, {"habit"}, {"habit"},
+        {"event"}, {"event"}, {"event", "birthday"},
+        {"journal", "diary"}, {"journal", "diary"},
+        {"briefing", "summary", "aaj"},
+        {"bookmark"}, {"bookmark"}, {"bookmark"},
+        {"disk", "storage", "drive", "kitni"},
+        {"uptime", "chal"},
+        {"wifi", "wi-fi"},
+        {"ping", "up", "down", "working"},
+        {"file"}, {"file"}, {"file"},
+        {"size", "jagah", "space"},
+        {"weather", "mausam", "temperature"},
+        {},                                        // currency: starts at a digit
+        {"price", "rate", "bhav"},
+        {"count", "words"},
+        {}, {},                                    // text tools: anchored at the start
+    };
+    return words;
+}
+
+// Lower case for the word test: ASCII letters, and every other character whose case forms
+// include an ASCII letter (the Kelvin sign, long s, dotted I), as the case-blind search sees them.
+QString folded(const QString& t) {
+    QString out(t.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *o++ = (u >= 'A' && u <= 'Z') ? QChar(char16_t(u + 32)) : c;
+            continue;
+        }
+        QChar m = c;
+        for (const QChar f : {c.toLower(), c.toUpper(), c.toTitleCase(), c.toCaseFolded()})
+            if (f.unicode() < 0x80) m = f.toLower();
+        *o++ = m;
+    }
+    return out;
+}
+
+bool holds_one(const QString& folded_text, const QStringList& words) {
+    if (words.isEmpty()) return true;
+    for (const QString& w : words)
+        if (folded_text.contains(w)) return true;
+    return false;
+}
+
 }  // namespace
 
 Opt G::group(const QString& name) const {
@@ -112,7 +170,8 @@ const std::vector<std::pair<QString, Adaptor>>& _ADAPT() {
     return adapt;
 }
 
-Router::Router(const HandlerTable& handlers) {
+Router::Router(const HandlerTable& handlers, bool prefilter) : prefilter_(prefilter) {
+    if (needed_words().size() != _ROUTES().size()) throw std::logic_error("route word table out of step");
     auto handler = [&](const QString& name) {
         const auto it = handlers.find(name);
         if (it == handlers.end() || !it->second) throw std::logic_error("no quick handler " + name.toStdString());
@@ -120,6 +179,7 @@ Router::Router(const HandlerTable& handlers) {
     };
     for (const Route& r : _ROUTES()) {
         Entry e;
+        e.needs = needed_words()[table_.size()];
         e.re = QRegularExpression(r.pattern, FLAGS);
         if (!e.re.isValid())
             throw std::logic_error("bad route pattern for " + r.handler.toStdString() + ": " + e.re.errorString().toStdString());
@@ -154,7 +214,9 @@ Router::Router(const HandlerTable& handlers) {
 Opt Router::route(const QString& text) const {
     const QString t = zuvo::strip(text);
     if (t.isEmpty() || zuvo::len_chars(t) > 600) return std::nullopt;
+    const QString low = prefilter_ ? folded(t) : QString();
     for (const Entry& e : table_) {
+        if (prefilter_ && !holds_one(low, e.needs)) continue;
         const QRegularExpressionMatch m = e.re.match(t);
         if (!m.hasMatch()) continue;
         QString reply;
@@ -176,8 +238,9 @@ Opt Router::route(const QString& text) const {
 
 bool Router::is_quick_command(const QString& text) const {
     const QString t = zuvo::strip(text);
+    const QString low = prefilter_ ? folded(t) : QString();
     for (const Entry& e : table_)
-        if (e.re.match(t).hasMatch()) return true;
+        if ((!prefilter_ || holds_one(low, e.needs)) && e.re.match(t).hasMatch()) return true;
     return false;
 }
 

@@ -1,5 +1,6 @@
 // The route table with stub handlers: which handler each phrase reaches, with which groups.
 #include <QSet>
+#include <random>
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -165,6 +166,49 @@ TEST(QuenloRouter, EmptyOrFailingHandlerLetsLaterRoutesAnswer) {
     stubs.override_["f_pomodoro"] = [](const Match&) { return QString(); };
     stubs.override_["f_pomodoro_stop"] = [](const Match&) { return QString(); };
     EXPECT_EQ(router.route("pomodoro stop"), Opt()) << "no route answers";
+}
+
+// The word test in front of each pattern only saves time: every answer stays the same.
+TEST(QuenloRouter, WordTestChangesNoAnswer) {
+    HandlerTable echo;
+    QSet<QString> names;
+    for (const Route& r : _ROUTES()) names << r.handler;
+    for (const auto& [key, a] : _ADAPT()) names << a.handler;
+    for (const QString& n : names) {
+        if (!n.startsWith("f_")) continue;
+        echo[n] = [n](const Match& m) {
+            QString out = n;
+            for (const auto& [k, v] : m.groupdict()) out += " " + k + "=" + v.value_or("-");
+            return out;
+        };
+    }
+    const Router fast(echo), full(echo, false);
+    const QStringList vocabulary = {
+        "alarm", "alarms", "clear", "delete", "7:30", "am", "pm", "baje", "ka", "laga", "do", "pomodoro", "stop", "watch",
+        "stopwatch", "start", "lap", "kharcha", "expenses", "total", "aaj", "200", "1,500.50", "chai", "paani", "piya",
+        "water", "status", "habit", "done", "gym", "event", "add", "15-08", "events", "journal:", "diary", "show",
+        "briefing", "summary", "plan", "bookmark", "open", "yt", "disk", "space", "kitni", "storage", "uptime", "pc",
+        "kab", "se", "chal", "wifi", "wi-fi", "info", "ping", "is", "google.com", "up", "biggest", "files", "in",
+        "downloads", "duplicate", "recent", "size", "of", "jagah", "weather", "mausam", "delhi", "100", "usd", "to",
+        "inr", "btc", "price", "bhav", "word", "count:", "uppercase:", "sha256", "base64", "encode", "features", "list",
+        "quick", "commands", "\u212Aharcha", "\u017Ftop", "HABIT", "Diary", "\u0130s", "बजे", "७", "😀", "\n", "-", ":"};
+    std::mt19937 rng(20261215);
+    std::vector<QString> texts = {"\u212Aharcha 200 chai", "\u017Ftop \u017Ftopwatch", "WEATHER IN DELHI", "PiNg router"};
+    for (int i = 0; i < 4000; ++i) {
+        QStringList words;
+        const int n = 1 + int(rng() % 7);
+        for (int w = 0; w < n; ++w) words << vocabulary[int(rng() % vocabulary.size())];
+        texts.push_back(words.join(rng() % 5 == 0 ? "  " : " "));
+    }
+    int answered = 0;
+    for (const QString& t : texts) {
+        const Opt a = fast.route(t), b = full.route(t);
+        ASSERT_EQ(a, b) << t.toStdString();
+        ASSERT_EQ(fast.is_quick_command(t), full.is_quick_command(t)) << t.toStdString();
+        answered += a ? 1 : 0;
+    }
+    EXPECT_GT(answered, 1000) << "the texts reach many routes";
+    EXPECT_EQ(fast.route("\u212Aharcha 200 chai"), Opt("f_expense_add amt=200 what=chai")) << "the Kelvin sign is a k";
 }
 
 TEST(QuenloRouter, MissingHandlerFailsTheBuild) {
