@@ -167,15 +167,20 @@ QString Quick::f_wifi(const Match&) {
         out = nmcli_as_netsh(zuvo::decode_utf8_lossy(r.out.toStdString()));
     }
     if (!out.contains(QLatin1String("SSID"))) return QStringLiteral("📶 WiFi connected nahi hai.");
-    auto get = [&](const QString& label) {
-        const QRegularExpression re(QStringLiteral("^\\s*") + label + QStringLiteral("\\s*:\\s*(.+)$"),
-                                    QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption);
+    // The label goes into the pattern as written (its dots stand for the parentheses).
+    static const std::vector<QRegularExpression> labels = [] {
+        std::vector<QRegularExpression> out;
+        for (const char* label : {"SSID", "Signal", "Receive rate .Mbps.", "Radio type"})
+            out.emplace_back(QStringLiteral("^\\s*") + QLatin1String(label) + QStringLiteral("\\s*:\\s*(.+)$"),
+                             QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption);
+        return out;
+    }();
+    QStringList v;
+    for (const QRegularExpression& re : labels) {
         const QRegularExpressionMatch m = re.match(out);
-        return m.hasMatch() ? zuvo::strip(m.captured(1)) : QStringLiteral("?");
-    };
-    return QStringLiteral("📶 WiFi: %1 | Signal: %2 | Speed: %3 Mbps | Band: %4")
-        .arg(get(QStringLiteral("SSID")), get(QStringLiteral("Signal")), get(QStringLiteral("Receive rate .Mbps.")),
-             get(QStringLiteral("Radio type")));
+        v << (m.hasMatch() ? zuvo::strip(m.captured(1)) : QStringLiteral("?"));
+    }
+    return QStringLiteral("📶 WiFi: %1 | Signal: %2 | Speed: %3 Mbps | Band: %4").arg(v[0], v[1], v[2], v[3]);
 }
 
 QString Quick::f_ping(const Match& m) {
