@@ -1,7 +1,14 @@
 // One tool call with fuzzed arguments through the live session's tool handling and the main
 // module's router into the tools that are built. The first byte picks the declared tool; the
 // rest is its arguments (JSON, or a bare text when it does not parse).
+//
+// Fuzzed calls must never act on this machine: only the plugins listed in SAFE_PLUGINS (their
+// tools stay inside the fuzz HOME or only read) are loaded, from a folder of their own, and the
+// platform's power, reminder, system and credential services are fakes for the whole run.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <memory>
 
@@ -11,11 +18,29 @@
 #include "live/live_run.h"
 #include "live/live_sources.h"
 #include "startup/modules.h"
+#include "zuvo/power.h"
+#include "zuvo/reminders.h"
+#include "zuvo/system_query.h"
 #include "zuvo/text.h"
 
 using namespace ovix;
 
 namespace {
+
+// Plugins whose every tool is safe to call with any arguments on this machine. A plugin with
+// file, window, key, power or network tools joins only once it runs over platform fakes here.
+const QStringList SAFE_PLUGINS = {"tools", "prompt", "scribbard", "panecast"};
+
+// A modules folder holding links to the safe plugins of the program's folder.
+QString safe_modules_dir() {
+    const QString dir = fuzz::home() + QStringLiteral("/fuzz_modules");
+    QDir().mkpath(dir);
+    for (const QString& name : SAFE_PLUGINS) {
+        const QString file = QStringLiteral(FUZZ_MODULES_DIR "/") + name + QStringLiteral(".so");
+        if (QFileInfo::exists(file)) QFile::link(file, dir + QLatin1Char('/') + name + QStringLiteral(".so"));
+    }
+    return dir;
+}
 
 struct World {
     std::unique_ptr<Modules> modules;
@@ -28,9 +53,12 @@ struct World {
 World& world() {
     static World* w = [] {
         fuzz::init();
+        zuvo::platform::set_power(new zuvo::platform::FakePower());
+        zuvo::platform::set_reminders(new zuvo::platform::FakeReminderScheduler());
+        zuvo::platform::set_system_query(new zuvo::platform::FakeSystemQuery());
         auto* w = new World;
         LoadOptions options;
-        options.modules_dir = QStringLiteral(FUZZ_MODULES_DIR);
+        options.modules_dir = safe_modules_dir();
         options.program_dir = fuzz::home();
         options.run_load_steps = false;
         w->modules = Modules::load(options);

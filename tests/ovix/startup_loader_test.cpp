@@ -221,9 +221,12 @@ TEST_F(StartupLoader, KeyIsFoundDuringTheLoad) {
     qunsetenv("GEMINI_API_KEY");
 }
 
-// The real base tool component and persona, as built into the program's modules folder.
+// The real base tool component and persona, as built into the program's modules folder. Only
+// these two are taken from it: their tools stay inside this test's home.
 TEST_F(StartupLoader, RealBaseToolsAndPersona) {
-    load(QStringLiteral(ZUVO_REAL_MODULES_DIR));
+    for (const QString n : {"prompt", "tools"})
+        ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_REAL_MODULES_DIR "/") + n + ".so", dir_.filePath(n + ".so")));
+    load();
     EXPECT_TRUE(m->TOOL_MAP.contains("write_code"));
     EXPECT_EQ(names(m->ALL_TOOLS).mid(0, 2), QStringList({"write_code", "get_datetime"}));
     EXPECT_TRUE(m->ovix_PROMPT.contains("ZUVO"));

@@ -18,4 +18,9 @@ function(zuvo_add_module name)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${M_FILE}
     LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIR} RUNTIME_OUTPUT_DIRECTORY ${M_OUTPUT_DIR})
   target_link_libraries(${name} PUBLIC ${M_API} PRIVATE ${M_LIBS})
+  # Plugins of the program's own folder, for the plugin rule and the start-up tests.
+  if(M_OUTPUT_DIR STREQUAL ZUVO_MODULES_DIR)
+    set_property(GLOBAL APPEND PROPERTY ZUVO_PLUGIN_TARGETS ${name})
+    set_property(GLOBAL APPEND PROPERTY ZUVO_PLUGIN_FILES ${M_FILE})
+  endif()
 endfunction()

@@ -30,6 +30,12 @@ VisionForward::VisionForward(WindowHost& host, Modules& mods, const WindowTiming
     _init_screenshare();
 }
 
+void shutdown_screen_share(panecast::ScreenShareManager* mgr) {
+    // The component's own shutdown ends its capture for good; a manager without one is stopped.
+    QObject* o = mgr->object();
+    if (!o || !QMetaObject::invokeMethod(o, "shutdown", Qt::DirectConnection)) mgr->stop();
+}
+
 VisionForward::~VisionForward() {
     // The managers' signals are gone with them; their objects may still hold queued calls.
     if (cv_mgr_ && cv_mgr_->object()) disconnect(cv_mgr_->object(), nullptr, this, nullptr);
@@ -41,7 +47,7 @@ bool VisionForward::sharing_active() const { return mods_.HAS_SCREEN_SHARE && ss
 
 void VisionForward::shutdown() {
     if (mods_.HAS_CAM_VISION && cv_mgr_) cv_mgr_->shutdown();
-    if (mods_.HAS_SCREEN_SHARE && ss_mgr_) ss_mgr_->stop();
+    if (mods_.HAS_SCREEN_SHARE && ss_mgr_) shutdown_screen_share(ss_mgr_.get());
 }
 
 void VisionForward::_edge() {

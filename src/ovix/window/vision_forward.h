@@ -14,6 +14,9 @@ class QWidget;
 
 namespace ovix {
 
+// Ends a screen share for good at close: the component's shutdown, else its stop.
+void shutdown_screen_share(panecast::ScreenShareManager* mgr);
+
 class VisionForward : public QObject {
     Q_OBJECT
 public:

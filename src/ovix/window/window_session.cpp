@@ -22,6 +22,7 @@
 #include "startup/hooks.h"
 #include "startup/keys.h"
 #include "startup/modules.h"
+#include "window/vision_forward.h"
 #include "window/window.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
@@ -169,7 +170,7 @@ void OVIXWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     guarded("close: pending worker", [&] { replace_timer_->stop(); });
     if (m_.HAS_CAM_VISION && _cv_mgr) guarded("close: camera vision", [&] { _cv_mgr->shutdown(); });
-    if (m_.HAS_SCREEN_SHARE && _ss_mgr) guarded("close: screen share", [&] { _ss_mgr->stop(); });
+    if (m_.HAS_SCREEN_SHARE && _ss_mgr) guarded("close: screen share", [&] { shutdown_screen_share(_ss_mgr.get()); });
     if (_edge) guarded("close: edge glow", [&] {
             _edge->set_enabled(false);
             _edge->_hide_all();

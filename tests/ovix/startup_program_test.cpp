@@ -1,0 +1,201 @@
+// The program users start: build/bin/ovix with its real modules folder. Every plugin file in
+// that folder must load with the interface its API header names, and the program must report
+// none of the deliverables it holds as missing or failed. The test reads the folder, so plugins
+// added later are covered by themselves.
+//
+// Nothing here acts on the machine: the program gets a temporary home and a private X server,
+// every service host points at fakes on 127.0.0.1, and the fake live server never asks for a tool.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+#include "zuvo/files.h"
+#include "zuvo/json.h"
+#include "zuvo/text.h"
+#include "zuvo_test/fake_http.h"
+#include "zuvo_test/fake_live.h"
+#include "zuvo_test/test_ca.h"
+#include "zuvo_test/wait.h"
+
+namespace {
+
+using zuvo::Json;
+
+// Plugin files of a modules folder by deliverable name ("lib" prefixes and suffixes dropped).
+std::map<QString, QString> plugin_files(const QString& dir) {
+    std::map<QString, QString> out;
+    for (const QFileInfo& fi : QDir(dir).entryInfoList({"*.so", "*.dll", "*.dylib"}, QDir::Files, QDir::Name)) {
+        QString name = fi.completeBaseName();
+        if (name.startsWith("lib")) name = name.mid(3);
+        out[name] = fi.absoluteFilePath();
+    }
+    return out;
+}
+
+// The IID a deliverable's API header declares ("" when there is no such header).
+QString header_iid(const QString& name) {
+    QFile f(QStringLiteral(ZUVO_API_DIR "/") + name + "/" + name + "_api.h");
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    static const QRegularExpression re(QStringLiteral(R"re(#define\s+\w+_MODULE_IID\s+"([^"]+)")re"));
+    return re.match(QString::fromUtf8(f.readAll())).captured(1);
+}
+
+// Console lines of the load that say a deliverable is missing or failed, and which deliverables
+// each one is about: such a line is right only while one of them is absent from the folder.
+struct FailureLine {
+    QString starts;
+    QStringList about;
+};
+const std::vector<FailureLine> FAILURE_LINES = {
+    {"[ZUVO] glimmet not found", {"glimmet"}},
+    {"[ZUVO] panecast not found", {"panecast"}},
+    {"[ZUVO] Hexaloom not available", {"sitehall"}},
+    {"[ZUVO] Fix: ", {"sitehall"}},
+    {"[ZUVO] Also make sure website_builder/", {"sitehall"}},
+    {"[ZUVO] ZUVO Coder not available", {"scribbard"}},
+    {"[ZUVO] Quick Features not available", {"quenlo"}},
+    {"[ZUVO] Edge glow not available", {"rimshine"}},
+    {"[ZUVO] Floating orb not available", {"bobbinet", "sentrel", "wakerun"}},
+    {"[ZUVO] splash: ", {"dawnsheet"}},
+};
+// The lines a present deliverable prints.
+const std::map<QString, QString> LOADED_LINES = {
+    {"glimmet", "[ZUVO] Camera vision module loaded ✅"},
+    {"panecast", "[ZUVO] Screen share module loaded ✅"},
+    {"sitehall", "[ZUVO] Hexaloom AI Website Builder loaded ✅"},
+    {"scribbard", "[ZUVO] ZUVO Coder AI Agent loaded ✅"},
+    {"quenlo", "[ZUVO] Quick Features loaded ✅"},
+};
+
+// An X server of this test's own (Xvfb picks a free display and says which).
+class PrivateX {
+public:
+    bool start() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) return false;
+        x_.setProgram(xvfb);
+        x_.setArguments({"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        x_.setProcessChannelMode(QProcess::SeparateChannels);
+        x_.start();
+        if (!x_.waitForStarted(10000)) return false;
+        QByteArray got;
+        zuvo::test::wait_until([&] {
+            got += x_.readAllStandardOutput();
+            return got.contains('\n') || x_.state() == QProcess::NotRunning;
+        }, 20000);
+        bool ok = false;
+        const int n = got.trimmed().toInt(&ok);
+        if (ok) display_ = QStringLiteral(":%1").arg(n);
+        return ok;
+    }
+    ~PrivateX() {
+        if (x_.state() == QProcess::NotRunning) return;
+        x_.terminate();
+        if (!x_.waitForFinished(5000)) x_.kill();
+        x_.waitForFinished(2000);
+    }
+    QString display() const { return display_; }
+
+private:
+    QProcess x_;
+    QString display_;
+};
+
+TEST(StartupProgram, EveryPluginInTheModulesFolderLoadsWithItsApiInterface) {
+    const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
+    for (const QString& built : QStringLiteral(ZUVO_BUILT_PLUGINS).split(',', Qt::SkipEmptyParts))
+        EXPECT_TRUE(files.count(built)) << built.toStdString() << " is built but not in the modules folder";
+    for (const QString n : {"prompt", "tools", "scribbard", "panecast"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
+    for (const auto& [name, path] : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString iid = header_iid(name);
+        ASSERT_FALSE(iid.isEmpty()) << "no API header names the interface of " << path.toStdString();
+        QPluginLoader loader(path);
+        EXPECT_EQ(loader.metaData().value("IID").toString(), iid);
+        QObject* root = loader.instance();
+        ASSERT_TRUE(root) << loader.errorString().toStdString();
+        EXPECT_TRUE(root->qt_metacast(iid.toLatin1().constData())) << "does not implement " << iid.toStdString();
+    }
+}
+
+TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
+    const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
+    std::set<QString> present;
+    for (const auto& f : files) present.insert(f.first);
+
+    PrivateX x;
+    ASSERT_TRUE(x.start()) << "Xvfb (package xvfb) is needed to start the program";
+    QTemporaryDir home, tmp;
+    zuvo::test::FakeLiveServer live(true);
+    zuvo::test::FakeHttpServer rest(false);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("TMPDIR", tmp.path());
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "ZUVO_MODULES_DIR",
+                          "ZUVO_NO_SPLASH", "WAYLAND_DISPLAY", "XAUTHORITY"})
+        env.remove(v);
+    env.insert("DISPLAY", x.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("GEMINI_API_KEY", "startup-key-QQ42");
+    env.insert("ZUVO_CA_FILE", QString::fromStdString(zuvo::test::test_ca().ca_cert));
+    // Every service host of the shipped list points at a fake on this machine.
+    Json hosts;
+    ASSERT_EQ(zuvo::read_json_file(QStringLiteral(ZUVO_ENDPOINTS_JSON), hosts), zuvo::StoreState::Ok);
+    for (auto it = hosts.begin(); it != hosts.end(); ++it)
+        env.insert("ZUVO_ENDPOINT_" + zuvo::qs(it.key()).toUpper(), QString::fromStdString(rest.base_url()));
+    env.insert("ZUVO_ENDPOINT_GEMINI_LIVE", live.host());
+
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(ZUVO_OVIX_BIN), QStringList());
+    ASSERT_TRUE(p.waitForStarted(20000));
+    // The window is built once its live session has sent its setup (the constructor's last step).
+    const bool built = zuvo::test::wait_until([&] {
+        const auto c = live.connections();
+        return (!c.empty() && !c.front().setup.isEmpty()) || p.state() == QProcess::NotRunning;
+    }, 90000);
+    zuvo::test::wait_until([] { return false; }, 1000);  // let the first-run set-up pass
+    const bool exited_early = p.state() == QProcess::NotRunning;
+    p.terminate();
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    const QString out = QString::fromUtf8(p.readAll());
+    const QStringList lines = out.split('\n');
+    ASSERT_TRUE(built && !exited_early) << "the window was not built; console:\n" << out.toStdString();
+
+    for (const QString& line : lines) {
+        for (const FailureLine& f : FAILURE_LINES) {
+            if (!line.startsWith(f.starts)) continue;
+            bool one_absent = false;
+            for (const QString& d : f.about) one_absent = one_absent || !present.count(d);
+            EXPECT_TRUE(one_absent) << "reported although its plugin is in the build: " << line.toStdString();
+        }
+        static const QRegularExpression failed(QStringLiteral(R"(^\[ZUVO\] (\w+) start-up failed: )"));
+        const auto m = failed.match(line);
+        EXPECT_FALSE(m.hasMatch()) << line.toStdString();
+        for (const QString& d : present) {
+            EXPECT_FALSE(line.contains("No module named '" + d + "'")) << line.toStdString();
+            EXPECT_FALSE(line.contains(d + " does not offer ")) << line.toStdString();
+        }
+    }
+    for (const auto& [name, text] : LOADED_LINES) {
+        if (present.count(name)) {
+            EXPECT_TRUE(lines.contains(text)) << text.toStdString() << "\nconsole:\n" << out.toStdString();
+        }
+    }
+    EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// Paints on the X display when there is one; PANECAST_TEST_PLATFORM picks another platform
+// (the no-screen check runs a copy of this program on "minimal").
+int main(int argc, char** argv) {
+    const QByteArray forced = qgetenv("PANECAST_TEST_PLATFORM");
+    if (!forced.isEmpty())
+        qputenv("QT_QPA_PLATFORM", forced);
+    else if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
