@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace zuvo::test {
 namespace {
@@ -105,9 +107,20 @@ struct FakeFirebase::Impl {
     std::map<std::string, Json> docs;  // path -> fields
     std::map<std::string, std::string> created;
     std::vector<Call> calls;
-    struct Script { bool is_failure; Failure failure; FakeReply reply; int times; };
+    struct Script { bool is_failure; Failure failure; FakeReply reply; int times; int delay_ms = 0; };
     std::map<Route, std::deque<Script>> scripts;
     int* stall_ms = nullptr;
+    int pending_delay_ms = 0;  // set by scripted(), taken by the same request's handler
+
+    // Sleeps out a scripted delay (outside the lock).
+    void take_delay(std::unique_lock<std::mutex>& lock) {
+        const int ms = pending_delay_ms;
+        pending_delay_ms = 0;
+        if (ms <= 0) return;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        lock.lock();
+    }
     bool* enumeration_protection = nullptr;
 
     // Letters only, so no generated id holds a digit string the tests must avoid.
@@ -150,6 +163,10 @@ struct FakeFirebase::Impl {
         Script& s = it->second.front();
         Script now = s;
         if (s.times > 0 && --s.times == 0) it->second.pop_front();
+        if (now.delay_ms > 0) {
+            pending_delay_ms = now.delay_ms;
+            return std::nullopt;
+        }
         if (!now.is_failure) return now.reply;
         FakeReply r;
         switch (now.failure) {
@@ -240,14 +257,10 @@ struct FakeFirebase::Impl {
         else if (op == "update") route = Route::Update;
         Json body;
         if (!json_parse(req.body, body)) body = nullptr;
-        std::optional<FakeReply> s;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            calls.push_back(Call{route, req, {}, body});
-            s = scripted(route);
-        }
-        if (s) return *s;
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        calls.push_back(Call{route, req, {}, body});
+        if (std::optional<FakeReply> s = scripted(route)) return *s;
+        take_delay(lock);
         if (req.method != "POST" || op.empty()) return store_error(404, "Not Found", "NOT_FOUND");
         if (query_value(query_of(req.target), "key") != api_key)
             return json_reply(400, Json{{"error", {{"code", 400}, {"message", "API key not valid. Please pass a valid API key."},
@@ -267,14 +280,10 @@ struct FakeFirebase::Impl {
         const Route route = req.method == "GET" ? Route::Get : Route::Patch;
         Json body;
         if (!json_parse(req.body, body)) body = nullptr;
-        std::optional<FakeReply> s;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            calls.push_back(Call{route, req, path, body});
-            s = scripted(route);
-        }
-        if (s) return *s;
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        calls.push_back(Call{route, req, path, body});
+        if (std::optional<FakeReply> s = scripted(route)) return *s;
+        take_delay(lock);
         if (!under_docs || seg[2] != project || seg[4] != "(default)")
             return store_error(404, "The database does not exist.", "NOT_FOUND");
         const auto q = query_of(req.target);
@@ -400,6 +409,11 @@ void FakeFirebase::reply(Route route, int status, const std::string& body, int t
     r.content_type = content_type;
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->scripts[route].push_back(Impl::Script{false, Failure::Html500, r, times});
+}
+
+void FakeFirebase::delay(Route route, int ms, int times) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->scripts[route].push_back(Impl::Script{false, Failure::Html500, {}, times, ms});
 }
 
 std::optional<Json> FakeFirebase::document(const std::string& path) const {

@@ -87,13 +87,14 @@ Outcome guarded(Flow flow, QString (*refused)(const QString&)) {
         o.user = flow();
         o.ok = true;
     } catch (const HTTPError& e) {
-        o.error = refused(message_text(e));
+        o.error = refused(zuvo::scrub_secrets(message_text(e)));
     } catch (const std::exception& e) {
-        o.error = connection_message(QString::fromUtf8(e.what()));
+        o.error = connection_message(zuvo::scrub_secrets(QString::fromUtf8(e.what())));
     } catch (...) {
         o.error = connection_message(QStringLiteral("unknown error"));
     }
-    // Neither the web key nor a token may reach the user's screen.
+    // Neither the web key nor a token may reach the user's screen (scrubbed before the cut,
+    // so no piece of one survives either).
     o.error = zuvo::scrub_secrets(o.error);
     return o;
 }

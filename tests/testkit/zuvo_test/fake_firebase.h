@@ -61,6 +61,8 @@ public:
     // The next `times` requests of `route` get exactly this answer.
     void reply(Route route, int status, const std::string& body, int times = 1,
                const std::string& content_type = "application/json");
+    // The next `times` requests of `route` are answered as usual, but only after `ms`.
+    void delay(Route route, int ms, int times = 1);
     int stall_ms = 1500;
     // Sign-in answers INVALID_LOGIN_CREDENTIALS for a wrong password and an unknown address
     // alike, as a project with e-mail enumeration protection does.
