@@ -197,9 +197,12 @@ struct Guardian::State {
             std::lock_guard<std::mutex> lock(data_mutex);
             keys = recent;
         }
+        // A key without a letter or digit (an alert in another script) is only ever equal to
+        // another: inside a longer key it would match everything.
+        auto has_word = [](const QString& key) { return !key.trimmed().isEmpty(); };
         for (const QString& old : keys) {
             if (old == k) return true;
-            if (k.size() > 20 && (old.contains(k.left(35)) || k.contains(old.left(35)))) return true;
+            if (k.size() > 20 && has_word(old) && (old.contains(k.left(35)) || k.contains(old.left(35)))) return true;
         }
         return false;
     }
