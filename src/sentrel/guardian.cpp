@@ -27,6 +27,7 @@
 #include "zuvo/json.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
+#include "zuvo/window_system.h"
 
 namespace sentrel {
 
@@ -59,7 +60,8 @@ Timing& timing() {
 
 QString _foreground_title() {
     try {
-        return QString();
+        const std::optional<zuvo::platform::WindowInfo> front = zuvo::platform::window_system().active();
+        return front ? zuvo::strip(front->title) : QString();
     } catch (...) {
         return QString();
     }

@@ -10,6 +10,7 @@
 
 #include "fixture.h"
 #include "zuvo/text.h"
+#include "zuvo/window_system.h"
 
 namespace sentrel_test {
 namespace {
@@ -59,6 +60,30 @@ TEST_F(GuardianTest, TitlesThatPause) {
         EXPECT_EQ(take_words(), c.paused ? QStringList({"paused"}) : QStringList({"analyzing", "watching"}));
         EXPECT_EQ(grabs - before, c.paused ? 0 : 1) << "no screenshot while paused";
     }
+}
+
+TEST_F(GuardianTest, ForegroundTitleComesFromTheWindowSystem) {
+    zuvo::platform::FakeWindowSystem windows;
+    zuvo::platform::set_window_system(&windows);
+    EXPECT_EQ(sentrel::_foreground_title(), "") << "no window in front";
+    windows.add("Editor");
+    windows.active_id = windows.add("  Net Banking - Home \n");
+    EXPECT_EQ(sentrel::_foreground_title(), "Net Banking - Home");
+
+    // The guardian's own title source is this one.
+    sentrel::Sources src;
+    src.grab = [] { return grey(50); };
+    Guardian real_title([] { return false; }, {}, src);
+    QStringList said;
+    QObject::connect(&real_title, &Guardian::sig_state, &real_title, [&](const QString& w) { said << w; },
+                     Qt::DirectConnection);
+    real_title._tick();
+    EXPECT_EQ(said, QStringList({"paused"}));
+
+    windows.is_available = false;
+    windows.active_id = 0;
+    EXPECT_EQ(sentrel::_foreground_title(), "");
+    zuvo::platform::set_window_system(nullptr);
 }
 
 TEST_F(GuardianTest, BusyIsAskedFirstAndStopsTheLook) {
