@@ -24,6 +24,11 @@ namespace {
 std::mutex settings_mutex;
 std::optional<CloudSettings> loaded;
 
+// Percent-encodes everything outside the unreserved set, and the characters of `also`.
+QString encode(const QString& text, const QByteArray& also = QByteArray()) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArray(), also));
+}
+
 CloudSettings read_settings() {
     CloudSettings s;
     QString api_key;
@@ -53,15 +58,10 @@ CloudSettings read_settings() {
     s._PROJECT = text("projectId");
     s._DB_ID = QStringLiteral("(default)");
     s._AUTH_BASE = zuvo::endpoint(QStringLiteral("firebase_auth")) + QStringLiteral("/v1/accounts");
-    s._FS_BASE = zuvo::endpoint(QStringLiteral("firestore")) + QStringLiteral("/v1/projects/") + s._PROJECT +
+    s._FS_BASE = zuvo::endpoint(QStringLiteral("firestore")) + QStringLiteral("/v1/projects/") + encode(s._PROJECT) +
                  QStringLiteral("/databases/") + s._DB_ID + QStringLiteral("/documents");
     zuvo::register_secret(api_key);
     return s;
-}
-
-// Percent-encodes everything outside the unreserved set (and the dot, so ".." is no segment).
-QString encode(const QString& text, const QByteArray& also = QByteArray()) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArray(), also));
 }
 
 const char* reason_of(int status) {
@@ -114,6 +114,7 @@ Json _firebase_post(const QString& endpoint, const Json& payload) {
     req.headers = {{"Content-Type", "application/json"}};
     req.body = zuvo::json_dumps(payload);
     req.timeout_s = timing().auth_timeout_s;
+    req.raw_target = true;  // every part is encoded above
     zuvo::HttpResponse res;
     try {
         res = zuvo::http_request(req);
@@ -138,6 +139,7 @@ std::optional<Json> _fs_patch(const QString& path, const Json& doc, const QStrin
     req.headers = {{"Content-Type", "application/json"}};
     req.body = zuvo::json_dumps(doc);
     req.timeout_s = timing().store_timeout_s;
+    req.raw_target = true;  // path segments, token and masks are encoded already
     try {
         const zuvo::HttpResponse res = zuvo::http_request(req);
         if (res.status >= 400) throw HTTPError(res.status, res.body);
@@ -153,7 +155,7 @@ std::optional<Json> _fs_patch(const QString& path, const Json& doc, const QStrin
 }
 
 QString _doc_path(const QStringList& segments) {
-    QStringList parts;
+    QStringList parts;  // dots too, so no segment can read ".."
     for (const QString& seg : segments) parts << encode(seg, QByteArrayLiteral("."));
     return parts.join(QLatin1Char('/'));
 }
