@@ -15,7 +15,7 @@ using ApiKeyFn = std::function<QString()>;
 class ScreenGuardian {
 public:
     virtual ~ScreenGuardian() = default;
-    // Carries sig_alert(QString), emitted from the guardian's own thread.
+    // Carries sig_alert(QString) and sig_state(QString), emitted from the guardian's own thread.
     virtual QObject* object() = 0;
     virtual void start() = 0;
     virtual void stop() = 0;

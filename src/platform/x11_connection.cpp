@@ -1,0 +1,103 @@
+#include "x11_connection.h"
+
+#include <map>
+#include <mutex>
+
+namespace zuvo::platform::x11 {
+namespace {
+
+struct State {
+    std::string first_error;
+    bool broken = false;
+};
+
+std::mutex& registry_mutex() {
+    static std::mutex m;
+    return m;
+}
+// Our displays and what went wrong on them.
+std::map<Display*, State>& registry() {
+    static std::map<Display*, State> r;
+    return r;
+}
+XErrorHandler previous_handler = nullptr;
+
+int on_error(Display* d, XErrorEvent* e) {
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex());
+        const auto it = registry().find(d);
+        if (it != registry().end()) {
+            if (it->second.first_error.empty()) {
+                char text[256] = {0};
+                XGetErrorText(d, e->error_code, text, sizeof text);
+                it->second.first_error = text;
+            }
+            return 0;
+        }
+    }
+    // Not ours: whoever handled errors before us decides.
+    return previous_handler ? previous_handler(d, e) : 0;
+}
+
+void on_io_exit(Display* d, void*) {
+    // Returning keeps the process alive; the connection is unusable from here on.
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    const auto it = registry().find(d);
+    if (it != registry().end()) it->second.broken = true;
+}
+
+}  // namespace
+
+Connection::Connection(const QString& name) : name_(name) {
+    const QByteArray n = name.toLocal8Bit();
+    display_ = XOpenDisplay(name.isEmpty() ? nullptr : n.constData());
+    if (!display_) return;
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    registry()[display_] = State();
+    // Installed again each time: a toolkit may have put its own handler in since.
+    const XErrorHandler prev = XSetErrorHandler(on_error);
+    if (prev != on_error) previous_handler = prev;
+    XSetIOErrorExitHandler(display_, on_io_exit, nullptr);
+}
+
+Connection::~Connection() {
+    if (!display_) return;
+    const bool dead = broken();
+    if (!dead) XCloseDisplay(display_);
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    registry().erase(display_);
+}
+
+QString Connection::open_error() const {
+    const QString n = name_.isEmpty() ? QString::fromLocal8Bit(qgetenv("DISPLAY")) : name_;
+    return n.isEmpty() ? QStringLiteral("no display (DISPLAY is not set)")
+                       : QStringLiteral("cannot open display %1").arg(n);
+}
+
+QString Connection::sync_error() {
+    if (!display_) return open_error();
+    if (!broken()) XSync(display_, False);
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    State& s = registry()[display_];
+    if (s.broken) return QStringLiteral("the X connection broke");
+    const QString e = QString::fromStdString(s.first_error);
+    s.first_error.clear();
+    return e.isEmpty() ? QString() : QStringLiteral("X error: ") + e;
+}
+
+void Connection::clear_errors() {
+    if (!display_) return;
+    if (!broken()) XSync(display_, False);
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    registry()[display_].first_error.clear();
+}
+
+bool Connection::broken() const {
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    const auto it = registry().find(display_);
+    return it != registry().end() && it->second.broken;
+}
+
+Atom Connection::atom(const char* name) const { return XInternAtom(display_, name, False); }
+
+}  // namespace zuvo::platform::x11
