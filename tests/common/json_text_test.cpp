@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "zuvo/json.h"
+#include "zuvo/names.h"
 #include "zuvo/text.h"
 
 using namespace zuvo;
@@ -80,4 +81,14 @@ TEST(Text, FloatsAndRoundingLikePython) {
     }
     EXPECT_EQ(round_to_int(2.5), 2);
     EXPECT_EQ(round_to_int(-3.5), -4);
+}
+
+TEST(Names, RepositoryNameRule) {
+    const std::vector<std::pair<QString, bool>> names = {
+        {"my-site-1215-101010", true}, {"Site_2.v1", true}, {"...", true},        {"", false},
+        {".", false},                  {"..", false},       {"a/b", false},       {"..\\x", false},
+        {"my site", false},            {"repo.git", false}, {"Repo.GIT", false},  {"s\u00efte", false},
+        {"a:b", false},                {"a\tb", false},     {QString(101, 'a'), false}, {QString(100, 'a'), true},
+    };
+    for (const auto& [n, ok] : names) EXPECT_EQ(valid_repo_name(n), ok) << n.toStdString();
 }

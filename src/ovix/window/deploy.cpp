@@ -5,7 +5,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <exception>
@@ -14,6 +13,7 @@
 #include "startup/modules.h"
 #include "window/handoff.h"
 #include "zuvo/log.h"
+#include "zuvo/names.h"
 #include "zuvo/text.h"
 
 namespace ovix {
@@ -97,12 +97,7 @@ void run_job(sitehall::Sitehall* builder, const Job& job, const EventPoster& pos
 DeployJobs::DeployJobs(WindowHost& host, Modules& mods, Handoff& handoff, QObject* parent)
     : QObject(parent), host_(host), mods_(mods), handoff_(handoff) {}
 
-bool DeployJobs::valid_repo_name(const QString& name) {
-    static const QRegularExpression ok(QStringLiteral("^[A-Za-z0-9._-]{1,100}$"));
-    if (!ok.match(name).hasMatch()) return false;
-    if (name == QLatin1String(".") || name == QLatin1String("..")) return false;
-    return !name.endsWith(QLatin1String(".git"), Qt::CaseInsensitive);
-}
+bool DeployJobs::valid_repo_name(const QString& name) { return zuvo::valid_repo_name(name); }
 
 bool DeployJobs::stage_site(const QString& folder, const QString& target, QString* error) {
     const QFileInfo root(folder);

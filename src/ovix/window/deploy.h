@@ -17,8 +17,7 @@ class DeployJobs : public QObject {
 public:
     DeployJobs(WindowHost& host, Modules& mods, Handoff& handoff, QObject* parent);
 
-    // Repository names as the repository host accepts them: 1 to 100 of A-Z a-z 0-9 . _ -,
-    // not "." or "..", not ending in ".git".
+    // The one repository-name rule (zuvo::valid_repo_name).
     static bool valid_repo_name(const QString& name);
     // Copies what a deploy publishes of `folder` into the existing folder `target`: every file
     // at every level except hidden ones (the site record among them) and the agent's work
