@@ -9,7 +9,6 @@
 #include <QTemporaryFile>
 #include <QTextCodec>
 
-#include "oraclet/oraclet.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
@@ -155,6 +154,28 @@ std::optional<std::vector<std::pair<QString, QString>>> read_dotenv(const QStrin
     return out;
 }
 
+namespace {
+
+// The stored key, else `api_key` of the settings file, else its `gemini_api_key`; never throws.
+QString key_outside_environment() {
+    try {
+        const QString stored = tuneset::read_stored_key();
+        if (!stored.isEmpty()) return stored;
+        Json settings;
+        {
+            QMutexLocker lock(&tuneset::_lock());
+            settings = tuneset::_read();
+        }
+        const Json a = settings.value("api_key", Json());
+        const Json v = zuvo::truthy(a) ? a : settings.value("gemini_api_key", Json());
+        return v.is_string() ? zuvo::qs(v.get<std::string>()) : QString();
+    } catch (...) {
+        return QString();
+    }
+}
+
+}  // namespace
+
 ChildEnvironment child_environment(const QString& module) {
     ChildEnvironment out;
     out.env = QProcessEnvironment::systemEnvironment();
@@ -166,9 +187,9 @@ ChildEnvironment child_environment(const QString& module) {
     for (const auto& [k, v] : *lines) out.env.insert(k, v);
     const QString name = QStringLiteral("GEMINI_API_KEY");
     if (out.env.value(name).isEmpty()) {
-        // A `.env` entry that blanks an inherited key leaves only the credential store.
-        const QString key = qEnvironmentVariableIsEmpty("GEMINI_API_KEY") ? oraclet::get_api_key()
-                                                                         : tuneset::read_stored_key();
+        // No key from .env or inherited (an empty .env entry hides the inherited one): the
+        // credential store, then the settings file.
+        const QString key = key_outside_environment();
         if (!key.isEmpty()) {
             zuvo::register_secret(key);
             out.env.insert(name, key);

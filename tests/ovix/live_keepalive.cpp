@@ -1,5 +1,9 @@
 // Keep-alive pings, the renewal close and the go-away close.
+#include <QElapsedTimer>
+#include <QThread>
+
 #include "live_fixture.h"
+#include "zuvo/clock.h"
 
 using namespace ovix;
 using namespace live_test;
@@ -14,7 +18,66 @@ std::vector<zuvo::test::LiveClientFrame> of_opcode(const std::vector<zuvo::test:
     return out;
 }
 
+// Runs `factor` times faster than the steady clock, from the moment it is made.
+class FastClock : public zuvo::Clock {
+public:
+    explicit FastClock(double factor) : factor_(factor), origin_(zuvo::Clock::monotonic()) {}
+    double monotonic() const override { return fast(zuvo::Clock::monotonic()); }
+    double fast(double steady) const { return origin_ + (steady - origin_) * factor_; }
+
+private:
+    double factor_;
+    double origin_;
+};
+
+// Times (on the current clock) of every ping the worker logged.
+std::vector<double> ping_times(const zuvo::test::LogCapture& logs) {
+    std::vector<double> out;
+    for (const auto& [at, line] : logs.stamped())
+        if (line.startsWith(QStringLiteral("[ZUVO] ♡ ping age="))) out.push_back(at);
+    return out;
+}
+
 }  // namespace
+
+// The real interval and poll on a clock twenty times fast: every ping comes at least 15 s
+// after the one before and sooner than 20 s, however the checks fall.
+TEST_F(LiveTest, PingGapsOnAFastClockStayBetweenFifteenAndTwentySeconds) {
+    constexpr double K = 20;
+    static FastClock clock(K);  // outlives the worker's last reading
+    zuvo::set_clock(&clock);
+    LiveTiming t = fast();
+    t.keepalive_poll = 5.0 / K;  // timers run on real time: 5 s of this clock
+    t.keepalive_interval = 15.0;
+    t.session_renew_after = 3000.0;
+    start_worker(&t);
+    // The worker's loop is kept busy the way streaming keeps it: short jobs at uneven lengths, so
+    // checks are dispatched a little late by varying amounts.
+    QElapsedTimer since;
+    since.start();
+    int job = 0;
+    ASSERT_TRUE(zuvo::test::wait_until([&] {
+        if (since.elapsed() >= 10) {
+            since.restart();
+            const int busy_ms = (++job * 7) % 16;
+            if (auto loop = worker->get_loop()) loop->submit([busy_ms] { QThread::msleep(busy_ms); });
+        }
+        return ping_times(*logs).size() >= 9;
+    }, 30000));
+    worker->stop();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->thread_finished(); }, 15000));
+    zuvo::set_clock(nullptr);
+
+    const std::vector<double> pings = ping_times(*logs);
+    const double opened = clock.fast(server->connections()[0].upgraded_at);
+    EXPECT_GE(pings[0] - opened, 15.0);  // none before the interval
+    for (size_t i = 1; i < pings.size(); ++i) {
+        EXPECT_GE(pings[i] - pings[i - 1], 15.0) << "ping " << i;
+        EXPECT_LT(pings[i] - pings[i - 1], 20.0) << "ping " << i;
+    }
+    EXPECT_EQ(of_opcode(server->frames(0), 9).size(), pings.size());  // each reached the service
+    EXPECT_EQ(server->connection_count(), 1);
+}
 
 TEST_F(LiveTest, PingsAtTheIntervalThenRenewalCloseAndAFreshRun) {
     LiveTiming t = fast();

@@ -17,6 +17,7 @@ protected:
     void TearDown() override {
         set_node_lookup({});
         qunsetenv("ZC_TEST_A");
+        qunsetenv("GEMINI_API_KEY");
         HomeTest::TearDown();
     }
     QString module() { return home().path() + "/mod"; }
@@ -83,6 +84,49 @@ TEST_F(Contract, EnvironmentCarriesDotenvAndStoredKey) {
     EXPECT_FALSE(child_environment(module()).env.contains("GEMINI_API_KEY"));
     dotenv("X=\xc3\x28\n");
     EXPECT_FALSE(child_environment(module()).error.isEmpty());
+}
+
+// Where the agent's key comes from: .env, the inherited environment, the credential store, the
+// settings file. An empty .env entry hides the inherited key, never the later sources.
+TEST_F(Contract, AgentKeyOrder) {
+    struct Case {
+        const char* name;
+        const char* dotenv;     // .env text
+        const char* inherited;  // GEMINI_API_KEY of this process; null: unset
+        const char* stored;     // credential store; null: none
+        const char* settings;   // config.json text; null: no file
+        const char* want;       // GEMINI_API_KEY the agent gets
+    };
+    const Case cases[] = {
+        {"dotenv wins", "GEMINI_API_KEY=k1\n", "k0", "k2", R"({"api_key": "k3"})", "k1"},
+        {"inherited wins", "", "k0", "k2", R"({"api_key": "k3"})", "k0"},
+        {"empty entry, inherited, store", "GEMINI_API_KEY=\n", "k0", "k2", R"({"api_key": "k3"})", "k2"},
+        {"empty entry, inherited, settings", "GEMINI_API_KEY=\n", "k0", nullptr, R"({"api_key": "k3"})", "k3"},
+        {"quoted empty entry, inherited", "GEMINI_API_KEY = ''\n", "k0", nullptr, R"({"api_key": "k3"})", "k3"},
+        {"empty entry, inherited, second name", "GEMINI_API_KEY=\n", "k0", nullptr,
+         R"({"api_key": "", "gemini_api_key": "k4"})", "k4"},
+        {"empty entry, inherited, nothing else", "GEMINI_API_KEY=\n", "k0", nullptr, nullptr, ""},
+        {"empty entry, no inherited, store", "GEMINI_API_KEY=\n", nullptr, "k2", R"({"api_key": "k3"})", "k2"},
+        {"empty entry, no inherited, settings", "GEMINI_API_KEY=\n", nullptr, nullptr,
+         R"({"gemini_api_key": "k4"})", "k4"},
+        {"empty inherited, settings", "", "", nullptr, R"({"api_key": "k3"})", "k3"},
+        {"settings not an object", "GEMINI_API_KEY=\n", "k0", nullptr, R"(["k3"])", ""},
+        {"key not a text", "GEMINI_API_KEY=\n", "k0", nullptr, R"({"api_key": 7})", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dotenv(c.dotenv);
+        if (c.inherited) qputenv("GEMINI_API_KEY", c.inherited);
+        else qunsetenv("GEMINI_API_KEY");
+        home().keys().entries.clear();
+        if (c.stored) home().keys().entries[tuneset::KEY_TARGET] = c.stored;
+        QFile::remove(home().file(".ovix/config.json"));
+        QFile::remove(home().file(".ovix/config.json.bad"));
+        if (c.settings) home().write(".ovix/config.json", c.settings);
+        const ChildEnvironment env = child_environment(module());
+        EXPECT_TRUE(env.error.isEmpty());
+        EXPECT_EQ(env.env.value("GEMINI_API_KEY").toStdString(), c.want);
+    }
 }
 
 TEST_F(Contract, NodeLookup) {

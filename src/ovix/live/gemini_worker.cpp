@@ -380,7 +380,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
 
 void GeminiWorker::schedule_greet(const std::shared_ptr<LiveRun>& run) {
     QPointer<LiveRun> target(run.get());
-    QTimer::singleShot(ms(timing_.greet_delay), _loop.get(), [this, target] {
+    QTimer::singleShot(ms(timing_.greet_delay), Qt::PreciseTimer, _loop.get(), [this, target] {
         const QString p = _prompt.get();
         const bool warm = p.contains(QLatin1String("ZUVO")) || p.toLower().contains(QLatin1String("warm"));
         const QString text = warm ? QStringLiteral("Greet me warmly, say your name is ZUVO. Ask how I am. Friendly, short.")
@@ -393,7 +393,7 @@ void GeminiWorker::schedule_greet(const std::shared_ptr<LiveRun>& run) {
 
 void GeminiWorker::schedule_resume(const std::shared_ptr<LiveRun>& run) {
     QPointer<LiveRun> target(run.get());
-    QTimer::singleShot(ms(timing_.resume_delay), _loop.get(), [target] {
+    QTimer::singleShot(ms(timing_.resume_delay), Qt::PreciseTimer, _loop.get(), [target] {
         QStringList parts;
         for (const Turn& turn : _conv_memory()->last(4))
             parts << (turn.role == QLatin1String("user") ? QStringLiteral("User") : QStringLiteral("ZUVO")) +

@@ -96,7 +96,7 @@ void RecvTask::handle(const Json& msg) {
         zuvo::log_line(ZUVO, QStringLiteral("goAway: ") + zuvo::qs(zuvo::json_dumps(msg["goAway"])) +
                                  QStringLiteral(" — seamless reconnect"));
         QPointer<LiveRun> run(run_);
-        QTimer::singleShot(ms(run_->timing().go_away_delay), run_, [run] {
+        QTimer::singleShot(ms(run_->timing().go_away_delay), Qt::PreciseTimer, run_, [run] {
             if (run) run->close(1000, QStringLiteral("goAway reconnect"));
         });
     }
@@ -122,8 +122,12 @@ void RecvTask::on_closed(const LiveFailure& f) {
 KeepaliveTask::KeepaliveTask(LiveRun* run) : LiveTask(run) {}
 
 void KeepaliveTask::start() {
+    if (!run_->worker().running) return finish();
     last_ping_ = zuvo::clock().monotonic();
+    // Sleep, then check: the next sleep starts only after a check, so checks never come less
+    // than one poll apart and a ping is never skipped for a check that came a hair early.
     poll_ = new QTimer(this);
+    poll_->setSingleShot(true);
     poll_->setTimerType(Qt::PreciseTimer);
     connect(poll_, &QTimer::timeout, this, &KeepaliveTask::tick);
     poll_->start(ms(run_->timing().keepalive_poll));
@@ -150,7 +154,8 @@ void KeepaliveTask::tick() {
         last_ping_ = now;
         zuvo::log_line(ZUVO, QStringLiteral("♡ ping age=") + age_text + QStringLiteral("s"));
     }
-    if (!w.running) finish();
+    if (!w.running) return finish();
+    poll_->start(ms(t.keepalive_poll));
 }
 
 // ---- idle sender ---------------------------------------------------------------------------

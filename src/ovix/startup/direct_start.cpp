@@ -114,7 +114,7 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     s.window->show();
     if (s.splash) s.splash->finish();
     QWidget* window = s.window;
-    QTimer::singleShot(timing.first_run_setup_ms, window, [window] { call(window, "first_run_setup"); });
+    QTimer::singleShot(timing.first_run_setup_ms, Qt::PreciseTimer, window, [window] { call(window, "first_run_setup"); });
     return s;
 }
 

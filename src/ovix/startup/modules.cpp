@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "live/live_setup.h"
 #include "plaincue/plaincue.h"
 #include "startup/hooks.h"
 #include "startup/keys.h"
@@ -301,6 +302,9 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
     // The model key.
     load_env(options.program_dir.isEmpty() ? program_dir() : options.program_dir);
     m->set_api_key(qEnvironmentVariable("GEMINI_API_KEY"));
+
+    // The live model chosen last time ("3.1" when none valid is stored).
+    init_live_model_key();
 
     if (options.run_load_steps)
         for (const auto& step : load_steps()) step(*m);

@@ -21,6 +21,7 @@ FirstRun::FirstRun(WindowHost& host, Modules& mods, GuardianControl& guardian, c
     : QObject(parent), host_(host), mods_(mods), guardian_(guardian) {
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(timings.first_run_delay_ms);
     connect(timer_, &QTimer::timeout, this, &FirstRun::first_run_setup);
 }

@@ -151,7 +151,7 @@ void OrbMode::_preview_orb(int ms) {
     const int token = ++_preview_token;
     orb_->show_orb();
     if (menu) menu->_sync_orb_menu();
-    QTimer::singleShot(ms, this, [this, token]() {
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, token]() {
         if (orb_ && _preview_token == token && !_orb_mode) orb_->hide_orb();
     });
 }
@@ -178,7 +178,7 @@ void OrbMode::_on_orb_action(const QString& key) {
     } else if (key == QLatin1String("quit")) {
         if (tray) tray->_quit_app();
     }
-    QTimer::singleShot(timings_.orb_menu_sync_ms, this, [this]() {
+    QTimer::singleShot(timings_.orb_menu_sync_ms, Qt::PreciseTimer, this, [this]() {
         if (menu) menu->_sync_orb_menu();
     });
 }

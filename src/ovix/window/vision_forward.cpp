@@ -94,7 +94,7 @@ void VisionForward::_on_cv_frame(const QString& b64_jpeg) {
     host_.push_screen_frame(b64_jpeg);
     if (_cv_first_frame_pending) {
         _cv_first_frame_pending = false;
-        QTimer::singleShot(timings_.first_frame_note_ms, this, [this]() {
+        QTimer::singleShot(timings_.first_frame_note_ms, Qt::PreciseTimer, this, [this]() {
             if (host_.has_worker()) host_.send_text(kCamFirstFrame);
         });
     }
@@ -158,7 +158,7 @@ void VisionForward::_on_ss_frame(const QString& b64_jpeg) {
     host_.push_screen_frame(b64_jpeg);
     if (_ss_first_frame_pending) {
         _ss_first_frame_pending = false;
-        QTimer::singleShot(timings_.first_frame_note_ms, this, [this]() {
+        QTimer::singleShot(timings_.first_frame_note_ms, Qt::PreciseTimer, this, [this]() {
             if (host_.has_worker()) host_.send_text(kScreenFirstFrame);
         });
     }

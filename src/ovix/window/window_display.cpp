@@ -85,7 +85,7 @@ void OVIXWindow::_on_tool_call(const QString& t) {
         low.contains(QLatin1String("analyze_screen"))) {
         _screenread_until = zuvo::clock().wall() + timing_.screenread_s;
         _update_edge_glow();
-        QTimer::singleShot(timing_.screenread_recheck_ms, this, [this] { _update_edge_glow(); });
+        QTimer::singleShot(timing_.screenread_recheck_ms, Qt::PreciseTimer, this, [this] { _update_edge_glow(); });
     }
 }
 

@@ -47,8 +47,9 @@ struct ChildEnvironment {
     QProcessEnvironment env;
     QString error;  // non-empty when the environment could not be built
 };
-// A copy of this process's environment, the `.env` file of `module` on top, and the model key
-// from the credential store when GEMINI_API_KEY is still missing or empty.
+// A copy of this process's environment, the `.env` file of `module` on top, and, when
+// GEMINI_API_KEY is still missing or empty, the model key from the credential store or else the
+// settings file (`api_key`, then `gemini_api_key`).
 ChildEnvironment child_environment(const QString& module);
 
 // A new empty progress file "<unique>_zc.jsonl" in the temporary folder; empty text on failure.
