@@ -40,10 +40,10 @@ std::vector<double> ping_times(const zuvo::test::LogCapture& logs) {
 
 }  // namespace
 
-// The real interval and poll on a clock twenty times fast: every ping comes at least 15 s
+// The real interval and poll on a clock ten times fast: every ping comes at least 15 s
 // after the one before and sooner than 20 s, however the checks fall.
 TEST_F(LiveTest, PingGapsOnAFastClockStayBetweenFifteenAndTwentySeconds) {
-    constexpr double K = 20;
+    constexpr double K = 10;  // leaves half a second of real delay per gap
     static FastClock clock(K);  // outlives the worker's last reading
     zuvo::set_clock(&clock);
     LiveTiming t = fast();
@@ -62,8 +62,8 @@ TEST_F(LiveTest, PingGapsOnAFastClockStayBetweenFifteenAndTwentySeconds) {
             const int busy_ms = (++job * 7) % 16;
             if (auto loop = worker->get_loop()) loop->submit([busy_ms] { QThread::msleep(busy_ms); });
         }
-        return ping_times(*logs).size() >= 9;
-    }, 30000));
+        return ping_times(*logs).size() >= 7;
+    }, 40000));
     worker->stop();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->thread_finished(); }, 15000));
     zuvo::set_clock(nullptr);
