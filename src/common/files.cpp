@@ -16,7 +16,9 @@ bool write_file_atomic(const QString& path, const QByteArray& data, QString* err
         if (error) *error = file.errorString();
         return false;
     }
-    if (file.write(data) != data.size()) {
+    // QSaveFile buffers: a failure while flushing (a full disk) would not stop commit() from
+    // putting the cut-short file in place, so the flush is checked here.
+    if (file.write(data) != data.size() || !file.flush()) {
         if (error) *error = file.errorString();
         file.cancelWriting();
         return false;

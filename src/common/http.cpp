@@ -79,6 +79,11 @@ HttpResponse http_request(const HttpRequest& req) {
     cli->set_write_timeout(sec, usec);
     cli->set_keep_alive(false);
     cli->set_follow_location(false);
+    if (req.raw_target) {
+        for (const unsigned char c : u.path)
+            if (c <= 0x20 || c == 0x7f) throw HttpError("InvalidURL", "the address holds a blank or control character");
+        cli->set_url_encode(false);
+    }
 
     httplib::Headers headers;
     std::string content_type = "application/octet-stream";

@@ -4,8 +4,41 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
+#include <atomic>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace zuvo::platform {
+
+namespace {
+
+// A process that leads a process group of its own, so a time-out can end all it started.
+class GroupProcess : public QProcess {
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+std::atomic<ProgramRunner*> installed_runner{nullptr};
+
+}  // namespace
+
+ProgramRunner& program_runner() {
+    static SystemProgramRunner system;
+    ProgramRunner* r = installed_runner.load();
+    return r ? *r : system;
+}
+
+void set_program_runner(ProgramRunner* runner) { installed_runner.store(runner); }
+
+ProgramOutcome ProgramRunner::run(const QString& program, const QStringList& args, int timeout_ms) {
+    RunOptions o;
+    o.program = program;
+    o.args = args;
+    o.timeout_ms = timeout_ms;
+    o.c_locale = true;
+    return run(o);
+}
 
 QString SystemProgramRunner::find(const QString& program) {
     if (program.contains(QLatin1Char('/'))) {
@@ -15,30 +48,36 @@ QString SystemProgramRunner::find(const QString& program) {
     return QStandardPaths::findExecutable(program);
 }
 
-ProgramOutcome SystemProgramRunner::run(const QString& program, const QStringList& args,
-                                        int timeout_ms) {
+ProgramOutcome SystemProgramRunner::run(const RunOptions& opt) {
     ProgramOutcome o;
-    const QString exe = find(program);
+    const QString exe = find(opt.program);
     if (exe.isEmpty()) return o;
-    QProcess p;
+    GroupProcess p;
     p.setProgram(exe);
-    p.setArguments(args);
-    p.setStandardInputFile(QProcess::nullDevice());
-    // Output is parsed: keep it in the C locale.
+    p.setArguments(opt.args);
+    if (!opt.working_dir.isEmpty()) p.setWorkingDirectory(opt.working_dir);
+    if (!opt.stdin_data) p.setStandardInputFile(QProcess::nullDevice());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    for (const auto& kv : opt.env) env.insert(kv.first, kv.second);
+    if (opt.c_locale) env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     p.setProcessEnvironment(env);
     p.start();
-    if (!p.waitForStarted(std::max(timeout_ms, 10000))) {
+    if (!p.waitForStarted(std::max(opt.timeout_ms, 10000))) {
         p.kill();
         p.waitForFinished(1000);
         return o;
     }
     o.started = true;
-    if (!p.waitForFinished(timeout_ms)) {
+    const qint64 group = p.processId();
+    if (opt.stdin_data) {
+        p.write(*opt.stdin_data);
+        p.closeWriteChannel();
+    }
+    if (!p.waitForFinished(opt.timeout_ms < 0 ? -1 : opt.timeout_ms)) {
         o.timed_out = true;
+        if (group > 0) ::kill(pid_t(-group), SIGKILL);
         p.kill();
-        p.waitForFinished(1000);
+        p.waitForFinished(5000);
     }
     o.out = p.readAllStandardOutput();
     o.err = p.readAllStandardError();
@@ -67,9 +106,19 @@ QString FakeProgramRunner::find(const QString& program) {
     return installed_.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
 }
 
-ProgramOutcome FakeProgramRunner::run(const QString& program, const QStringList& args, int) {
+ProgramOutcome FakeProgramRunner::run(const RunOptions& opt) {
     std::lock_guard<std::mutex> lock(mutex_);
-    calls_.push_back({program, args, false, QString()});
+    Call call;
+    call.program = opt.program;
+    call.args = opt.args;
+    call.working_dir = opt.working_dir;
+    call.timeout_ms = opt.timeout_ms;
+    call.stdin_data = opt.stdin_data;
+    call.env = opt.env;
+    call.c_locale = opt.c_locale;
+    calls_.push_back(call);
+    const QString& program = opt.program;
+    const QStringList& args = opt.args;
     const QString name = program.section(QLatin1Char('/'), -1);
     if (!installed_.contains(name)) return ProgramOutcome{};
     for (auto it = scripts_.rbegin(); it != scripts_.rend(); ++it) {
@@ -82,7 +131,12 @@ ProgramOutcome FakeProgramRunner::run(const QString& program, const QStringList&
 bool FakeProgramRunner::start_detached(const QString& program, const QStringList& args,
                                        const QString& working_dir) {
     std::lock_guard<std::mutex> lock(mutex_);
-    calls_.push_back({program, args, true, working_dir});
+    Call call;
+    call.program = program;
+    call.args = args;
+    call.detached = true;
+    call.working_dir = working_dir;
+    calls_.push_back(call);
     return installed_.contains(program.section(QLatin1Char('/'), -1));
 }
 

@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <csignal>
 
 #include "zuvo/files.h"
 #include "zuvo/log.h"
@@ -21,6 +23,25 @@ TEST_F(Files, AtomicWriteReplacesWholeAndFailsCleanly) {
     QString error;
     EXPECT_FALSE(write_file_atomic(home().file("no/such/dir/x.json"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(Files, AtomicWriteThatRunsOutOfSpaceKeepsTheOldFile) {
+    const QString p = home().file("store.json");
+    ASSERT_TRUE(write_file_atomic(p, "{\"old\": true}"));
+    // The file-size limit binds root too: writes past 4 bytes fail as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool ok = write_file_atomic(p, QByteArray(100, 'x'), &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(home().read("store.json"), QByteArray("{\"old\": true}"));
+    EXPECT_EQ(QDir(home().path()).entryList(QDir::Files), QStringList{"store.json"});
 }
 
 TEST_F(Files, DamagedStoreIsKeptAsideNeverLost) {

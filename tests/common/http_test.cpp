@@ -66,3 +66,33 @@ TEST(Http, FailuresCarryKindButNoAddress) {
     req.url = "http://127.0.0.1:" + std::to_string(port) + "0/";  // nobody listens there
     EXPECT_THROW(http_request(req), HttpError);
 }
+
+TEST(Http, RawTargetLeavesAsWritten) {
+    test::FakeHttpServer srv;
+    srv.queue("/", {200, "{}"});
+    const std::string target = "/data/2.5/find?q=New+York,us&units=metric&x=%2C%20a";
+    HttpRequest req;
+    req.url = srv.base_url() + target;
+    req.raw_target = true;
+    EXPECT_EQ(http_request(req).status, 200);
+    req.raw_target = false;
+    http_request(req);
+    const auto reqs = srv.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].target, target);
+    // Without it the client re-encodes what it thinks needs it.
+    EXPECT_NE(reqs[1].target, target);
+
+    // A raw target cannot smuggle a header or a second request line.
+    for (const char* bad : {"/a b", "/a\r\nX-Evil: 1", "/a\tb"}) {
+        req.url = srv.base_url() + bad;
+        req.raw_target = true;
+        try {
+            http_request(req);
+            ADD_FAILURE() << bad;
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.kind(), "InvalidURL");
+        }
+    }
+    EXPECT_EQ(srv.requests().size(), 2u);
+}

@@ -15,6 +15,9 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     double timeout_s = 30;  // connection and each wait for data
+    // The path and query leave exactly as written in `url` (no re-encoding of "+", "," and
+    // the like); the caller encodes them. A blank or control character there is refused.
+    bool raw_target = false;
 };
 
 struct HttpResponse {
