@@ -1,0 +1,141 @@
+#pragma once
+// The floating orb: a round always-on-top window that stands for the assistant while the main
+// window is hidden. It shows the state, voice level, alerts and the screen-guardian badge, says
+// short texts in its bubble, opens its menu on a click, asks for the main window on a
+// double-click, and keeps its size and place in the preferences.
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "bobbinet_api.h"
+#include "zuvo/json.h"
+
+class QTimer;
+
+namespace bobbinet {
+
+class OrbMenu;
+class OrbBubble;
+
+// The states the orb knows, with their colours.
+extern const std::vector<std::pair<QString, QColor>> STATE_COLORS;
+// The colour of `state`, or null when it has none.
+const QColor* state_color(const QString& state);
+
+// Everything a paint of the orb draws, worked out from its size, effective state, phase and
+// level.
+struct OrbLook {
+    enum class Centre { Bars, Logo, Monogram };
+    double c = 0, r = 0;
+    bool active = false;
+    double pulse = 0, spin = 0;
+    int halo_alpha = 45;
+    double halo_peak = 0;  // gradient position of the halo's peak
+    double rim_width = 0;
+    double core_radius = 0;
+    QRectF arc_rect;
+    std::array<double, 2> arc_width{};
+    std::array<int, 2> arc_alpha{};
+    std::array<int, 3> arc_start16{};  // sixteenths of a degree
+    std::array<int, 3> arc_span16{};
+    Centre centre = Centre::Monogram;
+    std::array<QRectF, 7> bars{};
+    double bar_radius = 0;
+    int logo_height = 0;
+    double logo_opacity = 1.0;
+    int monogram_px = 0;
+    double badge_radius = 0;
+    QPointF badge_centre;
+};
+OrbLook orb_look(int width, int core, const QString& state, double t, double energy, bool has_logo);
+
+class FloatingOrbWindow : public QWidget, public FloatingOrb {
+    Q_OBJECT
+public:
+    static constexpr int MIN_SIZE = 56;
+    static constexpr int MAX_SIZE = 200;
+    static constexpr int DEFAULT_SIZE = 96;
+
+    FloatingOrbWindow();
+    ~FloatingOrbWindow() override;
+
+    QObject* object() override { return this; }
+    void show_orb() override;
+    void hide_orb() override;
+    bool isVisible() const override { return QWidget::isVisible(); }
+    void set_state(const QString& s) override;
+    void set_energy(double e) override;
+    void say(const QString& text, const QString& kind = QStringLiteral("info"), int ms = 7000) override;
+    void alert(double seconds = 6.0) override;
+    void set_size(int px) override;
+    void set_menu_state(const zuvo::Json& flags) override;
+    void set_menu_state_text(const QString& text, const QString& color = QString()) override;
+
+    int size_px() const { return _core; }
+    int _pad() const;
+    void _apply_size();
+    QRect _screen_geo() const;
+    void _clamp_to_screen();
+    void _restore_position();
+    void _place_bubble();
+    QString _eff_state() const;
+
+    OrbMenu* menu() const { return _menu.get(); }
+    OrbBubble* bubble() const { return _bubble.get(); }
+    QTimer* timer() const { return _timer; }
+
+    struct Press {
+        QPoint global;
+        QPoint window;
+    };
+
+    int _core = DEFAULT_SIZE;
+    QString _state = QStringLiteral("standby");
+    double _energy = 0.0;
+    double _t = 0.0;
+    QColor _cur;
+    double _alert_until = 0.0;
+    bool _muted = false;
+    bool _guardian = false;
+    std::optional<Press> _press;
+    bool _dragging = false;
+    bool _excluded = false;
+    QPixmap _logo;
+
+signals:
+    void action(const QString& key);
+    void open_requested();
+
+public slots:
+    void _tick();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    std::unique_ptr<OrbMenu> _menu;
+    std::unique_ptr<OrbBubble> _bubble;
+    QTimer* _timer;
+    // The halo and core disc change only with the colour, the halo's alpha and the size; they are
+    // kept as a picture while those stay. The logo is scaled once per size.
+    QImage base_;
+    std::array<int, 5> base_key_{};
+    QPixmap logo_scaled_;
+    int logo_scaled_h_ = -1;
+};
+
+}  // namespace bobbinet
