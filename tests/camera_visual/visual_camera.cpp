@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "dawnsheet/splash.h"
@@ -65,17 +66,25 @@ TEST_F(Visual, CameraPanelFedByAVideoFileAndItsSnapshot) {
 
     glimmet::vision::CameraVisionManager mgr;
     mgr.set_auto_vision(false);
-    glimmet::CameraVisionPanel panel(&mgr);
-    panel.setStyleSheet("background:#07060A;");
-    panel.resize(640, 640);
-    panel.show();
+    // On a dark page, as in the main window's media page.
+    QWidget page;
+    page.setObjectName("page");
+    page.setAttribute(Qt::WA_StyledBackground);
+    page.setStyleSheet("QWidget#page{background:#07060A;}");
+    auto* lay = new QVBoxLayout(&page);
+    lay->setContentsMargins(16, 16, 16, 16);
+    auto* panel_ptr = new glimmet::CameraVisionPanel(&mgr);
+    glimmet::CameraVisionPanel& panel = *panel_ptr;
+    lay->addWidget(panel_ptr);
+    page.resize(672, 700);
+    page.show();
     panel._start_btn->click();
     ASSERT_TRUE(wait_until([&] { return panel._view->_state == "live" && !panel._view->_img.isNull(); }, 15000));
     ASSERT_TRUE(wait_until([&] { return panel._st_res.val->text() == "640×480"; }, 5000));
     wait_until([] { return false; }, 300);
-    const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shot = page.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     shot.save(artifacts() + "/camera_panel.png");
-    const QRect view = panel._view->geometry();
+    const QRect view(panel._view->mapTo(&page, QPoint(0, 0)), panel._view->size());
     const QColor mid = shot.pixelColor(view.center());
     EXPECT_NEAR(mid.red(), 200, 30) << "the video's frame fills the card";
     EXPECT_EQ(panel._start_btn->text(), "  Stop camera");

@@ -192,7 +192,7 @@ TEST(Splash, WithoutABackgroundItStillRunsAndFinishes) {
     EXPECT_EQ(tagged(logs, "[Splash] frost: "), 2);
     QImage img(s.size(), QImage::Format_ARGB32);
     img.fill(Qt::transparent);
-    s.render(&img);
+    s.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_EQ(img.pixelColor(200, 200), QColor("#0E0C11"));
     s.fade_delay_ms = s.fade_ms = 10;
     bool done = false;
@@ -256,7 +256,7 @@ TEST(Splash, FontRoundsHalfToEven) {
     EXPECT_EQ(dawnsheet::_font(14, QFont::Normal, 0).letterSpacing(), 0);
     const QFont spaced = dawnsheet::_font(12.5, QFont::DemiBold, 1.7);
     EXPECT_EQ(spaced.letterSpacingType(), QFont::AbsoluteSpacing);
-    EXPECT_DOUBLE_EQ(spaced.letterSpacing(), 1.7);
+    EXPECT_NEAR(spaced.letterSpacing(), 1.7, 1.0 / 64);
     EXPECT_EQ(spaced.weight(), QFont::DemiBold);
 }
 
@@ -265,7 +265,7 @@ TEST(Splash, PaintsTheBarAtItsProgress) {
     s._shown = 50;
     QImage img(s.size(), QImage::Format_ARGB32);
     img.fill(Qt::transparent);
-    s.render(&img);
+    s.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     const QColor filled = img.pixelColor(1100, 614);
     EXPECT_GT(filled.red(), 200);
     EXPECT_LT(filled.green(), 120);

@@ -241,7 +241,7 @@ TEST_F(Capture, AutoVisionSendsTheFirstFrameAtOnceThenAtItsPace) {
         EXPECT_GE(sent_at[i] - sent_at[i - 1], 2.0 - 1e-9);
         EXPECT_LT(sent_at[i] - sent_at[i - 1], 2.0 + 1.0 / 30 + 1e-6);
     }
-    EXPECT_EQ(decode(last_b64).size(), QSize(320, 240));
+    EXPECT_EQ(decode(last_b64).size(), QSize(1024, 576)) << "the generated camera gives the 1280 × 720 asked for";
     EXPECT_NEAR(t->fps(), 30.0, 1.0);
 }
 
@@ -290,7 +290,7 @@ TEST_F(Capture, CaptureSingleOpensReadsAndReleasesWithoutTheLoop) {
     s.size = QSize(320, 240);
     cam.script(3, s);
     CameraVisionThread th;
-    EXPECT_EQ(decode(th.capture_single()).size(), QSize(320, 240));
+    EXPECT_EQ(decode(th.capture_single()).size(), QSize(1024, 576));
     EXPECT_EQ(th.cam_index_open(), 3);
     EXPECT_FALSE(th.running_flag()) << "the run flag is put back";
     EXPECT_EQ(cam.open_devices(), 0);

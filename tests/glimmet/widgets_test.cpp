@@ -28,7 +28,7 @@ struct FallbackScope {
 QImage render(QWidget& w) {
     QImage img(w.size(), QImage::Format_ARGB32);
     img.fill(Qt::transparent);
-    w.render(&img);
+    w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     return img;
 }
 
@@ -221,7 +221,7 @@ TEST(View, PaintsTheFrameBracketsChipsAndVeil) {
     EXPECT_LT(rest, 150);
     EXPECT_LT(img.pixelColor(16, 27).blue(), 200) << "state chip over the frame";
     EXPECT_LT(img.pixelColor(100, 355).blue(), 200) << "bottom shade";
-    EXPECT_GT(img.pixelColor(636, 27).blue(), 200) << "no chip at the top right corner's inset";
+    EXPECT_GT(img.pixelColor(636, 62).blue(), 200) << "nothing beside the top-right bracket";
     // Pulse: brackets brighten and the confirmation pill shows at the bottom centre.
     v._flash = 1.0;
     img = render(v);

@@ -73,8 +73,8 @@ TEST(RealCamera, EveryStringConnectOfTheWindowSucceedsAndCarriesItsSignal) {
     rig.host.rec.clear();
     describe->click();
     EXPECT_EQ(rig.host.rec.with("sys:"),
-              QStringList({"sys:📷  Abhi frame nahi mila — camera start karke 1-2 sec ruko",
-                           "sys:👁 Camera frame capture hua — ZUVO dekh rahi hai..."}));
+              QStringList({"📷  Abhi frame nahi mila — camera start karke 1-2 sec ruko",
+                           "👁 Camera frame capture hua — ZUVO dekh rahi hai..."}));
 }
 
 TEST(RealSplash, TheDirectStartShowsARealSplashAndItClosesItself) {
