@@ -150,6 +150,11 @@ void Dawnsheet::set_progress(double pct) {
 }
 
 void Dawnsheet::finish(std::function<void()> on_done) {
+    if (_fade_armed || _anim) {
+        // Already on its way out: the newest completion function is the one called.
+        _done_cb = std::move(on_done);
+        return;
+    }
     _target = 100.0;
     _finishing = true;
     _done_cb = std::move(on_done);
@@ -207,6 +212,7 @@ void Dawnsheet::_tick() {
 }
 
 void Dawnsheet::_fade_out() {
+    if (_anim) return;
     _timer->stop();
     _anim = new QPropertyAnimation(this, "windowOpacity", this);
     _anim->setDuration(fade_ms);

@@ -148,6 +148,25 @@ TEST(Splash, FinishFillsFadesClosesAndCallsBack) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(Splash, AFinishWhileTheFadeIsArmedOnlyReplacesTheCallback) {
+    Dawnsheet s(0, screen(1920));
+    s.fade_delay_ms = s.fade_ms = 50;
+    s._shown = s._target = 100;
+    s._glow.fill(1.0);
+    int first = 0, second = 0, closes = 0;
+    QObject::connect(&s, &Dawnsheet::closed_done, [&] { ++closes; });
+    s.finish([&] { ++first; });
+    s._tick();
+    ASSERT_TRUE(s._fade_armed);
+    s.finish([&] { ++second; });
+    for (int i = 0; i < 5; ++i) s._tick();
+    ASSERT_TRUE(wait_until([&] { return closes == 1; }, 5000));
+    wait_until([] { return false; }, 300);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
+
 TEST(Splash, ACallbackThatThrowsIsOneLineAndAFinishWithoutOneClosesQuietly) {
     zuvo::test::LogCapture logs;
     Dawnsheet s(0, screen(1920));
