@@ -104,7 +104,7 @@ TEST_F(Capture, NoCameraTriesEveryPairThreeTimesWithBackOffsThenReportsTheError)
 
 TEST_F(Capture, StopDuringABackOffEndsItWithinAStep) {
     zuvo::test::LogCapture logs;
-    clock.set_scale(2);  // a back-off lasts long enough in real time for the test to step in
+    clock.set_scale(1);  // a back-off lasts long enough in real time for the test to step in
     make().start_capture();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return ev.count("state:reconnecting") == 1; }));
     const double stop_at = clock.monotonic();

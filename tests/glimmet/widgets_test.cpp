@@ -1,6 +1,7 @@
 // The kit binding and its fallbacks, the toggle switch, the camera view with its heads-up display
 // and the panel, offscreen.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -199,10 +200,12 @@ TEST(View, FlashAndToastTimers) {
 
     v.toast("one", 300);
     wait_until([] { return false; }, 150);
+    QElapsedTimer since_second;
+    since_second.start();
     v.toast("two", 300);
-    wait_until([] { return false; }, 200);
-    EXPECT_EQ(v._toast, "two") << "the first expiry does not clear the second";
-    ASSERT_TRUE(wait_until([&] { return v._toast.isEmpty(); }, 2000));
+    EXPECT_GT(v._toast_t->remainingTime(), 250) << "the expiry restarts";
+    ASSERT_TRUE(wait_until([&] { return v._toast.isEmpty(); }, 3000));
+    EXPECT_GE(since_second.elapsed(), 290) << "the first expiry does not clear the second";
 }
 
 TEST(View, PaintsTheFrameBracketsChipsAndVeil) {
