@@ -205,7 +205,7 @@ TEST(View, FlashAndToastTimers) {
     v.toast("two", 300);
     EXPECT_GT(v._toast_t->remainingTime(), 250) << "the expiry restarts";
     ASSERT_TRUE(wait_until([&] { return v._toast.isEmpty(); }, 3000));
-    EXPECT_GE(since_second.elapsed(), 290) << "the first expiry does not clear the second";
+    EXPECT_GE(since_second.elapsed(), 250) << "the first expiry (150 ms on) does not clear the second";
 }
 
 TEST(View, PaintsTheFrameBracketsChipsAndVeil) {
