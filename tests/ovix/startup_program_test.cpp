@@ -66,6 +66,7 @@ const std::vector<FailureLine> FAILURE_LINES = {
     {"[ZUVO] Edge glow not available", {"rimshine"}},
     {"[ZUVO] Floating orb not available", {"bobbinet", "sentrel", "wakerun"}},
     {"[ZUVO] splash: ", {"dawnsheet"}},
+    {"[ZUVO] app index warm: ", {"holtern"}},
 };
 // The lines a present deliverable prints.
 const std::map<QString, QString> LOADED_LINES = {
