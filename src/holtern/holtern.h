@@ -49,6 +49,8 @@ QString _ps_exe();
 NamedPaths _start_apps();
 NamedPaths _start_menu_lnks();
 NamedPaths _app_paths();
+// An App Paths default value: blanks around it and quotes at either end removed.
+QString _clean_registered_path(const QString& value);
 // The index from the three sources' pairs (the merge of a build, without installing).
 std::vector<AppEntry> merge_sources(const NamedPaths& start_apps, const NamedPaths& lnks, const NamedPaths& app_paths);
 AppIndex build_index();

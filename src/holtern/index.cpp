@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -199,8 +200,40 @@ NamedPaths _start_menu_lnks() {
 }
 
 // ---- source 3 ----------------------------------------------------------------------------
+QString _clean_registered_path(const QString& value) {
+    QString v = value.trimmed();
+    while (v.startsWith(QLatin1Char('"'))) v.remove(0, 1);
+    while (v.endsWith(QLatin1Char('"'))) v.chop(1);
+    return v;
+}
+
 NamedPaths _app_paths() {
     if (S().sources.app_paths) return S().sources.app_paths();
+#ifdef Q_OS_WIN
+    if (zuvo::platform::is_windows()) {
+        NamedPaths out;
+        try {
+            for (const char* hive : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"})
+                for (const char* key : {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths",
+                                        "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths"}) {
+                    QSettings reg(QLatin1String(hive) + QLatin1Char('\\') + QLatin1String(key), QSettings::NativeFormat);
+                    for (const QString& sub : reg.childGroups()) {
+                        const QVariant v = reg.value(sub + QStringLiteral("/Default"));
+                        if (!v.isValid()) continue;
+                        if (v.userType() != QMetaType::QString)
+                            throw std::runtime_error(zuvo::u8(QStringLiteral("default value of %1 is not text").arg(sub)));
+                        const QString path = _clean_registered_path(v.toString());
+                        if (path.isEmpty() || !QFileInfo::exists(path)) continue;
+                        const int dot = sub.lastIndexOf(QLatin1Char('.'));
+                        out.emplace_back(dot > 0 ? sub.left(dot) : sub, path);
+                    }
+                }
+        } catch (const std::exception& e) {
+            say(QStringLiteral("App Paths: ") + detail::what(e));
+        }
+        return out;
+    }
+#endif
     // Off Windows the registry has no App Paths; the desktop entries' programs stand in.
     if (!zuvo::platform::is_windows()) {
         NamedPaths out;
@@ -208,7 +241,7 @@ NamedPaths _app_paths() {
             out.emplace_back(file.contains(QLatin1Char('.')) ? file.left(file.lastIndexOf(QLatin1Char('.'))) : file, path);
         return out;
     }
-    return {};  // this build has no registry
+    return {};  // a Windows road on a build without the registry
 }
 
 // ---- building ----------------------------------------------------------------------------

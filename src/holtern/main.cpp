@@ -5,6 +5,10 @@
 #include "holtern.h"
 
 int main(int argc, char** argv) {
+    // Opening needs no screen; without a display the program still runs.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();

@@ -1,5 +1,6 @@
 // Opening apps: the search-path road, the Settings pages, focusing a running app, launching an
 // index entry and watching for its window.
+#include <QDir>
 #include <QFileInfo>
 #include <mutex>
 #include <set>
@@ -38,8 +39,6 @@ void builtin_open(const QString& address) {
     }
     if (!r.ok) throw std::runtime_error(zuvo::u8(r.message));
 }
-
-const QStringList CONSOLE_PROGRAMS = {"cmd.exe", "powershell.exe", "python.exe", "wsl.exe"};
 
 const std::vector<std::pair<const char*, const char*>> SETTINGS_PAGES = {
     {"bluetooth", "bluetooth"}, {"wifi", "network-wifi"},  {"wi fi", "network-wifi"},
@@ -96,6 +95,21 @@ void _launch(const AppEntry& e) {
 
 namespace {
 
+QString canonical_dir(const QString& dir) {
+    const QString c = QFileInfo(dir).canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(QFileInfo(dir).absoluteFilePath()) : c;
+}
+
+// True when the look-up found the program in the current folder through a relative entry of
+// the search path (or an empty one), not through the folder named as such.
+bool found_in_current_folder(const QString& path) {
+    const QString cwd = canonical_dir(QDir::currentPath());
+    if (canonical_dir(QFileInfo(path).absolutePath()) != cwd) return false;
+    for (const QString& entry : qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(entry) && canonical_dir(entry) == cwd) return false;
+    return true;
+}
+
 // The search-path road: the program started, or none.
 std::optional<QString> start_on_path(const QString& token) {
     if (REFUSED_PROGRAMS().contains(token)) return std::nullopt;
@@ -103,12 +117,12 @@ std::optional<QString> start_on_path(const QString& token) {
     QString path = runner.find(token);
     if (path.isEmpty()) path = runner.find(token + QStringLiteral(".exe"));
     // Only a program found on the search path itself: never one of the current folder.
-    if (path.isEmpty() || !QFileInfo(path).isAbsolute()) return std::nullopt;
+    if (path.isEmpty() || !QFileInfo(path).isAbsolute() || found_in_current_folder(path)) return std::nullopt;
     const QString base = QFileInfo(path).completeBaseName().toLower();
     if (REFUSED_PROGRAMS().contains(base) || REFUSED_PROGRAMS().contains(QFileInfo(path).fileName().toLower()))
         return std::nullopt;
     try {
-        // A console program would get a console of its own on Windows; here it starts as it is.
+        // On Windows a console program would get a console of its own; here no flag exists.
         if (!runner.start_detached(path, {})) return std::nullopt;
     } catch (...) {
         return std::nullopt;

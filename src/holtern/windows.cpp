@@ -7,6 +7,7 @@
 #include "internal.h"
 #include "zuvo/os.h"
 #include "zuvo/system_query.h"
+#include "zuvo/text.h"
 #include "zuvo/window_system.h"
 
 namespace holtern {
@@ -76,12 +77,12 @@ bool focus_window(WindowId hwnd) {
         const auto w = ws.window(hwnd);
         if (!w) throw std::runtime_error("window ab nahi hai");
         const P::WindowOutcome shown = w->minimized ? ws.restore(hwnd) : ws.show(hwnd);
-        if (!shown.ok) throw std::runtime_error(shown.error.toStdString());
+        if (!shown.ok) throw std::runtime_error(zuvo::u8(shown.error));
         // One Alt tap lets this process move the foreground; it comes before the request.
         _send_many({_mk(VK_MENU, 0, 0)});
         _send_many({_mk(VK_MENU, 0, KEYEVENTF_KEYUP)});
         const P::WindowOutcome front = ws.activate(hwnd);
-        if (!front.ok) throw std::runtime_error(front.error.toStdString());
+        if (!front.ok) throw std::runtime_error(zuvo::u8(front.error));
         return true;
     } catch (const std::exception& e) {
         detail::say(QStringLiteral("focus: ") + detail::what(e));

@@ -85,6 +85,11 @@ TEST_F(Index, AppPathsMergeByExactNameOrPathOverlap) {
             EXPECT_EQ(idx[i].aliases, c.want[i].second);
         }
     }
+    // A registered value is cleaned before it is matched: blanks, then quotes at either end.
+    const QString cleaned = _clean_registered_path("  \"C:/Program Files/Vexlo Writer/vexlo.exe\"  ");
+    EXPECT_EQ(cleaned, "C:/Program Files/Vexlo Writer/vexlo.exe");
+    EXPECT_EQ(_clean_registered_path("\"\" a b \"\""), " a b ");
+    EXPECT_EQ(merge_sources({{"Vexlo Writer", "v"}}, {}, {{"vexlo", cleaned}})[0].aliases, QStringList{"vexlo"});
     // The overlap 0.3 case above: 3 of its 10 words are among the path words.
     EXPECT_EQ(_norm("Vexlo A1 A2 A3 A4 A5 A6 A7 B1 B2").split(' ').size(), 10);
 }

@@ -1,5 +1,8 @@
 // Opening apps: the search-path road, Settings pages, focusing, launching and watching, errors.
+#include <QTemporaryDir>
+
 #include "fixture.h"
+#include "zuvo_test/wait.h"
 
 namespace holtern_test {
 namespace {
@@ -41,6 +44,32 @@ TEST_F(Open, PowerAndSignOutProgramsAreNeverStarted) {
         EXPECT_EQ(res.status, "notfound");
     }
     for (const auto& c : runner.calls()) EXPECT_FALSE(c.detached) << c.program.toStdString();
+}
+
+TEST_F(Open, AProgramInTheCurrentFolderIsNeverStarted) {
+    P::set_program_runner(nullptr);  // the real look-up
+    QTemporaryDir here, elsewhere;
+    for (const QString& dir : {here.path(), elsewhere.path()}) {
+        QFile f(dir + "/vexlotool");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ntouch \"$0.ran\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    const QString old_dir = QDir::currentPath();
+    const QByteArray old_path = qgetenv("PATH");
+    QDir::setCurrent(here.path());
+    qputenv("PATH", ".::" + old_path);
+    const OpenResult in_cwd = open_app("vexlotool");
+    qputenv("PATH", elsewhere.path().toUtf8() + ":" + old_path);
+    const OpenResult on_path = open_app("vexlotool");
+    QDir::setCurrent(old_dir);
+    qputenv("PATH", old_path);
+    EXPECT_EQ(in_cwd.status, "notfound");
+    EXPECT_EQ(on_path.status, "launched");
+    EXPECT_EQ(on_path.name, "vexlotool");
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return QFileInfo::exists(elsewhere.path() + "/vexlotool.ran"); }));
+    EXPECT_FALSE(QFileInfo::exists(here.path() + "/vexlotool.ran"));
 }
 
 TEST_F(Open, AnExactIndexMatchSkipsTheSearchPathAndFocusesARunningWindow) {

@@ -1,6 +1,7 @@
 // The plugin through Qt's loader, and the holtern program run by itself.
 #include <QPluginLoader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "fixture.h"
@@ -23,6 +24,21 @@ TEST_F(Program, ThePluginWarmsTheIndexInTheBackground) {
     m->warm();
     ASSERT_TRUE(zuvo::test::wait_until([] { return !holtern::index_state().apps->empty() && !holtern::index_state().building; }));
     EXPECT_EQ(holtern::index_state().apps->at(0).name, "Spotify");
+}
+
+TEST_F(Program, TheCommandLineWordsAreTheRequestAndSpotifyTheDefault) {
+    P::set_os_name("Windows");
+    index_of({"Vexlo Pad"});
+    testing::internal::CaptureStdout();
+    holtern::run_program({"vexlo", "pad", "kholo"});
+    holtern::run_program({});
+    const QStringList out = QString::fromStdString(testing::internal::GetCapturedStdout())
+                                .split('\n', Qt::SkipEmptyParts)
+                                .filter(QRegularExpression("^\\{"));  // console lines of the index aside
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_TRUE(out[0].startsWith(R"({"found": true, "ok": true, "status": "unverified", "name": "Vexlo Pad", )")) << out[0].toStdString();
+    EXPECT_EQ(out[1], QString::fromUtf8(R"({"found": false, "ok": false, "status": "notfound", "name": "", )"
+                                        R"("message": "❌ 'spotify' naam ka koi installed app nahi mila.", "alternatives": []})"));
 }
 
 TEST(HolternProgram, WithoutArgumentsItOpensSpotifyAndPrintsTheResultOnOneLine) {
