@@ -15,6 +15,7 @@ QString folded(FakeUiAutomation::Takes how, const QString& text) {
     case FakeUiAutomation::Takes::Echo: return text;
     case FakeUiAutomation::Takes::Ignore: return QString();
     case FakeUiAutomation::Takes::Lower: return text.toLower();
+    case FakeUiAutomation::Takes::Upper: return text.toUpper();
     case FakeUiAutomation::Takes::DropFirst: {
         if (text.isEmpty()) return text;
         const int skip = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;

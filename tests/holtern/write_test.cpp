@@ -107,6 +107,21 @@ TEST_F(Write, EachMethodFallsThroughToTheNext) {
     }
 }
 
+TEST_F(Write, TheCheckFoldsCaseFullyAndIgnoresWhiteSpace) {
+    const ElementId ed = app();
+    ua.control(ed)->chars = Takes::Upper;  // "Straße" arrives as "STRASSE"
+    WriteResult r = write_text("vexlo pad", QString::fromUtf8("Straße  Zwei"));
+    EXPECT_EQ(ua.text(ed), QString::fromUtf8("STRASSE  ZWEI"));
+    EXPECT_EQ(r.status, "written");
+    EXPECT_EQ(r.message, QString::fromUtf8("✍️ Vexlo Pad mein type kar diya (12 akshar)"));
+    // Line breaks in place of blanks still pass.
+    ua.control(ed)->text = QString();
+    ua.control(ed)->chars = Takes::Ignore;
+    ua.control(ed)->values = Takes::Echo;
+    r = write_text("vexlo pad", "one two\tthree");
+    EXPECT_EQ(r.status, "written");
+}
+
 TEST_F(Write, TheTextStartsOnANewLineAfterWhatTheEditorHolds) {
     // Message typing starts a new line at the caret; the value is the old text, a line feed, the text.
     ElementId ed = app("Vexlo Pad", 0x77, "line");

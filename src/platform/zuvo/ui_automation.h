@@ -92,11 +92,11 @@ private:
 // Scripted controls for tests. An editor control takes typed characters (WM_CHAR messages),
 // values, and, once attached to a FakeSyntheticInput, typed text, Enter, Tab and pastes
 // (Ctrl+V with the text of `clipboard_text()`), each as its script allows: it echoes them,
-// drops them, lower-cases them or drops their first character. Ctrl+N in a window marked
+// drops them, lower-cases or upper-cases them, or drops their first character. Ctrl+N in a window marked
 // `new_document_on_ctrl_n` opens a new, empty, focused document control there.
 class FakeUiAutomation : public UiAutomation {
 public:
-    enum class Takes { Echo, Ignore, Lower, DropFirst };
+    enum class Takes { Echo, Ignore, Lower, Upper, DropFirst };
     struct Control {
         ElementId id = 0;
         WindowId window = 0;          // the top-level window it sits in
