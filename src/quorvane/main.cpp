@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     int status = 0;
+    // Dispatched once the loop runs, so an answer given at once still ends it.
+    QTimer::singleShot(0, &app, [&] {
     module->office_dispatch(
         args[1], call, &app,
         [&](const QString& text) {
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
             status = 1;
             app.exit(1);
         });
+    });
     app.exec();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     return status;

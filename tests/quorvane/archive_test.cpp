@@ -33,6 +33,7 @@ protected:
     }
     // A ZIP with the given members; a member whose data starts with "->" is a link.
     static void make_zip(const QString& path, const std::vector<std::pair<std::string, std::string>>& members) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
         int err = 0;
         zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         ASSERT_TRUE(z);
@@ -133,7 +134,8 @@ TEST_F(Archives, SevenZipGoodDamagedMissingAndTimedOut) {
     zuvo::platform::ProgramOutcome slow;
     slow.started = true;
     slow.timed_out = true;
-    fake.script(seven, {}, slow);
+    fake.install("7z");
+    fake.script("7z", {}, slow);
     zuvo::platform::set_program_runner(&fake);
     write(work("r.rar"), "rar");
     const QString answer = text("file_extract", {{"archive_path", "r.rar"}});

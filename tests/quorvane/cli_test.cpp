@@ -7,12 +7,12 @@ namespace {
 
 using qtest::Json;
 
-struct Run {
+struct CliRun {
     int status = -1;
     QString out, err;
 };
 
-Run cli(const QStringList& args, const QString& home) {
+CliRun cli(const QStringList& args, const QString& home) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
@@ -29,7 +29,7 @@ Run cli(const QStringList& args, const QString& home) {
 
 TEST(Cli, DeclarationsCallsAndFailures) {
     QTemporaryDir home;
-    const Run decls = cli({"--decls"}, home.path());
+    const CliRun decls = cli({"--decls"}, home.path());
     ASSERT_EQ(decls.status, 0) << decls.err.toStdString();
     Json parsed;
     ASSERT_TRUE(zuvo::json_parse(zuvo::u8(decls.out), parsed));
@@ -41,17 +41,17 @@ TEST(Cli, DeclarationsCallsAndFailures) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("12345");
     f.close();
-    const Run listing = cli({"folder_read", R"({"folder_path": "box"})"}, home.path());
+    const CliRun listing = cli({"folder_read", R"({"folder_path": "box"})"}, home.path());
     EXPECT_EQ(listing.status, 0);
     EXPECT_EQ(listing.out, "📁 " + home.path() + "/box\n   0 folders, 1 files\n\n  📄 n.txt  (5 B)\n");
 
-    const Run packed = cli({"file_compress", R"({"source": "box"})"}, home.path());
+    const CliRun packed = cli({"file_compress", R"({"source": "box"})"}, home.path());
     ASSERT_EQ(packed.status, 0) << packed.err.toStdString();
-    const Run unpacked = cli({"file_extract", R"({"archive_path": "box.zip", "destination": "again"})"}, home.path());
+    const CliRun unpacked = cli({"file_extract", R"({"archive_path": "box.zip", "destination": "again"})"}, home.path());
     EXPECT_EQ(unpacked.out, "✅ 1 files extract ho gayi: again\n");
     EXPECT_TRUE(unpacked.err.contains("open: " + home.path() + "/again")) << unpacked.err.toStdString();
 
-    const Run bad = cli({"file_copy", R"({"source": "box"})"}, home.path());
+    const CliRun bad = cli({"file_copy", R"({"source": "box"})"}, home.path());
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.out.isEmpty());
     EXPECT_FALSE(bad.err.isEmpty());

@@ -1,5 +1,6 @@
 // Merging texts, PDFs and workbooks; reading PDFs made with libharu.
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <hpdf.h>
 #include <xlsxwriter.h>
@@ -51,14 +52,14 @@ class Merge : public OfficeTest {};
 
 TEST_F(Merge, TextBytesWithWindowsLineBreaks) {
     write(work("a.txt"), "one\ntwo");
-    write(work("b.txt"), QByteArray("x\r\ny\rz\xff!", 9));
+    write(work("b.txt"), QByteArray("x\r\ny\rz\xff!", 8));
     QDir().mkpath(work("folder"));
     EXPECT_EQ(text("file_merge", {{"files", {"a.txt", "folder", "b.txt"}}, {"output_path", "out.txt"}}),
               QStringLiteral("✅ 3 files merge ho gayi: out.txt"));
     const QByteArray rule(50, '=');
     const QByteArray want = "\r\n" + rule + "\r\na.txt\r\n" + rule + "\r\none\r\ntwo" + "\r\n" + rule + "\r\nfolder\r\n" + rule + "\r\n" +
                             "\r\n" + rule + "\r\nb.txt\r\n" + rule + "\r\nx\r\ny\r\nz!";
-    EXPECT_EQ(read(work("out.txt")), want);
+    EXPECT_EQ(read(work("out.txt")).toHex().toStdString(), want.toHex().toStdString());
     // The output may be one of the inputs: every input is read first.
     EXPECT_TRUE(text("file_merge", {{"files", {"a.txt", "b.txt"}}, {"output_path", "a.txt"}}).startsWith("✅ 2 files"));
     EXPECT_TRUE(read(work("a.txt")).contains("one\r\ntwo"));
@@ -100,7 +101,7 @@ TEST_F(Merge, ExcelSheetsReadByOpenpyxl) {
     EXPECT_EQ(text("file_merge", {{"files", {"Sales.xlsx", "Costs.xlsx", "Quarterly Sales Report 2024.xlsx"}}, {"output_path", "m.xlsx"},
                                   {"merge_type", "excel"}}),
               QStringLiteral("✅ 3 Excel files merge ho gayi: m.xlsx"));
-    const QByteArray out = run("python3", {"-c",
+    const QByteArray out = run("/usr/bin/python3", {"-c",
                                            "import openpyxl, sys\n"
                                            "wb = openpyxl.load_workbook(sys.argv[1])\n"
                                            "for ws in wb.worksheets:\n"

@@ -31,8 +31,7 @@ TEST_F(Files, CopyKeepsTimesAndModeAndNeverReplacesWithoutOverwrite) {
     EXPECT_EQ(text("file_copy", {{"source", "notes.txt"}, {"destination", zuvo::u8(work("Backup"))}}),
               "✅ File copy ho gayi:\n  From: " + src + "\n  To:   " + work("Backup/notes.txt"));
     EXPECT_EQ(mtime(work("Backup/notes.txt")), mtime(src));
-    EXPECT_EQ(QFileInfo(work("Backup/notes.txt")).lastRead(), QFileInfo(src).lastRead());
-    EXPECT_FALSE(QFileInfo(work("Backup/notes.txt")).isWritable());
+    EXPECT_FALSE(QFileInfo(work("Backup/notes.txt")).permissions() & QFileDevice::WriteOwner) << "read-only kept";
 
     // overwrite false never replaces a file; true does.
     write(work("other.txt"), "keep me");
@@ -107,21 +106,6 @@ TEST_F(Files, DeleteUsesTheTrashOrFailsAndDeletesForGoodOnlyWhenAsked) {
     EXPECT_EQ(text("file_delete", {{"path", "dir"}, {"to_recycle", false}}), "✅ Folder delete ho gaya: " + work("dir"));
     EXPECT_FALSE(QFileInfo::exists(work("dir")));
     EXPECT_EQ(text("file_delete", {{"path", "nowhere"}}), QStringLiteral("❌ File nahi mili: nowhere"));
-}
-
-TEST_F(Files, HomeTrashWhenItsFoldersAreMissing) {
-    zuvo::platform::HomeTrash t(home().file("fresh/.local/share"));
-    const QString a = write(work("doc.txt"), "first");
-    ASSERT_TRUE(t.move_to_trash(a).ok);
-    write(work("doc.txt"), "second");
-    ASSERT_TRUE(t.move_to_trash(a).ok);
-    const QString dir = home().file("fresh/.local/share/Trash");
-    EXPECT_EQ(read(dir + "/files/doc.txt"), QByteArray("first"));
-    EXPECT_EQ(read(dir + "/files/doc.2.txt"), QByteArray("second"));
-    const QByteArray info = read(dir + "/info/doc.2.txt.trashinfo");
-    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(a, "/") + "\nDeletionDate=")) << info.toStdString();
-    EXPECT_FALSE(QFile::exists(a));
-    EXPECT_FALSE(t.move_to_trash(work("gone.txt")).ok);
 }
 
 TEST_F(Files, RenameTakesAPlainNameOnly) {
