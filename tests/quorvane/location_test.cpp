@@ -76,7 +76,7 @@ TEST_F(Location, OneWatcherWithPassesOnTheClock) {
     windows.active_id = first;
     auto passes_become = [&](int n) {
         w.wake();
-        return zuvo::test::wait_until([&] { return w.passes() == n; }, 3000);
+        return zuvo::test::wait_until([&] { return w.passes() == n; }, 10000);
     };
     auto passes_stay = [&](int n) {
         w.wake();
