@@ -99,12 +99,15 @@ QString merge_pdf(const QStringList& paths, const QString& output) {
     for (const QString& p : paths) {
         if (!p.toLower().endsWith(QStringLiteral(".pdf"))) continue;
         auto in = std::make_shared<QPDF>();
-        in->processFile(QFile::encodeName(p).constData());
+        const QByteArray name = QFile::encodeName(p);
+        in->processFile(name.constData());
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*in).getAllPages()) target.addPage(page, false);
         inputs.push_back(in);
         ++appended;
     }
-    QPDFWriter w(merged, QFile::encodeName(output).constData());
+    // The writer keeps the name's pointer until it writes.
+    const QByteArray out_name = QFile::encodeName(output);
+    QPDFWriter w(merged, out_name.constData());
     w.write();
     return QStringLiteral("✅ ") + QString::number(appended) + QStringLiteral(" PDFs merge ho gayi: ") + output;
 }

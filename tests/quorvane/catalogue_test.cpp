@@ -74,7 +74,9 @@ TEST_F(Dispatch, BinderTable) {
         SCOPED_TRACE(std::string(c.name) + " " + c.args.dump());
         const qtest::Outcome o = call(c.name, c.args);
         EXPECT_EQ(o.failed, c.fails) << o.text.toStdString();
-        if (*c.answer) EXPECT_EQ(o.text, QString::fromUtf8(c.answer));
+        if (*c.answer) {
+            EXPECT_EQ(o.text, QString::fromUtf8(c.answer));
+        }
     }
     // The truth of any value; "false" is a text and so true.
     for (const auto& [v, force_true] : std::vector<std::pair<Json, bool>>{{"false", true}, {0, false}, {"", false}, {false, false}}) {
