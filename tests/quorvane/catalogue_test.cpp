@@ -78,13 +78,17 @@ TEST_F(Dispatch, BinderTable) {
             EXPECT_EQ(o.text, QString::fromUtf8(c.answer));
         }
     }
+    {
+        const qtest::Outcome o = call("window_resize", {{"title", "Calc"}, {"width", -2.9}, {"height", 300}});
+        EXPECT_EQ(o.text, QStringLiteral("✅ Calc: -2×300 @ 5,6")) << "toward zero; the edges stay";
+    }
     // The truth of any value; "false" is a text and so true.
-    for (const auto& [v, force_true] : std::vector<std::pair<Json, bool>>{{"false", true}, {0, false}, {"", false}, {false, false}}) {
-        windows.add("Victim");
-        const qtest::Outcome o = call("window_close", {{"title", "Victim"}, {"force", v}});
-        EXPECT_FALSE(o.failed);
-        (void)force_true;  // force sends the same close request either way
-        EXPECT_EQ(o.text, QStringLiteral("✅ Window closed: Victim"));
+    write(work("seen/.dotfile"), "x");
+    for (const auto& [v, shown] : std::vector<std::pair<Json, bool>>{{"false", true}, {1, true}, {0, false}, {"", false}, {false, false},
+                                                                       {Json::array(), false}, {nullptr, false}}) {
+        const qtest::Outcome o = call("folder_read", {{"folder_path", zuvo::u8(work("seen"))}, {"show_hidden", v}});
+        EXPECT_FALSE(o.failed) << v.dump();
+        EXPECT_EQ(o.text.contains(".dotfile"), shown) << v.dump();
     }
     // A non-map args value fails the call itself.
     EXPECT_TRUE(call("window_list_all", Json::array()).failed);
