@@ -40,57 +40,48 @@ bool same_file(const QString& a, const QString& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// A descriptor closed on every way out.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 // Copies one file's content, its times and its mode (links followed).
 void copy_file_with_times(const QString& source, const QString& target) {
     if (same_file(source, target))
         throw std::runtime_error("'" + u8(source) + "' and '" + u8(target) + "' are the same file");
-    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) fail_errno(errno, source);
+    Fd in{::open(native(source).constData(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) fail_errno(errno, source);
     struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const int e = errno;
-        ::close(in);
-        fail_errno(e, source);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(in);
-        fail_errno(EISDIR, source);
-    }
-    const int out = ::open(native(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        fail_errno(e, target);
-    }
+    if (::fstat(in.fd, &st) != 0) fail_errno(errno, source);
+    if (S_ISDIR(st.st_mode)) fail_errno(EISDIR, source);
+    Fd out{::open(native(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    if (out.fd < 0) fail_errno(errno, target);
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
+        const ssize_t n = ::read(in.fd, buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(in);
-            ::close(out);
-            fail_errno(e, source);
+            fail_errno(errno, source);
         }
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(out, buf + done, size_t(n - done));
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out.fd, buf + done, size_t(n - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                const int e = errno;
-                ::close(in);
-                ::close(out);
-                fail_errno(e, target);
+                fail_errno(errno, target);
             }
             done += w;
         }
     }
-    ::fchmod(out, st.st_mode & 07777);
+    ::fchmod(out.fd, st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out, times);
-    ::close(in);
-    if (::close(out) != 0) fail_errno(errno, target);
+    ::futimens(out.fd, times);
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0) fail_errno(errno, target);
 }
 
 void make_parents_of(const QString& target) {
