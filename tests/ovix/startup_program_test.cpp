@@ -183,6 +183,13 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     ASSERT_TRUE(built && !exited_early) << "the window was not built; console:\n" << out.toStdString();
     EXPECT_TRUE(warmed) << "no app index from the launcher's warm-up";
 
+    // A tool owner's plugin in the folder puts its own declarations into the session's setup.
+    const QByteArray setup = live.connections().front().setup;
+    if (present.count("quorvane")) {
+        for (const char* tool : {"\"file_merge\"", "\"window_arrange_side_by_side\"", "\"pdf_read_file\""})
+            EXPECT_TRUE(setup.contains(tool)) << tool << " missing from the setup";
+    }
+
     for (const QString& line : lines) {
         for (const FailureLine& f : FAILURE_LINES) {
             if (!line.startsWith(f.starts)) continue;
