@@ -5,8 +5,9 @@
 //  2. the CPU use while the monitor page is shown at its own refresh rate, alone: the program
 //     (split into the sampling thread and the rest), and the X server's share;
 //  3. the same page inside the real main window (the program's start-up steps, real modules
-//     folder, a session on a quiet fake live server): the window at rest on its home page, then
-//     with the monitor page shown, each with its child processes and the X server's share.
+//     folder, a session on a quiet fake live server): the window at rest on its home page, on
+//     the about page (its floor without the home animations), then with the monitor page
+//     shown, each with its child processes and the X server's share.
 // By default it runs on a private Xvfb, where painting costs what it costs on a desktop;
 // --offscreen runs on Qt's offscreen platform instead (parts 1 and 2 only).
 // Usage: bench_sampler [seconds each figure is measured, default 20] [--breakdown] [--offscreen]
@@ -243,17 +244,23 @@ void bench_window(QApplication& app, double seconds) {
     }
     spin(5.0);  // start-up work, session connected
     const Use home = use_over(seconds);
+    // A page that paints nothing on its own: the window's floor without the home animations.
+    window->_show_page(QStringLiteral("about"));
+    spin(2.0);
+    const Use still = use_over(seconds);
     window->_show_page(QStringLiteral("monitor"));
     spin(3.0);
     const double s0 = thread_cpu("zuvo-sysmon");
     const Use monitor = use_over(seconds);
     const double s1 = thread_cpu("zuvo-sysmon");
     print_use("window at rest, home page", home);
+    print_use("window on the about page", still);
     print_use("window with the monitor page", monitor);
     if (s0 >= 0 && s1 >= 0) std::printf("  sampling thread                 : %.2f %%\n", (s1 - s0) / monitor.wall * 100.0);
-    std::printf("the page's own cost in the window : %.2f %% of one core (all with the X server %.2f %%)\n",
-                monitor.share.self - home.share.self, monitor.total() - home.total());
-    std::printf("target (page under 2 %%)           : %s\n", monitor.total() - home.total() < 2.0 ? "met" : "NOT met");
+    std::printf("the page's own cost (over about)  : %.2f %% of one core, with the X server %.2f %%\n",
+                monitor.share.self - still.share.self, monitor.total() - still.total());
+    std::printf("target (window with the page under 2 %%, program and X server): %s\n",
+                monitor.total() < 2.0 ? "met" : "NOT met");
     started.window->close();
     delete started.window;
 }

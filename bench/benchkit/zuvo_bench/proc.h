@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +85,17 @@ inline long status_kb(qint64 pid, const char* key) {
     return 0;
 }
 
+// CPU seconds of a process: getrusage for this one (microseconds), the clock ticks of
+// /proc/<pid>/stat for others (both count the threads that have ended).
+inline double proc_cpu(qint64 pid) {
+    if (pid == qint64(getpid())) {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    return proc_stat(pid).cpu_s;
+}
+
 // CPU seconds of a process and of its descendants, so that a later reading gives what each
 // spent in between (descendants that started in between count from zero).
 struct CpuMark {
@@ -96,9 +108,9 @@ struct CpuMark {
 inline CpuMark cpu_mark(qint64 pid, qint64 other_pid) {
     CpuMark m;
     m.at = mono_s();
-    m.self = proc_stat(pid).cpu_s;
-    for (qint64 c : descendants(pid)) m.children[c] = proc_stat(c).cpu_s;
-    m.other = other_pid > 0 ? proc_stat(other_pid).cpu_s : -1;
+    m.self = proc_cpu(pid);
+    for (qint64 c : descendants(pid)) m.children[c] = proc_cpu(c);
+    m.other = other_pid > 0 ? proc_cpu(other_pid) : -1;
     return m;
 }
 
