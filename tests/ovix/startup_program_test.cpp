@@ -67,6 +67,8 @@ const std::vector<FailureLine> FAILURE_LINES = {
     {"[ZUVO] Edge glow not available", {"rimshine"}},
     {"[ZUVO] Floating orb not available", {"bobbinet", "sentrel", "wakerun"}},
     {"[ZUVO] splash: ", {"dawnsheet"}},
+    {"[Splash] ", {"dawnsheet"}},  // the splash's background or its completion failed
+    {"[CameraVision] Error: ", {"glimmet"}},
     {"[ZUVO] app index warm: ", {"holtern"}},
 };
 // The lines a present deliverable prints.
