@@ -23,6 +23,7 @@
 #include "zuvo/text.h"
 #include "zuvo_test/fake_http.h"
 #include "zuvo_test/fake_live.h"
+#include "zuvo_test/fake_services_env.h"
 #include "zuvo_test/test_ca.h"
 #include "zuvo_test/wait.h"
 
@@ -140,22 +141,13 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     QTemporaryDir home, tmp;
     zuvo::test::FakeLiveServer live(true);
     zuvo::test::FakeHttpServer rest(false);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Every service host of the shipped list points at a fake on this machine.
+    QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
     env.insert("HOME", home.path());
     env.insert("TMPDIR", tmp.path());
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "ZUVO_MODULES_DIR",
-                          "ZUVO_NO_SPLASH", "WAYLAND_DISPLAY", "XAUTHORITY"})
-        env.remove(v);
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "startup-key-QQ42");
-    env.insert("ZUVO_CA_FILE", QString::fromStdString(zuvo::test::test_ca().ca_cert));
-    // Every service host of the shipped list points at a fake on this machine.
-    Json hosts;
-    ASSERT_EQ(zuvo::read_json_file(QStringLiteral(ZUVO_ENDPOINTS_JSON), hosts), zuvo::StoreState::Ok);
-    for (auto it = hosts.begin(); it != hosts.end(); ++it)
-        env.insert("ZUVO_ENDPOINT_" + zuvo::qs(it.key()).toUpper(), QString::fromStdString(rest.base_url()));
-    env.insert("ZUVO_ENDPOINT_GEMINI_LIVE", live.host());
 
     QProcess p;
     p.setProcessEnvironment(env);
