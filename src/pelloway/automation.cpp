@@ -33,15 +33,15 @@ constexpr quint32 ENGLISH_US_LAYOUT = 0x04090409;
 constexpr int WINDOW_POLLS = 18;
 constexpr int CLIP_FILE_TIMEOUT_MS = 10000;
 
+}  // namespace
+
 void wait(double seconds) { zuvo::clock().sleep(seconds); }
 
 // A key the facility refuses is an error of the send, not a reply.
-void key(const QString& combo) {
+void press_key(const QString& combo) {
     const auto o = zuvo::platform::synthetic_input().hotkey(combo);
     if (!o.ok) throw std::runtime_error(zuvo::u8(QStringLiteral("%1: %2").arg(combo, o.error)));
 }
-
-}  // namespace
 
 bool on_gui_thread(const std::function<void()>& fn) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -160,18 +160,18 @@ bool Pelloway::in_front(WindowId id) const {
 void Pelloway::_wa_search_contact(const QString& contact) const {
     const QString name = zuvo::strip(contact);
     if (name.isEmpty()) return;
-    key(QStringLiteral("ctrl+f"));
+    press_key(QStringLiteral("ctrl+f"));
     wait(1.2);
-    key(QStringLiteral("ctrl+a"));
+    press_key(QStringLiteral("ctrl+a"));
     wait(0.15);
-    key(QStringLiteral("delete"));
+    press_key(QStringLiteral("delete"));
     wait(0.2);
     _set_clip(name);
-    key(QStringLiteral("ctrl+v"));
+    press_key(QStringLiteral("ctrl+v"));
     wait(2.8);
-    key(QStringLiteral("down"));
+    press_key(QStringLiteral("down"));
     wait(0.5);
-    key(QStringLiteral("enter"));
+    press_key(QStringLiteral("enter"));
     wait(2.0);
     wait(0.5);
 }

@@ -15,6 +15,11 @@ QString path_text(const std::filesystem::path& path);
 // Modification day as "07-03-2025" (local time).
 QString date_text(const QFileInfo& info);
 
+// A wait of a send, on the clock tests can script.
+void wait(double seconds);
+// One key or chord ("ctrl+v") to the window with the focus; a refusal throws.
+void press_key(const QString& combo);
+
 // Runs `fn` on the GUI thread and waits for it (at once when already there); false when no GUI
 // application runs or it did not answer in time.
 bool on_gui_thread(const std::function<void()>& fn);

@@ -9,6 +9,9 @@ namespace pelloway {
 
 namespace {
 
+// Lives as long as the process: a send may still run when the plugin object goes.
+std::atomic<Pelloway*> loaded{nullptr};
+
 class PellowayPlugin : public QObject, public Module {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID PELLOWAY_MODULE_IID)
@@ -16,7 +19,7 @@ class PellowayPlugin : public QObject, public Module {
 public:
     // The module's load: home folder and facilities, read once.
     void start() override {
-        if (!module_.load()) module_.store(new Pelloway());
+        if (!loaded.load()) loaded.store(new Pelloway());
     }
     zuvo::Json WA_FILE_TOOL_DECLARATIONS() override { return pelloway::WA_FILE_TOOL_DECLARATIONS(); }
     QSet<QString> WA_FILE_TOOL_MAP() override {
@@ -25,13 +28,9 @@ public:
     }
     void wa_file_dispatch(const QString& name, const zuvo::Json& args, QObject* context, zuvo::ToolDone done,
                           zuvo::ToolFailed failed) override {
-        if (!module_.load()) start();
-        module_.load()->wa_file_dispatch(name, args, context, std::move(done), std::move(failed));
+        if (!loaded.load()) start();
+        loaded.load()->wa_file_dispatch(name, args, context, std::move(done), std::move(failed));
     }
-
-private:
-    // Lives as long as the process: a send may still run when the plugin object goes.
-    std::atomic<Pelloway*> module_{nullptr};
 };
 
 }  // namespace

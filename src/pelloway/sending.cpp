@@ -16,8 +16,6 @@ const QString GUI_LIBRARY = QStringLiteral("libxtst6");
 
 namespace {
 
-void wait(double seconds) { zuvo::clock().sleep(seconds); }
-
 QString name_of(const QString& path) { return QFileInfo(QDir::cleanPath(path)).fileName(); }
 
 // What a file that vanished under the send gives: an error of the tool, not a reply.
@@ -75,18 +73,15 @@ QString Pelloway::wa_send_file(const QString& contact, const QString& filepath_i
     const QPoint box(int(screen.width() * 0.6), int(screen.height() * 0.92));
     if (const auto o = input.click(box); !o.ok) throw std::runtime_error("click: " + zuvo::u8(o.error));
     wait(0.5);
-    auto key = [&input](const QString& combo) {
-        if (const auto o = input.hotkey(combo); !o.ok) throw std::runtime_error(zuvo::u8(combo + ": " + o.error));
-    };
-    key(QStringLiteral("ctrl+v"));
+    press_key(QStringLiteral("ctrl+v"));
     wait(2.5);
     if (!caption.isEmpty()) {
         _set_clip(caption);
         wait(0.3);
-        key(QStringLiteral("ctrl+v"));
+        press_key(QStringLiteral("ctrl+v"));
         wait(0.5);
     }
-    key(QStringLiteral("enter"));
+    press_key(QStringLiteral("enter"));
     wait(1.2);
 
     QStringList lines{QStringLiteral("✅ File bhej di!"), QStringLiteral("   📎 %1 (%2)").arg(name, size),

@@ -19,7 +19,6 @@ using zuvo::Json;
 using zuvo::Param;
 
 Pelloway::Pelloway() : send_pool_(new QThreadPool) {
-    // The send thread is never joined: a send may still be waiting when the process ends.
     send_pool_->setMaxThreadCount(1);
     USER_HOME = QDir::toNativeSeparators(QDir::homePath());
     HAS_GUI = zuvo::platform::synthetic_input().available();
@@ -28,7 +27,8 @@ Pelloway::Pelloway() : send_pool_(new QThreadPool) {
     open_url = system_open_url;
 }
 
-Pelloway::~Pelloway() = default;
+// Waits for a send still running.
+Pelloway::~Pelloway() { delete send_pool_; }
 
 Json _p(const std::vector<std::pair<std::string, std::string>>& props, const Json& req) {
     if (!req.is_null() && !req.is_array()) throw std::invalid_argument("_p(): req must be a list or None");

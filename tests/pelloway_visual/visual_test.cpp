@@ -58,6 +58,9 @@ TEST(MessengerOnX, SendsAFileIntoTheMessengerWindow) {
     env.insert("HOME", home.path());
     env.insert("PELLOWAY_TIME_SCALE", "0.5");
     env.remove("XAUTHORITY");
+    // Under the sanitizers, Qt's unloaded platform plugins leave allocations nobody can name;
+    // memory errors still end the sender.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
     sender.setProcessEnvironment(env);
     sender.start(SENDER_BIN, {modules.path(), "wa_send_file",
                               R"({"contact": "Ravi कुमार", "filename": "रिपोर्ट", "caption": "Yeh lo"})"});
