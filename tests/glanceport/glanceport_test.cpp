@@ -75,6 +75,7 @@ zuvo::HttpResponse get(int port, const std::string& path) {
 class Preview : public ::testing::Test {
 protected:
     void SetUp() override {
+        opener = std::make_unique<Opener>();  // never the real browser
         base = free_base();
         ASSERT_GT(base, 0);
         glanceport::set_port_range(base, base + 10);
@@ -86,6 +87,9 @@ protected:
                             (dir.path() + "/a/link.txt").toLocal8Bit().constData()), 0);
     }
     void TearDown() override {
+        // Every start's browser timer has fired before the next test looks.
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return int(opener->opened.size()) >= started; }, 3000));
+        opener.reset();
         for (const char* n : {"a", "b"}) glanceport::stop_preview(n);
         glanceport::set_port_range(8000, 8100);
     }
@@ -99,13 +103,22 @@ protected:
     QString folder(const char* n) const { return dir.path() + "/" + n; }
     QString address(int port) const { return "http://localhost:" + QString::number(port); }
 
+    // start_preview, counting the starts that open the browser.
+    QString start(const QString& project, const QString& name) {
+        const QString url = glanceport::start_preview(project, name);
+        started += !url.isEmpty();
+        return url;
+    }
+
     QTemporaryDir dir;
     int base = 0;
+    int started = 0;
+    std::unique_ptr<Opener> opener;
 };
 
 TEST_F(Preview, ServesTheProjectFolderOnlyAndQuietly) {
     zuvo::test::LogCapture logs;
-    const QString url = glanceport::start_preview(folder("a"), "a");
+    const QString url = start(folder("a"), "a");
     EXPECT_EQ(url, address(base));
     EXPECT_EQ(glanceport::preview_port("a"), base);
     // Listening at once: no wait before the first request.
@@ -134,15 +147,15 @@ TEST_F(Preview, ServesTheProjectFolderOnlyAndQuietly) {
 TEST_F(Preview, NextPortWhenHeldSideBySideAndRestartKeepsItsPort) {
     Holder hold(base);
     ASSERT_TRUE(hold.held());
-    const QString a = glanceport::start_preview(folder("a"), "a");
-    const QString b = glanceport::start_preview(folder("b"), "b");
+    const QString a = start(folder("a"), "a");
+    const QString b = start(folder("b"), "b");
     EXPECT_EQ(a, address(base + 1));
     EXPECT_EQ(b, address(base + 2));
     EXPECT_EQ(get(base + 1, "/").body, "<h1>A</h1>");
     EXPECT_EQ(get(base + 2, "/").body, "<h1>B</h1>");
 
     // Again for "a": the old server stops first, so the search finds its port free.
-    EXPECT_EQ(glanceport::start_preview(folder("a"), "a"), a);
+    EXPECT_EQ(start(folder("a"), "a"), a);
     EXPECT_EQ(glanceport::preview_port("a"), base + 1);
     EXPECT_EQ(get(base + 1, "/").body, "<h1>A</h1>");
     EXPECT_EQ(get(base + 2, "/").body, "<h1>B</h1>");
@@ -154,9 +167,9 @@ TEST_F(Preview, NextPortWhenHeldSideBySideAndRestartKeepsItsPort) {
 }
 
 TEST_F(Preview, BrowserOpensAboutPointEightSecondsLaterOncePerCall) {
-    Opener opener;
+    Opener& opener = *this->opener;
     const qint64 t0 = opener.clock.elapsed();
-    const QString url = glanceport::start_preview(folder("a"), "a");
+    const QString url = start(folder("a"), "a");
     const qint64 returned = opener.clock.elapsed() - t0;
     EXPECT_LT(returned, 700) << "start_preview waits neither for the browser nor the timer";
     ASSERT_TRUE(zuvo::test::wait_until([&] { return !opener.opened.empty(); }, 5000));
@@ -170,7 +183,7 @@ TEST_F(Preview, BrowserOpensAboutPointEightSecondsLaterOncePerCall) {
 
 TEST_F(Preview, MissingFolderOrNoPortGivesNoAddress) {
     zuvo::test::LogCapture logs;
-    EXPECT_EQ(glanceport::start_preview(folder("gone"), "gone"), "");
+    EXPECT_EQ(start(folder("gone"), "gone"), "");
     EXPECT_EQ(glanceport::preview_port("gone"), 0);
     ASSERT_EQ(logs.lines().size(), 1);
     EXPECT_TRUE(logs.lines()[0].startsWith("[Preview] folder not found for 'gone'"));
@@ -184,7 +197,7 @@ TEST_F(Preview, MissingFolderOrNoPortGivesNoAddress) {
     // Nor 8080 (held here, or by someone else): no server, no address.
     Holder fallback(8080);
     glanceport::set_port_range(base, base + 1);
-    EXPECT_EQ(glanceport::start_preview(folder("a"), "a"), "");
+    EXPECT_EQ(start(folder("a"), "a"), "");
     EXPECT_EQ(glanceport::preview_port("a"), 0);
     EXPECT_TRUE(logs.lines().last().startsWith("[Preview] no free port for 'a'"));
 }

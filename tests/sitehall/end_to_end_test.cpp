@@ -1,5 +1,6 @@
 // The manager over its real parts: the preview server, the repository push to a fake GitHub,
 // the deploy on a fake hosting service, with a scripted model.
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,10 +17,22 @@
 #include "zuvo_test/fake_model.h"
 #include "zuvo_test/fake_sites.h"
 #include "zuvo_test/temp_home.h"
+#include "zuvo_test/wait.h"
 
 using sitehall::Json;
 
 namespace {
+
+// Takes the addresses the preview would open in the browser.
+class Opener : public QObject {
+    Q_OBJECT
+public:
+    Opener() { QDesktopServices::setUrlHandler("http", this, "open"); }
+    ~Opener() override { QDesktopServices::unsetUrlHandler("http"); }
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
 
 class EndToEnd : public zuvo::test::HomeTest {
 protected:
@@ -49,6 +62,9 @@ protected:
         hall = std::make_unique<sitehall::Manager>(std::move(parts));
     }
     void TearDown() override {
+        if (glanceport::preview_port("chai-site")) {
+            EXPECT_TRUE(zuvo::test::wait_until([&] { return !opener.opened.isEmpty(); }, 3000)) << "the preview opens the browser";
+        }
         glanceport::stop_preview("chai-site");
         glanceport::set_port_range(8000, 8100);
         hall.reset();
@@ -56,6 +72,7 @@ protected:
         HomeTest::TearDown();
     }
 
+    Opener opener;
     zuvo::test::FakeGitHub gh{"zuvo", "gh-e2e-token"};
     zuvo::test::FakeHosting host{"host-e2e-token"};
     zuvo::test::ScriptedModel model;
@@ -132,3 +149,5 @@ TEST_F(EndToEnd, TheMainModuleLoadsThePluginAsTheBuilder) {
 }
 
 }  // namespace
+
+#include "end_to_end_test.moc"
