@@ -4,15 +4,22 @@
 #include "shipmast/shipmast.h"
 #include "zuvo/text.h"
 #include "zuvo_test/fake_sites.h"
+#include "zuvo_test/temp_home.h"
 
 using shipmast::Json;
 
 namespace {
 
-class Deploy : public ::testing::Test {
+class Deploy : public zuvo::test::HomeTest {
 protected:
-    void SetUp() override { qputenv("ZUVO_ENDPOINT_HOSTING_API", QByteArray::fromStdString(host.base_url())); }
-    void TearDown() override { qunsetenv("ZUVO_ENDPOINT_HOSTING_API"); }
+    void SetUp() override {
+        HomeTest::SetUp();
+        qputenv("ZUVO_ENDPOINT_HOSTING_API", QByteArray::fromStdString(host.base_url()));
+    }
+    void TearDown() override {
+        qunsetenv("ZUVO_ENDPOINT_HOSTING_API");
+        HomeTest::TearDown();
+    }
     Json deploy(const QString& token = "host-test-token", double deadline = 2) {
         shipmast::Config c = shipmast::config(token, "zuvo");
         c.poll_s = 0.02;
