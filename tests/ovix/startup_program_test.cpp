@@ -205,7 +205,6 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
 
     // The tools of the deliverables present reach the model in the session's setup.
-    const QByteArray setup = live.connections().front().setup;
     const Json msg = Json::parse(setup.constData(), nullptr, false);
     std::set<std::string> tools;
     if (msg.is_object() && msg.contains("setup") && msg["setup"].contains("tools"))
