@@ -114,7 +114,7 @@ TEST(StartupProgram, EveryPluginInTheModulesFolderLoadsWithItsApiInterface) {
     const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
     for (const QString& built : QStringLiteral(ZUVO_BUILT_PLUGINS).split(',', Qt::SkipEmptyParts))
         EXPECT_TRUE(files.count(built)) << built.toStdString() << " is built but not in the modules folder";
-    for (const QString n : {"prompt", "tools", "scribbard", "panecast"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
+    for (const QString n : {"prompt", "tools", "scribbard", "panecast", "dernwick"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
     for (const auto& [name, path] : files) {
         SCOPED_TRACE(name.toStdString());
         const QString iid = header_iid(name);
@@ -196,6 +196,16 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         }
     }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
+
+    // The productivity tools: set up in this home, declared to the model, started with the session.
+    if (present.count("dernwick")) {
+        const QByteArray setup = live.connections().front().setup;
+        for (const char* n : {"\"memory_search\"", "\"task_create\"", "\"task_list\"", "\"proactive_check\""})
+            EXPECT_TRUE(setup.contains(n)) << n;
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/memory/KESMAR_memory.db"));
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/tasks"));
+        EXPECT_TRUE(lines.contains("[OCR] Tesseract not found. Run: ocr_install() tool")) << "init_advanced ran";
+    }
 }
 
 }  // namespace
