@@ -50,7 +50,7 @@ TEST_F(Cli, PrintsOneCallsTextOrFailsOnAThrownError) {
 TEST_F(Cli, DeclsPrintsTheDeclarations) {
     const Run r = run({"--decls"});
     EXPECT_EQ(r.code, 0);
-    QFile golden(qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/tests/dernwick/golden/advanced_tool_declarations.json"));
+    QFile golden(QStringLiteral(DERNWICK_GOLDEN_DIR "/advanced_tool_declarations.json"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(r.out.toUtf8(), golden.readAll() + "\n");
 }

@@ -19,7 +19,7 @@ using namespace dernwick;
 namespace {
 
 QByteArray golden() {
-    QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/tests/dernwick/golden/advanced_tool_declarations.json"));
+    QFile f(QStringLiteral(DERNWICK_GOLDEN_DIR "/advanced_tool_declarations.json"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
     return f.readAll();
 }
