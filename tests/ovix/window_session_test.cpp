@@ -19,6 +19,7 @@
 #include "skelda/input_bar.h"
 #include "skelda/mode_bar.h"
 #include "skelda/status_bar.h"
+#include "startup/keys.h"
 #include "startup/persona.h"
 #include "tuneset/tuneset.h"
 #include "window_fixture.h"
@@ -161,6 +162,20 @@ TEST_F(WindowSession, KeyChange) {
     EXPECT_TRUE(c.contains("✅ New mic/speaker active!"));
 }
 
+TEST_F(WindowSession, AnUnreadableCredentialStoreIsToldWhenNoKeyIsFound) {
+    qunsetenv("GEMINI_API_KEY");
+    home().keys().fail_reads = true;
+    build(false);
+    EXPECT_EQ(win->_API_KEY(), "");
+    EXPECT_EQ(chat().count("⚡ " + ovix::KEY_STORE_UNREADABLE_TEXT), 1) << chat().join('\n').toStdString();
+    win->close();
+    win.reset();
+    // With a key from elsewhere nothing is said.
+    qputenv("GEMINI_API_KEY", TEST_KEY);
+    build(false);
+    EXPECT_EQ(chat().count("⚡ " + ovix::KEY_STORE_UNREADABLE_TEXT), 0);
+}
+
 TEST_F(WindowSession, TypedTextReachesTheLiveSession) {
     build(false);
     ASSERT_TRUE(wait_connected());
@@ -300,6 +315,30 @@ TEST_F(WindowSession, HomeActions) {
     EXPECT_EQ(asked, QStringList({"Open App|Kaun sa app kholna hai?", "Open App|Kaun sa app kholna hai?",
                                   "WhatsApp|Kisko message bhejna hai? (naam/number)", "Shutdown|PC band kar dun?",
                                   "Shutdown|PC band kar dun?", "File chuno", "File chuno"}));
+}
+
+TEST_F(WindowSession, StartingTheSessionWarmsTheAppIndexThroughTheLauncherLoadedOnce) {
+    qunsetenv("ZUVO_TEST_HOLTERN_WARM");
+    build(true);
+    EXPECT_EQ(qgetenv("ZUVO_TEST_HOLTERN_WARM"), "1");
+    win->_start_worker();  // a replacement warms again through the same module
+    EXPECT_EQ(qgetenv("ZUVO_TEST_HOLTERN_WARM"), "2");
+    EXPECT_FALSE(logs->contains("[ZUVO] app index warm: "));
+    qunsetenv("ZUVO_TEST_HOLTERN_WARM");
+}
+
+TEST_F(WindowSession, WithoutTheLauncherTheWarmUpIsLoggedAndTheSessionStarts) {
+    build(false);
+    EXPECT_TRUE(logs->contains("[ZUVO] app index warm: No module named 'holtern'"));
+    EXPECT_EQ(made(), 1);
+}
+
+TEST_F(WindowSession, ALauncherThatFailsToStartIsLoggedAndTheSessionStarts) {
+    qputenv("ZUVO_TEST_FAIL", "holtern");
+    build(true);
+    qunsetenv("ZUVO_TEST_FAIL");
+    EXPECT_TRUE(logs->contains("[ZUVO] app index warm: holtern exploded while starting"));
+    EXPECT_EQ(made(), 1);
 }
 
 // A guardian whose stop fails: the rest of the close still runs.
