@@ -243,6 +243,31 @@ TEST_F(StartupLoader, RealBaseToolsAndPersona) {
     EXPECT_TRUE(route("get_datetime").startsWith("🕒 "));
 }
 
+// The real productivity plugin: its tasks and memory stay inside this test's home.
+TEST_F(StartupLoader, RealProductivityTools) {
+    ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_REAL_MODULES_DIR "/dernwick.so"), dir_.filePath("dernwick.so")));
+    load();
+    ASSERT_TRUE(m->HAS_PRODUCTIVITY) << lines.join('\n').toStdString();
+    EXPECT_EQ(m->ADVANCED_TOOL_DECLARATIONS.size(), 23u);
+    const QStringList all = names(m->ALL_TOOLS);
+    for (const QString n : {"memory_search", "task_create", "task_list", "proactive_check"}) EXPECT_TRUE(all.contains(n)) << n.toStdString();
+    EXPECT_TRUE(QFile::exists(home().file("Documents/KESMAR_Data/memory/KESMAR_memory.db"))) << "start() ran the load set-up";
+
+    EXPECT_EQ(route("task_list"), "📋 Koi pending tasks nahi");
+    EXPECT_TRUE(route("task_create", Json::parse(R"({"title": "loader se"})")).startsWith("✅ Task created: loader se"));
+    EXPECT_TRUE(route("task_list").contains("] loader se"));
+    ASSERT_EQ(m->dernwick->_tasks_load().size(), 1u);
+    EXPECT_EQ(m->dernwick->_tasks_load()[0]["title"], "loader se");
+    EXPECT_EQ(route("memory_save"), "❌ Tool nahi mila: memory_save");
+    EXPECT_EQ(route("no_such_tool"), "❌ Tool nahi mila: no_such_tool") << "the catch-all answers for unclaimed names";
+
+    QString saved;
+    m->dernwick->memory_save("user", "loader ki baat", &ctx, [&](const QString& r) { saved = r; });
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return !saved.isEmpty(); }));
+    EXPECT_EQ(saved, "saved");
+    EXPECT_TRUE(route("memory_search", Json::parse(R"({"query": "loader"})")).contains("👤 Tum:\n  loader ki baat"));
+}
+
 TEST(StartupEvents, TypesAreDistinctAndCarryDefaults) {
     const int a = ovix::HexaloomEvent::TYPE(), b = ovix::QuickEvent::TYPE(), c = ovix::ZuvoCoderDoneEvent::TYPE();
     EXPECT_GE(a, int(QEvent::User));
