@@ -5,7 +5,8 @@
 include_guard(GLOBAL)
 
 # Deliverables whose plugin lands with a later change; they may stay library-only until then.
-set(ZUVO_PLUGIN_PENDING dernwick)  # its plugin comes with the productivity tools
+# dernwick: its plugin comes with the productivity tools; sitehall: with the publishing half.
+set(ZUVO_PLUGIN_PENDING dernwick sitehall)
 
 function(_zuvo_all_targets dir out)
   get_property(t DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
