@@ -67,7 +67,7 @@ TEST_F(TrevixRunCode, OutputCutsAndHints) {
     EXPECT_EQ(big["output"].get<std::string>(), std::string(2000, 'x'));
     EXPECT_EQ(big["analysis"], nullptr);
     EXPECT_EQ(run_feature("run_code", Json{{"code", "import zz_not_there"}}).split("\n💡 Fix: ").value(1), "pip install zz_not_there");
-    const Json late = ErrorDetector::run_code("import sys\nsys.stderr.write('w' * 1200 + \"\\nNo module named 'deep'\\n\")\nsys.exit(3)");
+    const Json late = ErrorDetector::run_code("import sys\nsys.stderr.write('w' * 1200 + \"\\nModuleNotFoundError: No module named 'deep'\\n\")\nsys.exit(3)");
     EXPECT_FALSE(late["success"].get<bool>());
     EXPECT_EQ(late["error"].get<std::string>().size(), 1000u);
     EXPECT_EQ(late["analysis"]["fix"], "pip install deep") << "the analysis sees the whole error output";

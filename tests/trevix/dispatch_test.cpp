@@ -128,7 +128,6 @@ TEST_F(TrevixDispatch, ScreenControlActions) {
     zuvo::test::ClockGuard clock;
     input.pointer = {500, 500};
     EXPECT_EQ(call("screen_control", R"({"action": "click", "x": 100, "y": 200, "double": true})"), "✅ Clicked (100,200)");
-    EXPECT_EQ(call("screen_control", R"({"action": "click"})"), "✅ Clicked (0,0)");
     EXPECT_EQ(call("screen_control", R"({"action": "hotkey", "keys": " ctrl , shift ,s "})"), "✅ Hotkey: ctrl+shift+s");
     EXPECT_EQ(call("screen_control", R"({"action": "scroll", "direction": "up", "amount": 5})"), "✅ Scrolled");
     EXPECT_EQ(call("screen_control", R"({"action": "scroll", "direction": "DOWN"})"), "✅ Scrolled");
@@ -138,10 +137,10 @@ TEST_F(TrevixDispatch, ScreenControlActions) {
     EXPECT_EQ(call("screen_control", R"({"action": "type", "text": "abc"})"), "✅ Typed");
     EXPECT_NEAR(clock.clock.monotonic() - before, 2 * 0.03 + 0.05, 1e-9) << "0.03 s between keys, 0.05 s after";
     EXPECT_EQ(call("screen_control", R"({"action": "jump"})"), "Unknown action");
-    EXPECT_EQ(input.log(), QStringList({"click 100,200 x2", "click 0,0", "chord ctrl+shift+s", "scroll 5", "scroll 3",
-                                        "scroll -3", "move 7,8", "type a", "type b", "type c"}));
-    // The fail-safe corner and a failing facility answer as errors.
-    input.pointer = {0, 0};
+    EXPECT_EQ(input.log(), QStringList({"click 100,200 x2", "chord ctrl+shift+s", "scroll 5", "scroll 3", "scroll -3",
+                                        "move 7,8", "type a", "type b", "type c"}));
+    // A click at the default (0, 0) leaves the pointer in the fail-safe corner: the next action fails.
+    EXPECT_EQ(call("screen_control", R"({"action": "click"})"), "✅ Clicked (0,0)");
     EXPECT_TRUE(call("screen_control", R"({"action": "move", "x": 5, "y": 5})").startsWith("❌ Error: Fail-safe"));
     input.pointer = {10, 10};
     input.failing.insert("chord");

@@ -24,6 +24,7 @@ protected:
         ASSERT_TRUE(root_.isValid());
         zuvo::platform::set_window_system(&windows);
         input.windows = &windows;
+        input.pointer = {500, 500};
         zuvo::platform::set_synthetic_input(&input);
         init_module(root_.path());
         set_api_key(QString());

@@ -104,7 +104,7 @@ TEST_F(TrevixVision, LargeFilesAreShrunkToJpeg) {
     const QString over = image("over.PNG", {40, 30});
     pad(over, 307201);
     _analyze_image_with_gemini(over, "p");
-    const QString wide = image("wide.tiff", {4000, 1000}, true);
+    const QString wide = image("wide.bmp", {4000, 1000}, true);
     _analyze_image_with_gemini(wide, "p");
     const auto bodies = model.bodies();
     ASSERT_EQ(bodies.size(), 3u);
@@ -115,6 +115,15 @@ TEST_F(TrevixVision, LargeFilesAreShrunkToJpeg) {
     const QImage shrunk = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(part(2)["data"])));
     EXPECT_EQ(shrunk.size(), QSize(1600, 400));
     EXPECT_EQ(part(2)["mime_type"], "image/jpeg");
+    // Suffixes outside the table, and capitals.
+    const QString tiff = image("small.png", {10, 10});
+    QFile::rename(tiff, QDir(root()).filePath("small.tiff"));
+    _analyze_image_with_gemini(QDir(root()).filePath("small.tiff"), "p");
+    const QString caps = image("CAPS.JPG", {10, 10});
+    _analyze_image_with_gemini(caps, "p");
+    const auto more = model.bodies();
+    EXPECT_EQ(more[3]["contents"][0]["parts"][1]["inline_data"]["mime_type"], "image/jpeg");
+    EXPECT_EQ(more[4]["contents"][0]["parts"][1]["inline_data"]["mime_type"], "image/jpeg");
 }
 
 TEST_F(TrevixVision, AnswersWithoutTextAndFailures) {
@@ -123,9 +132,9 @@ TEST_F(TrevixVision, AnswersWithoutTextAndFailures) {
         zuvo::test::FakeHttpServer srv;
         qputenv("ZUVO_ENDPOINT_GEMINI_REST", QByteArray::fromStdString(srv.base_url()));
         srv.queue("/v1beta/models/", {200, R"({"error": {"message": "quota gone"}})"});
-        EXPECT_EQ(_analyze_image_with_gemini(img, "p"), "Vision API Error: quota gone");
         srv.queue("/v1beta/models/", {200, R"({"candidates": [{"content": {"parts": [{"text": " "}, {"text": "\n"}]}}]})"});
         srv.queue("/v1beta/models/", {200, R"({"candidates": [{"content": {"parts": [{"text": "one"}, {"text": "two"}]}}]})"});
+        EXPECT_EQ(_analyze_image_with_gemini(img, "p"), "Vision API Error: quota gone");
         EXPECT_EQ(_analyze_image_with_gemini(img, "p"), "Vision API Error: Unknown API error");
         EXPECT_EQ(_analyze_image_with_gemini(img, "p"), "one two");
         qunsetenv("ZUVO_ENDPOINT_GEMINI_REST");
@@ -165,6 +174,7 @@ TEST_F(TrevixVision, OcrStandsInOnlyForTheReadersFailureTexts) {
 // A camera system whose opens wait until the test lets them go.
 class HeldCameras : public zuvo::platform::CameraSystem {
 public:
+    HeldCameras() { inner.script(0, zuvo::test::FakeCameraScript{}); }
     bool available() override { return true; }
     QString backend_name() const override { return "held"; }
     std::unique_ptr<zuvo::platform::CameraDevice> open(int index, zuvo::platform::CaptureBackend b) override {
@@ -190,6 +200,7 @@ protected:
         FeatureTest::SetUp();
         zuvo::set_clock(&clock);
         flags().OPENCV_OK = true;
+        cam.script(0, zuvo::test::FakeCameraScript{});
         zuvo::platform::set_cameras(&cam);
     }
     void TearDown() override {

@@ -14,6 +14,7 @@
 #include "zuvo/camera.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
+#include "zuvo/program_runner.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
 
@@ -56,10 +57,9 @@ Flags& flags() {
 }
 
 QString _get_root(const QString& module_file) {
-    const QFileInfo fi(QFileInfo(module_file).absoluteFilePath());
-    QDir dir = fi.absoluteDir();
-    if (dir.dirName() == QLatin1String("KESMAR_modules")) dir.cdUp();
-    return dir.absolutePath();
+    const QString dir = QFileInfo(QFileInfo(module_file).absoluteFilePath()).absolutePath();
+    if (QFileInfo(dir).fileName() == QLatin1String("KESMAR_modules")) return QFileInfo(dir).absolutePath();
+    return dir;
 }
 
 QString _get_root() {
@@ -86,7 +86,7 @@ void init_module(const QString& root) {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     f.CLIP_OK = gui != nullptr;
     f.IMAGING_OK = true;
-    f.OCR_OK = true;
+    f.OCR_OK = !zuvo::platform::program_runner().find(QStringLiteral("tesseract")).isEmpty();
     f.PDF_WRITER_OK = true;
     f.DOCX_OK = true;
     f.SCREEN_CAPTURE_OK = gui != nullptr;

@@ -1,15 +1,17 @@
 #include <QBuffer>
+#include <QDir>
+#include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <memory>
-#include <tesseract/baseapi.h>
 
 #include "oraclet/oraclet.h"
 #include "trevix/files.h"
 #include "trevix/module.h"
 #include "trevix/vision.h"
 #include "zuvo/log.h"
+#include "zuvo/program_runner.h"
 #include "zuvo/text.h"
 
 namespace trevix {
@@ -131,13 +133,17 @@ QString tesseract_text(const QString& image_path) {
     QImage img(image_path);
     if (img.isNull()) throw std::runtime_error("cannot identify image file '" + zuvo::u8(image_path) + "'");
     img = img.convertToFormat(QImage::Format_Grayscale8);
-    tesseract::TessBaseAPI api;
-    if (api.Init(nullptr, nullptr) != 0)
-        throw std::runtime_error("tesseract is not installed or its language data is missing");
-    api.SetImage(img.constBits(), img.width(), img.height(), 1, int(img.bytesPerLine()));
-    std::unique_ptr<char[]> text(api.GetUTF8Text());
-    api.End();
-    return text ? QString::fromUtf8(text.get()) : QString();
+    auto& runner = zuvo::platform::program_runner();
+    const QString exe = runner.find(QStringLiteral("tesseract"));
+    if (exe.isEmpty()) throw std::runtime_error("tesseract is not installed or it's not in your PATH");
+    QTemporaryFile gray(QDir(QDir::tempPath()).filePath(QStringLiteral("ocrXXXXXX.png")));
+    if (!gray.open() || !img.save(&gray, "PNG")) throw std::runtime_error("cannot write the grey image");
+    gray.close();
+    // The engine runs as its own process, with its own defaults.
+    const auto out = runner.run(exe, {gray.fileName(), QStringLiteral("stdout")}, 120000);
+    if (out.timed_out) throw std::runtime_error("tesseract timed out");
+    if (!out.succeeded()) throw std::runtime_error(zuvo::u8(zuvo::strip(QString::fromUtf8(out.err))));
+    return QString::fromUtf8(out.out);
 }
 
 QString extract_text_from_image(const QString& image_path) {

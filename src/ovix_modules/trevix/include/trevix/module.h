@@ -24,7 +24,7 @@ struct Flags {
     bool INPUT_OK = false;           // synthetic keyboard and mouse
     bool CLIP_OK = false;            // clipboard text (a Qt GUI application is running)
     bool IMAGING_OK = false;         // image decode, conversion, screen grab
-    bool OCR_OK = false;             // the Tesseract binding
+    bool OCR_OK = false;             // the Tesseract engine (its program)
     bool PDF_WRITER_OK = false;      // the PDF document writer
     bool DOCX_OK = false;            // the DOCX reader
     bool SCREEN_CAPTURE_OK = false;  // screen capture
