@@ -11,14 +11,15 @@ struct State {
     bool broken = false;
 };
 
+// Never destroyed: connections held by process-wide objects close after every static is gone.
 std::mutex& registry_mutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 // Our displays and what went wrong on them.
 std::map<Display*, State>& registry() {
-    static std::map<Display*, State> r;
-    return r;
+    static auto* r = new std::map<Display*, State>;
+    return *r;
 }
 XErrorHandler previous_handler = nullptr;
 
