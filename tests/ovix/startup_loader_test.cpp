@@ -245,10 +245,12 @@ TEST_F(StartupLoader, RealBaseToolsAndPersona) {
 }
 
 // The real feature tools of the modules folder: their declarations join the list and their
-// tools answer through the router. The plugin keeps its data beside its own file (here).
+// tools answer through the router. Their data folders go to this test's own root.
 TEST_F(StartupLoader, RealFeatureToolsAnswerThroughTheRouter) {
     ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_REAL_MODULES_DIR "/trevix.so"), dir_.filePath("trevix.so")));
+    qputenv("ZUVO_TREVIX_ROOT", dir_.path().toUtf8());
     load();
+    qunsetenv("ZUVO_TREVIX_ROOT");
     ASSERT_TRUE(m->HAS_ADV) << lines.join('\n').toStdString();
     EXPECT_EQ(names(m->ALL_TOOLS).mid(0, 3), QStringList({"save_memory", "search_memory", "get_memory_summary"}));
     EXPECT_TRUE(QFileInfo(dir_.filePath("KESMAR_memory")).isDir());

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "trevix/dispatch.h"
+#include "trevix/memory.h"
 #include "trevix/module.h"
 #include "zuvo/json.h"
 #include "zuvo/text.h"
@@ -28,7 +29,9 @@ int main(int argc, char** argv) {
     }
     try {
         trevix::init_module(trevix::_get_root());
-        trevix::init_advanced_features(qEnvironmentVariable("GEMINI_API_KEY"));
+        trevix::set_api_key(qEnvironmentVariable("GEMINI_API_KEY"));
+        trevix::KESMARMemory::load();
+        trevix::FaceProfiles::load();
         const QString out = trevix::run_feature(a[1], args);
         std::printf("%s\n", out.toUtf8().constData());
         return 0;
