@@ -39,11 +39,14 @@ TEST_F(TrevixWidgets, PanelCountsAndButtons) {
         b->click();
         EXPECT_EQ(emitted.last(), QString::fromUtf8(texts[i][1]));
     }
-    KESMARMemory::_reset();
-    KESMARMemory::load();
+    // Shown, it counts again at once and every 30 s; hidden, its timer rests.
+    EXPECT_FALSE(panel.refreshing());
     KESMARMemory::add_note("n", "c");
-    panel._refresh();
+    panel.show();
+    EXPECT_TRUE(panel.refreshing());
     EXPECT_EQ(labels[1]->text(), "📦 11 memories (3 chats, 3 notes)");
+    panel.hide();
+    EXPECT_FALSE(panel.refreshing());
 }
 
 TEST_F(TrevixWidgets, DialogRecordWarningAndPickers) {

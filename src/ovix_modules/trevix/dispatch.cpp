@@ -56,16 +56,21 @@ struct CamSlot {
     std::atomic<bool> set{false};
 };
 
-// Capture threads that have not been collected yet.
+// Capture threads that have not been collected yet. Never destroyed: a capture still running
+// when the process ends is left alone.
 std::mutex threads_lock;
-std::list<std::unique_ptr<WebcamThread>> cam_threads;
+std::list<std::unique_ptr<WebcamThread>>& cam_threads() {
+    static auto* list = new std::list<std::unique_ptr<WebcamThread>>;
+    return *list;
+}
 
 void sweep_threads() {
     std::lock_guard<std::mutex> l(threads_lock);
-    for (auto it = cam_threads.begin(); it != cam_threads.end();) {
+    auto& threads = cam_threads();
+    for (auto it = threads.begin(); it != threads.end();) {
         if ((*it)->isFinished()) {
             (*it)->wait();
-            it = cam_threads.erase(it);
+            it = threads.erase(it);
         } else {
             ++it;
         }
@@ -93,7 +98,7 @@ QString webcam(const Json& args) {
     WebcamThread* raw = thread.get();
     {
         std::lock_guard<std::mutex> l(threads_lock);
-        cam_threads.push_back(std::move(thread));
+        cam_threads().push_back(std::move(thread));
     }
     raw->start();
     for (int i = 0; i < 75; ++i) {

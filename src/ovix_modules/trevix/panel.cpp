@@ -23,10 +23,21 @@ KESMARFeaturesPanel::KESMARFeaturesPanel(QWidget* parent) : QFrame(parent) {
     KESMARMemory::load();
     FaceProfiles::load();
     _refresh();
-    auto* timer = new QTimer(this);
-    timer->setInterval(30000);
-    connect(timer, &QTimer::timeout, this, &KESMARFeaturesPanel::_refresh);
-    timer->start();
+    _timer = new QTimer(this);
+    _timer->setInterval(30000);
+    connect(_timer, &QTimer::timeout, this, &KESMARFeaturesPanel::_refresh);
+}
+
+// The counter refreshes every 30 s while the panel is shown, and at once when it appears.
+void KESMARFeaturesPanel::showEvent(QShowEvent* e) {
+    QFrame::showEvent(e);
+    _refresh();
+    _timer->start();
+}
+
+void KESMARFeaturesPanel::hideEvent(QHideEvent* e) {
+    QFrame::hideEvent(e);
+    _timer->stop();
 }
 
 void KESMARFeaturesPanel::_build() {
@@ -61,6 +72,8 @@ void KESMARFeaturesPanel::_build() {
     }
     lay->addLayout(grid);
 }
+
+bool KESMARFeaturesPanel::refreshing() const { return _timer->isActive(); }
 
 void KESMARFeaturesPanel::_refresh() {
     const Json s = KESMARMemory::get_summary();

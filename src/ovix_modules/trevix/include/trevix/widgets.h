@@ -8,6 +8,7 @@
 #include "zuvo/json.h"
 
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -19,12 +20,19 @@ public:
     explicit KESMARFeaturesPanel(QWidget* parent = nullptr);
     void _refresh();
 
+    bool refreshing() const;
+
 signals:
     void sig_action(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void _build();
     QLabel* _mem_lbl = nullptr;
+    QTimer* _timer = nullptr;
 };
 
 class AssignmentDialog : public QDialog {
