@@ -91,7 +91,10 @@ void init_module(const QString& root) {
     f.DOCX_OK = true;
     f.SCREEN_CAPTURE_OK = gui != nullptr;
     f.COM_OK = false;
+    set_root(root);
+}
 
+void set_root(const QString& root) {
     const QString abs = QDir(root).absolutePath();
     {
         std::lock_guard<std::mutex> l(st().m);

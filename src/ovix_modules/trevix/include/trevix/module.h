@@ -42,6 +42,8 @@ void set_module_file(const QString& path);
 
 // The module's load: flags, ROOT_PATH and the four folders (throws when one cannot be made).
 void init_module(const QString& root);
+// ROOT_PATH and the four folders alone.
+void set_root(const QString& root);
 
 QString ROOT_PATH();
 QString MEM_DIR();
