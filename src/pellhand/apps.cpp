@@ -331,8 +331,17 @@ ActionResult open_app(const QString& name) {
     return fail(QStringLiteral("Ye app nahi pehchana: ") + name);
 }
 
-std::vector<std::pair<QString, QString>> start_menu_apps() {
-    std::vector<std::pair<QString, QString>> apps;
+namespace {
+
+// The shown application entries: (name, entry file, entry), sorted by name.
+struct ShownEntry {
+    QString name;
+    QString file;
+    DesktopEntry entry;
+};
+
+std::vector<ShownEntry> shown_entries() {
+    std::vector<ShownEntry> apps;
     QSet<QString> ids;
     for (const QString& dir : application_dirs()) {
         const QString root = QDir(dir).absolutePath();
@@ -354,13 +363,39 @@ std::vector<std::pair<QString, QString>> start_menu_apps() {
             if (!try_exec.isEmpty() && runner().find(try_exec).isEmpty()) continue;
             const QString name = localized(*e, QStringLiteral("Name")).trimmed();
             if (name.isEmpty()) continue;
-            apps.emplace_back(name, file);
+            apps.push_back({name, file, *e});
         }
     }
     std::stable_sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) {
-        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
     return apps;
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, QString>> start_menu_apps() {
+    std::vector<std::pair<QString, QString>> apps;
+    for (const ShownEntry& e : shown_entries()) apps.emplace_back(e.name, e.file);
+    return apps;
+}
+
+std::vector<std::pair<QString, QString>> start_menu_programs() {
+    std::vector<std::pair<QString, QString>> programs;
+    for (const ShownEntry& e : shown_entries()) {
+        QStringList args = exec_arguments(e.entry, e.file);
+        // "env NAME=value program ...": the program is the first word that is no assignment.
+        if (!args.isEmpty() && QFileInfo(args.first()).fileName() == QLatin1String("env")) {
+            args.removeFirst();
+            while (!args.isEmpty() && (args.first().contains(QLatin1Char('=')) || args.first().startsWith(QLatin1Char('-'))))
+                args.removeFirst();
+        }
+        if (args.isEmpty()) continue;
+        const QString path = runner().find(args.first());
+        if (path.isEmpty()) continue;
+        programs.emplace_back(QFileInfo(path).fileName(), path);
+    }
+    return programs;
 }
 
 std::vector<std::pair<QString, QString>> user_dirs() {

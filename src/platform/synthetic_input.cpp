@@ -121,16 +121,22 @@ bool FakeSyntheticInput::available() {
 QString FakeSyntheticInput::backend_name() const { return QStringLiteral("fake input"); }
 
 InputOutcome FakeSyntheticInput::record(Call call) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    call.at = clock().monotonic();
-    if (windows) {
-        if (const auto w = windows->active()) call.target = w->id;
+    InputOutcome outcome{true, QString()};
+    std::function<void(const Call&)> hook;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        call.at = clock().monotonic();
+        if (windows) {
+            if (const auto w = windows->active()) call.target = w->id;
+        }
+        const QString op = call.op;
+        calls_.push_back(call);
+        if (!is_available) return {false, QStringLiteral("no display")};
+        if (failing.count(op)) return {false, QStringLiteral("scripted failure")};
+        hook = on_call;
     }
-    const QString op = call.op;
-    calls_.push_back(std::move(call));
-    if (!is_available) return {false, QStringLiteral("no display")};
-    if (failing.count(op)) return {false, QStringLiteral("scripted failure")};
-    return {true, QString()};
+    if (hook) hook(call);
+    return outcome;
 }
 
 static FakeSyntheticInput::Call make_call(const char* op, const QString& keys = QString()) {

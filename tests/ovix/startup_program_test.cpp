@@ -66,6 +66,7 @@ const std::vector<FailureLine> FAILURE_LINES = {
     {"[ZUVO] Edge glow not available", {"rimshine"}},
     {"[ZUVO] Floating orb not available", {"bobbinet", "sentrel", "wakerun"}},
     {"[ZUVO] splash: ", {"dawnsheet"}},
+    {"[ZUVO] app index warm: ", {"holtern"}},
 };
 // The lines a present deliverable prints.
 const std::map<QString, QString> LOADED_LINES = {
@@ -166,6 +167,10 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         return (!c.empty() && !c.front().setup.isEmpty()) || p.state() == QProcess::NotRunning;
     }, 90000);
     zuvo::test::wait_until([] { return false; }, 1000);  // let the first-run set-up pass
+    // The app launcher warms its index when the session starts: the cache appears in the home.
+    const QString app_index = home.path() + "/.vodo_zedi/apps_index.json";
+    const bool warmed = !present.count("holtern") ||
+                        zuvo::test::wait_until([&] { return QFileInfo::exists(app_index); }, 20000);
     const bool exited_early = p.state() == QProcess::NotRunning;
     p.terminate();
     if (!p.waitForFinished(15000)) {
@@ -175,6 +180,7 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     const QString out = QString::fromUtf8(p.readAll());
     const QStringList lines = out.split('\n');
     ASSERT_TRUE(built && !exited_early) << "the window was not built; console:\n" << out.toStdString();
+    EXPECT_TRUE(warmed) << "no app index from the launcher's warm-up";
 
     for (const QString& line : lines) {
         for (const FailureLine& f : FAILURE_LINES) {

@@ -302,6 +302,30 @@ TEST_F(WindowSession, HomeActions) {
                                   "Shutdown|PC band kar dun?", "File chuno", "File chuno"}));
 }
 
+TEST_F(WindowSession, StartingTheSessionWarmsTheAppIndexThroughTheLauncherLoadedOnce) {
+    qunsetenv("ZUVO_TEST_HOLTERN_WARM");
+    build(true);
+    EXPECT_EQ(qgetenv("ZUVO_TEST_HOLTERN_WARM"), "1");
+    win->_start_worker();  // a replacement warms again through the same module
+    EXPECT_EQ(qgetenv("ZUVO_TEST_HOLTERN_WARM"), "2");
+    EXPECT_FALSE(logs->contains("[ZUVO] app index warm: "));
+    qunsetenv("ZUVO_TEST_HOLTERN_WARM");
+}
+
+TEST_F(WindowSession, WithoutTheLauncherTheWarmUpIsLoggedAndTheSessionStarts) {
+    build(false);
+    EXPECT_TRUE(logs->contains("[ZUVO] app index warm: No module named 'holtern'"));
+    EXPECT_EQ(made(), 1);
+}
+
+TEST_F(WindowSession, ALauncherThatFailsToStartIsLoggedAndTheSessionStarts) {
+    qputenv("ZUVO_TEST_FAIL", "holtern");
+    build(true);
+    qunsetenv("ZUVO_TEST_FAIL");
+    EXPECT_TRUE(logs->contains("[ZUVO] app index warm: holtern exploded while starting"));
+    EXPECT_EQ(made(), 1);
+}
+
 // A guardian whose stop fails: the rest of the close still runs.
 struct FailingGuardian : sentrel::ScreenGuardian {
     QObject* object() override { return nullptr; }

@@ -132,6 +132,17 @@ dawnsheet::Module* Modules::load_dawnsheet() {
     return api;
 }
 
+holtern::Module* Modules::load_holtern() {
+    std::lock_guard<std::mutex> guard(holtern_mutex_);
+    if (holtern_) return holtern_;
+    QString error;
+    bool startup_failed = false;
+    auto* api = open<holtern::Module>(QStringLiteral("holtern"), &error, &startup_failed);
+    if (!api) throw std::runtime_error(zuvo::u8(error));
+    holtern_ = api;
+    return api;
+}
+
 std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
     utf8_console();
     auto m = std::make_unique<Modules>();

@@ -13,6 +13,7 @@
 #include "dawnsheet_api.h"
 #include "dernwick_api.h"
 #include "glimmet_api.h"
+#include "holtern_api.h"
 #include "panecast_api.h"
 #include "pelloway_api.h"
 #include "prompt_api.h"
@@ -122,6 +123,9 @@ public:
 
     // Loads the splash deliverable on demand; throws with the load error.
     dawnsheet::Module* load_dawnsheet();
+    // Loads the app launcher on first use; later calls give the same module. Throws with the
+    // load error (and tries again next time).
+    holtern::Module* load_holtern();
 
     QString modules_dir;
 
@@ -130,6 +134,8 @@ private:
     Api* open(const QString& name, QString* error, bool* startup_failed);
 
     mutable std::mutex key_mutex_;
+    std::mutex holtern_mutex_;
+    holtern::Module* holtern_ = nullptr;
     QString api_key_;
     std::vector<std::unique_ptr<QPluginLoader>> loaders_;
     std::vector<std::shared_ptr<void>> owned_;

@@ -57,8 +57,8 @@ void OVIXWindow::_start_worker() {
     if (closed_) return;  // nothing starts a session after the window has closed
     replace_timer_->stop();
 
-    // No app launcher in this build: its index is not preloaded.
-    say(QStringLiteral("app index warm: app launcher not available"));
+    // The app launcher is loaded on first use, so its index is ready before the first request.
+    guarded("app index warm", [&] { m_.load_holtern()->warm(); });
 
     const QString key = m_.api_key();
     // A failing initialiser must not leave the window without a session.

@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -136,6 +137,8 @@ public:
     std::set<QString> failing;  // ops that answer not ok ("scripted failure")
     // Asked for the window in front at every call, so tests see where input went.
     WindowSystem* windows = nullptr;
+    // Called after each call is recorded (outside the lock), so a fake program can react.
+    std::function<void(const Call&)> on_call;
 
     std::vector<Call> calls() const;
     // Calls written short: "press enter", "chord ctrl+v", "type héllo", "click 10,20 x2",

@@ -51,6 +51,9 @@ ActionResult reveal_in_explorer(const QString& path);
 ActionResult open_url(const QString& url);
 // Installed apps: (display name, shortcut path for open_path), sorted by name.
 std::vector<std::pair<QString, QString>> start_menu_apps();
+// The programs those apps run: (program file name, its full path) for each shown entry whose
+// Exec program is installed, in the order of start_menu_apps(); an `env` prefix is passed over.
+std::vector<std::pair<QString, QString>> start_menu_programs();
 // The user's standard folders that exist, label to folder, in button order.
 std::vector<std::pair<QString, QString>> user_dirs();
 

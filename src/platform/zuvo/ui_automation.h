@@ -1,0 +1,176 @@
+#pragma once
+// Controls inside other programs' windows, as UI Automation sees them (Windows): a view of a
+// top-level window, its descendants by control type in tree order, their rectangle, off-screen,
+// enabled and focus state, text, native window handle; keyboard focus, setting a value; and
+// window messages sent to a control's own window (SendMessageW).
+//
+// Off Windows there is no such layer: the system backend is unavailable and every operation
+// throws UiAutomationError with the reason. A scripted fake stands in for tests.
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "zuvo/window_system.h"
+
+namespace zuvo::platform {
+
+class FakeSyntheticInput;
+
+using ElementId = quint64;  // a control (0 is never one)
+
+class UiAutomationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class UiAutomation {
+public:
+    virtual ~UiAutomation() = default;
+    virtual bool available() = 0;
+    // Names the facility in texts: "UI Automation".
+    virtual QString backend_name() const = 0;
+
+    // Per-thread set-up (COM on Windows): true when this call set the thread up, so the
+    // caller must end it with end_thread().
+    virtual bool init_thread() = 0;
+    virtual void end_thread() = 0;
+
+    // The view of a top-level window.
+    virtual ElementId window_element(WindowId window) = 0;
+    // Every descendant of `root` of the control type ("Document", "Edit", "Button", ...),
+    // in tree order.
+    virtual std::vector<ElementId> descendants(ElementId root, const QString& control_type) = 0;
+    virtual bool is_offscreen(ElementId e) = 0;
+    virtual QRect rect(ElementId e) = 0;  // bounding rectangle, screen pixels
+    virtual bool is_enabled(ElementId e) = 0;
+    virtual bool has_keyboard_focus(ElementId e) = 0;
+    // The control's window text; none when it has none.
+    virtual std::optional<QString> window_text(ElementId e) = 0;
+    // The control's own native window, 0 when it has none.
+    virtual WindowId native_window(ElementId e) = 0;
+    virtual void set_focus(ElementId e) = 0;
+    // Replaces the whole value through the Value pattern.
+    virtual void set_value(ElementId e, const QString& value) = 0;
+    // Replaces the whole text through the edit-text setter (the second way to set a value).
+    virtual void set_edit_text(ElementId e, const QString& value) = 0;
+
+    // SendMessageW to a native window; returns the window procedure's answer.
+    virtual qint64 send_message(WindowId window, quint32 message, quint64 wparam, qint64 lparam) = 0;
+};
+
+// No UI Automation on this system: unavailable, every call throws.
+class NoUiAutomation : public UiAutomation {
+public:
+    bool available() override { return false; }
+    QString backend_name() const override;
+    bool init_thread() override { return false; }
+    void end_thread() override {}
+    ElementId window_element(WindowId) override;
+    std::vector<ElementId> descendants(ElementId, const QString&) override;
+    bool is_offscreen(ElementId) override;
+    QRect rect(ElementId) override;
+    bool is_enabled(ElementId) override;
+    bool has_keyboard_focus(ElementId) override;
+    std::optional<QString> window_text(ElementId) override;
+    WindowId native_window(ElementId) override;
+    void set_focus(ElementId) override;
+    void set_value(ElementId, const QString&) override;
+    void set_edit_text(ElementId, const QString&) override;
+    qint64 send_message(WindowId, quint32, quint64, qint64) override;
+
+private:
+    [[noreturn]] void fail() const;
+};
+
+// Scripted controls for tests. An editor control takes typed characters (WM_CHAR messages),
+// values, and, once attached to a FakeSyntheticInput, typed text, Enter, Tab and pastes
+// (Ctrl+V with the text of `clipboard_text()`), each as its script allows: it echoes them,
+// drops them, lower-cases or upper-cases them, or drops their first character. Ctrl+N in a window marked
+// `new_document_on_ctrl_n` opens a new, empty, focused document control there.
+class FakeUiAutomation : public UiAutomation {
+public:
+    enum class Takes { Echo, Ignore, Lower, Upper, DropFirst };
+    struct Control {
+        ElementId id = 0;
+        WindowId window = 0;          // the top-level window it sits in
+        QString type = QStringLiteral("Document");
+        QRect rect{0, 0, 800, 600};
+        bool offscreen = false;
+        bool enabled = true;
+        bool focused = false;
+        bool fails = false;           // examining it throws
+        std::optional<QString> text = QString();  // none: unreadable (no window text)
+        WindowId native = 0;          // own window handle for WM_CHAR, 0 when none
+        bool value_settable = true;   // the Value pattern works
+        bool edit_settable = true;    // the edit-text setter works
+        Takes chars = Takes::Echo;    // WM_CHAR messages
+        Takes keys = Takes::Echo;     // synthetic keystrokes and pastes
+        Takes values = Takes::Echo;   // set_value / set_edit_text
+        QString pending_high;         // a high surrogate waiting for its pair
+    };
+    struct Message {
+        WindowId window = 0;
+        quint32 message = 0;
+        quint64 wparam = 0;
+        qint64 lparam = 0;
+    };
+
+    bool available() override;
+    QString backend_name() const override;
+    bool init_thread() override;
+    void end_thread() override;
+    ElementId window_element(WindowId window) override;
+    std::vector<ElementId> descendants(ElementId root, const QString& control_type) override;
+    bool is_offscreen(ElementId e) override;
+    QRect rect(ElementId e) override;
+    bool is_enabled(ElementId e) override;
+    bool has_keyboard_focus(ElementId e) override;
+    std::optional<QString> window_text(ElementId e) override;
+    WindowId native_window(ElementId e) override;
+    void set_focus(ElementId e) override;
+    void set_value(ElementId e, const QString& value) override;
+    void set_edit_text(ElementId e, const QString& value) override;
+    qint64 send_message(WindowId window, quint32 message, quint64 wparam, qint64 lparam) override;
+
+    // Script; guard changes with lock() while another thread calls.
+    std::recursive_mutex& lock() { return mutex_; }
+    bool is_available = true;
+    std::set<QString> failing;               // ops that throw ("window_element", "descendants", ...)
+    std::set<WindowId> new_document_on_ctrl_n;
+    std::function<QString()> clipboard_text; // what a paste inserts
+
+    // Adds a control; returns its id (ids count up from 1). The view of window w is w itself.
+    ElementId add(const Control& c);
+    Control* control(ElementId id);
+    QString text(ElementId id);              // the control's text as stored ("" when none)
+    std::vector<Message> messages() const;
+    QStringList ops() const;                 // "set_value", "set_edit_text", "set_focus", "init_thread", ...
+    // Keystrokes and pastes of `input` reach the focused control of the window in front
+    // (of `input.windows`), or the focused control anywhere when no window system is set.
+    void attach(FakeSyntheticInput& input);
+
+private:
+    void enter(const char* op);
+    Control& get(ElementId id);
+    void receive(Control& c, Takes how, const QString& text);
+    void on_input(const QString& op, const QString& keys, WindowId target);
+    mutable std::recursive_mutex mutex_;
+    std::vector<Control> controls_;
+    std::vector<Message> messages_;
+    QStringList ops_;
+    ElementId next_ = 1;
+};
+
+// The process-wide layer: UI Automation on Windows, NoUiAutomation elsewhere, unless a test
+// installed another.
+UiAutomation& ui_automation();
+void set_ui_automation(UiAutomation* automation);  // nullptr restores the system one
+
+}  // namespace zuvo::platform
