@@ -27,6 +27,7 @@ protected:
         input.pointer = {500, 500};
         zuvo::platform::set_synthetic_input(&input);
         init_module(root_.path());
+        opencv_ok();  // the probe settles before a test sets flags
         set_api_key(QString());
         KESMARMemory::_reset();
         KESMARMemory::load();

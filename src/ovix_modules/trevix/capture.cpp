@@ -21,7 +21,7 @@ WebcamThread::WebcamThread(const QString& save_dir) : QThread(nullptr), _dir(sav
 
 void WebcamThread::run() {
     try {
-        if (!flags().OPENCV_OK) {
+        if (!opencv_ok()) {
             emit sig_error(QStringLiteral("OpenCV not installed (sudo apt install libopencv-videoio406)"));
             return;
         }

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
+#include <future>
 #include <mutex>
 
 #include "trevix/memory.h"
@@ -56,6 +57,25 @@ Flags& flags() {
     return f;
 }
 
+namespace {
+std::mutex probe_lock;
+std::shared_future<bool>& camera_probe() {
+    static auto* p = new std::shared_future<bool>;
+    return *p;
+}
+}  // namespace
+
+bool opencv_ok() {
+    std::shared_future<bool> probe;
+    {
+        std::lock_guard<std::mutex> l(probe_lock);
+        probe = camera_probe();
+        camera_probe() = {};
+    }
+    if (probe.valid()) flags().OPENCV_OK = probe.get();
+    return flags().OPENCV_OK;
+}
+
 QString _get_root(const QString& module_file) {
     const QString dir = QFileInfo(QFileInfo(module_file).absoluteFilePath()).absolutePath();
     if (QFileInfo(dir).fileName() == QLatin1String("KESMAR_modules")) return QFileInfo(dir).absolutePath();
@@ -81,7 +101,10 @@ void set_module_file(const QString& path) {
 
 void init_module(const QString& root) {
     Flags& f = flags();
-    f.OPENCV_OK = zuvo::platform::cameras().available();
+    {
+        std::lock_guard<std::mutex> l(probe_lock);
+        camera_probe() = std::async(std::launch::async, [] { return zuvo::platform::cameras().available(); }).share();
+    }
     f.INPUT_OK = zuvo::platform::synthetic_input().available();
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     f.CLIP_OK = gui != nullptr;
@@ -135,9 +158,8 @@ void init_advanced_features(const QString& key) {
     const Flags& f = flags();
     const QString tag = QStringLiteral("[KESMARFeatures v2]");
     zuvo::log_line(tag, QStringLiteral("Root:") + QDir::toNativeSeparators(ROOT_PATH()));
-    // log_line puts one blank after the tag; the root follows "Root:" directly.
     zuvo::log_line(tag, QStringLiteral("OpenCV:%1 XTest:%2 OCR:%3 RL:%4")
-                            .arg(word(f.OPENCV_OK), word(f.INPUT_OK), word(f.OCR_OK), word(f.PDF_WRITER_OK)));
+                            .arg(word(opencv_ok()), word(f.INPUT_OK), word(f.OCR_OK), word(f.PDF_WRITER_OK)));
 }
 
 void on_gui_thread(const std::function<void()>& fn) {

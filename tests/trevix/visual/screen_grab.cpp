@@ -17,6 +17,7 @@ TEST(TrevixScreen, GrabsThePrimaryScreenOfTheDisplay) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no X display";
     QTemporaryDir root;
     trevix::init_module(root.path());
+    trevix::opencv_ok();
     QWidget w;
     w.setStyleSheet("background: #ff0000;");
     w.setGeometry(0, 0, 300, 200);

@@ -31,6 +31,9 @@ struct Flags {
     bool COM_OK = false;             // Windows COM automation (never here)
 };
 Flags& flags();
+// OPENCV_OK once the camera library has been probed: the probe runs off the loading thread
+// (loading OpenCV takes a while) and this waits for it the first time.
+bool opencv_ok();
 
 // Program root rule: the folder of `module_file`, or the folder above when that folder is
 // named exactly "KESMAR_modules".
