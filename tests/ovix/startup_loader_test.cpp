@@ -1,6 +1,7 @@
 // The load with modules folders holding chosen subsets of the (fake) optional deliverables.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -266,6 +267,23 @@ TEST_F(StartupLoader, RealProductivityTools) {
     EXPECT_TRUE(zuvo::test::wait_until([&] { return !saved.isEmpty(); }));
     EXPECT_EQ(saved, "saved");
     EXPECT_TRUE(route("memory_search", Json::parse(R"({"query": "loader"})")).contains("👤 Tum:\n  loader ki baat"));
+}
+
+// The real feature tools of the modules folder: their declarations join the list and their
+// tools answer through the router. Their data folders go to this test's own root.
+TEST_F(StartupLoader, RealFeatureToolsAnswerThroughTheRouter) {
+    ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_REAL_MODULES_DIR "/trevix.so"), dir_.filePath("trevix.so")));
+    qputenv("ZUVO_TREVIX_ROOT", dir_.path().toUtf8());
+    load();
+    qunsetenv("ZUVO_TREVIX_ROOT");
+    ASSERT_TRUE(m->HAS_ADV) << lines.join('\n').toStdString();
+    EXPECT_EQ(names(m->ALL_TOOLS).mid(0, 3), QStringList({"save_memory", "search_memory", "get_memory_summary"}));
+    EXPECT_TRUE(QFileInfo(dir_.filePath("KESMAR_memory")).isDir());
+    EXPECT_EQ(route("run_code", Json::parse(R"J({"code": "print(6 * 7)"})J")), "✅ Code successful:\n42\n");
+    m->trevix->init_advanced_features("zk-router-KEY3");
+    m->OVIXMemory->add_note("T:run_code", "42", {"tool"});
+    m->OVIXMemory->save();
+    EXPECT_TRUE(route("search_memory", Json::parse(R"({"query": "run_code"})")).startsWith("🧠 1 memories found:"));
 }
 
 TEST(StartupEvents, TypesAreDistinctAndCarryDefaults) {

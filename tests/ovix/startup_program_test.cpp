@@ -138,7 +138,7 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
 
     PrivateX x;
     ASSERT_TRUE(x.start()) << "Xvfb (package xvfb) is needed to start the program";
-    QTemporaryDir home, tmp;
+    QTemporaryDir home, tmp, features;
     zuvo::test::FakeLiveServer live(true);
     zuvo::test::FakeHttpServer rest(false);
     // Every service host of the shipped list points at a fake on this machine.
@@ -148,6 +148,7 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "startup-key-QQ42");
+    env.insert("ZUVO_TREVIX_ROOT", features.path());
 
     QProcess p;
     p.setProcessEnvironment(env);
@@ -201,6 +202,11 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         if (present.count(name)) {
             EXPECT_TRUE(lines.contains(text)) << text.toStdString() << "\nconsole:\n" << out.toStdString();
         }
+    }
+    // The feature tools start with the window's worker: their root line and folders.
+    if (present.count("trevix")) {
+        EXPECT_TRUE(lines.contains("[KESMARFeatures v2] Root:" + features.path())) << out.toStdString();
+        EXPECT_TRUE(QFileInfo(features.path() + "/KESMAR_memory").isDir());
     }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
 
