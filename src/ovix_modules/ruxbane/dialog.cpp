@@ -42,6 +42,12 @@ static QString text_of(P::UiAutomation& ua, ElementId e) {
     return t ? *t : QString();
 }
 
+// An entry names the drive by "D:" or by the letter standing alone, never by a letter inside a
+// word ("Local Disk (C:)" is not drive D).
+static bool names_drive(const QString& text, const QString& letter) {
+    return text.contains(letter + QLatin1Char(':')) || contains_words(text, letter);
+}
+
 bool _select_drive_in_dialog(ElementId dialog, const QString& drive_letter) {
     auto& ua = P::ui_automation();
     const QString key = upper(drive_letter);
@@ -49,7 +55,7 @@ bool _select_drive_in_dialog(ElementId dialog, const QString& drive_letter) {
         const QString type = QString::fromLatin1(type_name);
         try {
             for (ElementId e : ua.descendants(dialog, type))
-                if (upper(text_of(ua, e)).contains(key)) {
+                if (names_drive(upper(text_of(ua, e)), key)) {
                     ua.click(e);
                     say(QStringLiteral("✅ Sürücü seçildi (%1): %2").arg(type, text_of(ua, e)));
                     return true;
@@ -64,7 +70,7 @@ bool _select_drive_in_dialog(ElementId dialog, const QString& drive_letter) {
                 zuvo::clock().sleep(0.15);
                 const QStringList items = ua.items(box);
                 for (int i = 0; i < items.size(); ++i)
-                    if (upper(items[i]).contains(key)) {
+                    if (names_drive(upper(items[i]), key)) {
                         ua.select_item(box, i);
                         return true;
                     }
