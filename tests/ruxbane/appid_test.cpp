@@ -43,11 +43,12 @@ protected:
     void SetUp() override {
         Lookup::SetUp();
         qputenv("ZUVO_ENDPOINT_GAME_STORE", QByteArray::fromStdString(server.base_url()));
-        STORE_TIMEOUT_S = 0.5;
+        EXPECT_EQ(store_timeout_s(), 6.0);
+        home().write(".ovix/config.json", R"({"game_store_timeout_s": 0.5})");
+        EXPECT_EQ(store_timeout_s(), 0.5);
     }
     void TearDown() override {
         qunsetenv("ZUVO_ENDPOINT_GAME_STORE");
-        STORE_TIMEOUT_S = 6.0;
         Lookup::TearDown();
     }
     zuvo::test::FakeHttpServer server;

@@ -142,6 +142,12 @@ TEST_F(Updater, WriteLogCutToHundredCodePoints) {
     EXPECT_EQ(player.logged[0], "[VoruDivodar] " + QString("Steam: Update started for: ") + QString("🎮").repeated(73));
 }
 
+TEST(Program, RunCommandIsTheProgramBesideTheLibrary) {
+    EXPECT_EQ(QFileInfo(_run_lib()).fileName(), "libruxbane.so");
+    EXPECT_TRUE(QFileInfo(_run_lib()).isAbsolute());
+    EXPECT_EQ(QFileInfo(_run_exe()).canonicalFilePath(), QFileInfo(RUXBANE_BIN).canonicalFilePath());
+}
+
 TEST(Program, ScheduledRunPrintsTwoLines) {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

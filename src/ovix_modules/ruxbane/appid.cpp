@@ -1,9 +1,11 @@
 // Steam app-id lookup: installed games, the alias table, then the store search.
+#include <QDir>
 #include <QUrl>
 
 #include "internal.h"
 #include "ruxbane.h"
 #include "zuvo/endpoints.h"
+#include "zuvo/files.h"
 #include "zuvo/http.h"
 #include "zuvo/text.h"
 
@@ -61,6 +63,16 @@ QString _store_quote(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("/")));
 }
 
+double store_timeout_s() {
+    Json settings;
+    if (zuvo::read_json_file(QDir::homePath() + QStringLiteral("/.ovix/config.json"), settings) == zuvo::StoreState::Ok &&
+        settings.is_object() && settings.contains("game_store_timeout_s") && settings["game_store_timeout_s"].is_number()) {
+        const double t = settings["game_store_timeout_s"].get<double>();
+        if (t > 0) return t;
+    }
+    return 6.0;
+}
+
 static AppIdPair found(const QString& id, const QString& name) { return {id, name}; }
 
 AppIdPair _search_steam_appid(const QString& game_name) {
@@ -89,7 +101,7 @@ AppIdPair _search_steam_appid(const QString& game_name) {
                            _store_quote(game_name) + QStringLiteral("&l=english&cc=US"));
         req.raw_target = true;
         req.headers = {{"User-Agent", "Mozilla/5.0"}};
-        req.timeout_s = STORE_TIMEOUT_S;
+        req.timeout_s = store_timeout_s();
         const zuvo::HttpResponse res = zuvo::http_request(req);
         if (!res.ok()) throw std::runtime_error("HTTP Error " + std::to_string(res.status));
         Json body;

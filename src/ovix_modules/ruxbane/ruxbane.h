@@ -68,8 +68,9 @@ void set_run_paths(const QString& exe, const QString& lib);  // empty restores t
 
 // How long a tool may run where the tool is waited for with no limit of its own.
 constexpr int TOOL_TIMEOUT_MS = 6 * 3600 * 1000;
-// The store search time-out in seconds (connection and each wait for data).
-inline double STORE_TIMEOUT_S = 6.0;
+// The store search time-out in seconds (connection and each wait for data): the setting
+// "game_store_timeout_s" of ~/.ovix/config.json, 6 when unset.
+double store_timeout_s();
 
 // ---- Steam discovery ---------------------------------------------------------------------
 struct SteamGame {

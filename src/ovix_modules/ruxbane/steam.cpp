@@ -7,7 +7,11 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStorageInfo>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <mutex>
 #include <thread>
 
@@ -227,13 +231,24 @@ QString _run_lib() {
         std::lock_guard<std::mutex> lock(seam_mutex);
         if (!run_lib_override.isEmpty()) return run_lib_override;
     }
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&_run_lib), &info) && info.dli_fname) {
-        const QFileInfo f(QString::fromLocal8Bit(info.dli_fname));
-        const QString resolved = f.canonicalFilePath();
-        return resolved.isEmpty() ? f.absoluteFilePath() : resolved;
+    // The file this code was loaded from, made absolute with links resolved.
+    QString file;
+#ifdef Q_OS_WIN
+    HMODULE module = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&_run_lib), &module)) {
+        std::wstring buf(32768, L'\0');
+        const DWORD n = GetModuleFileNameW(module, buf.data(), DWORD(buf.size()));
+        file = QString::fromWCharArray(buf.data(), int(n));
     }
-    return QString();
+#else
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&_run_lib), &info) && info.dli_fname) file = QString::fromLocal8Bit(info.dli_fname);
+#endif
+    if (file.isEmpty()) return QString();
+    const QFileInfo f(file);
+    const QString resolved = f.canonicalFilePath();
+    return resolved.isEmpty() ? f.absoluteFilePath() : resolved;
 }
 
 QString _run_exe() {
