@@ -139,6 +139,8 @@ TEST_F(Dialog, AutomationSelectsDriveAndInstallNeverUninstall) {
     EXPECT_EQ(ua.control(install)->clicks, 1);
     EXPECT_TRUE(logs().contains("[VoruDivodar] 🏆 Hedef sürücü: D: (200.0 GB boş)"));
     EXPECT_TRUE(logs().contains("[VoruDivodar] ✅ Sürücü seçildi (ListItem): Games (D:)"));
+    EXPECT_EQ(ua.ops().first(), "init_thread");
+    EXPECT_EQ(ua.ops().last(), "end_thread");
 }
 
 TEST_F(Dialog, ButtonWordsAndDropDowns) {

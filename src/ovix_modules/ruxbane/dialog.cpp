@@ -161,6 +161,18 @@ QString _handle_install_dialog(const QString& game_name) {
             .arg(drive_text, zuvo::qs(zuvo::format_fixed(drive->free_gb, 1))));
     auto& ua = P::ui_automation();
     if (!ua.available()) return _handle_install_dialog_by_input(game_name, *drive);
+    // The handler runs on a thread of its own: set it up for UI Automation for this pass.
+    struct ThreadSetup {
+        P::UiAutomation& ua;
+        bool owned;
+        ~ThreadSetup() {
+            if (owned) ua.end_thread();
+        }
+    } setup{ua, false};
+    try {
+        setup.owned = ua.init_thread();
+    } catch (const std::exception&) {
+    }
     try {
         const auto dialog = find_dialog();
         if (!dialog) throw std::runtime_error("Dialog bulunamadı");
