@@ -6,6 +6,7 @@ namespace {
 class Splash : public dawnsheet::Dawnsheet {
 public:
     void show() override { qputenv("ZUVO_TEST_SPLASH", "shown"); }
+    void hide() override { qputenv("ZUVO_TEST_SPLASH", "hidden"); }
     void set_progress(int pct) override { qputenv("ZUVO_TEST_SPLASH", "progress " + QByteArray::number(pct)); }
     void finish(std::function<void()> on_done) override { qputenv("ZUVO_TEST_SPLASH", "finished"); if (on_done) on_done(); }
 };

@@ -12,6 +12,8 @@ class Dawnsheet {
 public:
     virtual ~Dawnsheet() = default;
     virtual void show() = 0;
+    // Hides the window (a dialog in front, a failed start); show() brings it back.
+    virtual void hide() = 0;
     // Target of the progress bar in percent; the bar moves to it smoothly.
     virtual void set_progress(int pct) = 0;
     // Drives the bar to 100, fades out, closes, then calls `on_done` when given.
@@ -25,5 +27,5 @@ public:
 
 }  // namespace dawnsheet
 
-#define DAWNSHEET_MODULE_IID "zuvo.dawnsheet.Module/1"
+#define DAWNSHEET_MODULE_IID "zuvo.dawnsheet.Module/2"
 Q_DECLARE_INTERFACE(dawnsheet::Module, DAWNSHEET_MODULE_IID)

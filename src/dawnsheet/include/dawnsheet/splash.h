@@ -1,0 +1,93 @@
+#pragma once
+// The start-up splash: a frameless, always-on-top, translucent window painted on a 1672 × 941
+// canvas scaled to its width, with a background picture, two frosted panels, an eased progress
+// bar and five feature tiles that light as the bar passes them. finish() fills the bar, waits
+// for every tile to glow, fades out, closes and calls the completion function.
+#include <QFont>
+#include <QPixmap>
+#include <QPropertyAnimation>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "dawnsheet_api.h"
+
+class QPainter;
+
+namespace dawnsheet {
+
+// What the splash takes from the widget kit: both items, or both fallbacks.
+struct SplashKit {
+    std::function<QPixmap(const QString& name, const QString& color, int size, double stroke)> svg_pixmap;
+    QString ASSETS;
+    bool from_kit = false;
+};
+const SplashKit& splash_kit();
+// Binds what `make` returns; when it throws or lacks an item, both fallbacks. Returns whether taken.
+bool bind_splash_kit(const std::function<SplashKit()> &make);
+SplashKit skelda_splash_kit();   // throws when the build has no widget kit
+SplashKit fallback_splash_kit();  // no icons; ASSETS is the shared assets folder
+
+// The splash font: pixel size rounded half to even, absolute letter spacing when non-zero.
+QFont _font(double px, int weight = QFont::Normal, double spacing = 0.0);
+
+namespace splash {
+
+class Dawnsheet : public QWidget, public dawnsheet::Dawnsheet {
+    Q_OBJECT
+public:
+    // `width` 0 picks the width from `screen_area` (the primary screen's available area when not given).
+    explicit Dawnsheet(int width = 0, std::optional<QRect> screen_area = std::nullopt);
+
+    void show() override;
+    void hide() override;
+    void set_progress(int pct) override { set_progress(double(pct)); }
+    void set_progress(double pct);
+    void finish(std::function<void()> on_done = {}) override;
+    double progress() const { return _shown; }
+
+    QPixmap _icon(const QString& name);
+    static QPixmap _make_frost(const QString& path, const QRectF& rect);
+
+    // One animation step (the 16 ms timer calls it).
+    void _tick();
+
+    double _s = 1.0;
+    QPixmap _bg;
+    QPixmap _frost;
+    QPixmap _frost_bar;
+    double _target = 0.0;
+    double _shown = 0.0;
+    std::array<double, 5> _glow{};
+    bool _finishing = false;
+    bool _fade_armed = false;
+    std::function<void()> _done_cb;
+    std::map<std::pair<QString, int>, QPixmap> _icons;
+    QTimer* _timer = nullptr;
+    QPropertyAnimation* _anim = nullptr;
+    int fade_delay_ms = 380;
+    int fade_ms = 320;
+
+signals:
+    void closed_done();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void _fade_out();
+    void _closed();
+    void _run_timer();
+    void _draw_label(QPainter& p);
+    void _draw_bar(QPainter& p);
+    void _draw_tile(QPainter& p, int i);
+    void _draw_footer(QPainter& p);
+};
+
+}  // namespace splash
+
+}  // namespace dawnsheet

@@ -1,0 +1,412 @@
+#include "dawnsheet/splash.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+
+#include "dawnsheet/layout.h"
+#include "zuvo/endpoints.h"
+#include "zuvo/log.h"
+#include "zuvo/text.h"
+
+#ifdef ZUVO_HAVE_SKELDA
+#include "skelda/icons.h"
+#include "skelda/theme.h"
+#endif
+
+namespace dawnsheet {
+
+namespace {
+
+const QString TAG = QStringLiteral("[Splash]");
+
+struct BoundKit {
+    std::mutex mutex;
+    std::unique_ptr<SplashKit> kit;
+};
+
+BoundKit& bound() {
+    static BoundKit b;
+    return b;
+}
+
+}  // namespace
+
+SplashKit fallback_splash_kit() {
+    SplashKit k;
+    k.svg_pixmap = [](const QString&, const QString&, int, double) { return QPixmap(); };
+    k.ASSETS = zuvo::assets_dir();
+    return k;
+}
+
+SplashKit skelda_splash_kit() {
+#ifdef ZUVO_HAVE_SKELDA
+    SplashKit k;
+    k.svg_pixmap = [](const QString& name, const QString& color, int size, double stroke) {
+        return skelda::svg_pixmap(name, color, size, stroke);
+    };
+    k.ASSETS = skelda::ASSETS;
+    k.from_kit = true;
+    return k;
+#else
+    throw std::runtime_error("built without the widget kit");
+#endif
+}
+
+bool bind_splash_kit(const std::function<SplashKit()>& make) {
+    std::unique_ptr<SplashKit> k;
+    try {
+        k = std::make_unique<SplashKit>(make());
+        if (!k->svg_pixmap || k->ASSETS.isEmpty()) k.reset();
+    } catch (...) {
+        k.reset();
+    }
+    const bool taken = bool(k);
+    if (!k) k = std::make_unique<SplashKit>(fallback_splash_kit());
+    k->from_kit = taken && k->from_kit;
+    BoundKit& b = bound();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    b.kit = std::move(k);
+    return taken;
+}
+
+const SplashKit& splash_kit() {
+    BoundKit& b = bound();
+    {
+        std::lock_guard<std::mutex> lock(b.mutex);
+        if (b.kit) return *b.kit;
+    }
+    bind_splash_kit(skelda_splash_kit);
+    std::lock_guard<std::mutex> lock(b.mutex);
+    return *b.kit;
+}
+
+QFont _font(double px, int weight, double spacing) {
+    QFont f(QStringLiteral("Poppins"));
+    const double r = zuvo::round_half_even(px);
+    f.setPixelSize(std::max(1, int(r)));
+    f.setWeight(weight);
+    if (spacing != 0.0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return f;
+}
+
+namespace splash {
+
+Dawnsheet::Dawnsheet(int width, std::optional<QRect> screen_area)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    QRect avail;
+    if (screen_area) avail = *screen_area;
+    else if (QScreen* s = QGuiApplication::primaryScreen()) avail = s->availableGeometry();
+    if (width == 0) width = int(std::min(1280.0, avail.width() * 0.72));
+    width = std::max(720, width);
+    const int h = int(width * 941.0 / 1672.0);
+    resize(width, h);
+    const QPoint c = avail.center();
+    move(c.x() - int(std::floor(width / 2.0)), c.y() - int(std::floor(h / 2.0)));
+    _s = width / BASE_W;
+    const QString path = splash_kit().ASSETS + QStringLiteral("/splash_bg.jpg");
+    const QPixmap bg(path);
+    if (!bg.isNull()) _bg = bg.scaled(width, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    _frost = _make_frost(path, PANEL());
+    _frost_bar = _make_frost(path, PANEL_BAR());
+    _timer = new QTimer(this);
+    _timer->setInterval(16);
+    connect(_timer, &QTimer::timeout, this, &Dawnsheet::_tick);
+}
+
+void Dawnsheet::_run_timer() {
+    // Ticks only while someone sees them, or while a finish still has to close the window.
+    const bool wanted = !_anim && (isVisible() || _finishing || _fade_armed);
+    if (wanted && !_timer->isActive()) _timer->start();
+    if (!wanted && _timer->isActive()) _timer->stop();
+}
+
+void Dawnsheet::show() {
+    QWidget::show();
+    _run_timer();
+}
+
+void Dawnsheet::hide() {
+    QWidget::hide();
+    _run_timer();
+}
+
+void Dawnsheet::set_progress(double pct) {
+    if (std::isnan(pct)) pct = 100.0;
+    _target = std::max(_target, std::min(100.0, pct));
+}
+
+void Dawnsheet::finish(std::function<void()> on_done) {
+    if (_fade_armed || _anim) {
+        // Already on its way out: the newest completion function is the one called.
+        _done_cb = std::move(on_done);
+        return;
+    }
+    _target = 100.0;
+    _finishing = true;
+    _done_cb = std::move(on_done);
+    _run_timer();
+}
+
+QPixmap Dawnsheet::_make_frost(const QString& path, const QRectF& rect) {
+    try {
+        const cv::Mat bgr = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+        if (bgr.empty()) throw std::runtime_error("cannot read " + path.toStdString());
+        cv::Mat rgb;
+        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        const int w = int(rect.width()), h = int(rect.height());
+        const int l = int(rect.x() - 30), t = int(rect.y() - 30);
+        const int r = int(rect.x() + rect.width() + 30), b = int(rect.y() + rect.height() + 30);
+        // Parts of the box outside the picture are black, as a plain crop gives them.
+        cv::Mat box(b - t, r - l, CV_8UC3, cv::Scalar(0, 0, 0));
+        const cv::Rect inside = cv::Rect(l, t, r - l, b - t) & cv::Rect(0, 0, rgb.cols, rgb.rows);
+        if (inside.area() > 0) rgb(inside).copyTo(box(cv::Rect(inside.x - l, inside.y - t, inside.width, inside.height)));
+        cv::Mat blurred;
+        cv::GaussianBlur(box, blurred, cv::Size(0, 0), 16.0);
+        cv::Mat crop = blurred(cv::Rect(30, 30, w, h)).clone();
+        const cv::Mat tint(crop.rows, crop.cols, CV_8UC3, cv::Scalar(6, 4, 7));
+        cv::Mat out;
+        cv::addWeighted(crop, 0.45, tint, 0.55, 0.0, out);
+        const QImage img = QImage(out.data, out.cols, out.rows, int(out.step), QImage::Format_RGB888).copy();
+        return QPixmap::fromImage(img);
+    } catch (const std::exception& e) {
+        zuvo::log_line(TAG, QStringLiteral("frost: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
+    } catch (...) {
+        zuvo::log_line(TAG, QStringLiteral("frost: unknown error"));
+    }
+    return QPixmap();
+}
+
+void Dawnsheet::_tick() {
+    const double d = _target - _shown;
+    if (d > 0) {
+        const double k = _finishing ? 0.2 : 0.085;
+        _shown += std::max(0.18, d * k);
+        _shown = std::min(_shown, _target);
+    } else if (!_finishing && _shown < 92.0) {
+        _shown += 0.025;
+    }
+    for (size_t i = 0; i < TILE_AT.size(); ++i) {
+        const double goal = _shown >= TILE_AT[i] ? 1.0 : 0.0;
+        _glow[i] += (goal - _glow[i]) * 0.14;
+    }
+    if (_finishing && _shown >= 99.9 && std::all_of(_glow.begin(), _glow.end(), [](double g) { return g > 0.95; })) {
+        _finishing = false;
+        _fade_armed = true;
+        QTimer::singleShot(fade_delay_ms, this, &Dawnsheet::_fade_out);
+    }
+    update();
+}
+
+void Dawnsheet::_fade_out() {
+    if (_anim) return;
+    _timer->stop();
+    _anim = new QPropertyAnimation(this, "windowOpacity", this);
+    _anim->setDuration(fade_ms);
+    _anim->setStartValue(1.0);
+    _anim->setEndValue(0.0);
+    _anim->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(_anim, &QPropertyAnimation::finished, this, &Dawnsheet::_closed);
+    _anim->start();
+}
+
+void Dawnsheet::_closed() {
+    QWidget::hide();
+    close();
+    _fade_armed = false;
+    if (_done_cb) {
+        try {
+            _done_cb();
+        } catch (const std::exception& e) {
+            zuvo::log_line(TAG, QStringLiteral("done cb: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
+        } catch (...) {
+            zuvo::log_line(TAG, QStringLiteral("done cb: unknown error"));
+        }
+    }
+    emit closed_done();
+}
+
+QPixmap Dawnsheet::_icon(const QString& name) {
+    const int px = int(44 * _s * 2);
+    const auto key = std::make_pair(name, px);
+    auto it = _icons.find(key);
+    if (it == _icons.end()) {
+        QPixmap pm;
+        try {
+            pm = splash_kit().svg_pixmap(name, QStringLiteral("#FF4054"), px, 1.5);
+        } catch (const std::exception&) {
+            pm = QPixmap();
+        }
+        it = _icons.emplace(key, pm).first;
+    }
+    return it->second;
+}
+
+// ---- painting ----
+
+void Dawnsheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double w = width(), h = height();
+    QPainterPath round;
+    round.addRoundedRect(QRectF(0, 0, w, h), 20, 20);
+    p.setClipPath(round);
+    if (!_bg.isNull()) p.drawPixmap(0, 0, _bg);
+    else p.fillRect(rect(), QColor(QStringLiteral("#0E0C11")));
+    p.scale(_s, _s);
+
+    QRadialGradient vig(QPointF(1330, 745), 470);
+    vig.setColorAt(0, QColor(0, 0, 0, 150));
+    vig.setColorAt(0.65, QColor(0, 0, 0, 90));
+    vig.setColorAt(1, QColor(0, 0, 0, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(vig);
+    p.drawRect(QRectF(760, 470, BASE_W - 760, BASE_H - 470));
+
+    const struct {
+        QRectF r;
+        const QPixmap* pm;
+        double radius;
+    } panels[] = {{PANEL_BAR(), &_frost_bar, 18}, {PANEL(), &_frost, 16}};
+    for (const auto& pan : panels) {
+        QPainterPath path;
+        path.addRoundedRect(pan.r, pan.radius, pan.radius);
+        const bool has = !pan.pm->isNull();
+        if (has) {
+            p.save();
+            p.setClipPath(path, Qt::IntersectClip);
+            p.drawPixmap(pan.r, *pan.pm, QRectF(pan.pm->rect()));
+            p.restore();
+        }
+        p.setPen(QPen(QColor(255, 255, 255, 30), 1.2));
+        p.setBrush(QColor(8, 6, 9, has ? 70 : 170));
+        p.drawRoundedRect(pan.r, pan.radius, pan.radius);
+    }
+    _draw_label(p);
+    _draw_bar(p);
+    for (int i = 0; i < int(TILES.size()); ++i) _draw_tile(p, i);
+    _draw_footer(p);
+}
+
+void Dawnsheet::_draw_label(QPainter& p) {
+    const QFont f = _font(21, QFont::Normal);
+    p.setFont(f);
+    double x = 1058.0;
+    const std::pair<QString, QColor> pieces[] = {{QStringLiteral("Starting "), QColor(QStringLiteral("#FFFFFF"))},
+                                                 {QStringLiteral("ZUVO "), QColor(QStringLiteral("#F5A3A8"))},
+                                                 {QStringLiteral("OS…"), QColor(255, 59, 78)}};
+    for (const auto& [text, color] : pieces) {
+        p.setPen(color);
+        p.drawText(QPointF(x, 590.0), text);
+        x += QFontMetrics(p.font()).horizontalAdvance(text);
+    }
+}
+
+void Dawnsheet::_draw_bar(QPainter& p) {
+    const double pct = std::max(std::min(_shown, 100.0), 0.0);
+    p.setPen(QPen(QColor(255, 255, 255, 85), 1.4));
+    p.setBrush(QColor(0, 0, 0, 95));
+    p.drawRoundedRect(QRectF(BAR_X, BAR_Y, BAR_W, BAR_H), BAR_H / 2, BAR_H / 2);
+    const double fw = (BAR_W - 4) * pct / 100.0;
+    if (fw > 1) {
+        const QRectF fr(BAR_X + 2, BAR_Y + 2, std::max(fw, BAR_H - 4), BAR_H - 4);
+        QLinearGradient g(QPointF(fr.left(), 0), QPointF(fr.right(), 0));
+        g.setColorAt(0, QColor(255, 36, 60));
+        g.setColorAt(0.85, QColor(255, 60, 80));
+        g.setColorAt(1, QColor(255, 98, 112));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(fr, fr.height() / 2, fr.height() / 2);
+        p.setPen(QPen(QColor(255, 255, 255, 22), 1));
+        for (double x = fr.left() + 6; x < fr.right() - 4; x += 5)
+            p.drawLine(QPointF(x, fr.top() + 2), QPointF(x, fr.bottom() - 2));
+        const QPointF c(fr.right(), fr.center().y());
+        QRadialGradient head(c, 22);
+        head.setColorAt(0, QColor(255, 90, 105, 190));
+        head.setColorAt(1, QColor(255, 60, 80, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(head);
+        p.drawEllipse(c, 22, 15);
+    }
+    p.setPen(QColor(QStringLiteral("#FFFFFF")));
+    p.setFont(_font(20, QFont::Normal));
+    p.drawText(QRectF(1514, BAR_Y - 3, 70, 28), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::number(qint64(std::trunc(pct))) + QStringLiteral("%"));
+}
+
+void Dawnsheet::_draw_tile(QPainter& p, int i) {
+    const Tile& tile = TILES[size_t(i)];
+    const double g = _glow[size_t(i)];
+    const QRectF r(TILE_X[size_t(i)], TILE_Y, TILE_W, TILE_H);
+    const auto lit = [g] { return g > 0.05; };
+    p.setBrush(QColor(26, 16, 19, int(150 + 40 * g)));
+    const QColor border = lit() ? QColor(255, 70, 90, int(40 + 150 * g)) : QColor(255, 255, 255, int(30 + 25 * g));
+    p.setPen(QPen(border, 1.3));
+    p.drawRoundedRect(r, 12, 12);
+    if (lit()) {
+        QRadialGradient glow(r.center(), 85);
+        glow.setColorAt(0, QColor(255, 46, 67, int(46 * g)));
+        glow.setColorAt(1, QColor(255, 46, 67, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawRoundedRect(r, 12, 12);
+    }
+    const QPixmap pm = _icon(QString::fromLatin1(tile.icon));
+    if (!pm.isNull()) {
+        const QRectF ir(r.center().x() - 22, r.top() + 14, 44, 44);
+        p.setOpacity(0.38 + 0.62 * g);
+        if (lit()) {
+            p.setOpacity(0.3 * g);
+            p.drawPixmap(ir.adjusted(-5, -5, 5, 5), pm, QRectF(pm.rect()));
+            p.setOpacity(0.38 + 0.62 * g);
+        }
+        p.drawPixmap(ir, pm, QRectF(pm.rect()));
+        p.setOpacity(1.0);
+    }
+    p.setPen(QColor(255, 255, 255, int(150 + 105 * g)));
+    p.setFont(_font(12.5, QFont::DemiBold, 0.3));
+    p.drawText(QRectF(r.left(), r.top() + 64, r.width(), 20), Qt::AlignCenter, QString::fromLatin1(tile.title));
+    p.setPen(QColor(236, 232, 238, int(150 + 90 * g)));
+    p.setFont(_font(10.5, QFont::Normal));
+    p.drawText(QRectF(r.left() - 6, r.top() + 82, r.width() + 12, 20), Qt::AlignCenter,
+               QString::fromLatin1(tile.caption));
+}
+
+void Dawnsheet::_draw_footer(QPainter& p) {
+    const QFont f1 = _font(12.5, QFont::Normal, 1.7);
+    const QFont f2 = _font(12.5, QFont::DemiBold, 1.7);
+    const QString a = QStringLiteral("BUILDING "), b = QStringLiteral("YOUR INTELLIGENT WORLD");
+    p.setFont(f1);
+    const int w1 = QFontMetrics(p.font()).horizontalAdvance(a);
+    p.setFont(f2);
+    const int w2 = QFontMetrics(p.font()).horizontalAdvance(b);
+    const double tw = w1 + w2;
+    const double x0 = 1330 - tw / 2;
+    p.setFont(f1);
+    p.setPen(QColor(215, 210, 218));
+    p.drawText(QPointF(x0, 850), a);
+    p.setFont(f2);
+    p.setPen(QColor(QStringLiteral("#FFFFFF")));
+    p.drawText(QPointF(x0 + w1, 850), b);
+    p.setPen(QPen(QColor(255, 59, 78, 220), 2));
+    p.drawLine(QPointF(x0 - 62, 845), QPointF(x0 - 14, 845));
+    p.drawLine(QPointF(x0 + tw + 14, 845), QPointF(x0 + tw + 62, 845));
+}
+
+}  // namespace splash
+
+}  // namespace dawnsheet

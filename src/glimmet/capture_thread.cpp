@@ -1,0 +1,309 @@
+#include "glimmet/capture_thread.h"
+
+#include <QMutex>
+#include <algorithm>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "zuvo/clock.h"
+#include "zuvo/log.h"
+
+namespace glimmet {
+
+using zuvo::platform::CameraDevice;
+using zuvo::platform::CameraProperty;
+using zuvo::platform::CaptureBackend;
+
+namespace {
+
+const QString TAG = QStringLiteral("[CameraVision]");
+const QString NO_CAMERA =
+    QStringLiteral("Koi camera nahi mila — connection check karo ya koi aur app camera use kar rahi hai");
+
+double now() { return zuvo::clock().monotonic(); }
+
+QMutex& encoder_mutex() {
+    static QMutex m;
+    return m;
+}
+
+JpegEncoder& encoder_slot() {
+    static JpegEncoder e;
+    return e;
+}
+
+cv::Mat as_mat(const Frame& f) {
+    return cv::Mat(f.height, f.width, CV_8UC3, const_cast<char*>(f.bgr.constData()));
+}
+
+}  // namespace
+
+bool encode_jpeg(const Frame& frame, int quality, QByteArray& out) {
+    JpegEncoder custom;
+    {
+        QMutexLocker lock(&encoder_mutex());
+        custom = encoder_slot();
+    }
+    if (custom) return custom(frame, quality, out);
+    if (frame.empty()) return false;
+    std::vector<uchar> buf;
+    if (!cv::imencode(".jpg", as_mat(frame), buf, {cv::IMWRITE_JPEG_QUALITY, quality})) return false;
+    out = QByteArray(reinterpret_cast<const char*>(buf.data()), int(buf.size()));
+    return true;
+}
+
+void set_jpeg_encoder(JpegEncoder encoder) {
+    QMutexLocker lock(&encoder_mutex());
+    encoder_slot() = std::move(encoder);
+}
+
+std::vector<int> candidate_indices(std::optional<int> preferred) {
+    std::vector<int> out;
+    if (preferred) out.push_back(*preferred);
+    for (int i = 0; i < 4; ++i)
+        if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
+    return out;
+}
+
+CameraVisionThread::CameraVisionThread(double vision_fps, std::optional<int> cam_index, bool mirror)
+    : QThread(nullptr), _vision_fps(vision_fps), _vision_interval(1.0 / vision_fps), _cam_index(cam_index),
+      _mirror(mirror) {}
+
+CameraVisionThread::~CameraVisionThread() {
+    // The owner deletes a thread only once it has finished; this is the last line of defence.
+    _running = false;
+    wait();
+}
+
+void CameraVisionThread::set_vision_fps(double fps) {
+    _vision_fps = fps;
+    _vision_interval = 1.0 / fps;
+}
+
+void CameraVisionThread::start_capture() {
+    _running = true;
+    QThread::start();
+}
+
+bool CameraVisionThread::stop_capture(int timeout_ms) {
+    _running = false;
+    return wait(timeout_ms);
+}
+
+std::pair<QImage, int> CameraVisionThread::take_preview(int last_seq) {
+    std::lock_guard<std::mutex> lock(_lock);
+    if (_seq == last_seq || _preview.isNull()) return {QImage(), last_seq};
+    return {_preview, _seq};
+}
+
+Frame CameraVisionThread::latest_raw() {
+    std::lock_guard<std::mutex> lock(_lock);
+    if (_raw.empty()) return Frame();
+    Frame copy = _raw;
+    copy.bgr.detach();
+    return copy;
+}
+
+QString CameraVisionThread::encode_latest() {
+    const Frame f = latest_raw();
+    if (f.empty()) return QString();
+    return _frame_to_b64(f);
+}
+
+std::pair<int, int> CameraVisionThread::resolution() const {
+    const quint64 v = _resolution.load();
+    return {int(v >> 32), int(v & 0xffffffffu)};
+}
+
+std::optional<int> CameraVisionThread::cam_index_open() const {
+    const int v = _cam_index_open.load();
+    if (v < 0) return std::nullopt;
+    return v;
+}
+
+QString CameraVisionThread::_frame_to_b64(const Frame& frame) {
+    try {
+        if (frame.empty()) return QString();
+        Frame src = frame;
+        if (frame.width > VISION_W) {
+            const int h = int(qint64(frame.height) * VISION_W / frame.width);
+            cv::Mat small;
+            cv::resize(as_mat(frame), small, cv::Size(VISION_W, h), 0, 0, cv::INTER_AREA);
+            src.width = VISION_W;
+            src.height = h;
+            src.bgr = QByteArray(reinterpret_cast<const char*>(small.data), int(small.total() * small.elemSize()));
+        }
+        QByteArray jpeg;
+        if (!encode_jpeg(src, _quality, jpeg)) return QString();
+        return QString::fromLatin1(jpeg.toBase64());
+    } catch (const std::exception&) {
+        return QString();
+    } catch (...) {
+        return QString();
+    }
+}
+
+std::unique_ptr<CameraDevice> CameraVisionThread::_open() {
+    struct Backend {
+        CaptureBackend backend;
+        bool mjpg;
+    };
+    static const Backend backends[] = {
+        {CaptureBackend::MediaFoundation, false}, {CaptureBackend::DirectShow, true}, {CaptureBackend::Any, false}};
+    for (const int index : candidate_indices(_cam_index)) {
+        for (const Backend& b : backends) {
+            if (!_running) return nullptr;
+            std::unique_ptr<CameraDevice> cap = zuvo::platform::cameras().open(index, b.backend);
+            if (cap && cap->is_opened()) {
+                if (b.mjpg) cap->set(CameraProperty::Fourcc, zuvo::platform::fourcc("MJPG"));
+                cap->set(CameraProperty::FrameWidth, 1280);
+                cap->set(CameraProperty::FrameHeight, 720);
+                cap->set(CameraProperty::Fps, TARGET_FPS);
+                cap->set(CameraProperty::BufferSize, 1);
+                for (int i = 0; i < 12; ++i) {
+                    Frame f;
+                    if (cap->read(f) && !f.empty()) {
+                        _cam_index_open = index;
+                        zuvo::log_line(TAG, QStringLiteral("Camera opened: index ") + QString::number(index));
+                        return cap;
+                    }
+                    zuvo::clock().sleep(0.05);
+                }
+            }
+            if (cap) cap->release();
+        }
+    }
+    return nullptr;
+}
+
+void CameraVisionThread::_sleep(double sec) {
+    const double end = now() + sec;
+    while (_running && now() < end) zuvo::clock().sleep(0.05);
+}
+
+void CameraVisionThread::_pump(CameraDevice& cap) {
+    const double period = 1.0 / TARGET_FPS;
+    std::optional<double> last_vision;
+    int bad = 0;
+    double last_good = now();
+    int count = 0;
+    double window = now();
+    while (_running) {
+        const double t0 = now();
+        Frame f;
+        if (!cap.read(f) || f.empty()) {
+            ++bad;
+            if (bad >= 20 || now() - last_good > 3.0) return;
+            zuvo::clock().sleep(0.03);
+            continue;
+        }
+        bad = 0;
+        last_good = now();
+        const int w = f.width, h = f.height;
+        const int pw = std::min(int(PREVIEW_W), w);
+        const int ph = int(qint64(h) * pw / w);
+        cv::Mat scaled;
+        if (pw != w || ph != h) cv::resize(as_mat(f), scaled, cv::Size(pw, ph), 0, 0, cv::INTER_LINEAR);
+        else scaled = as_mat(f);
+        cv::Mat shown;
+        if (_mirror) cv::flip(scaled, shown, 1);
+        else shown = scaled;
+        cv::Mat rgb;
+        cv::cvtColor(shown, rgb, cv::COLOR_BGR2RGB);
+        const QImage preview = QImage(rgb.data, pw, ph, 3 * pw, QImage::Format_RGB888).copy();
+        {
+            std::lock_guard<std::mutex> lock(_lock);
+            _preview = preview;
+            _raw = f;
+            _resolution = (quint64(quint32(w)) << 32) | quint32(h);
+            ++_seq;
+        }
+        const double t = now();
+        if (_auto_vision && (!last_vision || t - *last_vision >= _vision_interval)) {
+            last_vision = t;
+            const QString b64 = _frame_to_b64(f);
+            if (!b64.isEmpty()) emit vision_frame_ready(b64);
+        }
+        ++count;
+        if (t - window >= 1.0) {
+            _fps = count / (t - window);
+            count = 0;
+            window = t;
+        }
+        const double rest = period - (now() - t0);
+        if (rest > 0.002) zuvo::clock().sleep(rest);
+    }
+}
+
+void CameraVisionThread::run() {
+    emit state_changed(QStringLiteral("connecting"));
+    int failures = 0;
+    try {
+        while (_running) {
+            std::unique_ptr<CameraDevice> cap = _open();
+            if (!cap) {
+                ++failures;
+                if (!_running) break;
+                if (failures >= 3) {
+                    emit error(NO_CAMERA);
+                    return;
+                }
+                emit state_changed(QStringLiteral("reconnecting"));
+                _sleep(failures * 1.0);
+                continue;
+            }
+            failures = 0;
+            emit state_changed(QStringLiteral("live"));
+            try {
+                _pump(*cap);
+            } catch (...) {
+                cap->release();
+                throw;
+            }
+            cap->release();
+            cap.reset();
+            if (_running) {
+                zuvo::log_line(TAG, QStringLiteral("Frames ruk gaye — camera dobara khol rahi hoon"));
+                emit state_changed(QStringLiteral("reconnecting"));
+                _sleep(0.6);
+            }
+        }
+    } catch (const std::exception& e) {
+        const QString what = zuvo::scrub_secrets(QString::fromUtf8(e.what()));
+        zuvo::log_line(TAG, QStringLiteral("capture error: ") + what);
+        emit error(QStringLiteral("Camera error: ") + what);
+        return;
+    } catch (...) {
+        zuvo::log_line(TAG, QStringLiteral("capture error: unknown"));
+        emit error(QStringLiteral("Camera error: unknown"));
+        return;
+    }
+    zuvo::log_line(TAG, QStringLiteral("Camera released"));
+}
+
+std::unique_ptr<CameraDevice> CameraVisionThread::_open_once() {
+    const bool was = _running.load();
+    _running = true;
+    std::unique_ptr<CameraDevice> cap;
+    try {
+        cap = _open();
+    } catch (...) {
+        _running = was;
+        throw;
+    }
+    _running = was;
+    return cap;
+}
+
+QString CameraVisionThread::capture_single() {
+    std::unique_ptr<CameraDevice> cap = _open_once();
+    if (!cap) return QString();
+    Frame f;
+    const bool ok = cap->read(f) && !f.empty();
+    cap->release();
+    return ok ? _frame_to_b64(f) : QString();
+}
+
+}  // namespace glimmet

@@ -1,0 +1,294 @@
+// The start-up splash offscreen: sizes from a given screen area, the progress model by direct
+// ticks, tile thresholds, finish → fade → close → callback, a missing background, no kit.
+#include <QDir>
+#include <cmath>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "dawnsheet/layout.h"
+#include "dawnsheet/splash.h"
+#include "zuvo/endpoints.h"
+#include "zuvo_test/log_capture.h"
+#include "zuvo_test/wait.h"
+
+using dawnsheet::splash::Dawnsheet;
+using zuvo::test::wait_until;
+
+namespace {
+
+QRect screen(int w) { return QRect(0, 0, w, 1000); }
+
+int tagged(const zuvo::test::LogCapture& logs, const QString& start) {
+    int n = 0;
+    for (const QString& l : logs.lines()) n += l.startsWith(start);
+    return n;
+}
+
+// Binds a kit for one test, the build's own afterwards.
+struct KitScope {
+    explicit KitScope(dawnsheet::SplashKit k) { dawnsheet::bind_splash_kit([k] { return k; }); }
+    ~KitScope() { dawnsheet::bind_splash_kit(dawnsheet::skelda_splash_kit); }
+};
+
+}  // namespace
+
+TEST(Splash, SizeAndPlaceFromTheScreenArea) {
+    struct Case {
+        int given, avail;
+        QSize size;
+    };
+    const Case cases[] = {{0, 1920, {1280, 720}}, {0, 1366, {983, 553}}, {0, 800, {720, 405}},
+                          {0, 1778, {1280, 720}}, {500, 1920, {720, 405}}, {2000, 1920, {2000, 1125}}};
+    for (const Case& c : cases) {
+        Dawnsheet s(c.given, screen(c.avail));
+        EXPECT_EQ(s.size(), c.size) << c.given << " " << c.avail;
+        EXPECT_DOUBLE_EQ(s._s, c.size.width() / 1672.0);
+        EXPECT_FALSE(s.isVisible()) << "built hidden";
+    }
+    Dawnsheet s(0, QRect(100, 50, 1920, 1000));
+    EXPECT_EQ(s.pos(), QPoint(100 + 959 - 640, 50 + 499 - 360));
+    EXPECT_TRUE(s.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(s.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(s.testAttribute(Qt::WA_TranslucentBackground));
+}
+
+TEST(Splash, LayoutTable) {
+    const QRectF panel = dawnsheet::PANEL(), bar = dawnsheet::PANEL_BAR();
+    for (size_t i = 0; i < dawnsheet::TILES.size(); ++i)
+        EXPECT_TRUE(panel.contains(QRectF(dawnsheet::TILE_X[i], dawnsheet::TILE_Y, dawnsheet::TILE_W, dawnsheet::TILE_H)));
+    EXPECT_TRUE(bar.contains(QRectF(dawnsheet::BAR_X, dawnsheet::BAR_Y, dawnsheet::BAR_W, dawnsheet::BAR_H)));
+    EXPECT_STREQ(dawnsheet::TILES[0].title, "THINKS");
+    EXPECT_STREQ(dawnsheet::TILES[4].caption, "Your Privacy");
+}
+
+TEST(Splash, ProgressTargetOnlyRisesAndTicksEaseTowardsIt) {
+    Dawnsheet s(0, screen(1920));
+    s.set_progress(50);
+    s.set_progress(30);
+    EXPECT_EQ(s._target, 50);
+    s.set_progress(150);
+    EXPECT_EQ(s._target, 100);
+    s.set_progress(-5);
+    EXPECT_EQ(s._target, 100);
+
+    Dawnsheet t(0, screen(1920));
+    t.set_progress(std::nan(""));
+    EXPECT_EQ(t._target, 100) << "NaN counts as 100";
+
+    Dawnsheet e(0, screen(1920));
+    e.set_progress(50);
+    e._tick();
+    EXPECT_DOUBLE_EQ(e.progress(), 4.25);
+    e._shown = 49.0;
+    e._tick();
+    EXPECT_DOUBLE_EQ(e._shown, 49.18) << "at least 0.18 a tick";
+    e._shown = 49.95;
+    e._tick();
+    EXPECT_DOUBLE_EQ(e._shown, 50.0) << "never past the target";
+    e._tick();
+    EXPECT_DOUBLE_EQ(e._shown, 50.025) << "creeps when nothing new comes";
+    e._shown = 91.99;
+    e._target = 0;
+    e._tick();
+    e._tick();
+    EXPECT_DOUBLE_EQ(e._shown, 92.015) << "stops at the first value of 92 or more";
+    e._finishing = true;
+    e._target = 92.015;
+    e._tick();
+    EXPECT_DOUBLE_EQ(e._shown, 92.015);
+    e._target = 93.015;
+    e._tick();
+    EXPECT_DOUBLE_EQ(e._shown, 93.015 - 0.8) << "finishing closes a fifth of the gap";
+}
+
+TEST(Splash, TilesLightAtTheirThresholds) {
+    struct Case {
+        double shown;
+        int lit;
+    };
+    for (const Case& c : {Case{7.9, 0}, Case{8.0, 1}, Case{21.9, 1}, Case{22.0, 2}, Case{69.9, 4}, Case{70.0, 5}}) {
+        Dawnsheet s(0, screen(1920));
+        s._shown = s._target = c.shown;
+        s._finishing = true;  // no creep
+        s._tick();
+        int lit = 0;
+        for (double g : s._glow) lit += g > 0;
+        EXPECT_EQ(lit, c.lit) << c.shown;
+    }
+    Dawnsheet s(0, screen(1920));
+    s._shown = s._target = 100;
+    s._finishing = true;
+    s._fade_armed = false;
+    for (int i = 1; i <= 20; ++i) {
+        s._tick();
+        if (i == 19) {
+            EXPECT_LE(s._glow[0], 0.95);
+        }
+    }
+    EXPECT_GT(s._glow[0], 0.95) << "first above 0.95 on the 20th tick";
+    EXPECT_TRUE(s._fade_armed);
+}
+
+TEST(Splash, FinishFillsFadesClosesAndCallsBack) {
+    Dawnsheet s(0, screen(1920));
+    s.fade_delay_ms = 100;
+    s.fade_ms = 100;
+    s.show();
+    EXPECT_TRUE(s._timer->isActive());
+    s.set_progress(40);
+    int calls = 0;
+    s.finish([&] { ++calls; });
+    ASSERT_TRUE(wait_until([&] { return calls == 1; }, 10000));
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_DOUBLE_EQ(s.progress(), 100.0);
+    EXPECT_FALSE(s._timer->isActive());
+    ASSERT_TRUE(s._anim);
+    EXPECT_EQ(s._anim->easingCurve().type(), QEasingCurve::InOutQuad);
+    wait_until([] { return false; }, 200);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Splash, AFinishWhileTheFadeIsArmedOnlyReplacesTheCallback) {
+    Dawnsheet s(0, screen(1920));
+    s.fade_delay_ms = s.fade_ms = 50;
+    s._shown = s._target = 100;
+    s._glow.fill(1.0);
+    int first = 0, second = 0, closes = 0;
+    QObject::connect(&s, &Dawnsheet::closed_done, [&] { ++closes; });
+    s.finish([&] { ++first; });
+    s._tick();
+    ASSERT_TRUE(s._fade_armed);
+    s.finish([&] { ++second; });
+    for (int i = 0; i < 5; ++i) s._tick();
+    ASSERT_TRUE(wait_until([&] { return closes == 1; }, 5000));
+    wait_until([] { return false; }, 300);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
+
+TEST(Splash, ACallbackThatThrowsIsOneLineAndAFinishWithoutOneClosesQuietly) {
+    zuvo::test::LogCapture logs;
+    Dawnsheet s(0, screen(1920));
+    s.fade_delay_ms = s.fade_ms = 10;
+    s._shown = s._target = 100;
+    s._glow.fill(1.0);
+    s.show();
+    s.finish([] { throw std::runtime_error("cb broke"); });
+    ASSERT_TRUE(wait_until([&] { return tagged(logs, "[Splash] done cb: ") == 1; }, 5000));
+    EXPECT_TRUE(logs.contains("[Splash] done cb: cb broke"));
+    EXPECT_FALSE(s.isVisible());
+
+    Dawnsheet quiet(0, screen(1920));
+    quiet.fade_delay_ms = quiet.fade_ms = 10;
+    bool closed = false;
+    QObject::connect(&quiet, &Dawnsheet::closed_done, [&] { closed = true; });
+    quiet.finish();
+    ASSERT_TRUE(wait_until([&] { return closed; }, 10000)) << "also while hidden";
+}
+
+TEST(Splash, TheTimerRunsOnlyWhileShownOrFinishing) {
+    Dawnsheet s(0, screen(1920));
+    EXPECT_FALSE(s._timer->isActive()) << "nobody sees a hidden splash";
+    s.show();
+    EXPECT_TRUE(s._timer->isActive());
+    s.hide();
+    EXPECT_FALSE(s._timer->isActive());
+    s.show();
+    EXPECT_TRUE(s._timer->isActive());
+}
+
+TEST(Splash, WithoutABackgroundItStillRunsAndFinishes) {
+    QTemporaryDir empty;
+    dawnsheet::SplashKit k = dawnsheet::fallback_splash_kit();
+    k.ASSETS = empty.path();
+    KitScope scope(k);
+    zuvo::test::LogCapture logs;
+    Dawnsheet s(0, screen(1920));
+    EXPECT_TRUE(s._bg.isNull());
+    EXPECT_TRUE(s._frost.isNull());
+    EXPECT_TRUE(s._frost_bar.isNull());
+    EXPECT_EQ(tagged(logs, "[Splash] frost: "), 2);
+    QImage img(s.size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    s.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(img.pixelColor(200, 200), QColor("#0E0C11"));
+    s.fade_delay_ms = s.fade_ms = 10;
+    bool done = false;
+    s.finish([&] { done = true; });
+    EXPECT_TRUE(wait_until([&] { return done; }, 10000));
+}
+
+TEST(Splash, WithTheRealBackgroundBothFrostedPanelsAreMade) {
+    Dawnsheet s(0, screen(1920));
+    ASSERT_FALSE(s._bg.isNull()) << "splash_bg.jpg in the assets folder";
+    EXPECT_EQ(s._bg.size(), QSize(1280, 720));
+    EXPECT_EQ(s._frost.size(), QSize(568, 232));
+    EXPECT_EQ(s._frost_bar.size(), QSize(582, 86));
+    // The tint darkens: every channel at most 0.45 × 255 + 0.55 × 7.
+    const QImage f = s._frost.toImage();
+    EXPECT_LE(qRed(f.pixel(10, 10)), 119);
+}
+
+TEST(Splash, WithoutTheKitNoIconsAndTheSharedAssetsFolder) {
+    KitScope scope(dawnsheet::fallback_splash_kit());
+    EXPECT_FALSE(dawnsheet::splash_kit().from_kit);
+    EXPECT_EQ(dawnsheet::splash_kit().ASSETS, zuvo::assets_dir());
+    Dawnsheet s(0, screen(1920));
+    EXPECT_FALSE(s._bg.isNull());
+    EXPECT_TRUE(s._icon("mic").isNull());
+}
+
+TEST(Splash, IconsAreMadeOncePerNameAndSize) {
+    int calls = 0;
+    dawnsheet::SplashKit k = dawnsheet::fallback_splash_kit();
+    k.svg_pixmap = [&](const QString&, const QString& color, int size, double stroke) {
+        ++calls;
+        EXPECT_EQ(color, "#FF4054");
+        EXPECT_EQ(size, 67);
+        EXPECT_EQ(stroke, 1.5);
+        QPixmap pm(4, 4);
+        pm.fill(Qt::red);
+        return pm;
+    };
+    KitScope scope(k);
+    Dawnsheet s(0, screen(1920));
+    s._icon("mic");
+    s._icon("mic");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Splash, BindingIsAllOrNothing) {
+    dawnsheet::SplashKit half = dawnsheet::fallback_splash_kit();
+    half.ASSETS.clear();
+    half.svg_pixmap = [](const QString&, const QString&, int, double) { return QPixmap(2, 2); };
+    EXPECT_FALSE(dawnsheet::bind_splash_kit([&] { return half; }));
+    EXPECT_TRUE(dawnsheet::splash_kit().svg_pixmap("mic", "#FFFFFF", 22, 1.7).isNull()) << "both fallbacks";
+    dawnsheet::bind_splash_kit(dawnsheet::skelda_splash_kit);
+}
+
+TEST(Splash, FontRoundsHalfToEven) {
+    EXPECT_EQ(dawnsheet::_font(20.5).pixelSize(), 20);
+    EXPECT_EQ(dawnsheet::_font(21.5).pixelSize(), 22);
+    EXPECT_EQ(dawnsheet::_font(12.5).pixelSize(), 12);
+    EXPECT_EQ(dawnsheet::_font(10.5).pixelSize(), 10);
+    EXPECT_EQ(dawnsheet::_font(14, QFont::Normal, 0).letterSpacing(), 0);
+    const QFont spaced = dawnsheet::_font(12.5, QFont::DemiBold, 1.7);
+    EXPECT_EQ(spaced.letterSpacingType(), QFont::AbsoluteSpacing);
+    EXPECT_NEAR(spaced.letterSpacing(), 1.7, 1.0 / 64);
+    EXPECT_EQ(spaced.weight(), QFont::DemiBold);
+}
+
+TEST(Splash, PaintsTheBarAtItsProgress) {
+    Dawnsheet s(1672, screen(1920));  // one pixel per canvas unit
+    s._shown = 50;
+    QImage img(s.size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    s.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor filled = img.pixelColor(1100, 614);
+    EXPECT_GT(filled.red(), 200);
+    EXPECT_LT(filled.green(), 120);
+    const QColor empty = img.pixelColor(1400, 614);
+    EXPECT_LT(empty.red(), 150) << "past the fill the track is dark";
+    EXPECT_EQ(img.pixelColor(2, 2).alpha(), 0) << "rounded corner";
+}
