@@ -3,12 +3,15 @@
 // on a fake, background jobs kept for the test to run, and Steam fixture folders.
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 
 #include "ruxbane.h"
 #include "zuvo/clock.h"
+#include "zuvo/drives.h"
+#include "zuvo/system_query.h"
 #include "zuvo/os.h"
 #include "zuvo/power.h"
 #include "zuvo/program_runner.h"
@@ -41,6 +44,19 @@ public:
     std::vector<double> started_at;
 };
 
+// Free space per folder; a folder named in `unreadable` cannot be read.
+class DiskSpace : public P::FakeSystemQuery {
+public:
+    P::DiskStatus disk_usage(const QString& path) override {
+        if (unreadable.contains(path)) throw P::SystemQueryError("not ready");
+        P::DiskStatus d;
+        d.free = free.value(path);
+        return d;
+    }
+    QMap<QString, unsigned long long> free;
+    QStringList unreadable;
+};
+
 // A manual clock that runs a hook at every sleep, so fixture files can change over time.
 class HookClock : public zuvo::test::ManualClock {
 public:
@@ -69,13 +85,15 @@ protected:
         ruxbane::bind_config(nullptr);
         ruxbane::set_thread_starter([this](std::function<void()> job) { jobs.push_back(std::move(job)); });
         ruxbane::set_run_paths(QStringLiteral("/opt/zuvo/bin/ruxbane"), QStringLiteral("/opt/zuvo/bin/libruxbane.so"));
-        ruxbane::set_drive_query({[](const QString&) { return false; }, {}});
+        P::set_drives(&drive_letters);
+        P::set_system_query(&disks);
         ruxbane::set_registry_reader({});
     }
     void TearDown() override {
         ruxbane::set_thread_starter({});
         ruxbane::set_run_paths({}, {});
-        ruxbane::set_drive_query({});
+        P::set_drives(nullptr);
+        P::set_system_query(nullptr);
         ruxbane::set_registry_reader({});
         ruxbane::bind_config(nullptr);
         P::set_os_name(QString());
@@ -121,6 +139,8 @@ protected:
     P::FakeUiAutomation ua;
     P::FakeScreenGrab grab;
     P::FakePower power;
+    P::FakeDrives drive_letters;
+    DiskSpace disks;
     std::vector<std::function<void()>> jobs;
 
 private:

@@ -9,7 +9,20 @@ namespace {
 
 using namespace ruxbane;
 using Profile = RuxbaneTest;
-using Dialog = RuxbaneTest;
+// Drives C: 100 GB, D: and E: 200 GB, F: unreadable, Z: full, G: a missing folder.
+class Dialog : public RuxbaneTest {
+protected:
+    void some_drives() {
+        for (const char* l : {"C", "D", "E", "F", "Z"}) {
+            const QString folder = home().path() + "/drive" + l;
+            QDir().mkpath(folder);
+            drive_letters.map(QChar(l[0]), folder);
+            disks.free[folder] = QString(l) == "C" ? 100ull << 30 : QString(l) == "Z" ? 0 : 200ull << 30;
+        }
+        drive_letters.map('G', home().path() + "/nowhere");
+        disks.unreadable << home().path() + "/driveF";
+    }
+};
 
 QImage black(int w, int h) {
     QImage img(w, h, QImage::Format_RGB888);
@@ -87,18 +100,6 @@ TEST_F(Profile, GuessWhenNoColourAndFailuresLogged) {
     windows.windows.clear();
     EXPECT_FALSE(_click_first_profile_by_screenshot());
     EXPECT_TRUE(log.contains("[VoruDivodar] ⚠️ Steam penceresi bulunamadı"));
-}
-
-// Drives C: 100 GB, D: and E: 200 GB, F: unreadable, Z: full.
-void some_drives() {
-    set_drive_query({[](const QString& root) { return QString("CDEFZ").contains(root.at(0)); },
-                     [](const QString& root) -> unsigned long long {
-                         const QChar l = root.at(0);
-                         if (l == 'F') throw std::runtime_error("not ready");
-                         if (l == 'C') return 100ull << 30;
-                         if (l == 'Z') return 0;
-                         return 200ull << 30;
-                     }});
 }
 
 TEST_F(Dialog, BestDrive) {

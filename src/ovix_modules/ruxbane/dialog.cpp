@@ -6,6 +6,8 @@
 #include "internal.h"
 #include "ruxbane.h"
 #include "zuvo/clock.h"
+#include "zuvo/drives.h"
+#include "zuvo/system_query.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
 #include "zuvo/window_system.h"
@@ -26,8 +28,10 @@ std::optional<Drive> _find_best_drive() {
         const QString letter(QLatin1Char{c});
         const QString root = letter + QStringLiteral(":\\");
         try {
-            if (!drive_exists(root)) continue;
-            const double gb = double(drive_free_bytes(root)) / 1073741824.0;
+            // The folder standing for the root (the root itself on Windows).
+            const QString folder = P::drives().root_path(QLatin1Char(c));
+            if (folder.isEmpty() || !exists(folder)) continue;
+            const double gb = double(P::system_query().disk_usage(folder).free) / 1073741824.0;
             if (gb > 0 && (!best || gb > best->free_gb)) best = Drive{letter, root, gb};
         } catch (const std::exception&) {
         }

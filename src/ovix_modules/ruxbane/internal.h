@@ -30,9 +30,6 @@ void start(const QString& program, const QStringList& args);
 void start_background(std::function<void()> job);
 // A registry value through the installed reader; throws when the registry cannot be read.
 std::optional<QVariant> registry_value(const QString& root, const QString& key, const QString& value);
-// Drive roots through the installed drive query.
-bool drive_exists(const QString& root);
-unsigned long long drive_free_bytes(const QString& root);
 // True when `needle` stands in `text` as whole words (no letter or digit right before or after).
 bool contains_words(const QString& text, const QString& needle);
 

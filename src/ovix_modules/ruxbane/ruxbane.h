@@ -50,13 +50,6 @@ using RegistryReader = std::function<std::optional<QVariant>(const QString& root
 void set_registry_reader(RegistryReader reader);  // empty restores the system's
 bool registry_usable();
 
-// Drive roots ("D:\\"): whether one exists and its free bytes (throws when unreadable).
-struct DriveQuery {
-    std::function<bool(const QString& root)> exists;
-    std::function<unsigned long long(const QString& root)> free_bytes;
-};
-void set_drive_query(DriveQuery query);  // empty members restore the system's
-
 // Starts a background job that nobody waits for; a failure inside it is logged and ends it.
 using ThreadStarter = std::function<void(std::function<void()> job)>;
 void set_thread_starter(ThreadStarter starter);  // empty restores detached threads

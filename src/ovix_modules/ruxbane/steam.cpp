@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStorageInfo>
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -116,7 +115,6 @@ void bind_config(const PlatformQuery* config) {
 // ---- seams -------------------------------------------------------------------------------
 namespace {
 RegistryReader registry_reader;
-DriveQuery drive_query;
 ThreadStarter thread_starter;
 QString run_exe_override, run_lib_override;
 
@@ -168,32 +166,6 @@ static std::optional<QString> registry_text(const QString& root, const QString& 
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-void set_drive_query(DriveQuery query) {
-    std::lock_guard<std::mutex> lock(seam_mutex);
-    drive_query = std::move(query);
-}
-
-bool detail::drive_exists(const QString& root) {
-    DriveQuery q;
-    {
-        std::lock_guard<std::mutex> lock(seam_mutex);
-        q = drive_query;
-    }
-    return q.exists ? q.exists(root) : QFileInfo::exists(root);
-}
-
-unsigned long long detail::drive_free_bytes(const QString& root) {
-    DriveQuery q;
-    {
-        std::lock_guard<std::mutex> lock(seam_mutex);
-        q = drive_query;
-    }
-    if (q.free_bytes) return q.free_bytes(root);
-    QStorageInfo info(root);
-    if (!info.isValid()) throw std::runtime_error("free space cannot be read");
-    return static_cast<unsigned long long>(info.bytesAvailable());
 }
 
 void set_thread_starter(ThreadStarter starter) {
