@@ -24,6 +24,7 @@
 #include "zuvo/text.h"
 #include "zuvo_test/fake_http.h"
 #include "zuvo_test/fake_live.h"
+#include "zuvo_test/fake_services_env.h"
 #include "zuvo_test/test_ca.h"
 #include "zuvo_test/wait.h"
 
@@ -117,23 +118,12 @@ private:
 // The program's environment: a temporary home, the private display, every host at a fake.
 QProcessEnvironment program_env(const QTemporaryDir& home, const QTemporaryDir& tmp, const PrivateX& x,
                                 zuvo::test::FakeLiveServer& live, zuvo::test::FakeHttpServer& rest) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
     env.insert("HOME", home.path());
     env.insert("TMPDIR", tmp.path());
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "ZUVO_MODULES_DIR",
-                          "ZUVO_NO_SPLASH", "WAYLAND_DISPLAY", "XAUTHORITY"})
-        env.remove(v);
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "startup-key-QQ42");
-    env.insert("ZUVO_CA_FILE", QString::fromStdString(zuvo::test::test_ca().ca_cert));
-    // Every service host of the shipped list points at a fake on this machine.
-    Json hosts;
-    EXPECT_EQ(zuvo::read_json_file(QStringLiteral(ZUVO_ENDPOINTS_JSON), hosts), zuvo::StoreState::Ok);
-    for (auto it = hosts.begin(); it != hosts.end(); ++it)
-        env.insert("ZUVO_ENDPOINT_" + zuvo::qs(it.key()).toUpper(), QString::fromStdString(rest.base_url()));
-    env.insert("ZUVO_ENDPOINT_GEMINI_LIVE", live.host());
-
     return env;
 }
 
@@ -141,7 +131,7 @@ TEST(StartupProgram, EveryPluginInTheModulesFolderLoadsWithItsApiInterface) {
     const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
     for (const QString& built : QStringLiteral(ZUVO_BUILT_PLUGINS).split(',', Qt::SkipEmptyParts))
         EXPECT_TRUE(files.count(built)) << built.toStdString() << " is built but not in the modules folder";
-    for (const QString n : {"prompt", "tools", "scribbard", "panecast"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
+    for (const QString n : {"prompt", "tools", "scribbard", "panecast", "sitehall"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
     for (const auto& [name, path] : files) {
         SCOPED_TRACE(name.toStdString());
         const QString iid = header_iid(name);
@@ -164,8 +154,13 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     QTemporaryDir home, tmp;
     zuvo::test::FakeLiveServer live(true);
     zuvo::test::FakeHttpServer rest(false);
-    QProcessEnvironment env;
-    ASSERT_NO_FATAL_FAILURE(env = program_env(home, tmp, x, live, rest));
+    // Every service host of the shipped list points at a fake on this machine.
+    QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
+    env.insert("HOME", home.path());
+    env.insert("TMPDIR", tmp.path());
+    env.insert("DISPLAY", x.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("GEMINI_API_KEY", "startup-key-QQ42");
 
     QProcess p;
     p.setProcessEnvironment(env);
@@ -193,6 +188,13 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     ASSERT_TRUE(built && !exited_early) << "the window was not built; console:\n" << out.toStdString();
     EXPECT_TRUE(warmed) << "no app index from the launcher's warm-up";
 
+    // A tool owner's plugin in the folder puts its own declarations into the session's setup.
+    const QByteArray setup = live.connections().front().setup;
+    if (present.count("quorvane")) {
+        for (const char* tool : {"\"file_merge\"", "\"window_arrange_side_by_side\"", "\"pdf_read_file\""})
+            EXPECT_TRUE(setup.contains(tool)) << tool << " missing from the setup";
+    }
+
     for (const QString& line : lines) {
         for (const FailureLine& f : FAILURE_LINES) {
             if (!line.startsWith(f.starts)) continue;
@@ -214,6 +216,21 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         }
     }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
+
+    // The tools of the deliverables present reach the model in the session's setup.
+    const QByteArray setup = live.connections().front().setup;
+    const Json msg = Json::parse(setup.constData(), nullptr, false);
+    std::set<std::string> tools;
+    if (msg.is_object() && msg.contains("setup") && msg["setup"].contains("tools"))
+        for (const Json& group : msg["setup"]["tools"])
+            for (const Json& d : group.value("functionDeclarations", Json::array())) tools.insert(d.value("name", ""));
+    const std::map<QString, std::vector<std::string>> TOOLS_OF = {
+        {"pelloway", {"find_and_send_file", "find_file", "wa_send_file", "wa_send_newest_file"}},
+    };
+    for (const auto& [name, names] : TOOLS_OF) {
+        if (!present.count(name)) continue;
+        for (const std::string& t : names) EXPECT_TRUE(tools.count(t)) << t << " of " << name.toStdString() << " is not declared";
+    }
 }
 
 // With the start-at-login module beside the orb and the guardian, the real program holds the
