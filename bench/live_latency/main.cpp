@@ -1,10 +1,16 @@
-// live_latency: runs a live worker against the fake live server on loopback, with the fake
-// audio backend, and prints p50 and p99 of three hand-overs:
-//   mic     a microphone frame handed over to the session -> that frame on the wire
-//   speaker an audio chunk sent by the server -> its samples handed to the speaker
-//   tool    a toolCall sent by the server -> the toolResponse received (an instant tool)
-// usage: live_latency [--events N]   (N per figure, at least 1000)
-#include <QCoreApplication>
+// live_latency: a live worker of the program (its modules loaded from the real modules folder,
+// the session wired to the real tool router with its memory hooks) against the fake live server
+// on loopback, with the fake audio backend running at real-time pace. Prints p50 / p99 / max of
+//   mic      a microphone frame handed over to the session -> that frame on the wire, for
+//            utterances of 1-3 s of 20 ms frames with pauses between them; the first frame of
+//            each utterance apart (it waits by design for the second loud frame)
+//   speaker  an audio chunk sent by the server -> its samples handed to the speaker, for answers
+//            of 1-3 s streamed at the pace they play, each ended by a turn with its transcript
+//            (recorded in the memories); the first chunk of each answer apart
+//   tool     a toolCall sent by the server -> the toolResponse received, for get_datetime routed
+//            through the real router, one call every 100 ms
+// usage: live_latency [--utterances N] [--answers N] [--tools N]
+#include <QApplication>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -13,14 +19,16 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
-#include "live/conversation_memory.h"
 #include "live/gemini_worker.h"
-#include "live/live_audio.h"
 #include "live/live_settings.h"
 #include "live/live_sources.h"
+#include "startup/live_wiring.h"
+#include "startup/modules.h"
 #include "zuvo/json.h"
+#include "zuvo/text.h"
 #include "zuvo_test/fake_audio.h"
 #include "zuvo_test/fake_live.h"
 #include "zuvo_test/temp_home.h"
@@ -43,6 +51,9 @@ bool wait_for(P pred, double seconds) {
     }
     return true;
 }
+void wait_until(double t) {
+    wait_for([t] { return now() >= t; }, t - now() + 1.0);
+}
 
 std::vector<int16_t> samples_of(const QByteArray& pcm) {
     std::vector<int16_t> out(size_t(pcm.size() / 2));
@@ -53,106 +64,142 @@ std::vector<int16_t> samples_of(const QByteArray& pcm) {
 
 void report(const char* name, std::vector<double> ms) {
     if (ms.empty()) {
-        std::printf("%-8s no events\n", name);
+        std::printf("%-22s no events\n", name);
         return;
     }
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double p) { return ms[std::min(ms.size() - 1, size_t(std::ceil(p * double(ms.size()))) - 1)]; };
-    std::printf("%-8s events %5zu   p50 %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", name, ms.size(), pct(0.50), pct(0.99),
-                ms.back());
+    std::printf("%-22s events %5zu   p50 %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", name, ms.size(), pct(0.50),
+                pct(0.99), ms.back());
 }
+
+// A fixed pseudo-random sequence, the same on every run.
+struct Lengths {
+    unsigned s = 12345;
+    int between(int lo, int hi) {
+        s = s * 1103515245u + 12345u;
+        return lo + int((s >> 16) % unsigned(hi - lo + 1));
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    int events = 1000;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int utterances = 20, answers = 20, tools = 100;
     const QStringList args = app.arguments();
-    if (const int i = args.indexOf(QStringLiteral("--events")); i >= 0 && i + 1 < args.size())
-        events = std::max(1000, args[i + 1].toInt());
+    auto arg = [&](const char* name, int& v) {
+        const int i = args.indexOf(QLatin1String(name));
+        if (i >= 0 && i + 1 < args.size()) v = std::max(1, args[i + 1].toInt());
+    };
+    arg("--utterances", utterances);
+    arg("--answers", answers);
+    arg("--tools", tools);
 
     zuvo::test::TempHome home;
     zuvo::test::FakeLiveServer server(true);
     qputenv("ZUVO_ENDPOINT_GEMINI_LIVE", server.host().toUtf8());
     qputenv("ZUVO_CA_FILE", QByteArray::fromStdString(zuvo::test::test_ca().ca_cert));
     qputenv("GEMINI_API_KEY", "bench-key-42");
-    ovix::set_conv_memory(std::make_shared<ovix::ConversationMemory>());
+    ovix::Modules& m = ovix::mod();
     ovix::MIC_GAIN = 1.0;
 
-    // Microphone: frame k is a square wave of amplitude 1000 + k, so its level names it.
-    const int frames_in = events + 600;  // room for frames read before the microphone is on
-    const double frame_period = 0.005;
+    // Microphone: 20 ms frames in real time. A lead of silence while the session connects, then
+    // utterances of 1-3 s with pauses of 0.6-1.5 s; loud frame k is a square wave of amplitude
+    // 1000 + k, so its level names it; the pauses are far below the speech threshold.
+    constexpr int FRAME = 320;
+    constexpr int16_t QUIET = 3;
+    Lengths len;
+    std::vector<int16_t> mic_samples;
+    auto quiet = [&](int frames) { mic_samples.insert(mic_samples.end(), size_t(frames * FRAME), QUIET); };
+    std::set<int> first_loud;  // the first frame of each utterance
+    int loud = 0;
+    quiet(250);  // 5 s
+    for (int u = 0; u < utterances; ++u) {
+        first_loud.insert(loud);
+        const int n = len.between(50, 150);
+        for (int f = 0; f < n; ++f, ++loud)
+            for (int i = 0; i < FRAME; ++i) mic_samples.push_back(int16_t((i % 2 ? -1 : 1) * (1000 + loud)));
+        quiet(len.between(30, 75));
+    }
+    quiet(50);
+    const double audio_seconds = double(mic_samples.size()) / 16000.0;
+
     auto fake = zuvo::test::FakeAudio::create();
     const int mic = fake->add_device("Headset Microphone (USB Audio)", 1, 0, 16000);
     fake->set_default_output(fake->add_device("Speakers (USB Audio)", 0, 2, 48000));
+    fake->set_write_pacing(1.0);  // the speaker plays in real time
     zuvo::test::FakeAudio::Input in;
-    in.frame_period = frame_period;
-    for (int k = 0; k < frames_in; ++k)
-        for (int i = 0; i < 320; ++i) in.samples.push_back(int16_t((i % 2 ? -1 : 1) * (1000 + k)));
+    in.frame_period = 0.020;
+    in.idle_period = 0.020;
+    in.samples = std::move(mic_samples);
     fake->set_input(mic, in);
+    // The program's own wiring: real router, memory hooks, audio parts over the fake backend.
+    ovix::wire_live_session(m, fake);
 
-    ovix::LiveAudioTiming timing;
-    ovix::set_live_parts(ovix::audio_live_parts(fake, timing));
-    ovix::set_live_tool_dispatch([](const QString&, const Json&, QObject*, ovix::ToolDone done, ovix::ToolFailed) {
-        done(QStringLiteral("✅ done"));
-    });
-
-    std::mutex m;
-    std::map<int, double> handed;  // frame -> time handed over
+    std::mutex mx;
+    std::map<int, double> handed;  // loud frame -> time handed over
     auto* worker = new ovix::GeminiWorker();
     QObject::connect(worker, &ovix::GeminiWorker::sig_energy, [&](double level) {
         const double t = now();
-        std::lock_guard<std::mutex> l(m);
+        if (level < 999.5) return;
+        std::lock_guard<std::mutex> l(mx);
         handed.emplace(int(std::lround(level)) - 1000, t);
     });
+    const double started = now();
     worker->set_listen_mode(QStringLiteral("continuous"));
-    worker->set_mic(false);
+    worker->set_mic(true);
     worker->start_thread();
-    // Connected, and the greeting has gone out.
     if (!wait_for([&] { return server.messages(0).size() >= 2; }, 20)) {
         std::fprintf(stderr, "live_latency: the session did not start\n");
         return 1;
     }
+    if (now() - started > 4.5) std::fprintf(stderr, "live_latency: the session took %.1f s to start\n", now() - started);
 
-    // ---- microphone -> wire
-    worker->set_mic(true);
-    wait_for([&] {
-        std::lock_guard<std::mutex> l(m);
-        return int(handed.size()) >= events + 10 || (!handed.empty() && handed.rbegin()->first >= frames_in - 1);
-    }, frames_in * frame_period * 4 + 10);
-    worker->set_mic(false);
-    QThread::msleep(100);
-    std::vector<double> mic_ms;
+    // ---- microphone -> wire, while the utterances play
+    wait_until(started + audio_seconds + 1.0);
+    std::vector<double> mic_first, mic_rest;
     {
-        std::lock_guard<std::mutex> l(m);
-        bool lead_in = true;
+        std::lock_guard<std::mutex> l(mx);
         for (const auto& f : server.frames(0)) {
             if (!f.payload.contains("\"realtimeInput\"") || !f.payload.contains("\"audio\"")) continue;
             Json j;
             if (!zuvo::json_parse(f.payload.toStdString(), j)) continue;
-            const auto pcm = samples_of(QByteArray::fromBase64(QByteArray::fromStdString(j["realtimeInput"]["audio"]["data"].get<std::string>())));
-            if (pcm.empty()) continue;
+            const auto pcm = samples_of(QByteArray::fromBase64(
+                QByteArray::fromStdString(j["realtimeInput"]["audio"]["data"].get<std::string>())));
+            if (pcm.empty() || pcm[0] < 1000) continue;
             const int k = int(pcm[0]) - 1000;
             const auto it = handed.find(k);
-            // The lead-in frames of the utterance wait by design for the second loud frame.
-            if (lead_in) {
-                lead_in = false;
-                continue;
-            }
-            if (it != handed.end()) mic_ms.push_back((f.at - it->second) * 1000.0);
+            if (it == handed.end()) continue;
+            (first_loud.count(k) ? mic_first : mic_rest).push_back((f.at - it->second) * 1000.0);
         }
     }
+    worker->set_mic(false);
 
-    // ---- server audio chunk -> speaker
+    // ---- server audio -> speaker: answers of 1-3 s in 40 ms chunks at the pace they play
+    constexpr int CHUNK = 960;  // 40 ms at 24 kHz
     const size_t writes_before = fake->write_count();
-    for (int k = 0; k < events; ++k) {
-        QByteArray pcm;
-        for (int i = 0; i < 960; ++i) pcm.append(char((k + 1) & 0xff)).append(char(((k + 1) >> 8) & 0xff));
-        Json part = {{"inlineData", {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm.toBase64().toStdString()}}}};
-        server.send(0, Json{{"serverContent", {{"modelTurn", {{"parts", Json::array({part})}}}}}});
-        wait_for([] { return false; }, 0.003);
+    std::set<int> first_chunk;
+    int chunk = 0;
+    for (int a = 0; a < answers; ++a) {
+        first_chunk.insert(chunk);
+        const int n = len.between(25, 75);
+        const double t0 = now();
+        for (int c = 0; c < n; ++c, ++chunk) {
+            wait_until(t0 + c * 0.040);
+            QByteArray pcm;
+            for (int i = 0; i < CHUNK; ++i) pcm.append(char((chunk + 1) & 0xff)).append(char(((chunk + 1) >> 8) & 0xff));
+            Json part = {{"inlineData", {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm.toBase64().toStdString()}}}};
+            Json sc = {{"modelTurn", {{"parts", Json::array({part})}}}};
+            if (c == 0) sc["outputTranscription"] = {{"text", "Haan, yeh raha jawab number " + std::to_string(a + 1) + "."}};
+            server.send(0, Json{{"serverContent", sc}});
+        }
+        wait_until(t0 + n * 0.040);
+        server.send(0, Json{{"serverContent", {{"turnComplete", true}}}});
+        wait_until(now() + 0.5 + 0.05 * len.between(0, 20));
     }
-    fake->wait_writes(writes_before + size_t(events), 10000);
+    fake->wait_writes(writes_before + size_t(chunk), 10000);
     std::map<int, double> chunk_sent;
     for (const auto& s : server.sent()) {
         if (!s.payload.contains("inlineData")) continue;
@@ -162,27 +209,28 @@ int main(int argc, char** argv) {
         const auto pcm = samples_of(QByteArray::fromBase64(QByteArray::fromStdString(data)));
         if (!pcm.empty()) chunk_sent.emplace(int(pcm[0]) - 1, s.at);
     }
-    std::vector<double> spk_ms;
+    std::vector<double> spk_first, spk_rest;
     const auto writes = fake->writes();
     for (size_t i = writes_before; i < writes.size(); ++i) {
+        if (writes[i].samples.empty()) continue;
         const int k = int(std::lround(writes[i].samples[0] * 32768.0f)) - 1;
         const auto it = chunk_sent.find(k);
-        if (it != chunk_sent.end()) spk_ms.push_back((writes[i].t - it->second) * 1000.0);
+        if (it == chunk_sent.end()) continue;
+        (first_chunk.count(k) ? spk_first : spk_rest).push_back((writes[i].t - it->second) * 1000.0);
+        chunk_sent.erase(it);  // a block split over writes counts once
     }
 
-    // ---- toolCall -> toolResponse, one call after another
+    // ---- toolCall -> toolResponse through the real router
     std::atomic<int> answered{0};
-    auto call = [&](int k) {
-        Json fc = {{"id", "call-" + std::to_string(k)}, {"name", "bench_tool"}, {"args", Json::object()}};
-        server.send(0, Json{{"toolCall", {{"functionCalls", Json::array({fc})}}}});
-    };
     server.set_frame_observer([&](const zuvo::test::LiveClientFrame& f) {
-        if (!f.payload.contains("\"toolResponse\"")) return;
-        const int k = ++answered;
-        if (k < events) call(k);
+        if (f.payload.contains("\"toolResponse\"")) ++answered;
     });
-    call(0);
-    wait_for([&] { return answered.load() >= events; }, 60);
+    for (int k = 0; k < tools; ++k) {
+        Json fc = {{"id", "call-" + std::to_string(k)}, {"name", "get_datetime"}, {"args", Json::object()}};
+        server.send(0, Json{{"toolCall", {{"functionCalls", Json::array({fc})}}}});
+        wait_for([&] { return answered.load() > k; }, 10);
+        wait_until(now() + 0.100);
+    }
     server.set_frame_observer({});
     std::map<std::string, double> call_sent;
     for (const auto& s : server.sent()) {
@@ -191,11 +239,14 @@ int main(int argc, char** argv) {
         if (zuvo::json_parse(s.payload.toStdString(), j)) call_sent.emplace(j["toolCall"]["functionCalls"][0]["id"], s.at);
     }
     std::vector<double> tool_ms;
+    QString sample_result;
     for (const auto& f : server.frames(0)) {
         if (!f.payload.contains("\"toolResponse\"")) continue;
         Json j;
         if (!zuvo::json_parse(f.payload.toStdString(), j)) continue;
-        const auto it = call_sent.find(j["toolResponse"]["functionResponses"][0]["id"].get<std::string>());
+        const Json& r = j["toolResponse"]["functionResponses"][0];
+        if (sample_result.isEmpty() && r.contains("response")) sample_result = zuvo::qs(zuvo::json_dumps(r["response"]));
+        const auto it = call_sent.find(r["id"].get<std::string>());
         if (it != call_sent.end()) tool_ms.push_back((f.at - it->second) * 1000.0);
     }
 
@@ -203,12 +254,16 @@ int main(int argc, char** argv) {
     wait_for([&] { return worker->thread_finished(); }, 20);
     delete worker;
     ovix::set_live_parts({});
-    ovix::set_live_tool_dispatch({});
-    ovix::set_conv_memory(nullptr);
 
-    std::printf("live_latency: worker against fake_live (TLS, loopback), fake audio backend\n");
-    report("mic", mic_ms);
-    report("speaker", spk_ms);
-    report("tool", tool_ms);
-    return 0;
+    std::printf("live_latency: worker against fake_live (TLS, loopback), fake audio at real-time pace, real router\n");
+    std::printf("  %d utterances (%d loud frames), %d answers (%d chunks), %d tool calls; tools from %s\n", utterances, loud,
+                answers, chunk, tools, m.TOOL_MAP.contains(QStringLiteral("get_datetime")) ? "the base tool component" : "its substitute");
+    report("mic first of utterance", mic_first);
+    report("mic later frames", mic_rest);
+    report("speaker first of answer", spk_first);
+    report("speaker later chunks", spk_rest);
+    report("tool (get_datetime)", tool_ms);
+    if (!sample_result.isEmpty()) std::printf("  a tool response: %s\n", qPrintable(zuvo::cut_chars(sample_result, 120)));
+    std::fflush(stdout);
+    std::_Exit(0);  // plugin threads are not waited for
 }

@@ -1,15 +1,21 @@
 // Prints what the system monitor costs on this machine:
-//  1. the sampler thread's CPU time per sample, over whole 12-tick rounds, and the cost of its
-//     heaviest steps measured one by one;
-//  2. the CPU use of the whole program while the monitor page is shown at its own refresh
-//     rate, split into the sampling thread and the rest (GUI thread: applying, animating and
-//     painting), next to the same program with the page hidden.
-// Usage: bench_sampler [seconds the page stays open, default 20] [--breakdown]
-// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+//  1. the sampler thread's CPU time per sample at its real rate (one sample a second, cold
+//     caches between samples), next to back-to-back samples with warm caches, and the cost of
+//     its heaviest steps measured one by one;
+//  2. the CPU use while the monitor page is shown at its own refresh rate, alone: the program
+//     (split into the sampling thread and the rest), and the X server's share;
+//  3. the same page inside the real main window (the program's start-up steps, real modules
+//     folder, a session on a quiet fake live server): the window at rest on its home page, on
+//     the about page (its floor without the home animations), then with the monitor page
+//     shown, each with its child processes and the X server's share.
+// By default it runs on a private Xvfb, where painting costs what it costs on a desktop;
+// --offscreen runs on Qt's offscreen platform instead (parts 1 and 2 only).
+// Usage: bench_sampler [seconds each figure is measured, default 20] [--breakdown] [--offscreen]
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -25,7 +31,17 @@
 #include "lumbrel/sys_sampler.h"
 #include "pellhand/pellhand.h"
 #include "skelda/theme.h"
+#include "startup/direct_start.h"
+#include "startup/live_wiring.h"
+#include "startup/modules.h"
+#include "window/web_setup.h"
+#include "window/window.h"
+#include "zuvo/files.h"
 #include "zuvo/system_query.h"
+#include "zuvo_bench/proc.h"
+#include "zuvo_test/fake_http.h"
+#include "zuvo_test/fake_live.h"
+#include "zuvo_test/fake_services_env.h"
 
 namespace {
 
@@ -67,43 +83,92 @@ double cost_ms(int n, const std::function<void()>& fn) {
     return (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t0) * 1000.0 / n;
 }
 
-void bench_sampler() {
-    std::printf("== sampler thread ==\n");
+qint64 x_pid = 0;  // the X server's process, when it is ours
+
+// CPU use between two marks of this process, its child processes and the X server.
+struct Use {
+    zuvo_bench::CpuShare share;
+    double wall = 0;
+    double total() const { return share.self + share.children + std::max(0.0, share.other); }
+};
+
+Use use_over(double seconds) {
+    const zuvo_bench::CpuMark a = zuvo_bench::cpu_mark(getpid(), x_pid);
+    spin(seconds);
+    const zuvo_bench::CpuMark b = zuvo_bench::cpu_mark(getpid(), x_pid);
+    return {zuvo_bench::cpu_share(a, b), b.at - a.at};
+}
+
+void print_use(const char* label, const Use& u) {
+    std::printf("%-34s: %.2f %% of one core", label, u.share.self);
+    if (u.share.children > 0.005) std::printf(", child processes %.2f %%", u.share.children);
+    if (u.share.other >= 0) std::printf(", X server %.2f %%", u.share.other);
+    if (u.share.other >= 0 || u.share.children > 0.005) std::printf("  (all %.2f %%)", u.total());
+    std::printf("\n");
+}
+
+// The sampling thread's CPU time per delivered sample over `samples` samples at `timing`.
+std::vector<double> per_sample_ms(const lumbrel::SamplerTiming& timing, int samples, double* wall_per_sample) {
     const lumbrel::SamplerTiming saved = lumbrel::sampler_timing();
-    lumbrel::sampler_timing() = {1, 1};  // back to back: the pause costs nothing anyway
-    constexpr int kRounds = 5;           // of 12 ticks: every mix of disk and process ticks
-    constexpr int kSamples = 12 * kRounds;
+    lumbrel::sampler_timing() = timing;
+    std::vector<double> out;
+    double last = -1;
     int got = 0;
-    double start_cpu = -1, end_cpu = -1;
     const double t0 = wall_seconds();
+    double t_first = t0;
     {
         lumbrel::SysSampler sampler;
         QEventLoop loop;
         QObject::connect(&sampler, &lumbrel::SysSampler::data, &loop, [&](const lumbrel::Sample&) {
             ++got;
+            const double now = thread_cpu("zuvo-sysmon");
             // The thread is alive while it delivers; measure from the first sample on.
-            if (got == 1) start_cpu = thread_cpu("zuvo-sysmon");
-            if (got == kSamples + 1) {
-                end_cpu = thread_cpu("zuvo-sysmon");
+            if (got == 1) t_first = wall_seconds();
+            if (last >= 0 && now >= 0) out.push_back((now - last) * 1000.0);
+            last = now;
+            if (got == samples + 1) {
                 sampler.stop();
                 loop.quit();
             }
         });
         sampler.start();
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(samples * 3000 + 30000), &loop, &QEventLoop::quit);
         loop.exec();
     }
-    const double wall = wall_seconds() - t0;
     lumbrel::sampler_timing() = saved;
-    if (start_cpu < 0 || end_cpu < 0) {
-        std::printf("could not read the sampling thread's CPU time (%d samples)\n", got);
-    } else {
-        std::printf("samples measured          : %d (%d rounds of 12 ticks)\n", kSamples, kRounds);
-        std::printf("CPU time per sample       : %.3f ms (mean over the rounds)\n",
-                    (end_cpu - start_cpu) * 1000.0 / kSamples);
-        std::printf("wall time per sample      : %.3f ms (includes 1 ms pause)\n", wall * 1000.0 / got);
-        std::printf("at one sample per second  : %.3f %% of one core\n", (end_cpu - start_cpu) / kSamples * 100.0);
+    *wall_per_sample = got > 1 ? (wall_seconds() - t_first) * 1000.0 / (got - 1) : -1;
+    return out;
+}
+
+void print_samples(const char* label, const std::vector<double>& ms, double wall_ms) {
+    zuvo_bench::Series s;
+    double sum = 0;
+    for (double v : ms) {
+        s.add(v);
+        sum += v;
     }
+    if (s.empty()) {
+        std::printf("%s: could not read the sampling thread's CPU time\n", label);
+        return;
+    }
+    std::printf("%s\n  CPU per sample : mean %.3f ms, %s ms (%zu samples, %.0f ms apart)\n", label, sum / double(ms.size()),
+                qPrintable(s.text(3)), ms.size(), wall_ms);
+}
+
+void bench_sampler(double seconds) {
+    std::printf("== sampler thread ==\n");
+    double wall = 0;
+    // At its own rate: one sample a second, the caches cold again between them.
+    const int real = std::max(12, int(seconds));
+    const std::vector<double> at_rate = per_sample_ms(lumbrel::SamplerTiming{}, real, &wall);
+    print_samples("at its real rate", at_rate, wall);
+    double mean = 0;
+    for (double v : at_rate) mean += v;
+    if (!at_rate.empty())
+        std::printf("  at one sample per second: %.3f %% of one core\n", mean / double(at_rate.size()) / 10.0);
+    // Back to back (1 ms pause): warm caches, the floor of one sample.
+    const std::vector<double> warm = per_sample_ms(lumbrel::SamplerTiming{1, 1}, 60, &wall);
+    print_samples("back to back, warm caches", warm, wall);
 
     // The steps one by one, on this thread.
     auto& q = zuvo::platform::system_query();
@@ -118,13 +183,6 @@ void bench_sampler() {
                 cost_ms(10, [&] { procs.top(60); }), cost_ms(3, [&] { pellhand::sys_info(); }));
 }
 
-// Whole-program CPU use over `seconds`, in percent of one core.
-double usage(double seconds) {
-    const double c0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), w0 = wall_seconds();
-    spin(seconds);
-    return (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - c0) / (wall_seconds() - w0) * 100.0;
-}
-
 // Where the page's time goes: the same page with parts of its work switched off.
 void breakdown(double seconds) {
     std::printf("\n== breakdown, %.0f s each ==\n", seconds);
@@ -134,18 +192,18 @@ void breakdown(double seconds) {
     page.resize(1280, 900);
     page.show();
     spin(3.0);
-    std::printf("as shipped                : %.2f %%\n", usage(seconds));
+    print_use("as shipped", use_over(seconds));
     for (lumbrel::RingGauge* g : page.gauges) g->animation()->setDuration(1);
-    std::printf("gauges without gliding    : %.2f %%\n", usage(seconds));
+    print_use("gauges without gliding", use_over(seconds));
     page.c_perf->setUpdatesEnabled(false);
     page.c_net->setUpdatesEnabled(false);
-    std::printf("  and charts not painted  : %.2f %%\n", usage(seconds));
+    print_use("  and charts not painted", use_over(seconds));
     QObject::disconnect(page.sampler, nullptr, &page, nullptr);
-    std::printf("sampling only, no applying: %.2f %%\n", usage(seconds));
+    print_use("sampling only, no applying", use_over(seconds));
 }
 
 void bench_page(double seconds) {
-    std::printf("\n== monitor page, %.0f s at its own refresh rate (platform %s) ==\n", seconds,
+    std::printf("\n== monitor page alone, %.0f s at its own refresh rate (platform %s) ==\n", seconds,
                 qPrintable(QGuiApplication::platformName()));
     lumbrel::Bus bus;
     lumbrel::StateWriter writer(bus);
@@ -154,48 +212,138 @@ void bench_page(double seconds) {
 
     // Hidden first: what the program costs without the page.
     spin(1.0);
-    double c0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), w0 = wall_seconds();
-    spin(std::min(5.0, seconds));
-    const double hidden = (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - c0) / (wall_seconds() - w0) * 100.0;
+    const Use hidden = use_over(std::min(5.0, seconds));
 
     page.show();
     spin(3.0);  // first samples, first facts, first layout
     const double s0 = thread_cpu("zuvo-sysmon");
-    c0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
-    w0 = wall_seconds();
-    spin(seconds);
-    const double wall = wall_seconds() - w0;
-    const double all = (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - c0) / wall * 100.0;
+    const Use shown = use_over(seconds);
     const double s1 = thread_cpu("zuvo-sysmon");
-    const double sampling = (s0 >= 0 && s1 >= 0) ? (s1 - s0) / wall * 100.0 : -1;
+    const double sampling = (s0 >= 0 && s1 >= 0) ? (s1 - s0) / shown.wall * 100.0 : -1;
     page.hide();
 
-    std::printf("page hidden               : %.2f %% of one core\n", hidden);
-    std::printf("page shown, whole program : %.2f %% of one core\n", all);
+    print_use("page hidden", hidden);
+    print_use("page shown", shown);
     if (sampling >= 0) {
-        std::printf("  sampling thread         : %.2f %%\n", sampling);
-        std::printf("  GUI and the rest        : %.2f %%\n", all - sampling);
+        std::printf("  sampling thread                 : %.2f %%\n", sampling);
+        std::printf("  GUI and the rest of the program : %.2f %%\n", shown.share.self - sampling);
     }
-    std::printf("target (under 2 %%)        : %s\n", all < 2.0 ? "met" : "NOT met");
+    std::printf("target (under 2 %%, program and X server): %s\n", shown.total() < 2.0 ? "met" : "NOT met");
+}
+
+// The page inside the program's own main window, started as the program starts it.
+void bench_window(QApplication& app, double seconds) {
+    std::printf("\n== monitor page inside the main window, %.0f s each ==\n", seconds);
+    ovix::Modules& m = ovix::mod();
+    ovix::wire_live_session(m);
+    ovix::Started started = ovix::start_application(app, m, ovix::window_factory());
+    auto* window = qobject_cast<ovix::OVIXWindow*>(started.window);
+    if (!window) {
+        std::printf("the main window was not built\n");
+        return;
+    }
+    spin(5.0);  // start-up work, session connected
+    const Use home = use_over(seconds);
+    // A page that paints nothing on its own: the window's floor without the home animations.
+    window->_show_page(QStringLiteral("about"));
+    spin(2.0);
+    const Use still = use_over(seconds);
+    window->_show_page(QStringLiteral("monitor"));
+    spin(3.0);
+    const double s0 = thread_cpu("zuvo-sysmon");
+    const Use monitor = use_over(seconds);
+    const double s1 = thread_cpu("zuvo-sysmon");
+    print_use("window at rest, home page", home);
+    print_use("window on the about page", still);
+    print_use("window with the monitor page", monitor);
+    if (s0 >= 0 && s1 >= 0) std::printf("  sampling thread                 : %.2f %%\n", (s1 - s0) / monitor.wall * 100.0);
+    std::printf("the page's own cost (over about)  : %.2f %% of one core, with the X server %.2f %%\n",
+                monitor.share.self - still.share.self, monitor.total() - still.total());
+    std::printf("target (window with the page under 2 %%, program and X server): %s\n",
+                monitor.total() < 2.0 ? "met" : "NOT met");
+    started.window->close();
+    delete started.window;
+}
+
+int child(int argc, char** argv, double seconds, bool with_window, bool with_breakdown) {
+    if (with_window) ovix::prepare_web_views();
+    QApplication app(argc, argv);
+    skelda::load_fonts();
+    bench_sampler(seconds);
+    bench_page(seconds);
+    if (with_breakdown) breakdown(seconds);
+    if (with_window) bench_window(app, seconds);
+    std::fflush(stdout);
+    std::_Exit(0);  // the ending session threads are not waited for
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Nothing of the user's is read or written.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    QApplication app(argc, argv);
-    skelda::load_fonts();
     double seconds = 20.0;
-    for (const QString& a : app.arguments().mid(1)) {
+    bool is_child = false, offscreen = false, with_breakdown = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a = argv[i];
         bool number = false;
-        const double v = a.toDouble(&number);
+        const double v = QString::fromLatin1(a).toDouble(&number);
         if (number) seconds = std::max(2.0, v);
+        else if (a == "--child") is_child = true;
+        else if (a == "--offscreen") offscreen = true;
+        else if (a == "--breakdown") with_breakdown = true;
+        else if (a == "--x-pid" && i + 1 < argc) x_pid = QByteArray(argv[++i]).toLongLong();
     }
-    bench_sampler();
-    bench_page(seconds);
-    if (app.arguments().contains(QStringLiteral("--breakdown"))) breakdown(seconds);
-    return 0;
+    if (is_child) return child(argc, argv, seconds, !offscreen, with_breakdown);
+
+    // Nothing of the user's is read or written.
+    QTemporaryDir home, tmp;
+    QDir(home.path()).mkpath(QStringLiteral(".ovix"));
+    zuvo::write_file_atomic(home.path() + QStringLiteral("/.ovix/config.json"), "{\n  \"setup_asked\": true\n}");
+    if (offscreen) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        return child(argc, argv, seconds, false, with_breakdown);
+    }
+
+    QCoreApplication app(argc, argv);
+    zuvo_bench::PrivateXvfb x;
+    QString why;
+    if (!x.start(&why)) {
+        std::fprintf(stderr, "bench_sampler: %s (--offscreen runs without an X server)\n", qPrintable(why));
+        return 1;
+    }
+    zuvo::test::FakeLiveServer live(true);
+    zuvo::test::FakeHttpServer rest(false);
+    QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
+    env.insert("HOME", home.path());
+    env.insert("TMPDIR", tmp.path());
+    env.insert("DISPLAY", x.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ZUVO_NO_SPLASH", "1");
+    env.insert("GEMINI_API_KEY", "bench-key-42");
+
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{QString::number(seconds), "--child", "--x-pid", QString::number(x.pid())};
+    if (with_breakdown) args << "--breakdown";
+    p.start(QCoreApplication::applicationFilePath(), args);
+    p.waitForStarted(10000);
+    // Its figures pass through; the program's own console lines do not.
+    QByteArray pending;
+    auto pass = [&] {
+        pending += p.readAllStandardOutput();
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(nl + 1);
+            pending.remove(0, nl + 1);
+            if (!line.startsWith('[')) std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        }
+        std::fflush(stdout);
+    };
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(1000);
+        pass();
+    }
+    pass();
+    return p.exitCode();
 }

@@ -1,211 +1,153 @@
-// Start-up benchmark: time from process start to the first paint of the main window next to a
-// bare Qt window's, then the idle CPU and memory of each over a quiet period.
-//
-// The parent runs this program again as a child per measurement (so each child measures its
-// own process start), with a temporary HOME, an empty modules folder and a fake live server on
-// 127.0.0.1, so the window's session connects without leaving the machine.
+// Start-up benchmark: process start to the first paint of the main window, the CPU use at rest
+// after it (the process, its child processes such as the web engine's, and the X server), and
+// the peak memory of the process with its child processes, for
+//   - ZUVO: the real start path of the ovix program (module load with the real modules folder,
+//     key search, live-session wiring, application, start-up steps, main window), its session
+//     connected to a fake live server on 127.0.0.1 that says nothing;
+//   - bare: a plain Qt widgets program with a main window of the same size (bench_startup_bare,
+//     which links nothing of the project).
+// Each run is a new process on one private Xvfb, with a temporary home of a returning user (the
+// first-run set-up already offered). One warm-up run of each is not counted; the figures are
+// min / median / max over the runs that follow.
 #include <QApplication>
-#include <QEventLoop>
-#include <QFile>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <functional>
+#include <cstdlib>
+#include <map>
 #include <unistd.h>
-#include <vector>
 
-#include "startup/modules.h"
-#include "window/web_setup.h"
+#include "measure.h"
+#include "startup/direct_start.h"
 #include "window/window.h"
+#include "zuvo/files.h"
+#include "zuvo_bench/proc.h"
+#include "zuvo_test/fake_http.h"
 #include "zuvo_test/fake_live.h"
-#include "zuvo_test/test_ca.h"
+#include "zuvo_test/fake_services_env.h"
 
 namespace {
 
-qint64 mono_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+using zuvo_bench::Series;
+
+// The ZUVO child: the program's own direct start, with the measuring filter on its window.
+int zuvo_child(int argc, char** argv) {
+    const startup_bench::ChildArgs args = startup_bench::child_args(argc, argv);
+    ovix::set_window_factory([args] {
+        QWidget* w = new ovix::OVIXWindow();
+        new startup_bench::StartMeasure(w, args);
+        return w;
+    });
+    return ovix::direct_start(argc, argv);
 }
 
-// User plus system CPU time of this process, in seconds.
-double cpu_seconds() {
-    QFile f(QStringLiteral("/proc/self/stat"));
-    if (!f.open(QIODevice::ReadOnly)) return 0.0;
-    const QByteArray s = f.readAll();
-    const int close = s.lastIndexOf(')');
-    const QList<QByteArray> rest = s.mid(close + 2).split(' ');
-    // Fields after the command: state is field 3; utime 14 and stime 15.
-    if (rest.size() < 13) return 0.0;
-    const double ticks = rest[11].toDouble() + rest[12].toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
+using Figures = std::map<QByteArray, double>;
 
-// A "VmRSS"-style line of /proc/self/status, in kB.
-long status_kb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Notes the moment after the first paint of a top-level window has been flushed.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(QWidget* w) : w_(w) { w->installEventFilter(this); }
-    qint64 at = 0;
-    std::function<void()> on_paint;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == w_ && e->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            QTimer::singleShot(0, this, [this] {
-                at = mono_ns();
-                if (on_paint) on_paint();
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget* w_;
-    bool seen_ = false;
-};
-
-int child(int argc, char** argv, const QString& kind, qint64 t0, int idle_s) {
-    ovix::prepare_web_views();
-    QApplication app(argc, argv);
-    std::unique_ptr<QWidget> window;
-    if (kind == QLatin1String("window")) {
-        ovix::Modules& m = ovix::mod();
-        window = std::make_unique<ovix::OVIXWindow>(std::nullopt, &m);
-    } else {
-        window = std::make_unique<QWidget>();
-        window->setWindowTitle(QStringLiteral("bare"));
-        window->resize(1440, 880);
-    }
-    FirstPaint fp(window.get());
-    QEventLoop wait;
-    fp.on_paint = [&wait] { wait.quit(); };
-    QTimer::singleShot(60000, &wait, &QEventLoop::quit);
-    window->show();
-    wait.exec();
-    std::printf("paint_ms %.1f\n", fp.at ? double(fp.at - t0) / 1e6 : -1.0);
-    std::fflush(stdout);
-    if (idle_s > 0) {
-        // Let start-up work settle, then measure a quiet period in the event loop.
-        QEventLoop settle;
-        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
-        settle.exec();
-        const double c0 = cpu_seconds();
-        const qint64 w0 = mono_ns();
-        long rss_sum = 0, samples = 0, rss_max = 0;
-        QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, [&] {
-            const long r = status_kb("VmRSS:");
-            rss_sum += r;
-            rss_max = std::max(rss_max, r);
-            ++samples;
-        });
-        sampler.start(1000);
-        QEventLoop idle;
-        QTimer::singleShot(idle_s * 1000, &idle, &QEventLoop::quit);
-        idle.exec();
-        const double cpu = (cpu_seconds() - c0) / (double(mono_ns() - w0) / 1e9) * 100.0;
-        std::printf("idle_cpu_pct %.2f\nrss_avg_kb %ld\nrss_max_kb %ld\npeak_kb %ld\n", cpu,
-                    samples ? rss_sum / samples : 0, rss_max, status_kb("VmHWM:"));
-    }
-    std::fflush(stdout);
-    window->close();
-    window.reset();
-    std::_Exit(0);  // the ending session threads are not waited for
-}
-
-struct Result {
-    double paint_ms = -1;
-    double cpu = -1;
-    long rss_avg = 0, rss_max = 0, peak = 0;
-};
-
-Result run_child(const QString& self, const QString& kind, int idle_s, const QProcessEnvironment& env) {
+Figures run_child(const QString& program, const QStringList& extra, const QProcessEnvironment& base, int idle_s,
+                  qint64 x_pid) {
+    QTemporaryDir home, tmp;
+    QDir(home.path()).mkpath(QStringLiteral(".ovix"));
+    zuvo::write_file_atomic(home.path() + QStringLiteral("/.ovix/config.json"), "{\n  \"setup_asked\": true\n}");
+    QProcessEnvironment env = base;
+    env.insert("HOME", home.path());
+    env.insert("TMPDIR", tmp.path());
     QProcess p;
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const qint64 t0 = mono_ns();
-    p.start(self, {"--child", kind, "--t0", QString::number(t0), "--idle", QString::number(idle_s)});
-    p.waitForFinished(idle_s * 1000 + 90000);
-    Result r;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> kv = line.trimmed().split(' ');
-        if (kv.size() != 2) continue;
-        if (kv[0] == "paint_ms") r.paint_ms = kv[1].toDouble();
-        else if (kv[0] == "idle_cpu_pct") r.cpu = kv[1].toDouble();
-        else if (kv[0] == "rss_avg_kb") r.rss_avg = kv[1].toLong();
-        else if (kv[0] == "rss_max_kb") r.rss_max = kv[1].toLong();
-        else if (kv[0] == "peak_kb") r.peak = kv[1].toLong();
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    const qint64 t0 = zuvo_bench::mono_ns();
+    p.start(program, extra + QStringList{"--t0", QString::number(t0), "--idle", QString::number(idle_s), "--x-pid",
+                                         QString::number(x_pid)});
+    if (!p.waitForFinished(idle_s * 1000 + 120000)) {
+        p.kill();
+        p.waitForFinished(5000);
     }
-    return r;
+    Figures out;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("bench: ")) continue;
+        const QList<QByteArray> kv = line.mid(7).trimmed().split(' ');
+        if (kv.size() == 2) out[kv[0]] = kv[1].toDouble();
+    }
+    return out;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+int plugin_count(const QString& dir) {
+    return QDir(dir).entryList({"*.so", "*.dll", "*.dylib"}, QDir::Files).size();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString kind;
-    qint64 t0 = 0;
-    int idle_s = 10, runs = 5;
+    int runs = 5, idle_s = 10;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
-        if (a == "--child" && i + 1 < argc) kind = QString::fromLatin1(argv[++i]);
-        else if (a == "--t0" && i + 1 < argc) t0 = QByteArray(argv[++i]).toLongLong();
-        else if ((a == "--idle" || a == "--idle-seconds") && i + 1 < argc) idle_s = std::atoi(argv[++i]);
-        else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (a == "--child") return zuvo_child(argc, argv);
+        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if ((a == "--idle" || a == "--idle-seconds") && i + 1 < argc) idle_s = std::max(1, std::atoi(argv[++i]));
     }
-    if (!kind.isEmpty()) return child(argc, argv, kind, t0, idle_s);
 
     QCoreApplication app(argc, argv);
-    QTemporaryDir home, modules;
-    zuvo::test::FakeLiveServer server(true);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("ZUVO_MODULES_DIR", modules.path());
-    env.insert("ZUVO_ENDPOINT_GEMINI_LIVE", server.host());
-    env.insert("ZUVO_CA_FILE", QString::fromStdString(zuvo::test::test_ca().ca_cert));
+    zuvo_bench::PrivateXvfb x;
+    QString why;
+    if (!x.start(&why)) {
+        std::fprintf(stderr, "bench_startup: %s\n", qPrintable(why));
+        return 1;
+    }
+    zuvo::test::FakeLiveServer live(true);
+    zuvo::test::FakeHttpServer rest(false);
+    QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
+    env.insert("DISPLAY", x.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "bench-key-42");
-    env.insert("ZUVO_NO_SPLASH", "1");
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
-    const QString platform = env.value("QT_QPA_PLATFORM", env.contains("DISPLAY") ? "xcb" : "offscreen");
-    const QString self = QCoreApplication::applicationFilePath();
 
-    std::printf("startup benchmark (%d runs each, platform %s, %ld cores)\n", runs, qPrintable(platform),
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString modules = QCoreApplication::applicationDirPath() + QStringLiteral("/modules");
+    std::printf("startup benchmark: %d runs each after one warm-up, private Xvfb 1920x1080, %ld cores\n", runs,
                 sysconf(_SC_NPROCESSORS_ONLN));
-    std::vector<double> bare, window;
+    std::printf("  ZUVO: the ovix start path, real modules folder (%d plugins), session on a quiet fake live server\n",
+                plugin_count(modules));
+    std::printf("  bare: plain Qt widgets program, QMainWindow 1440x880, links nothing of the project\n");
+    std::printf("  idle: %d s, starting 3 s after the first paint\n\n", idle_s);
+    std::fflush(stdout);
+
+    const QString bare = QStringLiteral(ZUVO_BENCH_BARE);
+    run_child(bare, {}, env, 1, x.pid());
+    run_child(self, {"--child"}, env, 1, x.pid());
+    std::map<QByteArray, Series> b, z;
+    int lost = 0;
     for (int i = 0; i < runs; ++i) {
-        bare.push_back(run_child(self, "bare", 0, env).paint_ms);
-        window.push_back(run_child(self, "window", 0, env).paint_ms);
+        const Figures fb = run_child(bare, {}, env, idle_s, x.pid());
+        const Figures fz = run_child(self, {"--child"}, env, idle_s, x.pid());
+        for (const Figures* f : {&fb, &fz})
+            if (!f->count("idle_total_pct")) ++lost;
+        for (const auto& [k, v] : fb) b[k].add(v);
+        for (const auto& [k, v] : fz) z[k].add(v);
     }
-    auto range = [](const std::vector<double>& v) {
-        return QStringLiteral("median %1 ms (min %2, max %3)")
-            .arg(median(v), 0, 'f', 1)
-            .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 1)
-            .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 1);
+
+    struct Row {
+        const char* key;
+        const char* label;
+        int decimals;
     };
-    std::printf("process start -> first paint\n");
-    std::printf("  bare Qt window : %s\n", qPrintable(range(bare)));
-    std::printf("  ZUVO window    : %s\n", qPrintable(range(window)));
-    std::printf("idle over %d s (after start-up settles)\n", idle_s);
-    for (const char* k : {"bare", "window"}) {
-        const Result r = run_child(self, k, idle_s, env);
-        std::printf("  %-14s : CPU %.2f %%, RSS avg %ld kB, max %ld kB, peak %ld kB\n",
-                    k == QLatin1String("bare") ? "bare Qt window" : "ZUVO window", r.cpu, r.rss_avg, r.rss_max, r.peak);
+    const Row rows[] = {
+        {"paint_ms", "process start -> first paint (ms)", 1},
+        {"idle_main_pct", "idle CPU, main process (% of one core)", 2},
+        {"idle_children_pct", "idle CPU, child processes", 2},
+        {"idle_x_pct", "idle CPU, X server's share", 2},
+        {"idle_total_pct", "idle CPU, all three", 2},
+        {"peak_total_mib", "peak memory, process + child processes RSS (MiB)", 1},
+        {"peak_children_mib", "  of which child processes (MiB)", 1},
+        {"main_hwm_mib", "peak RSS of the main process alone (MiB)", 1},
+        {"children", "child processes at the end", 0},
+    };
+    for (const Row& r : rows) {
+        std::printf("%s\n", r.label);
+        std::printf("  bare Qt window : %s\n", qPrintable(b[r.key].text(r.decimals)));
+        std::printf("  ZUVO           : %s\n", qPrintable(z[r.key].text(r.decimals)));
+        const double bm = b[r.key].median(), zm = z[r.key].median();
+        if (bm > 0 && zm >= 0 && QByteArray(r.key) != "children") std::printf("  ratio of medians: %.2fx\n", zm / bm);
     }
+    if (lost) std::printf("\n%d runs ended before printing every figure\n", lost);
     return 0;
 }

@@ -1,21 +1,17 @@
 #include "zuvo/credentials.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <atomic>
+#include <memory>
 
-#ifdef ZUVO_HAVE_KEYCHAIN
-#include <qt5keychain/keychain.h>
-#endif
+#include "credential_backends.h"
 
 namespace zuvo::platform {
 
-QString FakeCredentialStore::read(const QString& target) {
+CredentialRead FakeCredentialStore::lookup(const QString& target) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fail_reads) return QString();
+    if (fail_reads) return {QString(), QStringLiteral("credential store refused the read")};
     auto it = entries.find(target);
-    return it == entries.end() ? QString() : it->second;
+    return {it == entries.end() ? QString() : it->second, QString()};
 }
 
 void FakeCredentialStore::write(const QString& target, const QString& secret) {
@@ -33,74 +29,30 @@ void FakeCredentialStore::remove(const QString& target) {
 
 namespace {
 
-constexpr const char* SERVICE = "ZUVO";
-
-class SystemCredentialStore : public CredentialStore {
+// A platform without a protected store: nothing is stored, and callers are told so.
+class NoCredentialStore : public CredentialStore {
 public:
-    QString read(const QString& target) override {
-#ifdef ZUVO_HAVE_KEYCHAIN
-        if (!QCoreApplication::instance()) return QString();
-        QKeychain::ReadPasswordJob job{QString::fromLatin1(SERVICE)};
-        job.setAutoDelete(false);
-        job.setKey(target);
-        if (!run(job)) return QString();
-        return job.textData();
-#else
-        Q_UNUSED(target);
-        return QString();
-#endif
-    }
-
-    void write(const QString& target, const QString& secret) override {
-#ifdef ZUVO_HAVE_KEYCHAIN
-        if (!QCoreApplication::instance()) throw CredentialError("credential store not available");
-        QKeychain::WritePasswordJob job{QString::fromLatin1(SERVICE)};
-        job.setAutoDelete(false);
-        job.setKey(target);
-        job.setTextData(secret);
-        if (!run(job)) throw CredentialError("credential store not available");
-#else
-        Q_UNUSED(target);
-        Q_UNUSED(secret);
-        throw CredentialError("credential store not available");
-#endif
-    }
-
-    void remove(const QString& target) override {
-#ifdef ZUVO_HAVE_KEYCHAIN
-        if (!QCoreApplication::instance()) throw CredentialError("credential store not available");
-        QKeychain::DeletePasswordJob job{QString::fromLatin1(SERVICE)};
-        job.setAutoDelete(false);
-        job.setKey(target);
-        if (!run(job)) throw CredentialError("credential store not available");
-#else
-        Q_UNUSED(target);
-        throw CredentialError("credential store not available");
-#endif
-    }
-
-private:
-#ifdef ZUVO_HAVE_KEYCHAIN
-    // Runs one keychain job to its end on a local loop; a store that never answers counts
-    // as unavailable after a few seconds.
-    static bool run(QKeychain::Job& job) {
-        QEventLoop loop;
-        bool finished = false;
-        QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] { finished = true; loop.quit(); });
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        job.start();
-        if (!finished) loop.exec();
-        return finished && job.error() == QKeychain::NoError;
-    }
-#endif
+    CredentialRead lookup(const QString&) override { return {QString(), QStringLiteral("no credential store on this system")}; }
+    void write(const QString&, const QString&) override { throw CredentialError("no credential store on this system"); }
+    void remove(const QString&) override { throw CredentialError("no credential store on this system"); }
 };
 
-SystemCredentialStore system_store;
-std::atomic<CredentialStore*> current{&system_store};
+CredentialStore& system_store() {
+    static const std::unique_ptr<CredentialStore> store = [] {
+        std::unique_ptr<CredentialStore> s = make_system_credential_store();
+        return s ? std::move(s) : std::unique_ptr<CredentialStore>(new NoCredentialStore());
+    }();
+    return *store;
+}
+
+std::atomic<CredentialStore*> current{nullptr};
 
 }  // namespace
 
-CredentialStore& credentials() { return *current.load(); }
-void set_credentials(CredentialStore* store) { current.store(store ? store : &system_store); }
+CredentialStore& credentials() {
+    CredentialStore* s = current.load();
+    return s ? *s : system_store();
+}
+void set_credentials(CredentialStore* store) { current.store(store); }
 
 }  // namespace zuvo::platform

@@ -104,4 +104,19 @@ EndOutcome FakeSystemQuery::end_process(qint64 pid, quint64 start_key, int) {
     return end_answer;
 }
 
+QString FakeSystemQuery::process_exe(qint64 pid) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    enter("process_exe");
+    const auto it = exes.find(pid);
+    if (it == exes.end()) throw SystemQueryError("no such process");
+    return it->second;
+}
+
+std::vector<QString> FakeSystemQuery::open_files(qint64 pid) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    enter("open_files");
+    const auto it = files.find(pid);
+    return it == files.end() ? std::vector<QString>() : it->second;
+}
+
 }  // namespace zuvo::platform

@@ -408,4 +408,34 @@ EndOutcome LinuxSystemQuery::end_process(qint64 pid, quint64 start_key, int grac
     return wait_gone(2000) ? EndOutcome{true, QString()} : EndOutcome{false, QStringLiteral("still running")};
 }
 
+QString LinuxSystemQuery::process_exe(qint64 pid) {
+    if (pid < 1) throw SystemQueryError("invalid process id");
+    const QString exe = QFile::symLinkTarget(proc_ + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/exe"));
+    if (exe.isEmpty()) throw SystemQueryError("cannot read the program of process " + std::to_string(pid));
+    QString path = exe;
+    if (path.endsWith(QStringLiteral(" (deleted)"))) path.chop(10);
+    return path;
+}
+
+std::vector<QString> LinuxSystemQuery::open_files(qint64 pid) {
+    if (pid < 1) throw SystemQueryError("invalid process id");
+    const QString dir = proc_ + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/fd");
+    QDir fd(dir);
+    if (!fd.exists() || !fd.isReadable()) throw SystemQueryError("cannot read the open files of process " + std::to_string(pid));
+    std::vector<std::pair<int, QString>> numbered;
+    for (const QString& n : fd.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int num = n.toInt(&ok);
+        if (!ok) continue;
+        const QString target = QFile::symLinkTarget(dir + QLatin1Char('/') + n);
+        if (!target.startsWith(QLatin1Char('/')) || target.endsWith(QStringLiteral(" (deleted)"))) continue;
+        if (!QFileInfo(target).isFile()) continue;
+        numbered.emplace_back(num, target);
+    }
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<QString> out;
+    for (auto& p : numbered) out.push_back(std::move(p.second));
+    return out;
+}
+
 }  // namespace zuvo::platform

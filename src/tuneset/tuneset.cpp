@@ -118,12 +118,20 @@ int clamp(const Json& v, int low, int high) {
     return int(r);
 }
 
-QString read_stored_key() {
+QString read_stored_key() { return read_stored_key(nullptr); }
+
+QString read_stored_key(QString* problem) {
+    zuvo::platform::CredentialRead r;
     try {
-        return zuvo::platform::credentials().read(QLatin1String(KEY_TARGET));
+        r = zuvo::platform::credentials().lookup(QLatin1String(KEY_TARGET));
+    } catch (const std::exception& e) {
+        r = {QString(), QString::fromUtf8(e.what())};
     } catch (...) {
-        return QString();
+        r = {QString(), QStringLiteral("credential store failed")};
     }
+    if (problem) *problem = r.problem;
+    if (!r.secret.isEmpty()) zuvo::register_secret(r.secret);
+    return r.secret;
 }
 
 void write_stored_key(const QString& key) {

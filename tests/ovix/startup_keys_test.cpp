@@ -146,6 +146,24 @@ TEST_F(StartupKeys, NoKeyAnywherePrintsNothing) {
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+TEST_F(StartupKeys, UnreadableStoreCountsAsNoKeySaysSoAndTheSearchGoesOn) {
+    zuvo::test::LogCapture log;
+    load();
+    EXPECT_EQ(ovix::stored_key_problem(), "") << "a store that answers has no problem";
+    home().keys().fail_reads = true;
+    home().keys().entries[QLatin1String(KEY_TARGET)] = "zk-unread-VVVV";
+    home().write(".ovix/config.json", R"({"api_key": "zk-file-WWWW"})");
+    load();
+    EXPECT_EQ(env(), "zk-file-WWWW");
+    EXPECT_EQ(ovix::stored_key_problem(), "credential store refused the read");
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_EQ(log.lines()[0], "[ENV] credential store not readable (credential store refused the read), no saved key this run");
+    // The environment key needs no store: an earlier problem is not carried over.
+    qputenv("GEMINI_API_KEY", "zk-env-XXXX");
+    load();
+    EXPECT_EQ(ovix::stored_key_problem(), "");
+}
+
 TEST_F(StartupKeys, LoadApiKeyReadsStoreThenOnlyApiKeyMember) {
     home().write(".ovix/config.json", R"({"gemini_api_key": "zk-gem-PPPP"})");
     EXPECT_EQ(ovix::_load_api_key(), "");

@@ -23,6 +23,7 @@
 #include "zuvo/text.h"
 #include "zuvo_test/fake_http.h"
 #include "zuvo_test/fake_live.h"
+#include "zuvo_test/fake_services_env.h"
 #include "zuvo_test/test_ca.h"
 #include "zuvo_test/wait.h"
 
@@ -117,7 +118,7 @@ TEST(StartupProgram, EveryPluginInTheModulesFolderLoadsWithItsApiInterface) {
     const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
     for (const QString& built : QStringLiteral(ZUVO_BUILT_PLUGINS).split(',', Qt::SkipEmptyParts))
         EXPECT_TRUE(files.count(built)) << built.toStdString() << " is built but not in the modules folder";
-    for (const QString n : {"prompt", "tools", "scribbard", "panecast"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
+    for (const QString n : {"prompt", "tools", "scribbard", "panecast", "sitehall", "dernwick"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
     for (const auto& [name, path] : files) {
         SCOPED_TRACE(name.toStdString());
         const QString iid = header_iid(name);
@@ -137,25 +138,17 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
 
     PrivateX x;
     ASSERT_TRUE(x.start()) << "Xvfb (package xvfb) is needed to start the program";
-    QTemporaryDir home, tmp;
+    QTemporaryDir home, tmp, features;
     zuvo::test::FakeLiveServer live(true);
     zuvo::test::FakeHttpServer rest(false);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Every service host of the shipped list points at a fake on this machine.
+    QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
     env.insert("HOME", home.path());
     env.insert("TMPDIR", tmp.path());
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "ZUVO_MODULES_DIR",
-                          "ZUVO_NO_SPLASH", "WAYLAND_DISPLAY", "XAUTHORITY"})
-        env.remove(v);
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "startup-key-QQ42");
-    env.insert("ZUVO_CA_FILE", QString::fromStdString(zuvo::test::test_ca().ca_cert));
-    // Every service host of the shipped list points at a fake on this machine.
-    Json hosts;
-    ASSERT_EQ(zuvo::read_json_file(QStringLiteral(ZUVO_ENDPOINTS_JSON), hosts), zuvo::StoreState::Ok);
-    for (auto it = hosts.begin(); it != hosts.end(); ++it)
-        env.insert("ZUVO_ENDPOINT_" + zuvo::qs(it.key()).toUpper(), QString::fromStdString(rest.base_url()));
-    env.insert("ZUVO_ENDPOINT_GEMINI_LIVE", live.host());
+    env.insert("ZUVO_TREVIX_ROOT", features.path());
 
     QProcess p;
     p.setProcessEnvironment(env);
@@ -183,6 +176,13 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     ASSERT_TRUE(built && !exited_early) << "the window was not built; console:\n" << out.toStdString();
     EXPECT_TRUE(warmed) << "no app index from the launcher's warm-up";
 
+    // A tool owner's plugin in the folder puts its own declarations into the session's setup.
+    const QByteArray setup = live.connections().front().setup;
+    if (present.count("quorvane")) {
+        for (const char* tool : {"\"file_merge\"", "\"window_arrange_side_by_side\"", "\"pdf_read_file\""})
+            EXPECT_TRUE(setup.contains(tool)) << tool << " missing from the setup";
+    }
+
     for (const QString& line : lines) {
         for (const FailureLine& f : FAILURE_LINES) {
             if (!line.startsWith(f.starts)) continue;
@@ -203,7 +203,34 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
             EXPECT_TRUE(lines.contains(text)) << text.toStdString() << "\nconsole:\n" << out.toStdString();
         }
     }
+    // The feature tools start with the window's worker: their root line and folders.
+    if (present.count("trevix")) {
+        EXPECT_TRUE(lines.contains("[KESMARFeatures v2] Root:" + features.path())) << out.toStdString();
+        EXPECT_TRUE(QFileInfo(features.path() + "/KESMAR_memory").isDir());
+    }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
+
+    // The tools of the deliverables present reach the model in the session's setup.
+    const Json msg = Json::parse(setup.constData(), nullptr, false);
+    std::set<std::string> tools;
+    if (msg.is_object() && msg.contains("setup") && msg["setup"].contains("tools"))
+        for (const Json& group : msg["setup"]["tools"])
+            for (const Json& d : group.value("functionDeclarations", Json::array())) tools.insert(d.value("name", ""));
+    const std::map<QString, std::vector<std::string>> TOOLS_OF = {
+        {"pelloway", {"find_and_send_file", "find_file", "wa_send_file", "wa_send_newest_file"}},
+    };
+    for (const auto& [name, names] : TOOLS_OF) {
+        if (!present.count(name)) continue;
+        for (const std::string& t : names) EXPECT_TRUE(tools.count(t)) << t << " of " << name.toStdString() << " is not declared";
+    }
+    // The productivity tools: set up in this home, declared to the model, started with the session.
+    if (present.count("dernwick")) {
+        for (const char* n : {"\"memory_search\"", "\"task_create\"", "\"task_list\"", "\"proactive_check\""})
+            EXPECT_TRUE(setup.contains(n)) << n;
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/memory/KESMAR_memory.db"));
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/tasks"));
+        EXPECT_TRUE(lines.contains("[OCR] Tesseract not found. Run: ocr_install() tool")) << "init_advanced ran";
+    }
 }
 
 }  // namespace

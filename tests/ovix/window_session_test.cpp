@@ -19,6 +19,7 @@
 #include "skelda/input_bar.h"
 #include "skelda/mode_bar.h"
 #include "skelda/status_bar.h"
+#include "startup/keys.h"
 #include "startup/persona.h"
 #include "tuneset/tuneset.h"
 #include "window_fixture.h"
@@ -159,6 +160,20 @@ TEST_F(WindowSession, KeyChange) {
     const QStringList c = chat();
     EXPECT_TRUE(c.contains("🔑 API key updated → reconnecting..."));
     EXPECT_TRUE(c.contains("✅ New mic/speaker active!"));
+}
+
+TEST_F(WindowSession, AnUnreadableCredentialStoreIsToldWhenNoKeyIsFound) {
+    qunsetenv("GEMINI_API_KEY");
+    home().keys().fail_reads = true;
+    build(false);
+    EXPECT_EQ(win->_API_KEY(), "");
+    EXPECT_EQ(chat().count("⚡ " + ovix::KEY_STORE_UNREADABLE_TEXT), 1) << chat().join('\n').toStdString();
+    win->close();
+    win.reset();
+    // With a key from elsewhere nothing is said.
+    qputenv("GEMINI_API_KEY", TEST_KEY);
+    build(false);
+    EXPECT_EQ(chat().count("⚡ " + ovix::KEY_STORE_UNREADABLE_TEXT), 0);
 }
 
 TEST_F(WindowSession, TypedTextReachesTheLiveSession) {

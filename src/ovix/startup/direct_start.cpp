@@ -119,13 +119,14 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
 }
 
 int direct_start(int argc, char** argv) {
-    Modules& m = mod();
+    // The device listing needs nothing of the load: it is looked for first.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--list-devices") == 0) {
             if (lister_slot()) lister_slot()();
             else list_audio_devices();
             return 0;
         }
+    Modules& m = mod();
     wire_live_session(m);
     prepare_web_views();
     QApplication app(argc, argv);

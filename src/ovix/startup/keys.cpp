@@ -24,9 +24,18 @@ using zuvo::Json;
 const QString KEY_KEPT_FOR_RUN_TEXT = QStringLiteral(
     "⚠️ API key sirf is session ke liye rakhi gayi — credential store ne save nahi kiya, agli baar phir daalni padegi.");
 
+const QString KEY_STORE_UNREADABLE_TEXT = QStringLiteral(
+    "Saved API key padh nahi paye — credential store locked hai ya mila nahi. Keyring unlock karke ZUVO "
+    "dobara kholo, ya Settings → API key mein key daalo.");
+
 namespace {
 
 const char* const ENV_KEY = "GEMINI_API_KEY";
+
+QString& store_problem() {
+    static QString p;
+    return p;
+}
 
 QString env_key() { return qEnvironmentVariable(ENV_KEY); }
 
@@ -105,8 +114,14 @@ void apply_env_file(const QString& path) {
 }
 
 void search(const QString& dir) {
-    // The credential store.
-    const QString stored = tuneset::read_stored_key();
+    // The credential store. One that cannot be read (locked, absent) counts as holding no key,
+    // and the user hears why.
+    QString problem;
+    const QString stored = tuneset::read_stored_key(&problem);
+    store_problem() = problem;
+    if (!problem.isEmpty())
+        zuvo::log_line(QStringLiteral("[ENV]"), QStringLiteral("credential store not readable (") +
+                                                    zuvo::scrub_secrets(problem) + QStringLiteral("), no saved key this run"));
     if (!stored.isEmpty()) {
         set_env_key(stored);
         return;
@@ -182,7 +197,10 @@ QString program_dir() {
 
 void load_env() { load_env(program_dir()); }
 
+QString stored_key_problem() { return store_problem(); }
+
 void load_env(const QString& dir) {
+    store_problem().clear();
     if (!env_key().isEmpty()) {
         zuvo::register_secret(env_key());
         return;

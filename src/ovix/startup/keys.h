@@ -17,6 +17,11 @@ QString program_dir();
 void load_env();
 void load_env(const QString& dir);
 
+// Why the key search could not read the credential store ("" when it could, or did not look),
+// and the text that tells the user a saved key could not be used.
+QString stored_key_problem();
+extern const QString KEY_STORE_UNREADABLE_TEXT;
+
 // The saved key (credential store, else the settings file's "api_key"), or empty.
 QString _load_api_key();
 

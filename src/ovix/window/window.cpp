@@ -32,6 +32,7 @@
 #include "skelda/status_bar.h"
 #include "skelda/theme.h"
 #include "startup/hooks.h"
+#include "startup/keys.h"
 #include "startup/modules.h"
 #include "tuneset/tuneset.h"
 #include "window/window_pages.h"
@@ -93,6 +94,8 @@ OVIXWindow::OVIXWindow(std::optional<QString> api_key, Modules* modules, const W
     });
 
     _build_ui();
+    // No key because the credential store could not be read: the user is told why.
+    if (m_.api_key().isEmpty() && !stored_key_problem().isEmpty()) _chat->add_warning(KEY_STORE_UNREADABLE_TEXT);
     _voice_state = QStringLiteral("standby");
     _screenread_until = 0.0;
     _init_parts();

@@ -85,6 +85,10 @@ public:
     // Ends the process `pid` if it is still the one with `start_key` (politely first, then
     // forcibly after `grace_ms`). Ids below 1 are refused.
     virtual EndOutcome end_process(qint64 pid, quint64 start_key, int grace_ms) = 0;
+    // The program file of a process, as a full path.
+    virtual QString process_exe(qint64 pid) = 0;
+    // The regular files a process holds open, in the order of its descriptors.
+    virtual std::vector<QString> open_files(qint64 pid) = 0;
 };
 
 // Reads the live machine; the roots let tests point it at fixture folders.
@@ -103,6 +107,8 @@ public:
     std::optional<ProcessInfo> process(qint64 pid) override;
     CpuFacts cpu_facts() override;
     EndOutcome end_process(qint64 pid, quint64 start_key, int grace_ms) override;
+    QString process_exe(qint64 pid) override;
+    std::vector<QString> open_files(qint64 pid) override;
 
 private:
     struct CpuTimes { double busy = 0, total = 0; };
@@ -118,7 +124,7 @@ private:
 
 // Scripted answers for tests. A query whose name ("cpu_percent", "memory", "disk_usage",
 // "battery", "boot_time", "pids", "net_counters", "processes", "process", "cpu_facts",
-// "end_process") is in `failing` throws SystemQueryError.
+// "end_process", "process_exe", "open_files") is in `failing` throws SystemQueryError.
 class FakeSystemQuery : public SystemQuery {
 public:
     double cpu_percent() override;
@@ -132,6 +138,8 @@ public:
     std::optional<ProcessInfo> process(qint64 pid) override;
     CpuFacts cpu_facts() override;
     EndOutcome end_process(qint64 pid, quint64 start_key, int grace_ms) override;
+    QString process_exe(qint64 pid) override;      // throws for a pid without an entry
+    std::vector<QString> open_files(qint64 pid) override;
 
     // Scripted state; guarded by lock() when changed while another thread queries.
     std::recursive_mutex& lock() { return mutex_; }
@@ -145,6 +153,8 @@ public:
     CpuFacts facts;
     std::set<QString> failing;
     EndOutcome end_answer{true, QString()};
+    std::map<qint64, QString> exes;                   // pid -> program file
+    std::map<qint64, std::vector<QString>> files;     // pid -> open files
 
     // What was asked.
     std::vector<QString> disk_paths;

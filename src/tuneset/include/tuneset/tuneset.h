@@ -29,6 +29,8 @@ void remove_(const QStringList& keys);                  // throws on failure
 int clamp(const Json& v, int low, int high);
 
 QString read_stored_key();                  // empty when none or unreadable
+// The same; `problem` gets why the store could not be read (locked, absent), "" when it answered.
+QString read_stored_key(QString* problem);
 void write_stored_key(const QString& key);  // throws zuvo::platform::CredentialError
 
 }  // namespace tuneset

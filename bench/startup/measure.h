@@ -1,0 +1,99 @@
+#pragma once
+// The measuring side of one start-up child, shared by the ZUVO start and the bare baseline:
+// the moment the window's first paint has been flushed (from the process start time the
+// parent passes), the peak memory of the process with its descendants until the quiet period,
+// and the CPU use of the process, of its descendants and of the X server over the quiet period.
+// Prints "bench: KEY VALUE" lines, then ends the process and its descendants.
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "zuvo_bench/proc.h"
+
+namespace startup_bench {
+
+struct ChildArgs {
+    qint64 t0_ns = 0;    // monotonic time the parent started this process
+    int idle_s = 10;     // length of the quiet period
+    int settle_ms = 3000;  // after the first paint, before the quiet period
+    qint64 x_pid = 0;    // the X server's process
+};
+
+inline ChildArgs child_args(int argc, char** argv) {
+    ChildArgs a;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray k = argv[i];
+        if (k == "--t0") a.t0_ns = QByteArray(argv[++i]).toLongLong();
+        else if (k == "--idle") a.idle_s = std::max(1, std::atoi(argv[++i]));
+        else if (k == "--settle-ms") a.settle_ms = std::max(0, std::atoi(argv[++i]));
+        else if (k == "--x-pid") a.x_pid = QByteArray(argv[++i]).toLongLong();
+    }
+    return a;
+}
+
+class StartMeasure : public QObject {
+public:
+    StartMeasure(QWidget* window, ChildArgs args) : QObject(window), w_(window), a_(args) {
+        window->installEventFilter(this);
+        sample();
+        QObject::connect(&sampler_, &QTimer::timeout, this, [this] { sample(); });
+        sampler_.start(200);
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == w_ && e->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            QTimer::singleShot(0, this, [this] { after_paint(); });  // once the frame is flushed
+        }
+        return false;
+    }
+
+private:
+    static void print(const char* key, double v) {
+        std::printf("bench: %s %.3f\n", key, v);
+        std::fflush(stdout);
+    }
+    void sample() {
+        const zuvo_bench::Rss r = zuvo_bench::rss_of(getpid());
+        if (r.total() > peak_.total()) peak_ = r;
+    }
+    void after_paint() {
+        print("paint_ms", double(zuvo_bench::mono_ns() - a_.t0_ns) / 1e6);
+        QTimer::singleShot(a_.settle_ms, this, [this] {
+            // The quiet period: no sampling of our own, one mark at each end.
+            sample();
+            sampler_.stop();
+            begin_ = zuvo_bench::cpu_mark(getpid(), a_.x_pid);
+            QTimer::singleShot(a_.idle_s * 1000, this, [this] { finish(); });
+        });
+    }
+    void finish() {
+        const zuvo_bench::CpuMark end = zuvo_bench::cpu_mark(getpid(), a_.x_pid);
+        sample();
+        const zuvo_bench::CpuShare s = zuvo_bench::cpu_share(begin_, end);
+        print("idle_main_pct", s.self);
+        print("idle_children_pct", s.children);
+        print("idle_x_pct", s.other);
+        print("idle_total_pct", s.self + s.children + std::max(0.0, s.other));
+        print("peak_total_mib", double(peak_.total()) / 1024.0);
+        print("peak_children_mib", double(peak_.children) / 1024.0);
+        print("main_hwm_mib", double(zuvo_bench::status_kb(getpid(), "VmHWM:")) / 1024.0);
+        print("children", double(end.children.size()));
+        // Helper processes (web engine) end with us; the session threads are not waited for.
+        for (const auto& c : end.children) ::kill(pid_t(c.first), SIGTERM);
+        std::_Exit(0);
+    }
+
+    QWidget* w_;
+    const ChildArgs a_;
+    QTimer sampler_;
+    bool painted_ = false;
+    zuvo_bench::Rss peak_;
+    zuvo_bench::CpuMark begin_;
+};
+
+}  // namespace startup_bench

@@ -1,0 +1,379 @@
+// Archive extraction (ZIP in process, tar with any compression in process, RAR and 7z through
+// 7-Zip) and ZIP compression.
+#include <QDir>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <functional>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "internal.h"
+#include "quorvane.h"
+#include "zuvo/files.h"
+#include "zuvo/program_runner.h"
+#include "zuvo/text.h"
+
+namespace quorvane {
+
+using zuvo::u8;
+
+namespace {
+
+std::mutex places_mutex;
+QStringList places_override;
+
+constexpr int kSevenZipTimeoutMs = 30 * 60 * 1000;
+
+QString zip_error_text(int code) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&ze));
+    zip_error_fini(&ze);
+    return text;
+}
+
+// A member name made safe: no drive, no leading separators, no "." or ".." parts.
+QString clean_member(const QString& raw) {
+    QString name = raw;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter()) name = name.mid(2);
+    QStringList parts;
+    for (const QString& p : name.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (p != QLatin1String(".") && p != QLatin1String("..")) parts << p;
+    return parts.join(QLatin1Char('/'));
+}
+
+bool inside(const QString& root, const QString& path) {
+    const QString r = QDir::cleanPath(root);
+    const QString p = QDir::cleanPath(path);
+    return p == r || p.startsWith(r + QLatin1Char('/'));
+}
+
+// A link at `link_path` pointing at `target` stays inside `root`.
+bool link_stays_inside(const QString& root, const QString& link_path, const QString& target) {
+    if (target.isEmpty()) return false;
+    const QString resolved = target.startsWith(QLatin1Char('/')) ? target : folder_part(link_path) + QLatin1Char('/') + target;
+    return inside(root, resolved);
+}
+
+// Parent folders made, and none of them leads outside the root through a link.
+void prepare_parent(const QString& root, const QString& path) {
+    const QString parent = folder_part(path);
+    if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
+        throw std::runtime_error("cannot create the folder '" + u8(parent) + "'");
+    const QString canon_root = QFileInfo(root).canonicalFilePath();
+    const QString canon_parent = QFileInfo(parent).canonicalFilePath();
+    if (canon_root.isEmpty() || !inside(canon_root, canon_parent))
+        throw std::runtime_error("member path leaves the destination: '" + u8(path) + "'");
+}
+
+void remove_existing(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir())) ::unlink(QFile::encodeName(path).constData());
+}
+
+void open_folder_or_throw(const QString& folder) {
+    if (!open_with_default(folder)) throw std::runtime_error("the folder could not be opened: '" + u8(folder) + "'");
+}
+
+int count_top_level(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+void extract_zip(const QString& archive, const QString& dest) {
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+    if (!z) throw std::runtime_error(u8(zip_error_text(err)));
+    struct Closer {
+        zip_t* z;
+        ~Closer() { zip_discard(z); }
+    } closer{z};
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* raw = zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw) throw std::runtime_error(zip_strerror(z));
+        const QString raw_name = QString::fromUtf8(raw);
+        const QString name = clean_member(raw_name);
+        if (name.isEmpty()) continue;
+        const QString path = dest + QLatin1Char('/') + name;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attr = 0;
+        zip_file_get_external_attributes(z, zip_uint64_t(i), 0, &opsys, &attr);
+        const mode_t mode = opsys == ZIP_OPSYS_UNIX ? mode_t(attr >> 16) : 0;
+        if (raw_name.endsWith(QLatin1Char('/')) || raw_name.endsWith(QLatin1Char('\\'))) {
+            prepare_parent(dest, path + QStringLiteral("/x"));
+            continue;
+        }
+        zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        if (!f) throw std::runtime_error(zip_strerror(z));
+        QByteArray link_target;
+        prepare_parent(dest, path);
+        remove_existing(path);
+        int out = -1;
+        if (!S_ISLNK(mode)) {
+            out = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (out < 0) {
+                const int e = errno;
+                zip_fclose(f);
+                throw std::runtime_error(std::string(std::strerror(e)) + ": '" + u8(path) + "'");
+            }
+        }
+        char buf[1 << 16];
+        for (;;) {
+            const zip_int64_t got = zip_fread(f, buf, sizeof buf);
+            if (got < 0) {
+                const std::string why = zip_file_strerror(f);
+                zip_fclose(f);
+                if (out >= 0) ::close(out);
+                throw std::runtime_error(why);
+            }
+            if (got == 0) break;
+            if (out < 0) {
+                link_target.append(buf, int(got));
+                continue;
+            }
+            if (::write(out, buf, size_t(got)) != got) {
+                const int e = errno;
+                zip_fclose(f);
+                ::close(out);
+                throw std::runtime_error(std::string(std::strerror(e)) + ": '" + u8(path) + "'");
+            }
+        }
+        zip_fclose(f);
+        if (out >= 0) {
+            if (mode & 0111) ::fchmod(out, 0755);
+            zip_stat_t st;
+            if (zip_stat_index(z, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME)) {
+                const struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
+                ::futimens(out, times);
+            }
+            ::close(out);
+        } else {
+            const QString target = QString::fromUtf8(link_target);
+            if (link_stays_inside(dest, path, target)) ::symlink(link_target.constData(), QFile::encodeName(path).constData());
+        }
+    }
+}
+
+void extract_tar(const QString& archive, const QString& dest) {
+    struct archive* in = archive_read_new();
+    struct archive* out = archive_write_disk_new();
+    struct Closer {
+        struct archive* in;
+        struct archive* out;
+        ~Closer() {
+            archive_read_free(in);
+            archive_write_free(out);
+        }
+    } closer{in, out};
+    archive_read_support_filter_all(in);
+    archive_read_support_format_tar(in);
+    archive_write_disk_set_options(out, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_UNLINK | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                            ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    auto fail = [](struct archive* a) {
+        const char* why = archive_error_string(a);
+        throw std::runtime_error(why ? why : "archive error");
+    };
+    if (archive_read_open_filename(in, QFile::encodeName(archive).constData(), 1 << 16) != ARCHIVE_OK) fail(in);
+    for (;;) {
+        archive_entry* e = nullptr;
+        const int r = archive_read_next_header(in, &e);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) fail(in);
+        const char* raw = archive_entry_pathname_utf8(e);
+        if (!raw) raw = archive_entry_pathname(e);
+        const QString name = clean_member(QString::fromUtf8(raw ? raw : ""));
+        if (name.isEmpty()) continue;
+        const QString path = dest + QLatin1Char('/') + name;
+        if (archive_entry_filetype(e) == AE_IFLNK) {
+            const char* t = archive_entry_symlink_utf8(e);
+            if (!t) t = archive_entry_symlink(e);
+            if (!link_stays_inside(dest, path, QString::fromUtf8(t ? t : ""))) continue;
+        }
+        if (const char* hard = archive_entry_hardlink(e)) {
+            const QString h = clean_member(QString::fromUtf8(hard));
+            if (h.isEmpty()) continue;
+            archive_entry_copy_hardlink(e, QFile::encodeName(dest + QLatin1Char('/') + h).constData());
+        }
+        const int type = archive_entry_filetype(e);
+        if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK && !archive_entry_hardlink(e)) continue;  // no devices or fifos
+        prepare_parent(dest, path);
+        archive_entry_copy_pathname(e, QFile::encodeName(path).constData());
+        archive_entry_set_perm(e, type == AE_IFDIR ? 0755 : (archive_entry_perm(e) & 0111 ? 0755 : 0644));
+        if (archive_write_header(out, e) < ARCHIVE_WARN) fail(out);
+        if (archive_entry_size(e) > 0 && type == AE_IFREG) {
+            const void* buf = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            for (;;) {
+                const int rr = archive_read_data_block(in, &buf, &size, &offset);
+                if (rr == ARCHIVE_EOF) break;
+                if (rr < ARCHIVE_WARN) fail(in);
+                if (archive_write_data_block(out, buf, size, offset) < ARCHIVE_WARN) fail(out);
+            }
+        }
+        if (archive_write_finish_entry(out) < ARCHIVE_WARN) fail(out);
+    }
+}
+
+void extract_7z(const QString& seven, const QString& archive, const QString& dest) {
+    zuvo::platform::RunOptions o;
+    o.program = seven;
+    o.args = QStringList{QStringLiteral("x"), archive, QStringLiteral("-o") + dest, QStringLiteral("-y")};
+    o.timeout_ms = kSevenZipTimeoutMs;
+    o.c_locale = true;
+    const auto r = zuvo::platform::program_runner().run(o);
+    if (!r.started) throw std::runtime_error("7-Zip could not be started: " + u8(seven));
+    if (r.timed_out) throw std::runtime_error("7-Zip did not finish within " + std::to_string(kSevenZipTimeoutMs / 60000) + " minutes");
+    if (r.exit_code != 0) {
+        QString why;
+        for (const QByteArray& stream : {r.err, r.out}) {
+            for (const QByteArray& line : stream.split('\n')) {
+                const QString l = QString::fromUtf8(line).trimmed();
+                if (l.startsWith(QStringLiteral("ERROR")) || l.contains(QStringLiteral("Error"))) {
+                    why = l;
+                    break;
+                }
+            }
+            if (!why.isEmpty()) break;
+        }
+        throw std::runtime_error("7-Zip failed (exit code " + std::to_string(r.exit_code) + ")" + (why.isEmpty() ? "" : ": " + u8(why)));
+    }
+}
+
+}  // namespace
+
+QStringList seven_zip_places() {
+    std::lock_guard<std::mutex> lock(places_mutex);
+    if (!places_override.isEmpty()) return places_override;
+    return {QStringLiteral("C:/Program Files/7-Zip/7z.exe"), QStringLiteral("C:/Program Files (x86)/7-Zip/7z.exe"),
+            QStringLiteral("/usr/bin/7z"), QStringLiteral("/usr/bin/7za"), QStringLiteral("/usr/bin/7zz")};
+}
+
+void set_7zip_places(const QStringList& places) {
+    std::lock_guard<std::mutex> lock(places_mutex);
+    places_override = places;
+}
+
+std::optional<QString> _find_7zip() {
+    for (const QString& p : seven_zip_places())
+        if (QFileInfo::exists(p)) return p;
+    return std::nullopt;
+}
+
+QString file_extract(const QString& archive_path, const QString& destination) {
+    const QString archive = _resolve_path(archive_path);
+    if (archive.isEmpty()) return QStringLiteral("❌ Archive nahi mila: ") + archive_path;
+    const QString kind = kind_text(archive);
+    QString dest = destination;
+    if (dest.isEmpty()) {
+        const QString name = final_name(archive);
+        dest = join_path(folder_part(archive), name.left(name.size() - kind.size()));
+    }
+    if (!QDir().mkpath(dest) || !QFileInfo(dest).isDir())
+        throw ToolError("cannot create the folder '" + u8(dest) + "'");
+    const QString root = QDir::cleanPath(QFileInfo(dest).absoluteFilePath());
+    try {
+        if (kind == QLatin1String(".zip")) {
+            extract_zip(archive, root);
+            const int count = count_top_level(root);
+            open_folder_or_throw(root);
+            return QStringLiteral("✅ ") + QString::number(count) + QStringLiteral(" files extract ho gayi: ") + dest;
+        }
+        if (kind == QLatin1String(".tar") || kind == QLatin1String(".gz") || kind == QLatin1String(".bz2") || kind == QLatin1String(".tgz")) {
+            extract_tar(archive, root);
+            open_folder_or_throw(root);
+            return QStringLiteral("✅ Extract ho gaya: ") + dest;
+        }
+        if (kind == QLatin1String(".rar") || kind == QLatin1String(".7z")) {
+            const auto seven = _find_7zip();
+            if (!seven) return QStringLiteral("❌ .rar/.7z ke liye 7-Zip install karo");
+            extract_7z(*seven, archive, dest);
+            open_folder_or_throw(root);
+            return QStringLiteral("✅ Extract ho gaya: ") + dest;
+        }
+        return QStringLiteral("❌ Format supported nahi: ") + kind;
+    } catch (const std::exception& e) {
+        return error_text(e);
+    }
+}
+
+QString file_compress(const QString& source, const QString& output_name, const QString& format) {
+    const QString src = _resolve_path(source);
+    if (src.isEmpty()) return QStringLiteral("❌ Source nahi mila: ") + source;
+    QString out = output_name.isEmpty() ? src + QLatin1Char('.') + format : output_name;
+    if (!out.endsWith(QLatin1Char('.') + format)) out += QLatin1Char('.') + format;
+    if (format != QLatin1String("zip")) return QStringLiteral("❌ Format ") + format + QStringLiteral(" ke liye 7-Zip use karo");
+    try {
+        const QString own = QDir::cleanPath(QFileInfo(out).absoluteFilePath());
+        int err = 0;
+        zip_t* z = zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        if (!z) throw std::runtime_error(u8(zip_error_text(err)) + ": '" + u8(out) + "'");
+        int added = 0;
+        auto add = [&](const QString& file, const QString& entry) {
+            ++added;
+            zip_source_t* s = zip_source_file(z, QFile::encodeName(file).constData(), 0, -1);
+            if (!s) throw std::runtime_error(std::string(zip_strerror(z)) + ": '" + u8(file) + "'");
+            const zip_int64_t idx = zip_file_add(z, entry.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (idx < 0) {
+                zip_source_free(s);
+                throw std::runtime_error(zip_strerror(z));
+            }
+            zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+        };
+        try {
+            const QFileInfo info(src);
+            if (info.isDir()) {
+                const QString base = folder_part(QDir::cleanPath(info.absoluteFilePath()));
+                const int cut = base == QLatin1String("/") ? 1 : base.size() + 1;
+                // Top down: a folder's files, then its sub-folders, in the file system's order.
+                std::function<void(const QString&)> walk = [&](const QString& folder) {
+                    const QFileInfoList entries =
+                        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+                    QStringList subs;
+                    for (const QFileInfo& e : entries) {
+                        if (e.isDir()) {
+                            if (!e.isSymLink()) subs << e.absoluteFilePath();
+                            continue;
+                        }
+                        const QString path = QDir::cleanPath(e.absoluteFilePath());
+                        if (path == own) continue;  // never the archive itself
+                        add(path, path.mid(cut));
+                    }
+                    for (const QString& s : subs) walk(s);
+                };
+                walk(QDir::cleanPath(info.absoluteFilePath()));
+            } else {
+                add(QDir::cleanPath(info.absoluteFilePath()), final_name(src));
+            }
+        } catch (...) {
+            zip_close(z);
+            throw;
+        }
+        if (zip_close(z) != 0) {
+            const std::string why = zip_strerror(z);
+            zip_discard(z);
+            throw std::runtime_error(why);
+        }
+        if (added == 0) {
+            // libzip writes no file for an empty archive; an empty ZIP is its end record alone.
+            QByteArray empty("PK\x05\x06", 4);
+            empty.append(18, '\0');
+            QString why;
+            if (!zuvo::write_file_atomic(out, empty, &why)) throw std::runtime_error(u8(why));
+        }
+        return QStringLiteral("✅ Compressed: ") + out + QStringLiteral(" (") + kb_text(QFileInfo(out).size()) + QStringLiteral(" KB)");
+    } catch (const std::exception& e) {
+        return error_text(e);
+    }
+}
+
+}  // namespace quorvane

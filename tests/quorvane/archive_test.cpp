@@ -1,0 +1,189 @@
+// Archive extraction (zip-slip, links, tar filters, 7-Zip) and compression read back by unzip.
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include "fixture.h"
+#include "zuvo/program_runner.h"
+
+namespace {
+
+using qtest::Json;
+using qtest::OfficeTest;
+
+class OpenRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toLocalFile(); }
+};
+
+class Archives : public OfficeTest {
+protected:
+    void SetUp() override {
+        OfficeTest::SetUp();
+        QDesktopServices::setUrlHandler("file", &opener, "open");
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler("file");
+        OfficeTest::TearDown();
+    }
+    // A ZIP with the given members; a member whose data starts with "->" is a link.
+    static void make_zip(const QString& path, const std::vector<std::pair<std::string, std::string>>& members) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        int err = 0;
+        zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_TRUE(z);
+        for (const auto& [name, data] : members) {
+            const bool link = data.rfind("->", 0) == 0;
+            const std::string body = link ? data.substr(2) : data;
+            char* copy = static_cast<char*>(malloc(body.size() + 1));
+            memcpy(copy, body.data(), body.size());
+            zip_source_t* s = zip_source_buffer(z, copy, body.size(), 1);
+            const zip_int64_t i = zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8);
+            ASSERT_GE(i, 0) << name;
+            if (link) zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16);
+        }
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    static int python(const QString& script) {
+        int status = -1;
+        run("python3", {"-c", script}, &status);
+        return status;
+    }
+    OpenRecorder opener;
+};
+
+TEST_F(Archives, ZipMembersStayInsideTheDestination) {
+    make_zip(work("in/data.zip"), {{"../evil.txt", "e"}, {"/abs.txt", "a"}, {"C:\\win\\w.txt", "w"}, {"sub/../../up.txt", "u"},
+                                   {"top/a.txt", "A"}, {"out-link", "->../../outside"}, {"abs-link", "->/etc/passwd"},
+                                   {"top/in-link", "->a.txt"}});
+    QDir().mkpath(work("in/data"));
+    write(work("in/data/before.txt"), "b");
+    EXPECT_EQ(text("file_extract", {{"archive_path", zuvo::u8(work("in/data.zip"))}}), "✅ 6 files extract ho gayi: " + work("in/data"));
+    EXPECT_EQ(read(work("in/data/evil.txt")), QByteArray("e"));
+    EXPECT_EQ(read(work("in/data/abs.txt")), QByteArray("a"));
+    EXPECT_EQ(read(work("in/data/win/w.txt")), QByteArray("w"));
+    EXPECT_EQ(read(work("in/data/sub/up.txt")), QByteArray("u"));
+    EXPECT_EQ(QFileInfo(work("in/data/top/in-link")).symLinkTarget(), work("in/data/top/a.txt"));
+    EXPECT_FALSE(QFileInfo(work("in/data/out-link")).isSymLink());
+    EXPECT_FALSE(QFileInfo(work("in/data/abs-link")).isSymLink());
+    EXPECT_FALSE(QFile::exists(work("evil.txt")));
+    EXPECT_FALSE(QFile::exists(work("in/evil.txt")));
+    EXPECT_EQ(opener.opened, QStringList{work("in/data")});
+}
+
+TEST_F(Archives, TarFiltersAndRefusedKinds) {
+    const QString make = QStringLiteral(
+        "import tarfile, io, sys\n"
+        "def add(t, name, data=b'', link=None):\n"
+        "    i = tarfile.TarInfo(name)\n"
+        "    if link is not None:\n"
+        "        i.type = tarfile.SYMTYPE; i.linkname = link; t.addfile(i)\n"
+        "    else:\n"
+        "        i.size = len(data); t.addfile(i, io.BytesIO(data))\n"
+        "for path, mode in [(sys.argv[1], 'w:gz'), (sys.argv[2], 'w:bz2')]:\n"
+        "    with tarfile.open(path, mode) as t:\n"
+        "        add(t, 'pics/a.txt', b'A'); add(t, '../escape.txt', b'E'); add(t, '/abs/b.txt', b'B')\n"
+        "        add(t, 'pics/out', link='../../../etc'); add(t, 'pics/ok', link='a.txt')\n");
+    int status = -1;
+    run("python3", {"-c", make, work("pics.TAR.GZ"), work("pics.tar.bz2")}, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text("file_extract", {{"archive_path", "pics.TAR.GZ"}}), "✅ Extract ho gaya: " + work("pics.TAR"));
+    EXPECT_EQ(read(work("pics.TAR/pics/a.txt")), QByteArray("A"));
+    EXPECT_EQ(read(work("pics.TAR/escape.txt")), QByteArray("E"));
+    EXPECT_EQ(read(work("pics.TAR/abs/b.txt")), QByteArray("B"));
+    EXPECT_TRUE(QFileInfo(work("pics.TAR/pics/ok")).isSymLink());
+    EXPECT_FALSE(QFileInfo(work("pics.TAR/pics/out")).isSymLink());
+    EXPECT_FALSE(QFile::exists(work("escape.txt")));
+    EXPECT_EQ(text("file_extract", {{"archive_path", "pics.tar.bz2"}, {"destination", "bz"}}), QStringLiteral("✅ Extract ho gaya: bz"));
+    EXPECT_EQ(read(work("bz/pics/a.txt")), QByteArray("A"));
+
+    write(work("x.tar.xz"), "not looked at");
+    EXPECT_EQ(text("file_extract", {{"archive_path", "x.tar.xz"}}), QStringLiteral("❌ Format supported nahi: .xz"));
+    EXPECT_TRUE(QFileInfo(work("x.tar")).isDir());
+    run("sh", {"-c", "printf 'plain log\\n' | gzip > '" + work("log.txt.gz") + "'"});
+    EXPECT_TRUE(text("file_extract", {{"archive_path", "log.txt.gz"}}).startsWith("❌ Error: "));
+    write(work("noext"), "x");
+    EXPECT_EQ(text("file_extract", {{"archive_path", "noext"}, {"destination", "d"}}), QStringLiteral("❌ Format supported nahi: "));
+    EXPECT_TRUE(call("file_extract", {{"archive_path", "noext"}}).failed) << "its default folder is the file itself";
+    EXPECT_EQ(text("file_extract", {{"archive_path", "missing.zip"}}), QStringLiteral("❌ Archive nahi mila: missing.zip"));
+}
+
+TEST_F(Archives, SevenZipGoodDamagedMissingAndTimedOut) {
+    write(work("src/s.txt"), "seven");
+    int status = -1;
+    run("7z", {"a", work("good.7z"), work("src/s.txt")}, &status);
+    ASSERT_EQ(status, 0) << "7z (p7zip-full) is needed";
+    EXPECT_EQ(text("file_extract", {{"archive_path", "good.7z"}}), "✅ Extract ho gaya: " + work("good"));
+    EXPECT_EQ(read(work("good/s.txt")), QByteArray("seven"));
+    QByteArray bad = read(work("good.7z"));
+    bad.replace(bad.size() / 2, 8, "XXXXXXXX");
+    write(work("bad.7z"), bad.left(bad.size() - 10));
+    EXPECT_TRUE(text("file_extract", {{"archive_path", "bad.7z"}}).startsWith("❌ Error: 7-Zip failed"));
+
+    quorvane::set_7zip_places({"/no/such/7z"});
+    EXPECT_EQ(text("file_extract", {{"archive_path", "good.7z"}, {"destination", "x"}}), QStringLiteral("❌ .rar/.7z ke liye 7-Zip install karo"));
+
+    zuvo::platform::FakeProgramRunner fake;
+    const QString seven = write(work("bin/7z"), "#!");
+    quorvane::set_7zip_places({seven});
+    zuvo::platform::ProgramOutcome slow;
+    slow.started = true;
+    slow.timed_out = true;
+    fake.install("7z");
+    fake.script("7z", {}, slow);
+    zuvo::platform::set_program_runner(&fake);
+    write(work("r.rar"), "rar");
+    const QString answer = text("file_extract", {{"archive_path", "r.rar"}});
+    zuvo::platform::set_program_runner(nullptr);
+    EXPECT_TRUE(answer.startsWith("❌ Error: 7-Zip did not finish")) << answer.toStdString();
+    ASSERT_EQ(fake.calls().size(), 1u);
+    const auto c = fake.calls()[0];
+    EXPECT_EQ(c.args, (QStringList{"x", work("r.rar"), "-o" + work("r"), "-y"}));
+    EXPECT_FALSE(c.stdin_data.has_value()) << "standard input closed";
+    EXPECT_GT(c.timeout_ms, 0);
+}
+
+TEST_F(Archives, CompressLayoutReadBackByUnzip) {
+    write(work("Photos/a.txt"), "a");
+    write(work("Photos/.hidden"), "h");
+    write(work("Photos/2024/b.jpg"), QByteArray(3000, 'b'));
+    QDir().mkpath(work("Photos/empty"));
+    const QString answer = text("file_compress", {{"source", "Photos"}});
+    const QString zip = work("Photos.zip");
+    EXPECT_EQ(answer, "✅ Compressed: " + zip + " (" + quorvane::kb_text(QFileInfo(zip).size()) + " KB)");
+    QStringList entries = QString::fromUtf8(run("unzip", {"-Z1", zip})).split('\n', Qt::SkipEmptyParts);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{"Photos/.hidden", "Photos/2024/b.jpg", "Photos/a.txt"}));
+    int status = -1;
+    run("unzip", {"-tq", zip}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(text("file_compress", {{"source", "Photos"}}).startsWith("✅ Compressed: ")) << "a second call replaces it";
+
+    // An archive inside the source never packs itself.
+    text("file_compress", {{"source", "Photos"}, {"output_name", zuvo::u8(work("Photos/self"))}});
+    text("file_compress", {{"source", "Photos"}, {"output_name", zuvo::u8(work("Photos/self"))}});
+    entries = QString::fromUtf8(run("unzip", {"-Z1", work("Photos/self.zip")})).split('\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(entries.contains("Photos/self.zip")) << entries.join(",").toStdString();
+
+    write(home().file("Desktop/report.docx"), "r");
+    EXPECT_TRUE(text("file_compress", {{"source", "report.docx"}, {"output_name", "backup.ZIP"}}).contains(QStringLiteral("backup.ZIP.zip")));
+    EXPECT_EQ(QString::fromUtf8(run("unzip", {"-Z1", work("backup.ZIP.zip")})).trimmed(), QStringLiteral("report.docx"));
+    for (const char* f : {"ZIP", "7z"}) {
+        EXPECT_EQ(text("file_compress", {{"source", "Photos"}, {"output_name", "other"}, {"format", f}}),
+                  QStringLiteral("❌ Format ") + f + " ke liye 7-Zip use karo");
+        EXPECT_FALSE(QFile::exists(work(QStringLiteral("other.") + f)));
+    }
+    QDir().mkpath(work("hollow"));
+    EXPECT_TRUE(text("file_compress", {{"source", "hollow"}}).startsWith("✅ Compressed: "));
+    run("unzip", {"-tq", work("hollow.zip")}, &status);
+    EXPECT_NE(status, 2) << "an empty archive is a ZIP too";
+}
+
+}  // namespace
+
+#include "archive_test.moc"
