@@ -5,8 +5,7 @@
 include_guard(GLOBAL)
 
 # Deliverables whose plugin lands with a later change; they may stay library-only until then.
-# sitehall: its plugin comes with the publishing half.
-set(ZUVO_PLUGIN_PENDING sitehall)
+set(ZUVO_PLUGIN_PENDING)  # none: every deliverable's plugin has landed
 
 function(_zuvo_all_targets dir out)
   get_property(t DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
