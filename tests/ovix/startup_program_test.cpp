@@ -207,9 +207,9 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
 
     // The productivity tools: set up in this home, declared to the model, started with the session.
     if (present.count("dernwick")) {
-        const QByteArray setup = live.connections().front().setup;
+        const QByteArray sent = live.connections().front().setup;
         for (const char* n : {"\"memory_search\"", "\"task_create\"", "\"task_list\"", "\"proactive_check\""})
-            EXPECT_TRUE(setup.contains(n)) << n;
+            EXPECT_TRUE(sent.contains(n)) << n;
         EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/memory/KESMAR_memory.db"));
         EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/tasks"));
         // The engine look-up at load decides whether init_advanced names the missing engine.
@@ -218,7 +218,6 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     }
 
     // The tools of the deliverables present reach the model in the session's setup.
-    const QByteArray setup = live.connections().front().setup;
     const Json msg = Json::parse(setup.constData(), nullptr, false);
     std::set<std::string> tools;
     if (msg.is_object() && msg.contains("setup") && msg["setup"].contains("tools"))

@@ -252,9 +252,9 @@ QString check_ocr_status() {
 // ---- capture ----
 
 ScreenSource& screen_source() {
-    static QtScreenSource qt;
+    static auto* qt = new QtScreenSource;  // the watcher may use it while the process ends
     ScreenSource* s = installed_source.load();
-    return s ? *s : qt;
+    return s ? *s : *qt;
 }
 
 void set_screen_source(ScreenSource* source) { installed_source.store(source); }

@@ -34,7 +34,7 @@ struct Rule {
 };
 
 const std::vector<Rule>& rules() {
-    static const std::vector<Rule> r = {
+    static const auto* r = new std::vector<Rule>{  // read by a watcher that may outlive statics
         {{"error", "exception", "traceback", "crash", "failed"},
          "🔴 Error dikh raha hai! 'Is error ko debug karo' bol do — main fix kar dungi!"},
         {{"form", "register", "signup", "apply", "login", "checkout"},
@@ -50,7 +50,7 @@ const std::vector<Rule>& rules() {
         {{"whatsapp"}, "💬 WhatsApp khula hai — 'reply draft karo' bol do, main likh dungi!"},
         {{"task manager"}, "⚙️ Task Manager khula — 'heavy processes band karo' bol do!"},
     };
-    return r;
+    return *r;
 }
 
 QString md5_hex(const QByteArray& bytes) {
