@@ -7,6 +7,7 @@
 #include "dernwick/module.h"
 #include "dernwick/tasks.h"
 #include "zuvo/clock.h"
+#include "zuvo/program_runner.h"
 #include "zuvo/reminders.h"
 #include "zuvo_test/temp_home.h"
 
@@ -53,12 +54,21 @@ protected:
     zuvo::platform::FakeReminderScheduler reminders_;
 };
 
+// The load set-up runs with a fake runner on which no OCR engine is installed.
 class ModuleTest : public TaskTest {
 protected:
     void SetUp() override {
         TaskTest::SetUp();
+        qunsetenv("LOCALAPPDATA");
+        qunsetenv("USERPROFILE");
+        zuvo::platform::set_program_runner(&runner_);
         dernwick::load_setup();
     }
+    void TearDown() override {
+        zuvo::platform::set_program_runner(nullptr);
+        TaskTest::TearDown();
+    }
+    zuvo::platform::FakeProgramRunner runner_;
     // Moves the clock on, so that every write has a later time stamp than the one before.
     void tick(double seconds = 1) { clock_.now += seconds; }
 };

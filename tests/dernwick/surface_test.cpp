@@ -191,8 +191,9 @@ TEST_F(Dispatch, DatabaseErrorsOfTheToolsGoToFailed) {
     EXPECT_THROW(call_tool(QStringLiteral("memory_list_facts"), Json::object()), MemoryError);
 }
 
-TEST_F(Dispatch, LaterToolsAnswerThatTheyAreNotHereYet) {
-    EXPECT_EQ(call("read_screen", "{}").done, QStringLiteral("⚠️ read_screen abhi available nahi hai"));
+TEST_F(Dispatch, ScreenToolsAreReachedAndBoundLikeTheRest) {
+    EXPECT_EQ(call("read_screen", "{}").done, QStringLiteral("❌ Tesseract OCR install nahi hai.\nKESMAR se bolo: 'OCR install karo'\n"
+                                                             "Ya manually: winget install UB-Mannheim.TesseractOCR"));
     EXPECT_EQ(call("debug_apply_fix", "{}").failed,
               QStringLiteral("debug_apply_fix() missing 2 required arguments: 'file_path' and 'fixed_code'"));
 }

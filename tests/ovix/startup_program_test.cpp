@@ -131,7 +131,8 @@ TEST(StartupProgram, EveryPluginInTheModulesFolderLoadsWithItsApiInterface) {
     const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
     for (const QString& built : QStringLiteral(ZUVO_BUILT_PLUGINS).split(',', Qt::SkipEmptyParts))
         EXPECT_TRUE(files.count(built)) << built.toStdString() << " is built but not in the modules folder";
-    for (const QString n : {"prompt", "tools", "scribbard", "panecast", "sitehall", "dernwick"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
+    for (const QString n : {"prompt", "tools", "scribbard", "panecast", "sitehall", "dernwick"})
+        EXPECT_TRUE(files.count(n)) << n.toStdString();
     for (const auto& [name, path] : files) {
         SCOPED_TRACE(name.toStdString());
         const QString iid = header_iid(name);
@@ -223,6 +224,18 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
 
+    // The productivity tools: set up in this home, declared to the model, started with the session.
+    if (present.count("dernwick")) {
+        const QByteArray sent = live.connections().front().setup;
+        for (const char* n : {"\"memory_search\"", "\"task_create\"", "\"task_list\"", "\"proactive_check\""})
+            EXPECT_TRUE(sent.contains(n)) << n;
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/memory/KESMAR_memory.db"));
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/tasks"));
+        // The engine look-up at load decides whether init_advanced names the missing engine.
+        const bool engine = !QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty();
+        EXPECT_EQ(lines.contains("[OCR] Tesseract not found. Run: ocr_install() tool"), !engine);
+    }
+
     // The tools of the deliverables present reach the model in the session's setup.
     const Json msg = Json::parse(setup.constData(), nullptr, false);
     std::set<std::string> tools;
@@ -235,14 +248,6 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     for (const auto& [name, names] : TOOLS_OF) {
         if (!present.count(name)) continue;
         for (const std::string& t : names) EXPECT_TRUE(tools.count(t)) << t << " of " << name.toStdString() << " is not declared";
-    }
-    // The productivity tools: set up in this home, declared to the model, started with the session.
-    if (present.count("dernwick")) {
-        for (const char* n : {"\"memory_search\"", "\"task_create\"", "\"task_list\"", "\"proactive_check\""})
-            EXPECT_TRUE(setup.contains(n)) << n;
-        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/memory/KESMAR_memory.db"));
-        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/tasks"));
-        EXPECT_TRUE(lines.contains("[OCR] Tesseract not found. Run: ocr_install() tool")) << "init_advanced ran";
     }
 }
 

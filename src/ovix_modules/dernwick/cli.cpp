@@ -1,7 +1,9 @@
 // dernwick-cli TOOL 'JSON': runs one productivity tool call and prints its text; a thrown
 // error goes to standard error with exit code 1. dernwick-cli --decls prints the declarations.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <memory>
 
 #include "dernwick/module.h"
 #include "dernwick/surface.h"
@@ -19,8 +21,13 @@ void print(FILE* to, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    // With a display the screen tools can grab it; without one they answer that they cannot.
+    std::unique_ptr<QCoreApplication> app;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList args = app->arguments().mid(1);
     if (args.value(0) == QLatin1String("--decls")) {
         print(stdout, zuvo::json_dumps_indented(dernwick::ADVANCED_TOOL_DECLARATIONS(), 2, false));
         return 0;

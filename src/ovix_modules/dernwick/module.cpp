@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "dernwick/memory.h"
+#include "dernwick/screen.h"
 #include "dernwick/tasks.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
@@ -44,7 +45,7 @@ Facilities probe() {
     }
     const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     f.HAS_SCREEN_CAPTURE = gui && QGuiApplication::primaryScreen();
-    f.HAS_ARRAYS = false;   // no numeric-array library in this build
+    f.HAS_ARRAYS = true;    // OpenCV
     return f;
 }
 
@@ -53,6 +54,11 @@ Facilities probe() {
 Facilities facilities() {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().facilities;
+}
+
+void set_facilities(const Facilities& f) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().facilities = f;
 }
 
 bool HAS_TESS() {
@@ -76,6 +82,11 @@ QString _GEMINI_API_KEY() {
     return state().api_key;
 }
 
+void _set_api_key(const QString& key) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().api_key = key;
+}
+
 SuggestionCb _suggestion_cb() {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().suggestion_cb;
@@ -94,6 +105,7 @@ void load_setup() {
         state().has_tess = false;
         state().tess_cmd.clear();
     }
+    _setup_tesseract();
     for (const QString& dir : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR(), DEBUG_DIR()})
         if (!QDir().mkpath(dir)) throw std::runtime_error(zuvo::u8(QStringLiteral("cannot create the folder ") + dir));
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(zuvo::clock().wall() * 1000.0), Qt::LocalTime);
@@ -114,6 +126,8 @@ void init_advanced(const QString& api_key, SuggestionCb suggestion_cb) {
         if (suggestion_cb) state().suggestion_cb = std::move(suggestion_cb);
     }
     _init_db();
+    _ensure_imaging();
+    _ensure_ocr_binding();
     if (!HAS_TESS()) zuvo::log_line(QStringLiteral("[OCR]"), QStringLiteral("Tesseract not found. Run: ocr_install() tool"));
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "dernwick/memory.h"
+#include "dernwick/screen.h"
 #include "dernwick/task_tools.h"
 #include "zuvo/async.h"
 #include "zuvo/text.h"
@@ -28,12 +29,6 @@ Param text(const char* name, const char* fallback) { return Param(name, ArgType:
 Param whole(const char* name, int fallback) { return Param(name, ArgType::Integer, fallback); }
 Param truth(const char* name, bool fallback) { return Param(name, ArgType::Boolean, fallback); }
 
-// The tools that come with the screen, OCR, debugging and proactive set.
-std::function<QString(const BoundArgs&)> not_built(const char* name) {
-    const QString text = QStringLiteral("⚠️ ") + QLatin1String(name) + QStringLiteral(" abhi available nahi hai");
-    return [text](const BoundArgs&) { return text; };
-}
-
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         {"memory_search", "Purani conversations mein search karo. 'Pichli baar tune X ke baare mein kya kaha'",
@@ -53,12 +48,12 @@ const std::vector<Row>& rows() {
          [](const BoundArgs& a) { return memory_clear(a.text("confirm")); }},
         {"ocr_install",
          "Tesseract OCR install karo automatically — screen read karne ke liye zaroori. 'OCR install karo' bole toh use karo.",
-         {}, {}, not_built("ocr_install")},
+         {}, {}, [](const BoundArgs&) { return ocr_install(); }},
         {"check_ocr_status", "OCR ka status check karo — Tesseract installed hai ya nahi, kya packages missing hain", {}, {},
-         not_built("check_ocr_status")},
+         [](const BoundArgs&) { return check_ocr_status(); }},
         {"read_screen", "Screen pe jo text dikh raha hai wo padho. region: full/top/bottom/left/right/center",
-         {text("region", "full")}, {}, not_built("read_screen")},
-        {"read_active_window", "Active window ka poora text padho", {}, {}, not_built("read_active_window")},
+         {text("region", "full")}, {}, [](const BoundArgs& a) { return read_screen(a.text("region")); }},
+        {"read_active_window", "Active window ka poora text padho", {}, {}, [](const BoundArgs&) { return read_active_window(); }},
         {"task_create", "Task banao. 'Kal 3 baje doctor appointment' → task + reminder. platform: local/notion/trello",
          {text("title"), text("description", ""), text("due", ""), text("priority", "normal"), text("platform", "local")},
          {"title"},
@@ -81,18 +76,20 @@ const std::vector<Row>& rows() {
          }},
         // The last letter of "dhoondhо" is a Cyrillic o.
         {"debug_screenshot", "Screen screenshot lo aur errors dhoondh\u043e. 'Is error ko dekho' type commands ke liye",
-         {text("save_path", "")}, {}, not_built("debug_screenshot")},
+         {text("save_path", "")}, {}, [](const BoundArgs& a) { return debug_screenshot(a.text("save_path")); }},
         {"debug_error", "Error analyze karo aur fix suggest karo. error_text paste karo ya take_screenshot=true",
-         {text("error_text", ""), text("file_path", ""), truth("take_screenshot", true)}, {}, not_built("debug_error")},
+         {text("error_text", ""), text("file_path", ""), truth("take_screenshot", true)}, {}, [](const BoundArgs& a) { return debug_error(a.text("error_text"), a.text("file_path"), a.boolean("take_screenshot")); }},
         {"debug_apply_fix", "Fix file mein apply karo. Backup automatic ban jaati hai. VS Code mein khulta hai.",
          {text("file_path"), text("fixed_code"), text("original_code", ""), truth("open_vscode", true)},
-         {"file_path", "fixed_code"}, not_built("debug_apply_fix")},
+         {"file_path", "fixed_code"}, [](const BoundArgs& a) {
+             return debug_apply_fix(a.text("file_path"), a.text("fixed_code"), a.text("original_code"), a.boolean("open_vscode"));
+         }},
         {"debug_run_and_check", "Code run karo — error aaye toh auto-analyze karo", {text("file_path")}, {"file_path"},
-         not_built("debug_run_and_check")},
+         [](const BoundArgs& a) { return debug_run_and_check(a.text("file_path")); }},
         {"proactive_on", "Proactive mode ON — KESMAR screen dekhegi aur help offer karegi", {}, {},
-         not_built("proactive_on")},
-        {"proactive_off", "Proactive mode OFF", {}, {}, not_built("proactive_off")},
-        {"proactive_check", "Abhi screen dekho aur suggestion do", {}, {}, not_built("proactive_check")},
+         [](const BoundArgs&) { return proactive_on(); }},
+        {"proactive_off", "Proactive mode OFF", {}, {}, [](const BoundArgs&) { return proactive_off(); }},
+        {"proactive_check", "Abhi screen dekho aur suggestion do", {}, {}, [](const BoundArgs&) { return proactive_check(); }},
     };
     return table;
 }
