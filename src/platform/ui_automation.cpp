@@ -47,6 +47,11 @@ void NoUiAutomation::set_focus(ElementId) { fail(); }
 void NoUiAutomation::set_value(ElementId, const QString&) { fail(); }
 void NoUiAutomation::set_edit_text(ElementId, const QString&) { fail(); }
 qint64 NoUiAutomation::send_message(WindowId, quint32, quint64, qint64) { fail(); }
+void NoUiAutomation::click(ElementId) { fail(); }
+void NoUiAutomation::expand(ElementId) { fail(); }
+void NoUiAutomation::collapse(ElementId) { fail(); }
+QStringList NoUiAutomation::items(ElementId) { fail(); }
+void NoUiAutomation::select_item(ElementId, int) { fail(); }
 
 // ---- fake --------------------------------------------------------------------------------
 
@@ -87,7 +92,7 @@ std::vector<ElementId> FakeUiAutomation::descendants(ElementId root, const QStri
     enter("descendants");
     std::vector<ElementId> out;
     for (const Control& c : controls_)
-        if (c.window == root && c.type == control_type) out.push_back(c.id);
+        if (c.window == root && (control_type.isEmpty() || c.type == control_type)) out.push_back(c.id);
     return out;
 }
 
@@ -126,6 +131,13 @@ WindowId FakeUiAutomation::native_window(ElementId e) {
 void FakeUiAutomation::set_focus(ElementId e) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     enter("set_focus");
+    // A window's own view takes the focus as the window does.
+    bool is_control = false;
+    for (const Control& c : controls_) is_control = is_control || c.id == e;
+    if (!is_control) {
+        for (const Control& c : controls_)
+            if (c.window == e) return;
+    }
     Control& target = get(e);
     for (Control& c : controls_)
         if (c.window == target.window) c.focused = c.id == e;
@@ -173,6 +185,47 @@ qint64 FakeUiAutomation::send_message(WindowId window, quint32 message, quint64 
 void FakeUiAutomation::receive(Control& c, Takes how, const QString& text) {
     if (!c.text) c.text = QString();
     *c.text += folded(how, text);
+}
+
+void FakeUiAutomation::click(ElementId e) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    enter("click");
+    ++get(e).clicks;
+    acts_.push_back({QStringLiteral("click"), e, -1});
+}
+
+void FakeUiAutomation::expand(ElementId e) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    enter("expand");
+    get(e).expanded = true;
+    acts_.push_back({QStringLiteral("expand"), e, -1});
+}
+
+void FakeUiAutomation::collapse(ElementId e) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    enter("collapse");
+    get(e).expanded = false;
+    acts_.push_back({QStringLiteral("collapse"), e, -1});
+}
+
+QStringList FakeUiAutomation::items(ElementId e) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    enter("items");
+    return get(e).items;
+}
+
+void FakeUiAutomation::select_item(ElementId e, int index) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    enter("select_item");
+    Control& c = get(e);
+    if (index < 0 || index >= c.items.size()) throw UiAutomationError("no such item");
+    c.selected = index;
+    acts_.push_back({QStringLiteral("select_item"), e, index});
+}
+
+std::vector<FakeUiAutomation::Act> FakeUiAutomation::acts() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return acts_;
 }
 
 ElementId FakeUiAutomation::add(const Control& c) {

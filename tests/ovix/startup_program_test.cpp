@@ -19,6 +19,7 @@
 #include <set>
 
 #include "zuvo/files.h"
+#include "zuvo/window_system.h"
 #include "zuvo/json.h"
 #include "zuvo/text.h"
 #include "zuvo_test/fake_http.h"
@@ -114,11 +115,23 @@ private:
     QString display_;
 };
 
+// The program's environment: a temporary home, the private display, every host at a fake.
+QProcessEnvironment program_env(const QTemporaryDir& home, const QTemporaryDir& tmp, const PrivateX& x,
+                                zuvo::test::FakeLiveServer& live, zuvo::test::FakeHttpServer& rest) {
+    QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
+    env.insert("HOME", home.path());
+    env.insert("TMPDIR", tmp.path());
+    env.insert("DISPLAY", x.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("GEMINI_API_KEY", "startup-key-QQ42");
+    return env;
+}
+
 TEST(StartupProgram, EveryPluginInTheModulesFolderLoadsWithItsApiInterface) {
     const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
     for (const QString& built : QStringLiteral(ZUVO_BUILT_PLUGINS).split(',', Qt::SkipEmptyParts))
         EXPECT_TRUE(files.count(built)) << built.toStdString() << " is built but not in the modules folder";
-    for (const QString n : {"prompt", "tools", "scribbard", "panecast", "sitehall"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
+    for (const QString n : {"prompt", "tools", "scribbard", "panecast", "sitehall", "dernwick"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
     for (const auto& [name, path] : files) {
         SCOPED_TRACE(name.toStdString());
         const QString iid = header_iid(name);
@@ -138,7 +151,7 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
 
     PrivateX x;
     ASSERT_TRUE(x.start()) << "Xvfb (package xvfb) is needed to start the program";
-    QTemporaryDir home, tmp;
+    QTemporaryDir home, tmp, features;
     zuvo::test::FakeLiveServer live(true);
     zuvo::test::FakeHttpServer rest(false);
     // Every service host of the shipped list points at a fake on this machine.
@@ -148,6 +161,7 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "startup-key-QQ42");
+    env.insert("ZUVO_TREVIX_ROOT", features.path());
 
     QProcess p;
     p.setProcessEnvironment(env);
@@ -202,10 +216,14 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
             EXPECT_TRUE(lines.contains(text)) << text.toStdString() << "\nconsole:\n" << out.toStdString();
         }
     }
+    // The feature tools start with the window's worker: their root line and folders.
+    if (present.count("trevix")) {
+        EXPECT_TRUE(lines.contains("[KESMARFeatures v2] Root:" + features.path())) << out.toStdString();
+        EXPECT_TRUE(QFileInfo(features.path() + "/KESMAR_memory").isDir());
+    }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
 
     // The tools of the deliverables present reach the model in the session's setup.
-    const QByteArray setup = live.connections().front().setup;
     const Json msg = Json::parse(setup.constData(), nullptr, false);
     std::set<std::string> tools;
     if (msg.is_object() && msg.contains("setup") && msg["setup"].contains("tools"))
@@ -218,6 +236,69 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         if (!present.count(name)) continue;
         for (const std::string& t : names) EXPECT_TRUE(tools.count(t)) << t << " of " << name.toStdString() << " is not declared";
     }
+    // The productivity tools: set up in this home, declared to the model, started with the session.
+    if (present.count("dernwick")) {
+        for (const char* n : {"\"memory_search\"", "\"task_create\"", "\"task_list\"", "\"proactive_check\""})
+            EXPECT_TRUE(setup.contains(n)) << n;
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/memory/KESMAR_memory.db"));
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/tasks"));
+        EXPECT_TRUE(lines.contains("[OCR] Tesseract not found. Run: ocr_install() tool")) << "init_advanced ran";
+    }
+}
+
+// With the start-at-login module beside the orb and the guardian, the real program holds the
+// single instance, starts hidden as the floating orb on "--background", and a second start asks
+// it to bring its window forward and ends.
+TEST(StartupProgram, ABackgroundStartIsTheOrbAndASecondStartShowsTheWindow) {
+    const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
+    for (const char* n : {"wakerun", "bobbinet", "sentrel", "rimshine"})
+        if (!files.count(QLatin1String(n))) GTEST_SKIP() << n << " is not in the build";
+    PrivateX x;
+    ASSERT_TRUE(x.start()) << "Xvfb (package xvfb) is needed to start the program";
+    QTemporaryDir home, tmp;
+    zuvo::test::FakeLiveServer live(true);
+    zuvo::test::FakeHttpServer rest(false);
+    QProcessEnvironment env;
+    ASSERT_NO_FATAL_FAILURE(env = program_env(home, tmp, x, live, rest));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(ZUVO_OVIX_BIN), {"--background"});
+    ASSERT_TRUE(p.waitForStarted(20000));
+    const bool built = zuvo::test::wait_until([&] {
+        const auto c = live.connections();
+        return (!c.empty() && !c.front().setup.isEmpty()) || p.state() == QProcess::NotRunning;
+    }, 90000);
+    zuvo::platform::X11WindowSystem ws(x.display());
+    const qint64 pid = p.processId();
+    auto shown = [&](bool main) {
+        for (const auto& w : ws.list())
+            if (w.pid == pid && w.visible && w.title.startsWith(QStringLiteral("ZUVO — AI Voice Assistant")) == main) return true;
+        return false;
+    };
+    const bool orb = built && zuvo::test::wait_until([&] { return shown(false); }, 20000);
+    const bool main_hidden = !shown(true);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(ZUVO_OVIX_BIN), QStringList());
+    const bool second_ended = second.waitForFinished(90000);
+    const QString second_out = QString::fromUtf8(second.readAll());
+    const bool brought = zuvo::test::wait_until([&] { return shown(true); }, 20000);
+    p.terminate();
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    const QString out = QString::fromUtf8(p.readAll());
+    ASSERT_TRUE(built) << "the window was not built; console:\n" << out.toStdString();
+    EXPECT_FALSE(out.contains("[ZUVO] Floating orb not available")) << out.toStdString();
+    EXPECT_TRUE(orb) << "no floating orb on screen; console:\n" << out.toStdString();
+    EXPECT_TRUE(main_hidden) << "a background start keeps the main window hidden";
+    ASSERT_TRUE(second_ended);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second_out.contains("[ZUVO] Pehle se chal rahi hai")) << second_out.toStdString();
+    EXPECT_TRUE(brought) << "the running window did not come forward; console:\n" << out.toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "zuvo/synthetic_input.h"
+#include "zuvo/screen_grab.h"
 #include "zuvo/ui_automation.h"
 #include "zuvo/window_system.h"
 
@@ -77,6 +78,52 @@ TEST(UiAutomation, FakeEditorsTakeMessagesKeysAndPastesAsScripted) {
     EXPECT_TRUE(ua.has_keyboard_focus(docs[2]));
     EXPECT_FALSE(ua.has_keyboard_focus(lower));
     EXPECT_EQ(ua.text(docs[2]), "");
+}
+
+
+TEST(UiAutomationFake, ClicksAndDropDowns) {
+    FakeUiAutomation ua;
+    const WindowId w = 0x300;
+    FakeUiAutomation::Control c;
+    c.window = w;
+    c.type = "ComboBox";
+    c.items = QStringList{"C:", "D:"};
+    const ElementId box = ua.add(c);
+    c.type = "Button";
+    c.items = QStringList();
+    const ElementId button = ua.add(c);
+    EXPECT_EQ(ua.descendants(w, QString()), std::vector<ElementId>({box, button}));  // every type
+    ua.expand(box);
+    EXPECT_TRUE(ua.control(box)->expanded);
+    EXPECT_EQ(ua.items(box), QStringList({"C:", "D:"}));
+    ua.select_item(box, 1);
+    EXPECT_THROW(ua.select_item(box, 2), UiAutomationError);
+    ua.collapse(box);
+    ua.click(button);
+    ua.set_focus(w);  // a window's own view takes the focus
+    EXPECT_EQ(ua.control(box)->selected, 1);
+    EXPECT_EQ(ua.control(button)->clicks, 1);
+    QStringList acts;
+    for (const auto& a : ua.acts()) acts << a.op + (a.index >= 0 ? QString::number(a.index) : QString());
+    EXPECT_EQ(acts, QStringList({"expand", "select_item1", "collapse", "click"}));
+    NoUiAutomation none;
+    EXPECT_THROW(none.click(button), UiAutomationError);
+    EXPECT_THROW(none.items(box), UiAutomationError);
+}
+
+TEST(ScreenGrab, QtNeedsAGuiApplicationAndTheFakeRecords) {
+    QtScreenGrab qt;  // the test program runs a core application only
+    EXPECT_FALSE(qt.available());
+    EXPECT_THROW(qt.grab(QRect(0, 0, 10, 10)), ScreenGrabError);
+    FakeScreenGrab fake;
+    fake.image = QImage(4, 3, QImage::Format_ARGB32);
+    fake.image.fill(Qt::red);
+    const QImage got = fake.grab(QRect(1, 2, 4, 3));
+    EXPECT_EQ(got.format(), QImage::Format_RGB888);
+    EXPECT_EQ(got.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(fake.regions(), std::vector<QRect>{QRect(1, 2, 4, 3)});
+    fake.is_available = false;
+    EXPECT_THROW(fake.grab(QRect()), ScreenGrabError);
 }
 
 }  // namespace

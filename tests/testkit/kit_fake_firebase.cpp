@@ -296,7 +296,10 @@ struct FakeFirebase::Impl {
         if (!token.empty() && (uid.empty() || uid == "!expired"))
             return store_error(401, "Request had invalid authentication credentials.", "UNAUTHENTICATED");
         // Rules: a signed-in user reads and writes only below users/<own uid>.
-        const bool allowed = !uid.empty() && seg.size() >= 8 && seg[6] == "users" && seg[7] == uid;
+        // The face records: any signed-in user, or a request with the project's web key.
+        bool allowed = !uid.empty() && seg.size() >= 8 && seg[6] == "users" && seg[7] == uid;
+        if (seg.size() == 8 && seg[6] == "KESMAR_faces")
+            allowed = !uid.empty() || (token.empty() && query_value(q, "key") == api_key);
         if (!allowed) return store_error(403, "Missing or insufficient permissions.", "PERMISSION_DENIED");
         const std::string name = "projects/" + project + "/databases/(default)/documents/" + path;
         if (route == Route::Get) {

@@ -124,6 +124,26 @@ Api* Modules::open(const QString& name, QString* error, bool* startup_failed) {
     return api;
 }
 
+QObject* open_plugin_root(const QString& name, QString* error, const QString& modules_dir) {
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<QPluginLoader>> loaders;
+    const QString dir = modules_dir.isEmpty() ? default_modules_dir() : modules_dir;
+    const QString path = module_file(dir, name);
+    if (path.isEmpty()) {
+        *error = QStringLiteral("No module named '%1' in %2").arg(name, dir);
+        return nullptr;
+    }
+    auto loader = std::make_unique<QPluginLoader>(path);
+    QObject* root = loader->instance();
+    if (!root) {
+        *error = loader->errorString();
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    loaders.push_back(std::move(loader));
+    return root;
+}
+
 dawnsheet::Module* Modules::load_dawnsheet() {
     QString error;
     bool startup_failed = false;

@@ -146,6 +146,32 @@ Json build_website_declaration();
 // First declaration of each name wins; input order kept.
 Json _dedupe_tools(const Json& tools);
 
+// The root object of plugin `name` in `modules_dir` (default_modules_dir() when empty), loaded
+// for the life of the process; null with `error` set when it is missing or fails to load.
+QObject* open_plugin_root(const QString& name, QString* error, const QString& modules_dir = QString());
+// One optional deliverable by name, its start() run once; null with `error` set when it is
+// missing, offers another interface or fails to start.
+template <class Api>
+Api* load_plugin(const QString& name, QString* error, const QString& modules_dir = QString()) {
+    QObject* root = open_plugin_root(name, error, modules_dir);
+    if (!root) return nullptr;
+    Api* api = qobject_cast<Api*>(root);
+    if (!api) {
+        *error = name + QStringLiteral(" does not offer ") + QLatin1String(qobject_interface_iid<Api*>());
+        return nullptr;
+    }
+    try {
+        api->start();
+    } catch (const std::exception& e) {
+        *error = QString::fromUtf8(e.what());
+        return nullptr;
+    } catch (...) {
+        *error = QStringLiteral("unknown error");
+        return nullptr;
+    }
+    return api;
+}
+
 // The process's one main module, loaded on first use.
 Modules& mod();
 const Json& ALL_TOOLS();

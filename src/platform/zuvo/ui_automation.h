@@ -2,7 +2,8 @@
 // Controls inside other programs' windows, as UI Automation sees them (Windows): a view of a
 // top-level window, its descendants by control type in tree order, their rectangle, off-screen,
 // enabled and focus state, text, native window handle; keyboard focus, setting a value; and
-// window messages sent to a control's own window (SendMessageW).
+// window messages sent to a control's own window (SendMessageW); clicking a control and the
+// drop-down lists of combo boxes (open, item texts, select by position, close).
 //
 // Off Windows there is no such layer: the system backend is unavailable and every operation
 // throws UiAutomationError with the reason. A scripted fake stands in for tests.
@@ -45,7 +46,7 @@ public:
     // The view of a top-level window.
     virtual ElementId window_element(WindowId window) = 0;
     // Every descendant of `root` of the control type ("Document", "Edit", "Button", ...),
-    // in tree order.
+    // in tree order; an empty type lists every descendant.
     virtual std::vector<ElementId> descendants(ElementId root, const QString& control_type) = 0;
     virtual bool is_offscreen(ElementId e) = 0;
     virtual QRect rect(ElementId e) = 0;  // bounding rectangle, screen pixels
@@ -63,6 +64,15 @@ public:
 
     // SendMessageW to a native window; returns the window procedure's answer.
     virtual qint64 send_message(WindowId window, quint32 message, quint64 wparam, qint64 lparam) = 0;
+
+    // A synthetic left click in the middle of the control.
+    virtual void click(ElementId e) = 0;
+    // Drop-down lists (combo boxes): open, the item texts in order, select one by its
+    // position counted from 0, close.
+    virtual void expand(ElementId e) = 0;
+    virtual void collapse(ElementId e) = 0;
+    virtual QStringList items(ElementId e) = 0;
+    virtual void select_item(ElementId e, int index) = 0;
 };
 
 // No UI Automation on this system: unavailable, every call throws.
@@ -84,6 +94,11 @@ public:
     void set_value(ElementId, const QString&) override;
     void set_edit_text(ElementId, const QString&) override;
     qint64 send_message(WindowId, quint32, quint64, qint64) override;
+    void click(ElementId) override;
+    void expand(ElementId) override;
+    void collapse(ElementId) override;
+    QStringList items(ElementId) override;
+    void select_item(ElementId, int) override;
 
 private:
     [[noreturn]] void fail() const;
@@ -114,6 +129,16 @@ public:
         Takes keys = Takes::Echo;     // synthetic keystrokes and pastes
         Takes values = Takes::Echo;   // set_value / set_edit_text
         QString pending_high;         // a high surrogate waiting for its pair
+        QStringList items;            // a combo box's drop-down entries
+        int selected = -1;            // the selected entry, -1 when none
+        bool expanded = false;
+        int clicks = 0;               // clicks it received
+    };
+    // A click, expand, collapse or select_item as it was asked.
+    struct Act {
+        QString op;
+        ElementId id = 0;
+        int index = -1;  // select_item only
     };
     struct Message {
         WindowId window = 0;
@@ -138,6 +163,11 @@ public:
     void set_value(ElementId e, const QString& value) override;
     void set_edit_text(ElementId e, const QString& value) override;
     qint64 send_message(WindowId window, quint32 message, quint64 wparam, qint64 lparam) override;
+    void click(ElementId e) override;
+    void expand(ElementId e) override;
+    void collapse(ElementId e) override;
+    QStringList items(ElementId e) override;
+    void select_item(ElementId e, int index) override;
 
     // Script; guard changes with lock() while another thread calls.
     std::recursive_mutex& lock() { return mutex_; }
@@ -152,6 +182,7 @@ public:
     QString text(ElementId id);              // the control's text as stored ("" when none)
     std::vector<Message> messages() const;
     QStringList ops() const;                 // "set_value", "set_edit_text", "set_focus", "init_thread", ...
+    std::vector<Act> acts() const;           // clicks and drop-down actions in order
     // Keystrokes and pastes of `input` reach the focused control of the window in front
     // (of `input.windows`), or the focused control anywhere when no window system is set.
     void attach(FakeSyntheticInput& input);
@@ -164,6 +195,7 @@ private:
     mutable std::recursive_mutex mutex_;
     std::vector<Control> controls_;
     std::vector<Message> messages_;
+    std::vector<Act> acts_;
     QStringList ops_;
     ElementId next_ = 1;
 };

@@ -87,14 +87,28 @@ QStringList import_into(const QString& path, std::map<QString, QString>* tokens)
 
 }  // namespace
 
+namespace {
+// The running program's folder, also before the application object exists (the loader runs
+// first); empty when it cannot be told, so no .env of the working folder is read instead.
+QString own_program_dir() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+#ifdef Q_OS_LINUX
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+#else
+    return QString();
+#endif
+}
+}  // namespace
+
 QStringList import_dotenv(const QString& path) { return import_into(path, nullptr); }
 
 Values load(const QString& program_dir) {
     Values v;
     std::map<QString, QString> from_file;
     try {
-        const QString dir = program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : program_dir;
-        const QStringList imported = import_into(QDir(dir).filePath(QStringLiteral(".env")), &from_file);
+        const QString dir = program_dir.isEmpty() ? own_program_dir() : program_dir;
+        const QStringList imported =
+            dir.isEmpty() ? QStringList() : import_into(QDir(dir).filePath(QStringLiteral(".env")), &from_file);
         if (!imported.isEmpty())
             zuvo::log_line(kTag, QStringLiteral("Imported from .env: ") + imported.join(QStringLiteral(", ")));
     } catch (...) {

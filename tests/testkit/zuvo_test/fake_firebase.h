@@ -2,7 +2,8 @@
 #include "zuvo_test/print.h"
 // A fake identity service (the four "accounts:" operations) and document store (PATCH with
 // update masks, GET) on two FakeHttpServers, one per host, on 127.0.0.1. It keeps users,
-// hands out identity tokens that can be expired, answers with the services' own error bodies
+// hands out identity tokens that can be expired, lets the face records (KESMAR_faces/<id>) be
+// read and written with any valid token or the web key, answers with the services' own error bodies
 // and can be told to fail a route in scripted ways.
 #include <map>
 #include <memory>

@@ -1,0 +1,73 @@
+#include "zuvo/screen_grab.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <atomic>
+
+namespace zuvo::platform {
+
+namespace {
+std::atomic<ScreenGrab*> installed{nullptr};
+
+QScreen* primary() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+    return QGuiApplication::primaryScreen();
+}
+}  // namespace
+
+ScreenGrab& screen_grab() {
+    static QtScreenGrab qt;
+    ScreenGrab* g = installed.load();
+    return g ? *g : qt;
+}
+
+void set_screen_grab(ScreenGrab* grab) { installed.store(grab); }
+
+bool QtScreenGrab::available() { return primary() != nullptr; }
+
+QString QtScreenGrab::unavailable_reason() {
+    return QStringLiteral("no screen to grab (no GUI application with a screen runs)");
+}
+
+QImage QtScreenGrab::grab(const QRect& region) {
+    QImage out;
+    auto take = [&] {
+        QScreen* s = primary();
+        if (!s) return;
+        out = s->grabWindow(0, region.x(), region.y(), region.width(), region.height())
+                  .toImage()
+                  .convertToFormat(QImage::Format_RGB888);
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) throw ScreenGrabError(unavailable_reason().toStdString());
+    if (QThread::currentThread() == app->thread()) take();
+    else QMetaObject::invokeMethod(app, take, Qt::BlockingQueuedConnection);
+    if (out.isNull()) throw ScreenGrabError("the screen grab gave no image");
+    return out;
+}
+
+bool FakeScreenGrab::available() { return is_available; }
+
+QString FakeScreenGrab::unavailable_reason() { return QStringLiteral("no screen grab (scripted)"); }
+
+QImage FakeScreenGrab::grab(const QRect& region) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        regions_.push_back(region);
+    }
+    if (!is_available) throw ScreenGrabError(unavailable_reason().toStdString());
+    if (fails) throw ScreenGrabError("scripted grab failure");
+    QImage img = answer ? answer(region) : image;
+    return img.convertToFormat(QImage::Format_RGB888);
+}
+
+std::vector<QRect> FakeScreenGrab::regions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return regions_;
+}
+
+}  // namespace zuvo::platform

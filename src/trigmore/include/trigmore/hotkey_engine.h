@@ -1,0 +1,47 @@
+#pragma once
+// Hotkey mode's two global hotkeys on the "KESMAR-HK" thread: Ctrl+Alt+A (sig_full) and
+// Ctrl+Alt+B (sig_mini), one signal per press, delivered queued to receivers on the GUI thread.
+#include <QObject>
+#include <atomic>
+#include <memory>
+
+namespace trigmore {
+
+constexpr int HK_FULL = 1001;
+constexpr int HK_MINI = 1002;
+constexpr unsigned MOD_ALT = 1;
+constexpr unsigned MOD_CTRL = 2;
+constexpr unsigned MOD_NOREPEAT = 0x4000;
+constexpr unsigned VK_A = 0x41;
+constexpr unsigned VK_B = 0x42;
+constexpr unsigned WM_HOTKEY = 0x0312;
+constexpr unsigned WM_DESTROY = 0x0002;
+
+struct EngineTiming {
+    int idle_ms = 10;
+};
+
+class HotkeyEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit HotkeyEngine(EngineTiming timing = {});
+    void start();
+    void stop();
+    // True while the thread has its hotkeys (the hidden window on Windows).
+    bool listening() const { return _hwnd->load(); }
+
+signals:
+    void sig_full();
+    void sig_mini();
+
+private:
+    void _thread_main();
+    std::shared_ptr<std::atomic<bool>> _running;
+    std::shared_ptr<std::atomic<bool>> _hwnd;
+    EngineTiming timing_;
+};
+
+// Brings the native window `hwnd` to the front with the keyboard focus; never throws ("[FG] ").
+void force_foreground(quintptr hwnd);
+
+}  // namespace trigmore

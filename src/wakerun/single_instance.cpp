@@ -1,0 +1,58 @@
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include "wakerun/wakerun.h"
+
+#ifdef _WIN32
+#include <QDir>
+#else
+#include <unistd.h>
+#endif
+
+namespace wakerun {
+
+QString single_instance_name() {
+#ifdef _WIN32
+    QString user = qEnvironmentVariable("USERNAME");
+    return SINGLE_KEY + QLatin1Char('_') + user.toLower();
+#else
+    return SINGLE_KEY + QLatin1Char('_') + QString::number(uint(getuid()));
+#endif
+}
+
+LocalSingleInstance::LocalSingleInstance() : QObject(nullptr) {}
+
+bool LocalSingleInstance::acquire() {
+    const QString name = single_instance_name();
+    {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (socket.waitForConnected(400)) {
+            socket.write("show", 4);
+            socket.flush();
+            socket.waitForBytesWritten(400);
+            socket.disconnectFromServer();
+            return false;
+        }
+    }
+    QLocalServer::removeServer(name);
+    _server = new QLocalServer(this);
+    _server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (_server->listen(name)) connect(_server, &QLocalServer::newConnection, this, &LocalSingleInstance::_on_conn);
+    return true;
+}
+
+void LocalSingleInstance::_on_conn() {
+    while (_server && _server->hasPendingConnections()) {
+        QLocalSocket* c = _server->nextPendingConnection();
+        c->waitForReadyRead(200);
+        c->readAll();
+        c->disconnectFromServer();
+        c->deleteLater();
+        emit sig_show();
+    }
+}
+
+std::unique_ptr<LocalSingleInstance> make_single_instance() { return std::make_unique<LocalSingleInstance>(); }
+
+}  // namespace wakerun

@@ -1,0 +1,137 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "wakerun/wakerun.h"
+#include "zuvo_test/wait.h"
+
+namespace {
+
+// The name the guard listens on; tests get one of their own so a running assistant is untouched.
+class Guard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmp_ = std::make_unique<QTemporaryDir>();
+        qputenv("TMPDIR", tmp_->path().toLocal8Bit());
+    }
+    void TearDown() override { qunsetenv("TMPDIR"); }
+    std::unique_ptr<QTemporaryDir> tmp_;
+};
+
+// A process holding or asking for the guard.
+struct Child {
+    QProcess p;
+    explicit Child(const QString& tmp, int ms = 5000) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", tmp);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(GUARD_CHILD), {QString::number(ms)});
+        p.waitForStarted(5000);
+    }
+    QString out;
+    QStringList lines() {
+        out += QString::fromUtf8(p.readAllStandardOutput());
+        return out.split('\n', Qt::SkipEmptyParts);
+    }
+    ~Child() {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(3000);
+        }
+    }
+};
+
+TEST_F(Guard, FirstStartListensUnderTheUsersNameWithoutShowing) {
+    EXPECT_TRUE(wakerun::single_instance_name().startsWith("ZUVO_DIMOX_SINGLE_INSTANCE_V1_"));
+    EXPECT_EQ(wakerun::single_instance_name(), "ZUVO_DIMOX_SINGLE_INSTANCE_V1_" + QString::number(getuid()));
+    auto g = wakerun::make_single_instance();
+    EXPECT_EQ(g->server(), nullptr);
+    QSignalSpy shows(g.get(), &wakerun::LocalSingleInstance::sig_show);
+    EXPECT_TRUE(g->acquire());
+    ASSERT_TRUE(g->server());
+    EXPECT_TRUE(g->server()->isListening());
+    EXPECT_EQ(g->server()->serverName(), wakerun::single_instance_name());
+    EXPECT_EQ(g->server()->socketOptions(), QLocalServer::UserAccessOption);
+    zuvo::test::wait_until([] { return false; }, 100);
+    EXPECT_EQ(shows.count(), 0);
+}
+
+TEST_F(Guard, SecondProcessIsRefusedWithinItsWaitsAndTheFirstShowsOnce) {
+    Child first(tmp_->path());
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return first.lines().contains("acquired"); }, 10000));
+    QElapsedTimer t;
+    t.start();
+    Child second(tmp_->path());
+    ASSERT_TRUE(second.p.waitForFinished(5000));
+    EXPECT_EQ(second.lines(), QStringList{"refused"});
+    EXPECT_EQ(second.p.exitCode(), 0);
+    EXPECT_LT(t.elapsed(), 800 + 1500);  // 800 ms of waits at most, plus the child's own start
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return first.lines().contains("show"); }, 3000));
+    zuvo::test::wait_until([] { return false; }, 400);
+    EXPECT_EQ(first.lines().count("show"), 1);
+}
+
+TEST_F(Guard, AcquireOfALaterStartInOneProcessAlsoAnswersFalse) {
+    auto first = wakerun::make_single_instance();
+    ASSERT_TRUE(first->acquire());
+    QSignalSpy shows(first.get(), &wakerun::LocalSingleInstance::sig_show);
+    // Two later starts close together: one emission per connection.
+    EXPECT_FALSE(wakerun::make_single_instance()->acquire());
+    EXPECT_FALSE(wakerun::make_single_instance()->acquire());
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return shows.count() >= 2; }, 3000));
+    zuvo::test::wait_until([] { return false; }, 300);
+    EXPECT_EQ(shows.count(), 2);
+}
+
+TEST_F(Guard, ASilentClientStillShowsOnceAfterTheReadWait) {
+    auto g = wakerun::make_single_instance();
+    ASSERT_TRUE(g->acquire());
+    QSignalSpy shows(g.get(), &wakerun::LocalSingleInstance::sig_show);
+    QLocalSocket silent;
+    silent.connectToServer(wakerun::single_instance_name());
+    ASSERT_TRUE(silent.waitForConnected(1000));
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return shows.count() == 1; }, 2000));
+    EXPECT_GE(t.elapsed(), 150);
+    zuvo::test::wait_until([] { return false; }, 300);
+    EXPECT_EQ(shows.count(), 1);
+}
+
+TEST_F(Guard, AStaleNameLeftByACrashedInstanceIsRemoved) {
+    // A socket file nobody listens on, as a killed instance leaves it.
+    const QString path = tmp_->path() + "/" + wakerun::single_instance_name();
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, QFile::encodeName(path).constData(), sizeof(addr.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(path));
+    auto g = wakerun::make_single_instance();
+    EXPECT_TRUE(g->acquire());
+    ASSERT_TRUE(g->server());
+    EXPECT_TRUE(g->server()->isListening());
+    EXPECT_FALSE(wakerun::make_single_instance()->acquire());
+}
+
+TEST_F(Guard, AfterTheFirstProcessEndsANewStartRuns) {
+    {
+        Child first(tmp_->path(), 200);
+        ASSERT_TRUE(first.p.waitForFinished(5000));
+        EXPECT_TRUE(first.lines().contains("acquired"));
+    }
+    auto g = wakerun::make_single_instance();
+    EXPECT_TRUE(g->acquire());
+}
+
+}  // namespace
