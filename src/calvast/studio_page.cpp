@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -491,27 +492,8 @@ QFrame* StudioPage::_build_right() {
     pv_l = new QHBoxLayout(pv);
     pv_l->setContentsMargins(0, 0, 0, 0);
     pv_l->addStretch(1);
-    web = new_preview_view(nullptr);
-#ifdef CALVAST_WEBENGINE
-    if (QWebEngineView* v = view_of(web)) {
-        v->setStyleSheet(QStringLiteral("background:#05030a;border-radius:10px;"));
-        try {
-            v->settings()->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled, true);
-        } catch (...) {
-        }
-        connect(v, &QWebEngineView::loadFinished, this, [this](bool ok) {
-            if (ok && _hud_loading && !_site_shown) {
-                _hud_loading = false;
-                const QStringList lines = _hud_backlog;
-                _hud_backlog.clear();
-                for (const QString& l : lines) _run_js(l);
-            }
-            _apply_fx(ok);
-        });
-        pv_l->addWidget(v, 100);
-    }
-#endif
-    if (!web) {
+    _web_later = webengine_enabled();
+    if (!_web_later) {
         auto* note = new QLabel(QStringLiteral(
             "Live preview ke liye Qt WebEngine chahiye.\n   sudo apt install libqt5webenginewidgets5 qtwebengine5-dev"
             "\n\nTab tak 'Browser' button se site dekho."));
@@ -544,6 +526,47 @@ QFrame* StudioPage::_build_right() {
     status->setStyleSheet("color:" + T["muted"] + ";" + F(400, 11));
     lay->addWidget(status);
     return card;
+}
+
+void StudioPage::_make_web() {
+    if (web || !_web_later) return;
+    _web_later = false;
+    web = new_preview_view(nullptr);
+    if (!web) return;
+#ifdef CALVAST_WEBENGINE
+    if (QWebEngineView* v = view_of(web)) {
+        v->setStyleSheet(QStringLiteral("background:#05030a;border-radius:10px;"));
+        try {
+            v->settings()->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled, true);
+        } catch (...) {
+        }
+        connect(v, &QWebEngineView::loadFinished, this, [this](bool ok) {
+            if (ok && _hud_loading && !_site_shown) {
+                _hud_loading = false;
+                const QStringList lines = _hud_backlog;
+                _hud_backlog.clear();
+                for (const QString& l : lines) _run_js(l);
+            }
+            _apply_fx(ok);
+        });
+        pv_l->insertWidget(1, v, 100);
+    }
+#endif
+    _set_device(_device);
+    // What the preview was asked to hold while it had no view.
+    if (_site_shown) {
+        _site_shown = false;
+        _show_site();
+    } else if (_hud_loading) {
+        _set_web_html(HUD_HTML);
+    } else {
+        _set_web_html(IDLE_HTML);
+    }
+}
+
+void StudioPage::showEvent(QShowEvent* e) {
+    _make_web();
+    skelda::PageBase::showEvent(e);
 }
 
 void StudioPage::resizeEvent(QResizeEvent* e) {
@@ -687,7 +710,7 @@ void StudioPage::_new_site() {
 }
 
 void StudioPage::_on_log(const QString& text) {
-    if (!web || _site_shown) return;
+    if (!_has_preview() || _site_shown) return;
     const QString js = "window.__log && __log(" +
                        zuvo::qs(zuvo::json_dumps(zuvo::Json(zuvo::u8(zuvo::cut_chars(text, 120))))) + ")";
     if (_hud_loading) {
@@ -764,7 +787,7 @@ void StudioPage::_tick() {
 
 void StudioPage::_show_hud() {
     _site_shown = false;
-    if (!web) return;
+    if (!_has_preview()) return;
     _hud_loading = true;
     _hud_backlog.clear();
     _set_web_html(HUD_HTML);
@@ -773,15 +796,15 @@ void StudioPage::_show_hud() {
 void StudioPage::_show_idle() {
     _site_shown = false;
     _hud_loading = false;
-    if (web) _set_web_html(IDLE_HTML);
+    if (_has_preview()) _set_web_html(IDLE_HTML);
 }
 
 void StudioPage::_show_site() {
-    if (!web || !_has_index()) return;
+    if (!_has_preview() || !_has_index()) return;
     _site_shown = true;
     _hud_loading = false;
 #ifdef CALVAST_WEBENGINE
-    view_of(web)->load(QUrl::fromLocalFile(_index()));
+    if (QWebEngineView* v = view_of(web)) v->load(QUrl::fromLocalFile(_index()));
 #endif
 }
 

@@ -12,6 +12,7 @@
 #include "skelda/icons.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
+#include "skelda/shown_timer.h"
 #include "zuvo/clock.h"
 #include "zuvo/text.h"
 
@@ -115,7 +116,7 @@ RecentActivityCard::RecentActivityCard() : QFrame(nullptr) {
     auto* timer = new QTimer(this);
     timer->setInterval(30000);
     connect(timer, &QTimer::timeout, this, &RecentActivityCard::_render);
-    timer->start();
+    new ShownTimer(timer, this, [this] { _render(); });
     _render();
 }
 

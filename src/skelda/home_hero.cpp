@@ -17,6 +17,7 @@
 #include "skelda/orb.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
+#include "skelda/shown_timer.h"
 
 namespace skelda {
 
@@ -89,7 +90,7 @@ HeroPanel::HeroPanel() : QWidget(nullptr) {
     auto* timer = new QTimer(this);
     timer->setInterval(90);
     connect(timer, &QTimer::timeout, this, &HeroPanel::_tick);
-    timer->start();
+    new ShownTimer(timer, this);
 }
 
 void HeroPanel::set_orb_scale(double f) {
@@ -113,7 +114,8 @@ void HeroPanel::set_mode(const QString& m) { modes->set_mode(m); }
 
 void HeroPanel::_tick() {
     _t += 0.05;
-    if (isVisible()) update();
+    // The glow's alpha is all that moves; a tick that leaves it as last painted changes no pixel.
+    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) update();
 }
 
 void HeroPanel::_relayout_text() {
@@ -162,7 +164,8 @@ void HeroPanel::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), bg);
 
     QRadialGradient glow(QPointF(w * 0.25, h * 0.78), w * 0.75);
-    glow.setColorAt(0, QColor(255, 30, 60, glow_alpha(state, _energy, _t)));
+    _painted_alpha = glow_alpha(state, _energy, _t);
+    glow.setColorAt(0, QColor(255, 30, 60, _painted_alpha));
     glow.setColorAt(1, QColor(255, 30, 60, 0));
     p.fillRect(rect(), glow);
 

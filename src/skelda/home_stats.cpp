@@ -7,6 +7,7 @@
 
 #include "skelda/home_gauges.h"
 #include "skelda/style.h"
+#include "skelda/shown_timer.h"
 #include "zuvo/system_query.h"
 
 namespace skelda {
@@ -29,7 +30,7 @@ StatsCard::StatsCard() : QFrame(nullptr) {
     auto* timer = new QTimer(this);
     timer->setInterval(2000);
     connect(timer, &QTimer::timeout, this, &StatsCard::refresh);
-    timer->start();
+    new ShownTimer(timer, this, [this] { refresh(); });  // fresh figures when shown again
     refresh();
 }
 

@@ -1,4 +1,5 @@
 #include "skelda/orb.h"
+#include "skelda/shown_timer.h"
 
 #include <QFont>
 #include <QMouseEvent>
@@ -61,7 +62,7 @@ Orb::Orb(int size) : QWidget(nullptr) {
     auto* timer = new QTimer(this);
     timer->setInterval(40);
     connect(timer, &QTimer::timeout, this, &Orb::_tick);
-    timer->start();
+    new ShownTimer(timer, this);
 }
 
 void Orb::set_state(const QString& s) { state = caption_of(s).isNull() ? QStringLiteral("idle") : s; }

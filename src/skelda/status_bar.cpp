@@ -11,6 +11,7 @@
 #include "skelda/icons.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
+#include "skelda/shown_timer.h"
 #include "zuvo/text.h"
 
 namespace skelda {
@@ -20,7 +21,7 @@ Waveform::Waveform() : QWidget(nullptr) {
     auto* timer = new QTimer(this);
     timer->setInterval(90);
     connect(timer, &QTimer::timeout, this, &Waveform::_tick);
-    timer->start();
+    new ShownTimer(timer, this);
 }
 
 void Waveform::set_energy(double e) {

@@ -219,3 +219,19 @@ TEST_F(WebPage, SmoothModeHidesHeavyBlurAndPhoneWidthFits) {
     wait_until([&] { return v->width() > 390; }, 5000);
     EXPECT_GT(v->width(), 390);
 }
+
+TEST_F(WebPage, TheBrowserViewComesWithTheFirstShow) {
+    auto& p = page();
+    EXPECT_EQ(p.web, nullptr);  // the engine's processes wait for the page to be seen
+    p._show_hud();
+    p._on_log("early line");  // held for the HUD
+    p.resize(1400, 900);
+    p.show();
+    auto* v = qobject_cast<QWebEngineView*>(p.web);
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(wait_until([&] {
+        return eval(v, "document.getElementById('log') ? document.getElementById('log').innerText : ''")
+            .toString()
+            .contains("early line");
+    }, 20000));
+}

@@ -1,5 +1,6 @@
 // The sending task in a session: images, microphone frames through the speech detector and
 // the end of audio, on the wire of the fake live server.
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "live/live_send.h"
@@ -120,4 +121,29 @@ TEST_F(LiveSend, AClosedConnectionEndsTheSenderAndTheRun) {
             if (m.contains("realtimeInput")) return true;
         return false;
     }));
+}
+
+TEST_F(LiveSend, AnIdleSenderSleepsUntilAFrameOrTheStopWakesIt) {
+    LiveTiming t = fast();
+    t.keepalive_poll = 30;  // only the sender can notice the stop soon
+    start_worker(&t);
+    ASSERT_TRUE(wait_for_messages(0, 1));
+    ASSERT_TRUE(wait_for_signal("sig_status|standby|STANDBY"));
+    put(frame(5, 500));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->mic_queue()->empty(); }));
+    // A frame queued without its wake-up waits: nothing polls the queue.
+    worker->mic_queue()->put_nowait(frame(6, 500));
+    QElapsedTimer quiet;
+    quiet.start();
+    zuvo::test::wait_until([&] { return quiet.elapsed() > 300; }, 2000);
+    EXPECT_FALSE(worker->mic_queue()->empty());
+    worker->wake_sender();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->mic_queue()->empty(); }));
+    // The stop wakes the sleeping sender, so the run ends at once (the keep-alive check alone
+    // would take seconds).
+    QElapsedTimer stop;
+    stop.start();
+    worker->stop();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->thread_finished(); }, 15000));
+    EXPECT_LT(stop.elapsed(), 1500);
 }

@@ -156,7 +156,10 @@ TEST_F(ActivityTest, StartsWithTheSamplesAndAddsNewestFirst) {
     const auto timers = card.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(timers.size(), 1);
     EXPECT_EQ(timers[0]->interval(), 30000);
+    EXPECT_FALSE(timers[0]->isActive());  // runs only while the card is shown
+    card.show();
     EXPECT_TRUE(timers[0]->isActive());
+    card.hide();
     EXPECT_EQ(card._rows[0].time->text(), "just now");
     card._render();
     EXPECT_EQ(card._rows[0].time->text(), "2 min ago");

@@ -1,4 +1,5 @@
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -222,4 +223,27 @@ TEST(Hero, AvatarIsScaledOncePerHeightAndMayBeMissing) {
     EXPECT_LT(mid.red(), 200);
     EXPECT_EQ(none.pixelColor(0, 300), QColor(T.bg));   // left fade
     EXPECT_EQ(none.pixelColor(799, 300), QColor(T.bg));  // right fade
+}
+
+TEST(Hero, ATickThatLeavesTheGlowAsPaintedIsSkippedAndChangesNoPixel) {
+    HeroPanel h;
+    h.resize(700, 480);
+    h.orb->hide();  // the orb moves on its own timer
+    QImage last = h.grab().toImage();
+    int skipped = 0, painted = 0;
+    for (int i = 0; i < 60; ++i) {
+        const int shown = h._painted_alpha;
+        h._t += 0.05;
+        const QImage now = h.grab().toImage();
+        if (HeroPanel::glow_alpha(h.state, h._energy, h._t) == shown) {
+            ++skipped;
+            EXPECT_EQ(now, last) << "phase " << h._t;  // what a skipped frame would have shown
+        } else {
+            ++painted;
+            EXPECT_NE(now, last) << "phase " << h._t;
+        }
+        last = now;
+    }
+    EXPECT_GT(skipped, 5);
+    EXPECT_GT(painted, 5);
 }

@@ -68,8 +68,12 @@ TEST_F(StatsCardTest, FirstRefreshHappensInTheConstructor) {
     const auto timers = card.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(timers.size(), 1);
     EXPECT_EQ(timers[0]->interval(), 2000);
+    EXPECT_FALSE(timers[0]->isActive());  // runs only while the card is shown
+    card.show();
     EXPECT_TRUE(timers[0]->isActive());
     EXPECT_FALSE(timers[0]->isSingleShot());
+    card.hide();
+    EXPECT_FALSE(timers[0]->isActive());
 }
 
 TEST_F(StatsCardTest, NoBatteryShowsFullAndOverfullDiskIsCapped) {

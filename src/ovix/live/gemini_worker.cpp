@@ -39,6 +39,7 @@ GeminiWorker::GeminiWorker() : _prompt(live_persona_prompt()) {}
 
 GeminiWorker::~GeminiWorker() {
     running = false;
+    wake_sender();
     if (thread_) {
         thread_->wait();  // only reached when a started worker is deleted instead of released
         delete thread_;
@@ -47,7 +48,10 @@ GeminiWorker::~GeminiWorker() {
 }
 
 void GeminiWorker::set_mic(bool on) { mic_on = on; }
-void GeminiWorker::stop() { running = false; }
+void GeminiWorker::stop() {
+    running = false;
+    wake_sender();  // the idle sender sleeps until woken
+}
 
 void GeminiWorker::set_prompt(const QString& p) {
     _prompt.set(zuvo_names(p));
@@ -131,6 +135,7 @@ void GeminiWorker::start_thread() {
 
 void GeminiWorker::release() {
     running = false;
+    wake_sender();
     if (!thread_ || thread_done_) {
         deleteLater();
         return;

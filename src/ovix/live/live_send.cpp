@@ -78,8 +78,9 @@ void SendTask::run_passes() {
     if (finished()) return;
     if (more) {
         wait(0);  // a backlog: the loop gets a turn first
+    } else if (delay < 0) {
+        idle_ = true;  // nothing queued: a new frame or the worker's stop wakes the task
     } else {
-        idle_ = delay == run_->timing().send_poll;
         wait(delay);
     }
 }
@@ -113,7 +114,7 @@ bool SendTask::pass(double* delay) {
         frame.reset();
     }
     if (!frame) {
-        *delay = run_->timing().send_poll;
+        *delay = -1;  // wait for a wake-up
         return false;
     }
 

@@ -24,9 +24,9 @@ public:
     const SpeechGate& gate() const { return gate_; }
 
 private:
-    // Passes until there is nothing to do; then waits for input or the idle poll.
+    // Passes until there is nothing to do; then sleeps until input arrives or the worker stops.
     void run_passes();
-    // One pass; false when the task has to wait (`delay` seconds) or has ended.
+    // One pass; false when the task has to wait (`delay` seconds, < 0 until woken) or has ended.
     bool pass(double* delay);
     void wait(double seconds);
     void wake();

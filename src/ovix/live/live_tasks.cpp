@@ -163,11 +163,15 @@ void KeepaliveTask::tick() {
 IdleSendTask::IdleSendTask(LiveRun* run) : LiveTask(run) {}
 
 void IdleSendTask::start() {
-    poll_ = new QTimer(this);
-    connect(poll_, &QTimer::timeout, this, [this] {
-        if (!run_->worker().running) finish();
-    });
-    poll_->start(std::max(5, ms(run_->timing().send_poll * 20)));
+    if (!run_->worker().running) return finish();
+    run_->sender_wake = [this] {
+        if (!finished() && !run_->worker().running) finish();
+    };
+}
+
+void IdleSendTask::cancel() {
+    run_->sender_wake = nullptr;
+    LiveTask::cancel();
 }
 
 // ---- speaker -------------------------------------------------------------------------------

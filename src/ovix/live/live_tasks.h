@@ -45,9 +45,7 @@ class IdleSendTask : public LiveTask {
 public:
     explicit IdleSendTask(LiveRun* run);
     void start() override;
-
-private:
-    QTimer* poll_ = nullptr;
+    void cancel() override;
 };
 
 // Drains the speaker queue on a thread of its own until the stop flag is set.

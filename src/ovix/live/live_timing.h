@@ -21,7 +21,6 @@ struct LiveTiming {
     double go_away_delay = 2.0;
     double recv_timeout = 90.0;
     double speaker_join = 2.0;          // wait for the speaker thread at the end of a run
-    double send_poll = 0.005;           // idle pass of the sending task
     double audio_busy_wait = 0.2;       // after the service refused an audio frame
 
     // Every value multiplied by `factor`.
@@ -31,7 +30,7 @@ struct LiveTiming {
                             &t.bad_key_pause, &t.audio_reject_pause, &t.quick_fail_age, &t.open_timeout,
                             &t.close_timeout, &t.setup_ack_timeout, &t.greet_delay, &t.resume_delay,
                             &t.session_renew_after, &t.keepalive_interval, &t.keepalive_poll, &t.go_away_delay,
-                            &t.recv_timeout, &t.speaker_join, &t.send_poll, &t.audio_busy_wait};
+                            &t.recv_timeout, &t.speaker_join, &t.audio_busy_wait};
         for (double* f : fields) *f *= factor;
         return t;
     }

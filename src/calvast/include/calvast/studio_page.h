@@ -109,7 +109,9 @@ public:
     std::vector<std::pair<QPushButton*, QString>> _action_texts;
     QStackedWidget* rstack = nullptr;
     QHBoxLayout* pv_l = nullptr;
-    QWidget* web = nullptr;  // the preview's browser view; nullptr without the web engine
+    // The preview's browser view; nullptr without the web engine, and until the page is first
+    // shown (the engine's processes start with the first view).
+    QWidget* web = nullptr;
     QHBoxLayout* file_row = nullptr;
     QPlainTextEdit* code = nullptr;
     CodeHighlighter* hl = nullptr;
@@ -174,8 +176,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    void _make_web();                // creates the view and shows what the preview holds
+    bool _has_preview() const { return web || _web_later; }
+    bool _web_later = false;         // the view comes with the first show
     QFrame* _build_left();
     QFrame* _build_right();
     bool _has_index() const;

@@ -34,6 +34,7 @@ public:
     QString state = QStringLiteral("idle");
     double _energy = 0.0;
     double _t = 0.0;
+    int _painted_alpha = -1;  // glow alpha of the last paint
     double orb_scale = 1.0;
     QPixmap _girl;
     std::optional<QPixmap> _girl_scaled;

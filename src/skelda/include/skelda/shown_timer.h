@@ -1,0 +1,42 @@
+#pragma once
+// A repeating timer that runs only while its widget can be seen: it stops when the widget
+// (or a parent page) is hidden or its window minimised, and starts again when shown, so an
+// animation picks up at the phase it stopped at.
+#include <QObject>
+#include <functional>
+
+class QTimer;
+class QWidget;
+
+namespace skelda {
+
+class ShownTimer : public QObject {
+public:
+    // Takes charge of starting and stopping `timer` (its interval is kept). `on_resume` runs
+    // when the timer starts again after a pause (a card refreshes its figures, say); not on the
+    // first start.
+    ShownTimer(QTimer* timer, QWidget* widget, std::function<void()> on_resume = {});
+
+    // True while the widget is on screen and its window not minimised.
+    static bool seen(const QWidget* widget);
+    bool running() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void sync();
+    void watch_window();
+
+    QTimer* timer_;
+    QWidget* widget_;
+    QWidget* window_ = nullptr;
+    std::function<void()> on_resume_;
+    bool paused_ = false;
+};
+
+// Convenience: a timer on `widget` that ticks `interval_ms` apart only while it is seen.
+QTimer* shown_timer(QWidget* widget, int interval_ms, std::function<void()> tick,
+                    std::function<void()> on_resume = {});
+
+}  // namespace skelda

@@ -1,0 +1,74 @@
+#include "skelda/shown_timer.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace skelda {
+
+ShownTimer::ShownTimer(QTimer* timer, QWidget* widget, std::function<void()> on_resume)
+    : QObject(timer), timer_(timer), widget_(widget), on_resume_(std::move(on_resume)) {
+    widget_->installEventFilter(this);
+    watch_window();
+    sync();
+}
+
+bool ShownTimer::seen(const QWidget* widget) {
+    if (!widget || !widget->isVisible()) return false;
+    const QWidget* w = widget->window();
+    return !(w->windowState() & Qt::WindowMinimized);
+}
+
+bool ShownTimer::running() const { return timer_->isActive(); }
+
+void ShownTimer::watch_window() {
+    QWidget* w = widget_->window();
+    if (w == window_) return;
+    if (window_ && window_ != widget_) window_->removeEventFilter(this);
+    window_ = w;
+    if (window_ != widget_) window_->installEventFilter(this);
+}
+
+bool ShownTimer::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        if (watched == widget_) watch_window();
+        // Show and hide events reach a widget before its visibility flag settles.
+        QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+        sync();
+        break;
+    case QEvent::ParentChange:
+        if (watched == widget_) {
+            watch_window();
+            sync();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ShownTimer::sync() {
+    const bool want = seen(widget_);
+    if (want && !timer_->isActive()) {
+        timer_->start();
+        if (paused_ && on_resume_) on_resume_();
+        paused_ = false;
+    } else if (!want && timer_->isActive()) {
+        timer_->stop();
+        paused_ = true;
+    }
+}
+
+QTimer* shown_timer(QWidget* widget, int interval_ms, std::function<void()> tick, std::function<void()> on_resume) {
+    auto* timer = new QTimer(widget);
+    timer->setInterval(interval_ms);
+    QObject::connect(timer, &QTimer::timeout, widget, std::move(tick));
+    new ShownTimer(timer, widget, std::move(on_resume));
+    return timer;
+}
+
+}  // namespace skelda

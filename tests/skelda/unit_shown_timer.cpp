@@ -1,0 +1,86 @@
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "skelda/home_hero.h"
+#include "skelda/orb.h"
+#include "skelda/shown_timer.h"
+#include "skelda/status_bar.h"
+
+using namespace skelda;
+
+namespace {
+
+QTimer* only_timer(QWidget* w) {
+    const auto timers = w->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    return timers.size() == 1 ? timers[0] : nullptr;
+}
+
+}  // namespace
+
+TEST(ShownTimer, RunsOnlyWhileTheWidgetIsSeenAndResumesOnShow) {
+    QStackedWidget pages;
+    auto* home = new QWidget;
+    auto* other = new QWidget;
+    pages.addWidget(home);
+    pages.addWidget(other);
+    int ticks = 0, resumes = 0;
+    QTimer* t = shown_timer(home, 10, [&] { ++ticks; }, [&] { ++resumes; });
+    EXPECT_FALSE(t->isActive());  // not shown yet
+    pages.show();
+    EXPECT_TRUE(t->isActive());
+    EXPECT_EQ(t->interval(), 10);
+    EXPECT_EQ(resumes, 0);  // the first start is no resume
+
+    pages.setCurrentWidget(other);  // a hidden page
+    QApplication::processEvents();
+    EXPECT_FALSE(t->isActive());
+    pages.setCurrentWidget(home);
+    QApplication::processEvents();
+    EXPECT_TRUE(t->isActive());
+    EXPECT_EQ(resumes, 1);
+
+    pages.showMinimized();  // a minimised window
+    QApplication::processEvents();
+    EXPECT_FALSE(t->isActive());
+    pages.showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(t->isActive());
+
+    pages.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(t->isActive());
+}
+
+TEST(ShownTimer, HomeAnimationsStopOnAHiddenPageAndGoOnFromTheirPhase) {
+    QStackedWidget pages;
+    auto* hero = new HeroPanel;
+    auto* wave = new Waveform;
+    auto* other = new QWidget;
+    auto* home = new QWidget;
+    hero->setParent(home);
+    wave->setParent(home);
+    pages.addWidget(home);
+    pages.addWidget(other);
+    pages.resize(900, 600);
+    hero->resize(800, 500);
+    pages.show();
+    QWidget* animated[] = {hero, hero->orb, wave};
+    for (QWidget* w : animated) {
+        ASSERT_TRUE(only_timer(w));
+        EXPECT_TRUE(only_timer(w)->isActive());
+    }
+    pages.setCurrentWidget(other);
+    QApplication::processEvents();
+    for (QWidget* w : animated) EXPECT_FALSE(only_timer(w)->isActive());
+    // No time passes for a hidden animation: it goes on from the phase it stopped at.
+    const double hero_t = hero->_t, orb_t = hero->orb->_t;
+    pages.setCurrentWidget(home);
+    QApplication::processEvents();
+    for (QWidget* w : animated) EXPECT_TRUE(only_timer(w)->isActive());
+    EXPECT_DOUBLE_EQ(hero->_t, hero_t);
+    EXPECT_DOUBLE_EQ(hero->orb->_t, orb_t);
+    hero->_tick();
+    EXPECT_NEAR(hero->_t, hero_t + 0.05, 1e-12);
+}
