@@ -7,9 +7,11 @@
 
 #include <zip.h>
 
+#include "automation.h"
 #include "documents.h"
 #include "fixture.h"
 #include "zuvo/clock.h"
+#include "zuvo/synthetic_input.h"
 
 namespace {
 
@@ -334,3 +336,85 @@ TEST_F(OfficeFiles, LibreOfficeOpensWhatWeWrite) {
 
 }  // namespace
 
+
+namespace {
+
+namespace p = zuvo::platform;
+using qtest::Json;
+using qtest::OfficeTest;
+
+// Without Office automation (this machine) every road to a running Office program answers
+// its text; keys go only to a Word or Writer window in front.
+class OfficeRoads : public OfficeTest {
+protected:
+    void SetUp() override {
+        OfficeTest::SetUp();
+        keys.windows = &windows;
+        p::set_synthetic_input(&keys);
+    }
+    void TearDown() override {
+        p::set_synthetic_input(nullptr);
+        OfficeTest::TearDown();
+    }
+    QStringList pressed() const {
+        QStringList out;
+        for (const auto& c : keys.calls()) out << c.op + ":" + c.keys;
+        return out;
+    }
+    p::FakeSyntheticInput keys;
+};
+
+TEST_F(OfficeRoads, ExcelAndPowerPointAnswerNotOpen) {
+    for (const auto& [tool, args] : std::vector<std::pair<const char*, Json>>{
+             {"excel_navigate", {{"cell", "B5"}}}, {"excel_navigate", Json::object()}, {"excel_write_cell", {{"value", "x"}}},
+             {"excel_add_headers", {{"headers", {"a"}}}}, {"excel_add_data_row", {{"data", {1}}}},
+             {"excel_formula", {{"cell", "A1"}, {"formula", "=1"}}}, {"excel_calculate", {{"operation", "sum"}, {"range_addr", "A1:A2"}}},
+             {"excel_read_cell", Json::object()}, {"excel_select_range", {{"start_cell", "A1"}, {"end_cell", "B2"}}},
+             {"excel_auto_fit", Json::object()}, {"excel_add_chart", Json::object()}})
+        EXPECT_EQ(text(tool, args), QStringLiteral("❌ Excel open nahi hai")) << tool;
+    EXPECT_EQ(text("excel_get_position"), QStringLiteral("📊 Last known: A1"));
+    quorvane::location_set("excel_cell", "b5");
+    EXPECT_EQ(text("excel_get_position"), QStringLiteral("📊 Last known: b5"));
+    EXPECT_EQ(text("ppt_add_slide", {{"title", "t"}}), QStringLiteral("❌ PowerPoint open nahi hai"));
+    facilities.office_automation = false;
+    reload();
+    EXPECT_EQ(text("ppt_add_slide", {{"title", "t"}}), quorvane::com_missing_text());
+    EXPECT_TRUE(keys.calls().empty());
+}
+
+TEST_F(OfficeRoads, WordKeysReachOnlyAWordWindowInFront) {
+    EXPECT_EQ(text("word_insert_table", {{"rows", 2}, {"cols", 2}}), QStringLiteral("❌ Word open nahi hai"));
+    EXPECT_EQ(text("word_format_text", {{"text_to_find", "x"}}), QStringLiteral("❌ Word open nahi hai"));
+    EXPECT_EQ(text("word_get_position"), QStringLiteral("📄 Word position unknown"));
+    // Another program in front: no key is sent.
+    windows.active_id = windows.add("notes.txt - Mousepad");
+    EXPECT_EQ(text("word_type_text", {{"text", "hello"}}), QStringLiteral("❌ Word open nahi hai"));
+    EXPECT_EQ(text("word_click_button", {{"button_name", "Bold"}}), QStringLiteral("❌ Word open nahi hai"));
+    EXPECT_TRUE(keys.calls().empty());
+    // A Writer window in front takes the paste and the chords.
+    const auto writer = windows.add("Untitled 1 - LibreOffice Writer");
+    windows.active_id = writer;
+    EXPECT_EQ(text("word_type_text", {{"text", "hello"}, {"heading_level", 2}}), QStringLiteral("✅ Text type kiya (clipboard method)"));
+    EXPECT_EQ(text("word_type_text", {{"text", "x"}, {"new_line", false}}), QStringLiteral("✅ Text type kiya (clipboard method)"));
+    EXPECT_EQ(text("word_click_button", {{"button_name", "Bold"}}), QStringLiteral("✅ 'Bold' button click hua"));
+    EXPECT_EQ(text("word_click_button", {{"button_name", "font_bigger"}}), QStringLiteral("✅ 'font_bigger' button click hua"));
+    EXPECT_EQ(text("word_click_button", {{"button_name", "spell_check"}}), QStringLiteral("✅ 'spell_check' button click hua"));
+    EXPECT_EQ(pressed(), QStringList({"chord:ctrl+v", "press:enter", "chord:ctrl+v", "chord:ctrl+b", "chord:ctrl+shift+.", "press:f7"}));
+    for (const auto& c : keys.calls()) EXPECT_EQ(c.target, writer);
+    // The list buttons need Word's automation.
+    EXPECT_EQ(text("word_click_button", {{"button_name", "bullet_list"}}), QStringLiteral("❌ Word open nahi hai"));
+    const QStringList names = quorvane::word_button_names();
+    ASSERT_EQ(names.size(), 32);
+    EXPECT_EQ(text("word_click_button", {{"button_name", " bold"}}),
+              QStringLiteral("❌ Unknown button:  bold. Available: ") + names.join(", "));
+    EXPECT_TRUE(names.join(", ").startsWith("bold, italic, underline, align_left"));
+    EXPECT_TRUE(names.join(", ").endsWith("insert_table, zoom_in, zoom_out"));
+    // Without keys and clipboard.
+    facilities.keys = false;
+    reload();
+    EXPECT_EQ(text("word_type_text", {{"text", "hello"}}), QStringLiteral("❌ Word open nahi hai"));
+    EXPECT_EQ(text("word_click_button", {{"button_name", "bold"}}), quorvane::keys_missing_text());
+    EXPECT_EQ(text("word_click_button", {{"button_name", "nope"}}), quorvane::keys_missing_text());
+}
+
+}  // namespace
