@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include "zuvo/files.h"
 #include "zuvo/json.h"
@@ -51,6 +53,25 @@ QString endpoint(const QString& name) {
     }
     while (value.endsWith(QLatin1Char('/'))) value.chop(1);
     return value;
+}
+
+QString token_endpoint(const QString& name, QString* error) {
+    const QString base = endpoint(name);
+    auto refuse = [&](const QString& why) {
+        if (error) *error = why;
+        return QString();
+    };
+    if (base.isEmpty()) return refuse(QStringLiteral("no host is set for ") + name);
+    const QUrl url(base);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return base;
+    if (scheme == QLatin1String("http")) {
+        const QString host = url.host().toLower();
+        static const QRegularExpression v4(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+        if (host == QLatin1String("localhost") || host == QLatin1String("::1") || v4.match(host).hasMatch()) return base;
+        return refuse(QStringLiteral("plain http is refused for ") + name + QStringLiteral(" off this machine"));
+    }
+    return refuse(QStringLiteral("the host of ") + name + QStringLiteral(" is no https address"));
 }
 
 QString ca_file() {

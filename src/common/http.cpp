@@ -87,12 +87,20 @@ HttpResponse http_request(const HttpRequest& req) {
 
     httplib::Headers headers;
     std::string content_type = "application/octet-stream";
+    bool content_type_given = false;
     for (const auto& h : req.headers) {
-        if (QString::fromStdString(h.first).compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0) content_type = h.second;
+        if (QString::fromStdString(h.first).compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0) {
+            content_type = h.second;
+            content_type_given = true;
+        }
         else headers.emplace(h.first, h.second);
     }
     httplib::Result res = [&]() -> httplib::Result {
-        if (req.method == "GET") return cli->Get(u.path, headers);
+        if (req.method == "GET") {
+            // A body-less request still carries the content type its caller named.
+            if (content_type_given) headers.emplace("Content-Type", content_type);
+            return cli->Get(u.path, headers);
+        }
         if (req.method == "DELETE") return cli->Delete(u.path, headers, req.body, content_type);
         if (req.method == "PUT") return cli->Put(u.path, headers, req.body, content_type);
         if (req.method == "PATCH") return cli->Patch(u.path, headers, req.body, content_type);

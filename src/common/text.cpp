@@ -1,5 +1,6 @@
 #include "zuvo/text.h"
 
+#include <QTextCodec>
 #include <QVector>
 #include <algorithm>
 #include <charconv>
@@ -158,5 +159,13 @@ double round_half_even(double value, int ndigits) {
 }
 
 long long round_to_int(double value) { return (long long)std::nearbyint(value); }
+
+std::optional<QString> decode_utf8_strict(const QByteArray& bytes) {
+    QTextCodec* codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    const QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) return std::nullopt;
+    return text;
+}
 
 }  // namespace zuvo

@@ -18,7 +18,20 @@ WindowSystem& window_system() {
 
 void set_window_system(WindowSystem* windows) { installed.store(windows); }
 
+WindowOutcome WindowSystem::request_keyboard_layout(WindowId, quint32) {
+    return {false, QStringLiteral("keyboard layout requests exist on Windows only")};
+}
+
 // ---- fake ----
+
+WindowOutcome FakeWindowSystem::request_keyboard_layout(WindowId id, quint32 layout) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Call c{clock().monotonic(), QStringLiteral("keyboard_layout"), id, QRect()};
+    c.layout = layout;
+    calls_.push_back(c);
+    if (!is_available) return {false, QStringLiteral("no display")};
+    return {true, QString()};
+}
 
 WindowId FakeWindowSystem::add(const QString& title, const QRect& rect, const QString& class_name, qint64 pid,
                                WindowId id) {

@@ -11,14 +11,16 @@ struct State {
     bool broken = false;
 };
 
+// Never destroyed: a connection held by another static (the process-wide input) closes during
+// exit, after statics made later than it are gone.
 std::mutex& registry_mutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 // Our displays and what went wrong on them.
 std::map<Display*, State>& registry() {
-    static std::map<Display*, State> r;
-    return r;
+    static auto* r = new std::map<Display*, State>;
+    return *r;
 }
 XErrorHandler previous_handler = nullptr;
 

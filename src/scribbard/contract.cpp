@@ -46,21 +46,6 @@ QString own_library_dir() {
     return QCoreApplication::applicationDirPath();
 }
 
-// Strict UTF-8 decoding; nullopt when the bytes are not UTF-8.
-std::optional<QString> decode_strict(const QByteArray& bytes) {
-    QTextCodec* codec = QTextCodec::codecForName("UTF-8");
-    QTextCodec::ConverterState state;
-    const QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0) return std::nullopt;
-    return text;
-}
-
-QString strip_all(const QString& s, QChar c) {
-    int a = 0, b = s.size();
-    while (a < b && s[a] == c) ++a;
-    while (b > a && s[b - 1] == c) --b;
-    return s.mid(a, b - a);
-}
 
 }  // namespace
 
@@ -132,27 +117,6 @@ QStringList command_arguments(const QString& entry, const QString& task, const Q
     return args;
 }
 
-std::optional<std::vector<std::pair<QString, QString>>> read_dotenv(const QString& path) {
-    std::vector<std::pair<QString, QString>> out;
-    QFile f(path);
-    if (!f.exists()) return out;
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const std::optional<QString> text = decode_strict(f.readAll());
-    if (!text) return std::nullopt;
-    QString all = *text;
-    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString& raw : all.split(QLatin1Char('\n'))) {
-        const QString line = zuvo::strip(raw);
-        if (!line.contains(QLatin1Char('=')) || line.startsWith(QLatin1Char('#'))) continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        const QString key = zuvo::strip(line.left(eq));
-        QString value = zuvo::strip(line.mid(eq + 1));
-        value = strip_all(strip_all(value, QLatin1Char('"')), QLatin1Char('\''));
-        if (key.isEmpty()) continue;  // no variable can carry an empty name
-        out.emplace_back(key, value);
-    }
-    return out;
-}
 
 namespace {
 
@@ -231,7 +195,7 @@ EventBatch read_event_lines(const QString& pf, qint64 pos, bool final) {
         if (i < end && data[i] != '\n' && data[i] != '\r') continue;
         const QByteArray raw = data.mid(start, i - start);
         start = i + 1;
-        const std::optional<QString> text = decode_strict(raw);
+        const std::optional<QString> text = zuvo::decode_utf8_strict(raw);
         if (!text) continue;  // an unreadable line is dropped, never read again
         const QString line = zuvo::strip(*text);
         if (line.isEmpty()) continue;

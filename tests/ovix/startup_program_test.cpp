@@ -118,7 +118,7 @@ TEST(StartupProgram, EveryPluginInTheModulesFolderLoadsWithItsApiInterface) {
     const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
     for (const QString& built : QStringLiteral(ZUVO_BUILT_PLUGINS).split(',', Qt::SkipEmptyParts))
         EXPECT_TRUE(files.count(built)) << built.toStdString() << " is built but not in the modules folder";
-    for (const QString n : {"prompt", "tools", "scribbard", "panecast"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
+    for (const QString n : {"prompt", "tools", "scribbard", "panecast", "sitehall"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
     for (const auto& [name, path] : files) {
         SCOPED_TRACE(name.toStdString());
         const QString iid = header_iid(name);
@@ -203,6 +203,21 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         }
     }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
+
+    // The tools of the deliverables present reach the model in the session's setup.
+    const QByteArray setup = live.connections().front().setup;
+    const Json msg = Json::parse(setup.constData(), nullptr, false);
+    std::set<std::string> tools;
+    if (msg.is_object() && msg.contains("setup") && msg["setup"].contains("tools"))
+        for (const Json& group : msg["setup"]["tools"])
+            for (const Json& d : group.value("functionDeclarations", Json::array())) tools.insert(d.value("name", ""));
+    const std::map<QString, std::vector<std::string>> TOOLS_OF = {
+        {"pelloway", {"find_and_send_file", "find_file", "wa_send_file", "wa_send_newest_file"}},
+    };
+    for (const auto& [name, names] : TOOLS_OF) {
+        if (!present.count(name)) continue;
+        for (const std::string& t : names) EXPECT_TRUE(tools.count(t)) << t << " of " << name.toStdString() << " is not declared";
+    }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ void WindowTest::build(bool all_fakes, std::optional<QString> api_key) {
     t.recv_timeout = 60;
     t.session_renew_after = 3000;
     t.quick_fail_age = 1.0;
-    win = std::make_unique<OVIXWindow>(api_key, modules.get(), timing, [this, t](GeminiWorker& w) {
+    win = make_window(api_key, modules.get(), timing, [this, t](GeminiWorker& w) {
         w.set_timing(t);
         workers.emplace_back(&w);
     });

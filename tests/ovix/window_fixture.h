@@ -33,6 +33,11 @@ protected:
     std::vector<QPointer<ovix::GeminiWorker>> workers;
     int made() const { return int(workers.size()); }
     bool wait_connected(int ms = 10000);
+    // The window build() makes; a test may make one of a class of its own.
+    virtual std::unique_ptr<ovix::OVIXWindow> make_window(std::optional<QString> api_key, ovix::Modules* mods,
+                                                          const ovix::WindowTiming& t, ovix::WorkerPrepare prepare) {
+        return std::make_unique<ovix::OVIXWindow>(api_key, mods, t, std::move(prepare));
+    }
 
     ovix::WindowTiming timing = ovix::WindowTiming().scaled(0.05);
     std::unique_ptr<zuvo::test::FakeLiveServer> server;

@@ -137,8 +137,11 @@ TEST_P(WindowsX11Test, ListFocusMoveMinimiseClose) {
     // Bring the lower one forward: in front, focused, on top of the stack.
     const WindowOutcome act = windows.activate(lower.id());
     ASSERT_TRUE(act.ok) << act.error.toStdString();
-    ASSERT_TRUE(windows.active().has_value());
-    EXPECT_EQ(windows.active()->id, lower.id());
+    // The window manager may still be settling its focus on a busy machine.
+    ASSERT_TRUE(wait_for([&] {
+        const auto a = windows.active();
+        return a && a->id == lower.id();
+    }));
     EXPECT_EQ(windows.active()->title, QStringLiteral("Notizen – ✓ lower"));
     EXPECT_TRUE(wait_for([&] { return position(windows.list(), lower.id()) < position(windows.list(), upper.id()); }));
 

@@ -398,6 +398,14 @@ TEST_F(Builder, PreviewAndStatusShowNoDialog) {
     EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(Builder, APreviewThatCouldNotStartIsAnError) {
+    existing();
+    preview->address.clear();
+    EXPECT_EQ(hall->handle_command(QStringLiteral("preview chai site"), &window),
+              result(false, "❌ Preview could not start for 'chai-site'", "", "", "", ""));
+    EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(Builder, AFailureIsCutTo200CharactersAndStopsThePipeline) {
     zuvo::test::LogCapture log;
     preview->raise = std::string(150, 'a') + std::string(150, 'b');

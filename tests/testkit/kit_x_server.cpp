@@ -174,6 +174,35 @@ struct TestXWindow::Impl {
     QString typed;
     QStringList keys;
     QStringList buttons;
+    QStringList pastes;
+    Atom clipboard = None, targets = None, uri_list = None, utf8 = None, paste_prop = None;
+
+    // Clipboard transfer, as an application pastes: first the targets, then the best one.
+    void request_paste(Display* d, Window w, Time t) {
+        XConvertSelection(d, clipboard, targets, paste_prop, w, t);
+    }
+    void selection_arrived(Display* d, Window w, const XSelectionEvent& e) {
+        if (e.property == None) {
+            pastes << QStringLiteral("none");
+            return;
+        }
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, w, paste_prop, 0, 1 << 20, True, AnyPropertyType, &type, &format, &n, &after, &data);
+        if (e.target == targets) {
+            bool has_uris = false;
+            if (data && format == 32)
+                for (unsigned long i = 0; i < n; ++i) has_uris = has_uris || reinterpret_cast<Atom*>(data)[i] == uri_list;
+            if (data) XFree(data);
+            XConvertSelection(d, clipboard, has_uris ? uri_list : utf8, paste_prop, w, e.time);
+            return;
+        }
+        const QString text = data ? QString::fromUtf8(reinterpret_cast<const char*>(data), int(n)) : QString();
+        if (data) XFree(data);
+        pastes << (e.target == uri_list ? QStringLiteral("uri-list:") : QStringLiteral("text:")) + text;
+    }
 
     void run() {
         Display* d = XOpenDisplay(display.toLocal8Bit().constData());
@@ -211,6 +240,11 @@ struct TestXWindow::Impl {
         wm.input = True;
         XSetWMHints(d, w, &wm);
         XSelectInput(d, w, KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask);
+        clipboard = XInternAtom(d, "CLIPBOARD", False);
+        targets = XInternAtom(d, "TARGETS", False);
+        uri_list = XInternAtom(d, "text/uri-list", False);
+        utf8 = XInternAtom(d, "UTF8_STRING", False);
+        paste_prop = XInternAtom(d, "ZUVO_TEST_PASTE", False);
         XMapWindow(d, w);
         XSync(d, False);
         {
@@ -264,6 +298,8 @@ struct TestXWindow::Impl {
                 if (e.xkey.state & ShiftMask) name += QStringLiteral("shift+");
                 const char* s = XKeysymToString(base != NoSymbol ? base : ks);
                 keys << name + QString::fromLatin1(s ? s : "?");
+                if (options.read_pastes && (e.xkey.state & ControlMask) && (base == XK_v || base == XK_V))
+                    request_paste(d, w, e.xkey.time);
                 break;
             }
             case ButtonPress:
@@ -272,6 +308,9 @@ struct TestXWindow::Impl {
                                                         .arg(e.xbutton.button)
                                                         .arg(e.xbutton.x)
                                                         .arg(e.xbutton.y));
+                break;
+            case SelectionNotify:
+                selection_arrived(d, w, e.xselection);
                 break;
             case ClientMessage:
                 if (Atom(e.xclient.data.l[0]) == del) {
@@ -325,6 +364,11 @@ QStringList TestXWindow::keys() const {
 QStringList TestXWindow::buttons() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->buttons;
+}
+
+QStringList TestXWindow::pastes() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->pastes;
 }
 
 int TestXWindow::close_requests() const {

@@ -5,8 +5,7 @@
 include_guard(GLOBAL)
 
 # Deliverables whose plugin lands with a later change; they may stay library-only until then.
-# dernwick: its plugin comes with the productivity tools; sitehall: with the publishing half.
-set(ZUVO_PLUGIN_PENDING dernwick sitehall)
+set(ZUVO_PLUGIN_PENDING dernwick)  # its plugin comes with the productivity tools
 
 function(_zuvo_all_targets dir out)
   get_property(t DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

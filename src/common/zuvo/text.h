@@ -1,6 +1,8 @@
 #pragma once
 // Text helpers. "Characters" are Unicode code points, never UTF-16 units or bytes.
+#include <QByteArray>
 #include <QString>
+#include <optional>
 #include <string>
 
 namespace zuvo {
@@ -17,6 +19,8 @@ QString last_chars(const QString& text, int n);
 
 // Decodes bytes as UTF-8, each undecodable sequence becoming U+FFFD.
 QString decode_utf8_lossy(const std::string& bytes);
+// Strict UTF-8 decoding; nullopt when the bytes are not UTF-8.
+std::optional<QString> decode_utf8_strict(const QByteArray& bytes);
 // Replaces invalid UTF-8 in `bytes` with U+FFFD and returns valid UTF-8.
 std::string sanitize_utf8(const std::string& bytes);
 

@@ -199,7 +199,7 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
             say(QStringLiteral("Hexaloom not available: ") + err);
         } else {
             say(QStringLiteral("Hexaloom not available: ") + err);
-            say(QStringLiteral("Fix: sudo apt-get install qtbase5-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev && ./dev build"));
+            say(QStringLiteral("Fix: sudo apt-get install qtbase5-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev libqrencode-dev && ./dev build"));
             say(QStringLiteral("Also make sure website_builder/ folder exists next to main"));
         }
     }

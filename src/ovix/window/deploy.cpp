@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,6 +13,7 @@
 #include "window/handoff.h"
 #include "zuvo/log.h"
 #include "zuvo/names.h"
+#include "zuvo/site_files.h"
 #include "zuvo/text.h"
 
 namespace ovix {
@@ -107,19 +107,10 @@ bool DeployJobs::stage_site(const QString& folder, const QString& target, QStrin
     }
     const QDir base(root.absoluteFilePath());
     const QDir out(target);
-    QDirIterator it(base.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        const QFileInfo fi = it.fileInfo();
-        if (fi.isSymLink() || !fi.isFile()) continue;  // links may point out of the project
-        const QString rel = base.relativeFilePath(p);
-        // Hidden files and folders (the site record among them) and the agent's work folder stay home.
-        bool skip = false;
-        for (const QString& part : rel.split(QLatin1Char('/')))
-            if (part.startsWith(QLatin1Char('.'))) skip = true;
-        if (skip || rel.contains(QLatin1String(".zuvo-coder"))) continue;
+    // Hidden files and folders (the site record among them), the agent's work folder and links stay home.
+    for (const QString& rel : zuvo::site_files(base.path())) {
         const QString dest = out.filePath(rel);
-        if (!QDir().mkpath(QFileInfo(dest).absolutePath()) || !QFile::copy(p, dest)) {
+        if (!QDir().mkpath(QFileInfo(dest).absolutePath()) || !QFile::copy(base.filePath(rel), dest)) {
             if (error) *error = QStringLiteral("could not copy ") + rel;
             return false;
         }

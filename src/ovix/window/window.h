@@ -238,6 +238,14 @@ public slots:
 public:
     // Posts an alarm text to the window as a quick event; safe from any thread.
     void _quick_alarm_post(const QString& msg);
+    // Class-wide hooks, shared by every window of the class: `after_start_worker` runs at the
+    // end of each _start_worker that made a worker, `custom_event` first in customEvent (true:
+    // handled, nothing else sees it). Set on the GUI thread before the windows start workers.
+    struct ClassHooks {
+        std::function<void(OVIXWindow&)> after_start_worker;
+        std::function<bool(OVIXWindow&, QEvent*)> custom_event;
+    };
+    static ClassHooks& class_hooks();
     // Dialog seams: tests answer the modal dialogs without showing them.
     struct Dialogs {
         std::function<std::optional<QString>(const QString& title, const QString& label)> get_text;

@@ -104,7 +104,13 @@ QString OVIXWindow::voice_state() const {
     return _voice_state.isEmpty() ? QStringLiteral("standby") : _voice_state;
 }
 
+OVIXWindow::ClassHooks& OVIXWindow::class_hooks() {
+    static ClassHooks hooks;
+    return hooks;
+}
+
 void OVIXWindow::customEvent(QEvent* event) {
+    if (const auto& hook = class_hooks().custom_event; hook && hook(*this, event)) return;
     if (parts_ && parts_->custom_event(event)) return;
     QMainWindow::customEvent(event);
 }

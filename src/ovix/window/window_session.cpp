@@ -114,6 +114,7 @@ void OVIXWindow::_start_worker() {
             }
         }).detach();
     }
+    if (const auto& hook = class_hooks().after_start_worker) guarded("start-worker hook", [&] { hook(*this); });
 }
 
 void OVIXWindow::_wire_worker(GeminiWorker* w) {

@@ -70,6 +70,10 @@ public:
 
     // The whole primary screen in pixels; empty when unavailable.
     virtual QSize screen_size() = 0;
+
+    // Asks the window to switch its keyboard layout (a Windows keyboard layout id such as
+    // 0x04090409, English (United States)) without waiting. Windows only: elsewhere not ok.
+    virtual WindowOutcome request_keyboard_layout(WindowId id, quint32 layout);
 };
 
 // X11 with EWMH. `display` names the X display (":3"); empty takes $DISPLAY.
@@ -105,9 +109,11 @@ public:
     struct Call {
         double at = 0;     // zuvo::clock().monotonic() when called
         QString op;        // "list", "window", "active", "activate", "show", "restore",
-                           // "minimize", "maximize", "move_resize", "close", "screen_size"
+                           // "minimize", "maximize", "move_resize", "close", "screen_size",
+                           // "keyboard_layout"
         WindowId id = 0;
         QRect rect;        // move_resize only
+        quint32 layout = 0;  // keyboard_layout only
     };
 
     bool available() override;
@@ -124,6 +130,8 @@ public:
     WindowOutcome move_resize(WindowId id, const QRect& rect) override;
     WindowOutcome close(WindowId id) override;
     QSize screen_size() override;
+    // Logged and answered ok; changes nothing.
+    WindowOutcome request_keyboard_layout(WindowId id, quint32 layout) override;
 
     // Script. `windows` is in stacking order, top first; activate() moves a window to the top.
     // Guard changes with lock() while another thread calls.

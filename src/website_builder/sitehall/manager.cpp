@@ -269,6 +269,8 @@ Json Manager::_update_and_redeploy(const Json& plan, QWidget* parent) {
 Json Manager::_open_preview(const QString& pname) {
     if (!_pm.project_exists(pname)) return _err(QStringLiteral("Project '") + pname + QStringLiteral("' not found locally"));
     const QString address = preview_->start_preview(_pm.get_project_dir(pname), pname);
+    // No server could start (folder gone, no port): no address to open is no preview.
+    if (address.isEmpty()) return _err(QStringLiteral("Preview could not start for '") + pname + QLatin1Char('\''));
     return result_map(true, QStringLiteral("Preview: ") + address, pname, address, QString(), QString());
 }
 

@@ -47,7 +47,7 @@ private:
     ASSERT_TRUE(var.ok()) << var.error().toStdString()
 
 // A top-level window of its own connection, served by a thread of its own: records the key
-// presses and close requests it gets.
+// presses, clicks, pastes and close requests it gets.
 class TestXWindow {
 public:
     struct Options {
@@ -56,6 +56,7 @@ public:
         QRect rect{100, 100, 400, 300};
         bool accept_close = true;  // a close request destroys the window
         qint64 pid = 0;            // _NET_WM_PID; 0: this process
+        bool read_pastes = false;  // ctrl+v reads the clipboard, as an application pastes
     };
     TestXWindow(const QString& display, Options options);
     ~TestXWindow();
@@ -74,6 +75,9 @@ public:
     bool destroyed() const;
     // Mouse button presses as "1@x,y" (window coordinates) and wheel steps as "4", "5".
     QStringList buttons() const;
+    // With read_pastes: what each ctrl+v found on the clipboard, "uri-list:<list>" when it
+    // offered text/uri-list, else "text:<UTF-8 text>", "none" when it held nothing.
+    QStringList pastes() const;
 
 private:
     struct Impl;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "zuvo/dotenv.h"
 #include "zuvo/json.h"
 
 namespace scribbard {
@@ -39,9 +40,8 @@ QStringList command_arguments(const QString& entry, const QString& task, const Q
                               const QString& progress_file, const QString& provider,
                               const std::optional<QString>& model);
 
-// `.env` lines as key/value pairs in file order; nullopt when the file is not UTF-8 text.
-// A missing file gives an empty list. Lines without "=", comments and empty keys are skipped.
-std::optional<std::vector<std::pair<QString, QString>>> read_dotenv(const QString& path);
+// `.env` lines as key/value pairs (zuvo_common's reader).
+using zuvo::read_dotenv;
 
 struct ChildEnvironment {
     QProcessEnvironment env;

@@ -1,0 +1,39 @@
+#include "zuvo/drives.h"
+
+#include <atomic>
+
+namespace zuvo::platform {
+
+namespace {
+std::atomic<Drives*> installed{nullptr};
+}  // namespace
+
+Drives& drives() {
+    static SystemDrives system;
+    Drives* d = installed.load();
+    return d ? *d : system;
+}
+
+void set_drives(Drives* d) { installed.store(d); }
+
+QString SystemDrives::root_path(QChar letter) {
+#ifdef _WIN32
+    return QString(letter.toUpper()) + QStringLiteral(":\\");
+#else
+    Q_UNUSED(letter);
+    return QString();
+#endif
+}
+
+QString FakeDrives::root_path(QChar letter) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = folders_.find(letter.toUpper());
+    return it == folders_.end() ? QString() : it->second;
+}
+
+void FakeDrives::map(QChar letter, const QString& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    folders_[letter.toUpper()] = folder;
+}
+
+}  // namespace zuvo::platform

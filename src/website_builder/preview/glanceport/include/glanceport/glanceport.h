@@ -1,0 +1,27 @@
+#pragma once
+// Local preview of a project folder: a static-file server on 127.0.0.1, one per project, each
+// on the first free port of the preview range, and the default browser opened on it shortly
+// after. Servers of different projects run side by side until the process ends.
+#include <QString>
+
+namespace glanceport {
+
+// Ports tried: `start` up to, not including, `end` (8000 and 8100 by default), then 8080.
+void set_port_range(int start, int end);
+
+// Serves the folder and answers "http://localhost:PORT". A running preview of the same project
+// is stopped first, so it gets its port back. The server is listening and registered when this
+// returns; the browser is opened 0.8 s later on the GUI thread. A missing folder or no port
+// that can be bound gives an empty text. Exactly one "[Preview] " console line per call.
+QString start_preview(const QString& project_dir, const QString& project_name);
+
+// Stops the project's server and waits until its loop has ended; nothing when none runs.
+void stop_preview(const QString& project_name);
+
+// The first port of [start, end) that a socket can bind on 127.0.0.1, else 8080 (not tried).
+int _find_free_port(int start = 8000, int end = 8100);
+
+// Whether a preview of the project is registered, and its port (0 when none).
+int preview_port(const QString& project_name);
+
+}  // namespace glanceport

@@ -1,0 +1,45 @@
+#pragma once
+// The website builder's settings: the repository and hosting tokens (credential store), the
+// account name, folders, time-outs and preview ports (settings file), and the one check of
+// whether they are complete. A `.env` beside the program is only imported: its tokens move into
+// the credential store, its other names into the settings file where these lack them.
+#include <QString>
+#include <QStringList>
+
+#include "zuvo/json.h"
+
+namespace setwell {
+
+using zuvo::Json;
+
+// Credential names of the two tokens.
+extern const char* const GITHUB_TOKEN_TARGET;
+extern const char* const HOSTING_TOKEN_TARGET;
+
+struct Values {
+    QString GITHUB_TOKEN;
+    QString GITHUB_USERNAME;
+    QString HOSTING_TOKEN;
+    QString PROJECTS_DIR;  // each project's folder is made under it
+    QString DB_PATH;       // the projects record file
+    double HTTP_TIMEOUT = 30;     // seconds per repository or hosting request
+    double DEPLOY_POLL = 3;       // seconds between two reads of a deployment's state
+    double DEPLOY_TIMEOUT = 300;  // seconds a deployment may take in all
+    int PREVIEW_PORT_START = 8000;  // preview ports tried: start up to, not including, end
+    int PREVIEW_PORT_END = 8100;
+};
+
+// Imports `<program_dir>/.env` (the program's folder when empty), then reads every value.
+// The tokens are registered as secrets, so no console line can show them. Never throws.
+Values load(const QString& program_dir = QString());
+
+// Moves the keys of one `.env` file into their stores: GITHUB_TOKEN and HOSTING_TOKEN into the
+// credential store, GITHUB_USERNAME, PROJECTS_DIR and DB_PATH into the settings file when it
+// has none. Answers the names it newly stored; the file itself is left as it is.
+QStringList import_dotenv(const QString& path);
+
+// {"ok": complete, "missing": [names]}: GITHUB_TOKEN, GITHUB_USERNAME and HOSTING_TOKEN are
+// required, empty counts as missing.
+Json validate_keys(const Values& values);
+
+}  // namespace setwell

@@ -1,0 +1,207 @@
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "glanceport/glanceport.h"
+#include "zuvo/http.h"
+#include "zuvo_test/fake_http.h"
+#include "zuvo_test/log_capture.h"
+#include "zuvo_test/wait.h"
+
+namespace {
+
+// Records every address the desktop would open in the browser, with the time it came.
+class Opener : public QObject {
+    Q_OBJECT
+public:
+    Opener() {
+        clock.start();
+        QDesktopServices::setUrlHandler("http", this, "open");
+    }
+    ~Opener() override { QDesktopServices::unsetUrlHandler("http"); }
+    std::vector<std::pair<qint64, QString>> opened;
+    QElapsedTimer clock;
+public slots:
+    void open(const QUrl& url) { opened.emplace_back(clock.elapsed(), url.toString()); }
+};
+
+// A listening socket that holds one port.
+class Holder {
+public:
+    explicit Holder(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0;
+    }
+    ~Holder() { ::close(fd_); }
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// A run of ten free ports of this machine, none with a close-code digit string.
+int free_base() {
+    for (int base = 20000 + (::getpid() % 400) * 50; base < 60000; base += 10) {
+        bool ok = true;
+        for (int p = base; p < base + 10 && ok; ++p)
+            ok = zuvo::test::port_is_clean(p) && glanceport::_find_free_port(p, p + 1) == p;
+        if (ok) return base;
+    }
+    return 0;
+}
+
+zuvo::HttpResponse get(int port, const std::string& path) {
+    zuvo::HttpRequest r;
+    r.url = "http://127.0.0.1:" + std::to_string(port) + path;
+    r.raw_target = true;
+    r.timeout_s = 5;
+    return zuvo::http_request(r);
+}
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        opener = std::make_unique<Opener>();  // never the real browser
+        base = free_base();
+        ASSERT_GT(base, 0);
+        glanceport::set_port_range(base, base + 10);
+        write("a/index.html", "<h1>A</h1>");
+        write("a/css/style.css", "body{color:red}");
+        write("b/index.html", "<h1>B</h1>");
+        write("secret.txt", "outside");
+        ASSERT_EQ(::symlink((dir.path() + "/secret.txt").toLocal8Bit().constData(),
+                            (dir.path() + "/a/link.txt").toLocal8Bit().constData()), 0);
+    }
+    void TearDown() override {
+        // Every start's browser timer has fired before the next test looks.
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return int(opener->opened.size()) >= started; }, 3000));
+        opener.reset();
+        for (const char* n : {"a", "b"}) glanceport::stop_preview(n);
+        glanceport::set_port_range(8000, 8100);
+    }
+    void write(const QString& rel, const QByteArray& data) {
+        const QString path = dir.path() + "/" + rel;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QString folder(const char* n) const { return dir.path() + "/" + n; }
+    QString address(int port) const { return "http://localhost:" + QString::number(port); }
+
+    // start_preview, counting the starts that open the browser.
+    QString start(const QString& project, const QString& name) {
+        const QString url = glanceport::start_preview(project, name);
+        started += !url.isEmpty();
+        return url;
+    }
+
+    QTemporaryDir dir;
+    int base = 0;
+    int started = 0;
+    std::unique_ptr<Opener> opener;
+};
+
+TEST_F(Preview, ServesTheProjectFolderOnlyAndQuietly) {
+    zuvo::test::LogCapture logs;
+    const QString url = start(folder("a"), "a");
+    EXPECT_EQ(url, address(base));
+    EXPECT_EQ(glanceport::preview_port("a"), base);
+    // Listening at once: no wait before the first request.
+    const auto root = get(base, "/");
+    EXPECT_EQ(root.status, 200);
+    EXPECT_EQ(root.body, "<h1>A</h1>");
+    EXPECT_EQ(get(base, "/css/style.css").body, "body{color:red}");
+    for (const char* outside : {"/../secret.txt", "/%2e%2e/secret.txt", "/link.txt", "/missing.html"}) {
+        const auto r = get(base, outside);
+        EXPECT_GE(r.status, 400) << outside;
+        EXPECT_NE(r.body, "outside") << outside;
+    }
+    EXPECT_EQ(logs.lines(), QStringList{"[Preview] " + url}) << "one line per start, none per request";
+
+    // Loopback only.
+    EXPECT_THROW(
+        [&] {
+            zuvo::HttpRequest r;
+            r.url = "http://[::1]:" + std::to_string(base) + "/";
+            r.timeout_s = 2;
+            zuvo::http_request(r);
+        }(),
+        zuvo::HttpError);
+}
+
+TEST_F(Preview, NextPortWhenHeldSideBySideAndRestartKeepsItsPort) {
+    Holder hold(base);
+    ASSERT_TRUE(hold.held());
+    const QString a = start(folder("a"), "a");
+    const QString b = start(folder("b"), "b");
+    EXPECT_EQ(a, address(base + 1));
+    EXPECT_EQ(b, address(base + 2));
+    EXPECT_EQ(get(base + 1, "/").body, "<h1>A</h1>");
+    EXPECT_EQ(get(base + 2, "/").body, "<h1>B</h1>");
+
+    // Again for "a": the old server stops first, so the search finds its port free.
+    EXPECT_EQ(start(folder("a"), "a"), a);
+    EXPECT_EQ(glanceport::preview_port("a"), base + 1);
+    EXPECT_EQ(get(base + 1, "/").body, "<h1>A</h1>");
+    EXPECT_EQ(get(base + 2, "/").body, "<h1>B</h1>");
+
+    glanceport::stop_preview("a");
+    EXPECT_EQ(glanceport::preview_port("a"), 0);
+    EXPECT_THROW(get(base + 1, "/"), zuvo::HttpError);
+    glanceport::stop_preview("never-started");  // nothing happens
+}
+
+TEST_F(Preview, BrowserOpensAboutPointEightSecondsLaterOncePerCall) {
+    Opener& opener = *this->opener;
+    const qint64 t0 = opener.clock.elapsed();
+    const QString url = start(folder("a"), "a");
+    const qint64 returned = opener.clock.elapsed() - t0;
+    EXPECT_LT(returned, 700) << "start_preview waits neither for the browser nor the timer";
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !opener.opened.empty(); }, 5000));
+    zuvo::test::wait_until([] { return false; }, 300);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0].second, url);
+    const qint64 after = opener.opened[0].first - t0 - returned;
+    EXPECT_GE(after, 780);
+    EXPECT_LT(after, 2500);
+}
+
+TEST_F(Preview, MissingFolderOrNoPortGivesNoAddress) {
+    zuvo::test::LogCapture logs;
+    EXPECT_EQ(start(folder("gone"), "gone"), "");
+    EXPECT_EQ(glanceport::preview_port("gone"), 0);
+    ASSERT_EQ(logs.lines().size(), 1);
+    EXPECT_TRUE(logs.lines()[0].startsWith("[Preview] folder not found for 'gone'"));
+
+    // Every port of the range taken: the search answers 8080 without trying it.
+    Holder hold(base);
+    ASSERT_TRUE(hold.held());
+    EXPECT_EQ(glanceport::_find_free_port(base, base + 1), 8080);
+    EXPECT_EQ(glanceport::_find_free_port(base, base + 2), base + 1);
+
+    // Nor 8080 (held here, or by someone else): no server, no address.
+    Holder fallback(8080);
+    glanceport::set_port_range(base, base + 1);
+    EXPECT_EQ(start(folder("a"), "a"), "");
+    EXPECT_EQ(glanceport::preview_port("a"), 0);
+    EXPECT_TRUE(logs.lines().last().startsWith("[Preview] no free port for 'a'"));
+}
+
+}  // namespace
+
+#include "glanceport_test.moc"
