@@ -150,7 +150,6 @@ QString excel_create_file(const QString& filename, const QString& sheet_name) {
     QString name = filename.isEmpty() ? QStringLiteral("KESMAR_Excel_") + stamp + QStringLiteral(".xlsx") : filename;
     if (!name.endsWith(QLatin1String(".xlsx"))) name += QStringLiteral(".xlsx");
     if (climbs_or_absolute(name)) name = last_component(name);
-    if (name == QLatin1String(".xlsx") && filename.isEmpty()) name = QStringLiteral("KESMAR_Excel_") + stamp + QStringLiteral(".xlsx");
     const QString base = join_path(frame().EXCEL_DIR, name.left(name.size() - 5));
     QString path = base + QStringLiteral(".xlsx");
     for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
@@ -365,7 +364,6 @@ QString word_create_file(const QString& filename) {
     QString name = filename.isEmpty() ? QStringLiteral("KESMAR_Doc_") + stamp + QStringLiteral(".docx") : filename;
     if (!name.endsWith(QLatin1String(".docx"))) name += QStringLiteral(".docx");
     name = last_component(name);
-    if (name == QLatin1String("..")) name = QStringLiteral("...docx");
     const QString path = frame().WORD_DIR + '/' + name;
     try {
         ooxml::write_package(path, ooxml::blank_docx());
