@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <atomic>
 
+#include "zuvo/program_runner.h"
+
 namespace zuvo::platform {
 
 void FakeReminderScheduler::schedule_toast(const ToastReminder& reminder) {
@@ -89,6 +91,53 @@ void PowerShellReminderScheduler::schedule_toast(const ToastReminder& reminder) 
     process.readAll();  // output is discarded
 }
 
+QStringList SystemdReminderScheduler::arguments(const ToastReminder& reminder, const QString& notify_send) {
+    const QString unit = plain(reminder.name);
+    QStringList args{QStringLiteral("--user"),
+                     QStringLiteral("--unit=") + unit,
+                     QStringLiteral("--collect"),
+                     QStringLiteral("--quiet"),
+                     QStringLiteral("--on-calendar=") + reminder.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:00")),
+                     QStringLiteral("--timer-property=AccuracySec=1s")};
+    // The user manager may not know the session the notification should reach.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty()) args << QStringLiteral("--setenv=%1=%2").arg(QLatin1String(name), value);
+    }
+    const QString app = plain(reminder.app_id);
+    args << QStringLiteral("--") << notify_send;
+    if (!app.isEmpty()) args << QStringLiteral("--app-name=") + app;
+    args << QStringLiteral("--") << reminder.message;
+    return args;
+}
+
+void SystemdReminderScheduler::schedule_toast(const ToastReminder& reminder) {
+    if (!reminder.at.isValid()) throw ReminderError("reminder time is not a valid date-time");
+    const QString unit = plain(reminder.name);
+    if (unit.isEmpty()) throw ReminderError("reminder name is empty");
+    ProgramRunner& runner = program_runner();
+    const QString systemd_run = runner.find(QStringLiteral("systemd-run"));
+    if (systemd_run.isEmpty()) throw ReminderError("systemd-run not found: reminders need systemd");
+    const QString notify_send = runner.find(QStringLiteral("notify-send"));
+    if (notify_send.isEmpty()) throw ReminderError("notify-send not found (package libnotify-bin)");
+
+    // A timer of the same name is replaced: the old one is stopped (there may be none).
+    const QString systemctl = runner.find(QStringLiteral("systemctl"));
+    if (!systemctl.isEmpty())
+        runner.run(systemctl, {QStringLiteral("--user"), QStringLiteral("stop"), unit + QStringLiteral(".timer")},
+                   options_.timeout_ms);
+
+    const ProgramOutcome out = runner.run(systemd_run, arguments(reminder, notify_send), options_.timeout_ms);
+    if (!out.started) throw ReminderError("cannot start systemd-run");
+    if (out.timed_out)
+        throw ReminderError(QStringLiteral("systemd-run timed out after %1 s").arg(options_.timeout_ms / 1000.0).toStdString());
+    if (out.exit_code != 0) {
+        QString why = QString::fromUtf8(out.err).trimmed().section(QLatin1Char('\n'), 0, 0);
+        if (why.isEmpty()) why = QStringLiteral("exit code %1").arg(out.exit_code);
+        throw ReminderError(("systemd user timer not registered: " + why).toStdString());
+    }
+}
+
 void UnavailableReminderScheduler::schedule_toast(const ToastReminder&) {
     throw ReminderError("scheduled reminders need the Windows Task Scheduler, not available here");
 }
@@ -96,8 +145,10 @@ void UnavailableReminderScheduler::schedule_toast(const ToastReminder&) {
 namespace {
 
 ReminderScheduler& system_scheduler() {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN)
     static PowerShellReminderScheduler instance;
+#elif defined(Q_OS_LINUX)
+    static SystemdReminderScheduler instance;
 #else
     static UnavailableReminderScheduler instance;
 #endif

@@ -15,6 +15,7 @@ QString store_file(const QString& store, const QString& home) {
     if (store == "settings") return home + "/.ovix/config.json";
     if (store == "memory") return home + "/.ovix/zuvo_session_memory.json";
     if (store == "tasks") return home + "/Documents/KESMAR_Data/tasks/tasks.json";
+    if (store == "life") return home + "/KESMAR_memory/life_memory.json";
     return home + "/atomic.json";
 }
 
@@ -25,6 +26,12 @@ Json content(const QString& store, long n) {
         Json arr = Json::array();
         for (long k = std::max(1L, n - 49); k <= n; ++k)
             arr.push_back(Json{{"role", k % 2 ? "user" : "ovix"}, {"text", "turn " + std::to_string(k) + " " + pad(k)}});
+        return arr;
+    }
+    if (store == "life") {
+        // The life memory keeps its newest 500 conversation turns.
+        Json arr = Json::array();
+        for (long k = std::max(1L, n - 499); k <= n; ++k) arr.push_back("turn " + std::to_string(k));
         return arr;
     }
     if (store == "tasks") {
@@ -42,6 +49,13 @@ Json written_part(const QString& store, const Json& file) {
     if (store == "settings") {
         if (!file.is_object() || !file.contains("rec")) return Json(Json::value_t::discarded);
         return file["rec"];
+    }
+    if (store == "life") {
+        // The turns' texts; their times are the clock's.
+        if (!file.is_object() || !file.contains("conversations")) return Json(Json::value_t::discarded);
+        Json arr = Json::array();
+        for (const Json& c : file["conversations"]) arr.push_back(c.value("content", ""));
+        return arr;
     }
     return file;
 }

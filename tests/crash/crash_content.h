@@ -7,7 +7,7 @@
 namespace crash {
 
 // The stores under test, by name.
-const char* const STORES[] = {"settings", "memory", "tasks", "atomic"};
+const char* const STORES[] = {"settings", "memory", "tasks", "life", "atomic"};
 
 // The file of a store under `home`.
 QString store_file(const QString& store, const QString& home);

@@ -8,6 +8,8 @@
 #include "crash_content.h"
 #include "dernwick/tasks.h"
 #include "live/conversation_memory.h"
+#include "trevix/memory.h"
+#include "trevix/module.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/files.h"
 #include "zuvo/json.h"
@@ -22,6 +24,10 @@ namespace {
 // The number of the write the file holds now: the writer goes on from there.
 long current_number(const QString& store, const Json& file) {
     const Json part = written_part(store, file);
+    if (store == "life") {
+        if (!part.is_array() || part.empty()) return 0;
+        return std::stol(part.back().get<std::string>().substr(5));
+    }
     if (store == "memory" || store == "tasks") {
         if (!part.is_array() || part.empty()) return 0;
         const Json& rec = store == "memory" ? part.back() : part.front();
@@ -39,6 +45,10 @@ void write_forever(const QString& store, int fd) {
     const long start = zuvo::read_json_file(file, now) == zuvo::StoreState::Ok ? current_number(store, now) : 0;
     std::unique_ptr<ovix::ConversationMemory> memory;
     if (store == "memory") memory = std::make_unique<ovix::ConversationMemory>();
+    if (store == "life") {
+        trevix::set_root(QDir::homePath());
+        trevix::KESMARMemory::load();
+    }
     for (long n = start + 1;; ++n) {
         const Json c = content(store, n);
         if (store == "settings") {
@@ -46,6 +56,8 @@ void write_forever(const QString& store, int fd) {
         } else if (store == "memory") {
             const Json& last = c.back();
             memory->add(zuvo::qs(last["role"].get<std::string>()), zuvo::qs(last["text"].get<std::string>()));
+        } else if (store == "life") {
+            trevix::KESMARMemory::add_conversation("user", zuvo::qs(c.back().get<std::string>()));
         } else if (store == "tasks") {
             dernwick::_tasks_save(c);
         } else {

@@ -50,6 +50,11 @@ TEST(DueParse, SpokenPhrasesOnAMonday) {
         {"raat 23 baje", "2026-12-14T23:00:00"},
         {"\xe0\xa5\xad baje", "2026-12-14T07:00:00"},         // Devanagari seven
         {"kal \xe0\xa5\xa7\xe0\xa5\xa6:\xe0\xa5\xa9\xe0\xa5\xa6", "2026-12-15T10:30:00"},  // १०:३०
+        // Digits beyond the BMP count by code point (two UTF-16 units each).
+        {"\xf0\x9d\x9f\x95 baje", "2026-12-14T07:00:00"},                   // U+1D7D5, bold seven
+        {"shaam \xf0\x9d\x9f\x95", "2026-12-14T19:00:00"},
+        {"kal \xf0\x9d\x9f\x8f\xf0\x9d\x9f\x8e:\xf0\x9d\x9f\x91\xf0\x9d\x9f\x8e", "2026-12-15T10:30:00"},  // 𝟏𝟎:𝟑𝟎
+        {"\xf0\x9d\x9f\x90\xf0\x9d\x9f\x93 baje", ""},                  // 𝟐𝟓
     };
     for (const Case& c : cases)
         EXPECT_EQ(_parse_due(QString::fromUtf8(c.text), MONDAY), QString::fromLatin1(c.expected)) << c.text;

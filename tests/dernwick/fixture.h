@@ -1,8 +1,10 @@
 #pragma once
-// A temporary home with a fixed clock and a recording reminder scheduler.
+// A temporary home with a fixed clock and a recording reminder scheduler; ModuleTest also runs
+// the module's load set-up there (folders, session id, memory database).
 #include <QDateTime>
 #include <QFile>
 
+#include "dernwick/module.h"
 #include "dernwick/tasks.h"
 #include "zuvo/clock.h"
 #include "zuvo/reminders.h"
@@ -49,6 +51,16 @@ protected:
 
     FixedClock clock_;
     zuvo::platform::FakeReminderScheduler reminders_;
+};
+
+class ModuleTest : public TaskTest {
+protected:
+    void SetUp() override {
+        TaskTest::SetUp();
+        dernwick::load_setup();
+    }
+    // Moves the clock on, so that every write has a later time stamp than the one before.
+    void tick(double seconds = 1) { clock_.now += seconds; }
 };
 
 }  // namespace dernwick_test

@@ -2,8 +2,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "dernwick/task_tools.h"
 #include "dernwick/tasks.h"
 #include "fixture.h"
+#include "zuvo/program_runner.h"
 #include "zuvo/reminders.h"
 #include "zuvo/text.h"
 #include <QCryptographicHash>
@@ -117,6 +119,89 @@ TEST_F(Reminders, PowerShellRunsDirectlyAndIsBoundedInTime) {
     zuvo::platform::set_reminders(&missing);
     _set_reminder(QStringLiteral("x"), QStringLiteral("2026-12-15T19:00:00"));
     EXPECT_TRUE(log.contains(QStringLiteral("[Reminder] cannot start PowerShell")));
+}
+
+// The Linux backend: a transient systemd user timer running notify-send, on the fake runner.
+class SystemdReminders : public Reminders {
+protected:
+    void SetUp() override {
+        Reminders::SetUp();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) saved_.emplace_back(v, qgetenv(v));
+        qputenv("DISPLAY", ":7");
+        qunsetenv("WAYLAND_DISPLAY");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus");
+        zuvo::platform::set_program_runner(&runner_);
+        zuvo::platform::set_reminders(&systemd_);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull()) qunsetenv(name);
+            else qputenv(name, value);
+        }
+        zuvo::platform::set_program_runner(nullptr);
+        Reminders::TearDown();
+    }
+    void install_all() {
+        for (const char* p : {"systemd-run", "systemctl", "notify-send"}) runner_.install(QString::fromLatin1(p));
+    }
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+    zuvo::platform::FakeProgramRunner runner_;
+    zuvo::platform::SystemdReminderScheduler systemd_;
+};
+
+TEST_F(SystemdReminders, StopsTheSameNameThenStartsATimerWithTheMessageAsOneArgument) {
+    install_all();
+    zuvo::test::LogCapture log;
+    const QString name = QStringLiteral("KESMAR_") +
+                         QString::fromLatin1(QCryptographicHash::hash(HOSTILE.toUtf8(), QCryptographicHash::Md5).toHex().left(8));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(set_reminder_checked(HOSTILE, QStringLiteral("2026-12-15T19:00:42")));
+    EXPECT_FALSE(log.contains(QStringLiteral("[Reminder]")));
+    const auto calls = runner_.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    for (int i : {0, 2}) {
+        EXPECT_EQ(calls[i].program, QStringLiteral("/usr/bin/systemctl"));
+        EXPECT_EQ(calls[i].args, (QStringList{"--user", "stop", name + ".timer"}));
+    }
+    const QStringList expected{"--user", "--unit=" + name, "--collect", "--quiet", "--on-calendar=2026-12-15 19:00:00",
+                               "--timer-property=AccuracySec=1s", "--setenv=DISPLAY=:7",
+                               "--setenv=DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus", "--",
+                               "/usr/bin/notify-send", "--app-name=KESMAR", "--",
+                               "KESMAR Reminder: " + zuvo::cut_chars(HOSTILE, 60)};
+    for (int i : {1, 3}) {
+        EXPECT_EQ(calls[i].program, QStringLiteral("/usr/bin/systemd-run"));
+        EXPECT_EQ(calls[i].args, expected);
+        EXPECT_EQ(calls[i].timeout_ms, 10000);
+        EXPECT_FALSE(calls[i].detached);
+    }
+}
+
+TEST_F(SystemdReminders, FailsHonestlyWithoutItsProgramsOrAUserManager) {
+    zuvo::test::LogCapture log;
+    const QString due = QStringLiteral("2026-12-15T19:00:00");
+    QString why;
+    EXPECT_FALSE(set_reminder_checked(QStringLiteral("x"), due, &why));
+    EXPECT_EQ(why, QStringLiteral("systemd-run not found: reminders need systemd"));
+
+    runner_.install(QStringLiteral("systemd-run"));
+    EXPECT_FALSE(set_reminder_checked(QStringLiteral("x"), due, &why));
+    EXPECT_EQ(why, QStringLiteral("notify-send not found (package libnotify-bin)"));
+
+    install_all();
+    runner_.script(QStringLiteral("systemd-run"), {"--user"},
+                   zuvo::platform::program_failed(1, "Failed to connect to bus: No medium found\nmore\n"));
+    EXPECT_FALSE(set_reminder_checked(QStringLiteral("x"), due, &why));
+    EXPECT_EQ(why, QStringLiteral("systemd user timer not registered: Failed to connect to bus: No medium found"));
+    EXPECT_TRUE(log.contains(QStringLiteral("[Reminder] systemd user timer not registered: Failed to connect to bus")));
+
+    zuvo::platform::ProgramOutcome hung;
+    hung.started = true;
+    hung.timed_out = true;
+    runner_.script(QStringLiteral("systemd-run"), {"--user"}, hung);
+    EXPECT_FALSE(set_reminder_checked(QStringLiteral("x"), due, &why));
+    EXPECT_EQ(why, QStringLiteral("systemd-run timed out after 10 s"));
+
+    // The task tool says so in its answer.
+    EXPECT_TRUE(task_create(QStringLiteral("x"), QString(), QStringLiteral("kal")).endsWith(QStringLiteral("\n   ⚠️ Reminder set nahi hua")));
 }
 
 }  // namespace

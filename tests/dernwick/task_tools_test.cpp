@@ -57,7 +57,7 @@ TEST_F(TaskTools, CreateStoresTheRecordInOrderAndAnswersThreeLines) {
     EXPECT_TRUE(reminders_.scheduled().empty());
 }
 
-TEST_F(TaskTools, CreateWithDueSetsAReminderAndReportsItEvenWhenItFails) {
+TEST_F(TaskTools, CreateWithDueSetsAReminderAndSaysWhenItFailed) {
     clock_.now = 1797240600.25;
     const QString answer = task_create(QStringLiteral("Doctor appointment"), QString(), QStringLiteral("kal shaam 7 baje"),
                                        QStringLiteral("urgent"));
@@ -75,8 +75,11 @@ TEST_F(TaskTools, CreateWithDueSetsAReminderAndReportsItEvenWhenItFails) {
 
     reminders_.fail = true;
     zuvo::test::LogCapture log;
-    EXPECT_TRUE(task_create(QStringLiteral("x"), QString(), QStringLiteral("kal")).endsWith(QStringLiteral("⏰ Reminder set!")));
+    const QString failed = task_create(QStringLiteral("x"), QString(), QStringLiteral("kal"));
+    EXPECT_TRUE(failed.endsWith(QStringLiteral("\n   ⚠️ Reminder set nahi hua"))) << failed.toStdString();
+    EXPECT_FALSE(failed.contains(QStringLiteral("⏰")));
     EXPECT_TRUE(log.contains(QStringLiteral("[Reminder] reminder scheduler refused the task")));
+    EXPECT_EQ(_tasks_load().size(), 2u) << "the task is stored all the same";
 }
 
 TEST_F(TaskTools, CreateExportsOnlyForExactPlatformNames) {

@@ -1,6 +1,7 @@
 // The load with modules folders holding chosen subsets of the (fake) optional deliverables.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -241,6 +242,48 @@ TEST_F(StartupLoader, RealBaseToolsAndPersona) {
         << "an existing file is never replaced";
     EXPECT_EQ(route("write_code", Json::parse(R"({"filename": "x.py"})")), "❌ Code khaali hai — save karne ko kuch nahi mila.");
     EXPECT_TRUE(route("get_datetime").startsWith("🕒 "));
+}
+
+// The real productivity plugin: its tasks and memory stay inside this test's home.
+TEST_F(StartupLoader, RealProductivityTools) {
+    ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_REAL_MODULES_DIR "/dernwick.so"), dir_.filePath("dernwick.so")));
+    load();
+    ASSERT_TRUE(m->HAS_PRODUCTIVITY) << lines.join('\n').toStdString();
+    EXPECT_EQ(m->ADVANCED_TOOL_DECLARATIONS.size(), 23u);
+    const QStringList all = names(m->ALL_TOOLS);
+    for (const QString n : {"memory_search", "task_create", "task_list", "proactive_check"}) EXPECT_TRUE(all.contains(n)) << n.toStdString();
+    EXPECT_TRUE(QFile::exists(home().file("Documents/KESMAR_Data/memory/KESMAR_memory.db"))) << "start() ran the load set-up";
+
+    EXPECT_EQ(route("task_list"), "📋 Koi pending tasks nahi");
+    EXPECT_TRUE(route("task_create", Json::parse(R"({"title": "loader se"})")).startsWith("✅ Task created: loader se"));
+    EXPECT_TRUE(route("task_list").contains("] loader se"));
+    ASSERT_EQ(m->dernwick->_tasks_load().size(), 1u);
+    EXPECT_EQ(m->dernwick->_tasks_load()[0]["title"], "loader se");
+    EXPECT_EQ(route("memory_save"), "❌ Tool nahi mila: memory_save");
+    EXPECT_EQ(route("no_such_tool"), "❌ Tool nahi mila: no_such_tool") << "the catch-all answers for unclaimed names";
+
+    QString saved;
+    m->dernwick->memory_save("user", "loader ki baat", &ctx, [&](const QString& r) { saved = r; });
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return !saved.isEmpty(); }));
+    EXPECT_EQ(saved, "saved");
+    EXPECT_TRUE(route("memory_search", Json::parse(R"({"query": "loader"})")).contains("👤 Tum:\n  loader ki baat"));
+}
+
+// The real feature tools of the modules folder: their declarations join the list and their
+// tools answer through the router. Their data folders go to this test's own root.
+TEST_F(StartupLoader, RealFeatureToolsAnswerThroughTheRouter) {
+    ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_REAL_MODULES_DIR "/trevix.so"), dir_.filePath("trevix.so")));
+    qputenv("ZUVO_TREVIX_ROOT", dir_.path().toUtf8());
+    load();
+    qunsetenv("ZUVO_TREVIX_ROOT");
+    ASSERT_TRUE(m->HAS_ADV) << lines.join('\n').toStdString();
+    EXPECT_EQ(names(m->ALL_TOOLS).mid(0, 3), QStringList({"save_memory", "search_memory", "get_memory_summary"}));
+    EXPECT_TRUE(QFileInfo(dir_.filePath("KESMAR_memory")).isDir());
+    EXPECT_EQ(route("run_code", Json::parse(R"J({"code": "print(6 * 7)"})J")), "✅ Code successful:\n42\n");
+    m->trevix->init_advanced_features("zk-router-KEY3");
+    m->OVIXMemory->add_note("T:run_code", "42", {"tool"});
+    m->OVIXMemory->save();
+    EXPECT_TRUE(route("search_memory", Json::parse(R"({"query": "run_code"})")).startsWith("🧠 1 memories found:"));
 }
 
 TEST(StartupEvents, TypesAreDistinctAndCarryDefaults) {

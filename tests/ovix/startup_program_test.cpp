@@ -118,7 +118,7 @@ TEST(StartupProgram, EveryPluginInTheModulesFolderLoadsWithItsApiInterface) {
     const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
     for (const QString& built : QStringLiteral(ZUVO_BUILT_PLUGINS).split(',', Qt::SkipEmptyParts))
         EXPECT_TRUE(files.count(built)) << built.toStdString() << " is built but not in the modules folder";
-    for (const QString n : {"prompt", "tools", "scribbard", "panecast", "sitehall"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
+    for (const QString n : {"prompt", "tools", "scribbard", "panecast", "sitehall", "dernwick"}) EXPECT_TRUE(files.count(n)) << n.toStdString();
     for (const auto& [name, path] : files) {
         SCOPED_TRACE(name.toStdString());
         const QString iid = header_iid(name);
@@ -138,7 +138,7 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
 
     PrivateX x;
     ASSERT_TRUE(x.start()) << "Xvfb (package xvfb) is needed to start the program";
-    QTemporaryDir home, tmp;
+    QTemporaryDir home, tmp, features;
     zuvo::test::FakeLiveServer live(true);
     zuvo::test::FakeHttpServer rest(false);
     // Every service host of the shipped list points at a fake on this machine.
@@ -148,6 +148,7 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "startup-key-QQ42");
+    env.insert("ZUVO_TREVIX_ROOT", features.path());
 
     QProcess p;
     p.setProcessEnvironment(env);
@@ -202,10 +203,14 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
             EXPECT_TRUE(lines.contains(text)) << text.toStdString() << "\nconsole:\n" << out.toStdString();
         }
     }
+    // The feature tools start with the window's worker: their root line and folders.
+    if (present.count("trevix")) {
+        EXPECT_TRUE(lines.contains("[KESMARFeatures v2] Root:" + features.path())) << out.toStdString();
+        EXPECT_TRUE(QFileInfo(features.path() + "/KESMAR_memory").isDir());
+    }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
 
     // The tools of the deliverables present reach the model in the session's setup.
-    const QByteArray setup = live.connections().front().setup;
     const Json msg = Json::parse(setup.constData(), nullptr, false);
     std::set<std::string> tools;
     if (msg.is_object() && msg.contains("setup") && msg["setup"].contains("tools"))
@@ -217,6 +222,14 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     for (const auto& [name, names] : TOOLS_OF) {
         if (!present.count(name)) continue;
         for (const std::string& t : names) EXPECT_TRUE(tools.count(t)) << t << " of " << name.toStdString() << " is not declared";
+    }
+    // The productivity tools: set up in this home, declared to the model, started with the session.
+    if (present.count("dernwick")) {
+        for (const char* n : {"\"memory_search\"", "\"task_create\"", "\"task_list\"", "\"proactive_check\""})
+            EXPECT_TRUE(setup.contains(n)) << n;
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/memory/KESMAR_memory.db"));
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/Documents/KESMAR_Data/tasks"));
+        EXPECT_TRUE(lines.contains("[OCR] Tesseract not found. Run: ocr_install() tool")) << "init_advanced ran";
     }
 }
 

@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 
 # Deliverables whose plugin lands with a later change; they may stay library-only until then.
-set(ZUVO_PLUGIN_PENDING dernwick)  # its plugin comes with the productivity tools
+set(ZUVO_PLUGIN_PENDING "")
 
 function(_zuvo_all_targets dir out)
   get_property(t DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

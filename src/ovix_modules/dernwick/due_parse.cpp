@@ -27,10 +27,15 @@ bool has_any(const QString& text, std::initializer_list<const char*> words) {
     return false;
 }
 
-// The decimal value of a run of Unicode decimal digits.
+// The decimal value of a run of Unicode decimal digits, read per code point (a digit beyond
+// the BMP is two UTF-16 units); -1 when one is not a digit.
 int digits_value(const QString& digits) {
     int value = 0;
-    for (const QChar c : digits) value = value * 10 + c.digitValue();
+    for (const uint cp : digits.toUcs4()) {
+        const int d = QChar::digitValue(cp);
+        if (d < 0) return -1;
+        value = value * 10 + d;
+    }
     return value;
 }
 
@@ -87,12 +92,13 @@ QString _parse_due(const QString& raw, const QDateTime& now) {
         if (h.hasMatch()) hour = digits_value(h.captured(1));
     }
 
+    if (hour < 0 || minute < 0) return QString();
     if (evening && hour < 12)
         hour += 12;
     else if (morning && hour == 12)
         hour = 0;
 
-    if (hour > 23 || minute > 59 || !day.isValid()) return QString();
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || !day.isValid()) return QString();
     // Naive local time: formatted field by field, so no zone rule can move it.
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
            QTime(hour, minute, 0).toString(QStringLiteral("HH:mm:ss"));

@@ -81,8 +81,8 @@ QString task_create(const QString& title, const QString& description, const QStr
                       QStringLiteral("   Priority: ") + priority};
     if (!due_iso.isEmpty()) {
         lines << QStringLiteral("   Due: ") + short_due(due_iso);
-        _set_reminder(title, due_iso);
-        lines << QStringLiteral("   ⏰ Reminder set!");
+        lines << (set_reminder_checked(title, due_iso) ? QStringLiteral("   ⏰ Reminder set!")
+                                                        : QStringLiteral("   ⚠️ Reminder set nahi hua"));
     }
     if (platform == QLatin1String("notion"))
         lines << _notion_add(record);

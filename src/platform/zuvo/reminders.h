@@ -1,6 +1,7 @@
 #pragma once
 // One-shot reminders: a scheduled task that shows one toast at a given minute (the Windows
-// Task Scheduler and toast notifier), with a fake for tests.
+// Task Scheduler and toast notifier; a systemd user timer and notify-send on Linux), with a
+// fake for tests.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -66,14 +67,36 @@ private:
     Options options_;
 };
 
+// A transient systemd user timer that runs notify-send at the minute, both run through the
+// program runner. The timer carries the reminder's name, so registering the same name again
+// stops the earlier timer first. Without systemd-run, notify-send or a user manager to talk to,
+// the registration fails with the reason.
+class SystemdReminderScheduler : public ReminderScheduler {
+public:
+    struct Options {
+        int timeout_ms = 10000;  // per program run
+    };
+    SystemdReminderScheduler() = default;
+    explicit SystemdReminderScheduler(Options options) : options_(options) {}
+    void schedule_toast(const ToastReminder& reminder) override;
+
+    // The systemd-run arguments: the unit, the calendar time, the session variables the
+    // notification needs (DISPLAY, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS when set), then
+    // `notify_send` with the message as one argument of its own.
+    static QStringList arguments(const ToastReminder& reminder, const QString& notify_send);
+
+private:
+    Options options_;
+};
+
 // Where no scheduler exists: every registration fails with a plain reason.
 class UnavailableReminderScheduler : public ReminderScheduler {
 public:
     void schedule_toast(const ToastReminder& reminder) override;
 };
 
-// The process-wide scheduler: PowerShell on Windows, unavailable elsewhere, unless a test
-// installed another.
+// The process-wide scheduler: PowerShell on Windows, systemd on Linux, unavailable elsewhere,
+// unless a test installed another.
 ReminderScheduler& reminders();
 void set_reminders(ReminderScheduler* scheduler);  // nullptr restores the system one
 

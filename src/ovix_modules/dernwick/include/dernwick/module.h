@@ -1,0 +1,44 @@
+#pragma once
+// The productivity module's own state and start-up: the optional facilities, the model key
+// and suggestion callback handed over by the main window, and the session id that every
+// stored message carries.
+#include <QString>
+#include <functional>
+
+namespace dernwick {
+
+using SuggestionCb = std::function<void(const QString& text)>;
+
+// What the load set-up found; all false until it has run.
+struct Facilities {
+    bool HAS_REQUESTS = false;        // HTTP client
+    bool HAS_GUI = false;             // synthetic input (full-screen screenshots)
+    bool HAS_IMAGING = false;         // image type, contrast, PNG
+    bool HAS_SCREEN_CAPTURE = false;  // screen grabs
+    bool HAS_ARRAYS = false;          // numeric arrays
+};
+Facilities facilities();
+
+// The OCR engine: not found until a look-up finds it.
+bool HAS_TESS();
+QString _TESS_CMD();
+void set_tesseract(bool found, const QString& command);
+
+QString _GEMINI_API_KEY();
+SuggestionCb _suggestion_cb();
+// The local time of the load set-up as "yyyyMMdd_HHmmss"; empty before it.
+QString _session_id();
+
+constexpr int SUGGEST_COOLDOWN = 45;  // seconds between proactive suggestions
+
+// The load set-up: probes the facilities, creates the data folders, stamps the session id and
+// prepares the memory database. Throws when a folder cannot be made or the database fails.
+// The plugin runs it once per process; tests run it for each fresh home.
+void load_setup();
+
+// Called at every start of the live session: a non-empty key and a given callback replace the
+// stored ones (nothing clears them), then the database is prepared again. Database errors
+// reach the caller.
+void init_advanced(const QString& api_key = QString(), SuggestionCb suggestion_cb = {});
+
+}  // namespace dernwick

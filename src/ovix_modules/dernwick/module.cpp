@@ -1,0 +1,120 @@
+#include "dernwick/module.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <mutex>
+#include <stdexcept>
+
+#include "dernwick/memory.h"
+#include "dernwick/tasks.h"
+#include "zuvo/clock.h"
+#include "zuvo/log.h"
+#include "zuvo/synthetic_input.h"
+#include "zuvo/text.h"
+
+namespace dernwick {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    Facilities facilities;
+    bool has_tess = false;
+    QString tess_cmd;
+    QString api_key;
+    SuggestionCb suggestion_cb;
+    QString session_id;
+};
+
+State& state() {
+    static State* s = new State;  // lives to the end of the process, pool jobs included
+    return *s;
+}
+
+Facilities probe() {
+    Facilities f;
+    f.HAS_REQUESTS = true;  // the HTTP client is linked
+    f.HAS_IMAGING = true;   // QImage
+    try {
+        f.HAS_GUI = zuvo::platform::synthetic_input().available();
+    } catch (...) {
+        f.HAS_GUI = false;
+    }
+    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    f.HAS_SCREEN_CAPTURE = gui && QGuiApplication::primaryScreen();
+    f.HAS_ARRAYS = false;   // no numeric-array library in this build
+    return f;
+}
+
+}  // namespace
+
+Facilities facilities() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().facilities;
+}
+
+bool HAS_TESS() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().has_tess;
+}
+
+QString _TESS_CMD() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().tess_cmd;
+}
+
+void set_tesseract(bool found, const QString& command) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().has_tess = found;
+    state().tess_cmd = command;
+}
+
+QString _GEMINI_API_KEY() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().api_key;
+}
+
+SuggestionCb _suggestion_cb() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().suggestion_cb;
+}
+
+QString _session_id() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().session_id;
+}
+
+void load_setup() {
+    const Facilities found = probe();
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().facilities = found;
+        state().has_tess = false;
+        state().tess_cmd.clear();
+    }
+    for (const QString& dir : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR(), DEBUG_DIR()})
+        if (!QDir().mkpath(dir)) throw std::runtime_error(zuvo::u8(QStringLiteral("cannot create the folder ") + dir));
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(zuvo::clock().wall() * 1000.0), Qt::LocalTime);
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().session_id = now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    }
+    _init_db();
+}
+
+void init_advanced(const QString& api_key, SuggestionCb suggestion_cb) {
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        if (!api_key.isEmpty()) {
+            state().api_key = api_key;
+            zuvo::register_secret(api_key);
+        }
+        if (suggestion_cb) state().suggestion_cb = std::move(suggestion_cb);
+    }
+    _init_db();
+    if (!HAS_TESS()) zuvo::log_line(QStringLiteral("[OCR]"), QStringLiteral("Tesseract not found. Run: ocr_install() tool"));
+}
+
+}  // namespace dernwick

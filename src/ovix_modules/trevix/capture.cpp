@@ -1,0 +1,136 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <mutex>
+
+#include "trevix/module.h"
+#include "trevix/vision.h"
+#include "zuvo/camera.h"
+#include "zuvo/clock.h"
+#include "zuvo/log.h"
+#include "zuvo/os.h"
+
+namespace trevix {
+
+using namespace zuvo::platform;
+
+WebcamThread::WebcamThread(const QString& save_dir) : QThread(nullptr), _dir(save_dir) {}
+
+void WebcamThread::run() {
+    try {
+        if (!opencv_ok()) {
+            emit sig_error(QStringLiteral("OpenCV not installed (sudo apt install libopencv-videoio406)"));
+            return;
+        }
+        std::vector<CaptureBackend> backends;
+        if (is_windows()) backends = {CaptureBackend::DirectShow, CaptureBackend::MediaFoundation, CaptureBackend::Any};
+        else backends = {CaptureBackend::Any};
+        std::unique_ptr<CameraDevice> cam;
+        CameraFrame frame;
+        for (CaptureBackend b : backends) {
+            for (int index = 0; index < 3 && !cam; ++index) {
+                try {
+                    auto dev = cameras().open(index, b);
+                    if (dev && dev->is_opened()) {
+                        if (dev->read(frame) && !frame.empty()) {
+                            cam = std::move(dev);
+                            break;
+                        }
+                        dev->release();
+                    }
+                } catch (...) {
+                }
+            }
+            if (cam) break;
+        }
+        if (!cam) {
+            emit sig_error(QStringLiteral("No webcam found / access denied"));
+            return;
+        }
+        for (int i = 0; i < 12; ++i) {
+            CameraFrame skip;
+            cam->read(skip);
+            zuvo::clock().sleep(0.03);
+        }
+        CameraFrame photo;
+        const bool ok = cam->read(photo);
+        cam->release();
+        if (!ok || photo.empty()) {
+            emit sig_error(QStringLiteral("Frame capture failed"));
+            return;
+        }
+        QDir().mkpath(_dir);
+        const QString path = QDir(_dir).filePath(QStringLiteral("cam_") + time_stamp() + QStringLiteral(".jpg"));
+        if (photo.to_image().save(path, "JPEG", 92)) emit sig_ok(path);
+        else emit sig_error(QStringLiteral("Could not write ") + path);
+    } catch (const std::exception& e) {
+        emit sig_error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        emit sig_error(QStringLiteral("unknown error"));
+    }
+}
+
+namespace {
+
+std::mutex& methods_lock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<ScreenCapture::Method>& custom_methods() {
+    static std::vector<ScreenCapture::Method> v;
+    return v;
+}
+
+// The primary screen through Qt, on the GUI thread. (The synthetic input offers no screenshot
+// of its own, so this is the one built-in method.)
+void grab_primary(const QString& path) {
+    on_gui_thread([&] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) throw std::runtime_error("no screen");
+        const QPixmap shot = screen->grabWindow(0);
+        if (shot.isNull()) throw std::runtime_error("the screen grab gave no image");
+        if (!shot.save(path, "PNG")) throw std::runtime_error("cannot write " + path.toStdString());
+    });
+}
+
+}  // namespace
+
+std::vector<ScreenCapture::Method> ScreenCapture::methods() {
+    {
+        std::lock_guard<std::mutex> l(methods_lock());
+        if (!custom_methods().empty()) return custom_methods();
+    }
+    return {{QStringLiteral("Qt screen"), [] { return flags().SCREEN_CAPTURE_OK; }, grab_primary}};
+}
+
+void ScreenCapture::set_methods(std::vector<Method> methods) {
+    std::lock_guard<std::mutex> l(methods_lock());
+    custom_methods() = std::move(methods);
+}
+
+std::optional<QString> ScreenCapture::capture(const QString& save_path) {
+    if (!QDir().mkpath(CAM_DIR())) throw std::runtime_error("cannot create " + CAM_DIR().toStdString());
+    const QString path = save_path.isEmpty()
+                             ? QDir(CAM_DIR()).filePath(QStringLiteral("screen_") + time_stamp() + QStringLiteral(".png"))
+                             : save_path;
+    const QString tag = QStringLiteral("[Vision]");
+    zuvo::log_line(tag, QStringLiteral("Taking screenshot: ") + path);
+    for (const Method& m : methods()) {
+        if (!m.loaded || !m.loaded()) continue;
+        try {
+            m.save(path);
+            if (QFileInfo::exists(path)) {
+                zuvo::log_line(tag, QStringLiteral("Screenshot success (") + m.label + QLatin1Char(')'));
+                return path;
+            }
+        } catch (const std::exception& e) {
+            zuvo::log_line(tag, m.label + QStringLiteral(" error: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace trevix

@@ -1,0 +1,160 @@
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <memory>
+#include <stdexcept>
+#include <zip.h>
+
+#include "trevix/files.h"
+#include "trevix/module.h"
+#include "zuvo/os.h"
+#include "zuvo/text.h"
+
+namespace trevix {
+
+namespace {
+
+struct Node {
+    QString name;  // local name: "p", "t", "tbl", ...
+    QString text;  // character data of a "t" element
+    std::vector<std::unique_ptr<Node>> kids;
+};
+
+QByteArray read_entry(const QString& path, const char* entry) {
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const std::string msg = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        throw std::runtime_error("File is not a zip file (" + msg + ")");
+    }
+    zip_stat_t st;
+    if (zip_stat(z, entry, 0, &st) != 0) {
+        zip_close(z);
+        throw std::runtime_error(std::string("There is no item named '") + entry + "' in the archive");
+    }
+    zip_file_t* f = zip_fopen(z, entry, 0);
+    QByteArray data;
+    if (f) {
+        data.resize(int(st.size));
+        const zip_int64_t n = zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        if (n < 0) data.clear();
+        else data.resize(int(n));
+    }
+    zip_close(z);
+    if (!f) throw std::runtime_error("cannot read the document part");
+    return data;
+}
+
+std::unique_ptr<Node> parse_xml(const QByteArray& xml) {
+    auto root = std::make_unique<Node>();
+    std::vector<Node*> stack{root.get()};
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            auto n = std::make_unique<Node>();
+            n->name = r.name().toString();
+            Node* raw = n.get();
+            stack.back()->kids.push_back(std::move(n));
+            stack.push_back(raw);
+        } else if (r.isEndElement()) {
+            if (stack.size() > 1) stack.pop_back();
+        } else if (r.isCharacters() && stack.back()->name == QLatin1String("t")) {
+            stack.back()->text += r.text();
+        }
+    }
+    if (r.hasError()) throw std::runtime_error("XML error: " + zuvo::u8(r.errorString()));
+    return root;
+}
+
+// A paragraph's text: its runs' texts, tabs and breaks, nested tables left out.
+void para_text(const Node& n, QString& out) {
+    for (const auto& k : n.kids) {
+        if (k->name == QLatin1String("t")) out += k->text;
+        else if (k->name == QLatin1String("tab")) out += QLatin1Char('\t');
+        else if (k->name == QLatin1String("br") || k->name == QLatin1String("cr")) out += QLatin1Char('\n');
+        else if (k->name == QLatin1String("tbl") || k->name == QLatin1String("pPr") || k->name == QLatin1String("rPr")) continue;
+        else para_text(*k, out);
+    }
+}
+
+const Node* child(const Node& n, const char* name) {
+    for (const auto& k : n.kids)
+        if (k->name == QLatin1String(name)) return k.get();
+    return nullptr;
+}
+
+QString docx_text(const QString& path) {
+    const auto root = parse_xml(read_entry(path, "word/document.xml"));
+    const Node* doc = child(*root, "document");
+    const Node* body = doc ? child(*doc, "body") : nullptr;
+    if (!body) throw std::runtime_error("the document has no body");
+    QStringList lines;
+    for (const auto& k : body->kids)
+        if (k->name == QLatin1String("p")) {
+            QString t;
+            para_text(*k, t);
+            lines << t;
+        }
+    for (const auto& tbl : body->kids) {
+        if (tbl->name != QLatin1String("tbl")) continue;
+        for (const auto& tr : tbl->kids) {
+            if (tr->name != QLatin1String("tr")) continue;
+            QStringList cells;
+            for (const auto& tc : tr->kids) {
+                if (tc->name != QLatin1String("tc")) continue;
+                QStringList paras;
+                for (const auto& p : tc->kids)
+                    if (p->name == QLatin1String("p")) {
+                        QString t;
+                        para_text(*p, t);
+                        paras << t;
+                    }
+                cells << paras.join(QLatin1Char('\n'));
+            }
+            lines << cells.join(QStringLiteral(" | "));
+        }
+    }
+    return zuvo::strip(lines.join(QLatin1Char('\n')));
+}
+
+}  // namespace
+
+QString DocReader::extract(const QString& path) {
+    if (!QFileInfo::exists(path)) return QStringLiteral("File not found: ") + path;
+    const QString ext = extension_of(path);
+    if (ext == QLatin1String(".docx")) {
+        if (!flags().DOCX_OK) return QStringLiteral("❌ libzip not installed. Bol: 'sudo apt install libzip4'");
+        try {
+            return docx_text(path);
+        } catch (const std::exception& e) {
+            return QStringLiteral("❌ Error reading .docx file: ") + QString::fromUtf8(e.what());
+        }
+    }
+    if (ext == QLatin1String(".doc")) {
+        if (!zuvo::platform::is_windows()) return QStringLiteral("❌ .doc reading only supported on Windows");
+        if (!flags().COM_OK) return QStringLiteral("❌ pywin32 not installed. Bol: 'pip install pywin32'");
+        return QStringLiteral("❌ Error reading .doc file: Word automation is not available in this build");
+    }
+    return QStringLiteral("❌ Unsupported file type: ") + ext;
+}
+
+Located DocReader::find_and_extract(const QString& path_or_name) {
+    if (QFileInfo::exists(path_or_name)) return {path_or_name, extract(path_or_name)};
+    const QStringList found = FileBrowser::find_file(path_or_name, 3);
+    if (found.isEmpty()) return {std::nullopt, QStringLiteral("Not found: ") + path_or_name};
+    QString chosen = found.first();
+    for (const QString& p : found) {
+        const QString l = p.toLower();
+        if (l.endsWith(QLatin1String(".docx")) || l.endsWith(QLatin1String(".doc"))) {
+            chosen = p;
+            break;
+        }
+    }
+    return {chosen, extract(chosen)};
+}
+
+}  // namespace trevix

@@ -1,0 +1,207 @@
+#include "trevix/module.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QScreen>
+#include <QThread>
+#include <future>
+#include <mutex>
+
+#include "trevix/memory.h"
+#include "zuvo/camera.h"
+#include "zuvo/clock.h"
+#include "zuvo/log.h"
+#include "zuvo/program_runner.h"
+#include "zuvo/synthetic_input.h"
+#include "zuvo/text.h"
+
+namespace trevix {
+
+const char* const BG = "#050810";
+const char* const ACCENT = "#e8406a";
+const char* const ACCENT2 = "#ff6b9d";
+const char* const CYAN = "#00d4ff";
+const char* const GOLD = "#ffd060";
+const char* const TEXT = "#e8eaf6";
+const char* const MUTED = "#6b7394";
+
+namespace {
+
+struct State {
+    std::mutex m;
+    QString root;
+    QString module_file;
+    QString key;
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+QString under_root(const char* name) {
+    std::lock_guard<std::mutex> l(st().m);
+    return st().root.isEmpty() ? QString() : QDir(st().root).filePath(QLatin1String(name));
+}
+
+const char* word(bool b) { return b ? "True" : "False"; }
+
+}  // namespace
+
+Flags& flags() {
+    static Flags f;
+    return f;
+}
+
+namespace {
+std::mutex probe_lock;
+std::shared_future<bool>& camera_probe() {
+    static auto* p = new std::shared_future<bool>;
+    return *p;
+}
+}  // namespace
+
+bool opencv_ok() {
+    std::shared_future<bool> probe;
+    {
+        std::lock_guard<std::mutex> l(probe_lock);
+        probe = camera_probe();
+        camera_probe() = {};
+    }
+    if (probe.valid()) flags().OPENCV_OK = probe.get();
+    return flags().OPENCV_OK;
+}
+
+QString _get_root(const QString& module_file) {
+    const QString dir = QFileInfo(QFileInfo(module_file).absoluteFilePath()).absolutePath();
+    if (QFileInfo(dir).fileName() == QLatin1String("KESMAR_modules")) return QFileInfo(dir).absolutePath();
+    return dir;
+}
+
+QString _get_root() {
+    const QString env = qEnvironmentVariable("ZUVO_TREVIX_ROOT");
+    if (!env.isEmpty()) return QDir(env).absolutePath();
+    QString file;
+    {
+        std::lock_guard<std::mutex> l(st().m);
+        file = st().module_file;
+    }
+    if (!file.isEmpty()) return _get_root(file);
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+}
+
+void set_module_file(const QString& path) {
+    std::lock_guard<std::mutex> l(st().m);
+    st().module_file = path;
+}
+
+void init_module(const QString& root) {
+    Flags& f = flags();
+    {
+        std::lock_guard<std::mutex> l(probe_lock);
+        camera_probe() = std::async(std::launch::async, [] { return zuvo::platform::cameras().available(); }).share();
+    }
+    f.INPUT_OK = zuvo::platform::synthetic_input().available();
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    f.CLIP_OK = gui != nullptr;
+    f.IMAGING_OK = true;
+    f.OCR_OK = !zuvo::platform::program_runner().find(QStringLiteral("tesseract")).isEmpty();
+    f.PDF_WRITER_OK = true;
+    f.DOCX_OK = true;
+    f.SCREEN_CAPTURE_OK = gui != nullptr;
+    f.COM_OK = false;
+    set_root(root);
+}
+
+void set_root(const QString& root) {
+    const QString abs = QDir(root).absolutePath();
+    {
+        std::lock_guard<std::mutex> l(st().m);
+        st().root = abs;
+    }
+    for (const char* name : {"KESMAR_memory", "KESMAR_face_data", "KESMAR_webcam", "KESMAR_assignments"}) {
+        const QString dir = QDir(abs).filePath(QLatin1String(name));
+        if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + zuvo::u8(dir));
+    }
+}
+
+QString ROOT_PATH() {
+    std::lock_guard<std::mutex> l(st().m);
+    return st().root;
+}
+QString MEM_DIR() { return under_root("KESMAR_memory"); }
+QString FACE_DIR() { return under_root("KESMAR_face_data"); }
+QString CAM_DIR() { return under_root("KESMAR_webcam"); }
+QString ASSIGN_DIR() { return under_root("KESMAR_assignments"); }
+QString MEM_FILE() { return QDir(MEM_DIR()).filePath(QStringLiteral("life_memory.json")); }
+QString PROFILES_FILE() { return QDir(FACE_DIR()).filePath(QStringLiteral("user_profiles.json")); }
+
+QString api_key() {
+    std::lock_guard<std::mutex> l(st().m);
+    return st().key;
+}
+
+void set_api_key(const QString& key) {
+    if (!key.isEmpty()) zuvo::register_secret(key);
+    std::lock_guard<std::mutex> l(st().m);
+    st().key = key;
+}
+
+void init_advanced_features(const QString& key) {
+    if (!key.isEmpty()) set_api_key(key);
+    KESMARMemory::load();
+    FaceProfiles::load();
+    const Flags& f = flags();
+    const QString tag = QStringLiteral("[KESMARFeatures v2]");
+    zuvo::log_line(tag, QStringLiteral("Root:") + QDir::toNativeSeparators(ROOT_PATH()));
+    zuvo::log_line(tag, QStringLiteral("OpenCV:%1 XTest:%2 OCR:%3 RL:%4")
+                            .arg(word(opencv_ok()), word(f.INPUT_OK), word(f.OCR_OK), word(f.PDF_WRITER_OK)));
+}
+
+void on_gui_thread(const std::function<void()>& fn) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() == QThread::currentThread()) {
+        fn();
+        return;
+    }
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            try {
+                fn();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error) std::rethrow_exception(error);
+}
+
+QString time_stamp() {
+    const double now = zuvo::clock().wall();
+    return QDateTime::fromMSecsSinceEpoch(qint64(now * 1000)).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+QString py_str(const Json& v) {
+    if (v.is_string()) return zuvo::qs(v.get<std::string>());
+    if (v.is_null()) return QStringLiteral("None");
+    if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    if (v.is_number_float()) return zuvo::qs(zuvo::py_float(v.get<double>()));
+    if (v.is_number()) return zuvo::qs(v.dump());
+    return zuvo::qs(v.dump());
+}
+
+QString need_text(const Json& v, const char* what) {
+    if (!v.is_string())
+        throw TypeError(std::string(what) + " must be str, not " +
+                        (v.is_null() ? "NoneType" : v.is_boolean() ? "bool" : v.is_number_integer() ? "int"
+                                                    : v.is_number() ? "float" : v.is_array() ? "list" : "dict"));
+    return zuvo::qs(v.get<std::string>());
+}
+
+}  // namespace trevix

@@ -1,0 +1,70 @@
+// Module set-up: declarations, program root, start-up lines and the model key.
+#include <QDir>
+#include <QFileInfo>
+
+#include "fixture.h"
+#include "trevix/dispatch.h"
+#include "zuvo/files.h"
+#include "zuvo_test/log_capture.h"
+
+namespace trevix::test {
+namespace {
+
+TEST(TrevixDeclarations, MatchTheGoldenListByte_for_byte) {
+    zuvo::Json golden;
+    ASSERT_EQ(zuvo::read_json_file(QStringLiteral(ZUVO_TREVIX_TEST_DIR "/golden/tools.json"), golden), zuvo::StoreState::Ok);
+    EXPECT_EQ(zuvo::json_dumps(ADVANCED_FEATURES_TOOLS()), zuvo::json_dumps(golden));
+}
+
+TEST(TrevixRoot, FolderOfTheModuleOrTheOneAboveKesmarModules) {
+    EXPECT_EQ(_get_root("/opt/zuvo/ovix_modules/trevix.so"), "/opt/zuvo/ovix_modules");
+    EXPECT_EQ(_get_root("/opt/zuvo/KESMAR_modules/trevix.so"), "/opt/zuvo");
+    EXPECT_EQ(_get_root("/opt/zuvo/kesmar_modules/trevix.so"), "/opt/zuvo/kesmar_modules") << "exact case only";
+}
+
+class TrevixInit : public FeatureTest {};
+
+TEST_F(TrevixInit, MakesTheFourFoldersAndPrintsTwoLines) {
+    for (const char* d : {"KESMAR_memory", "KESMAR_face_data", "KESMAR_webcam", "KESMAR_assignments"})
+        EXPECT_TRUE(QFileInfo(QDir(root()).filePath(d)).isDir()) << d;
+    EXPECT_FALSE(QFileInfo::exists(MEM_FILE())) << "no data file at load";
+    zuvo::test::LogCapture log;
+    flags().PDF_WRITER_OK = false;
+    init_advanced_features();
+    flags().PDF_WRITER_OK = true;
+    const QStringList lines = log.lines();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "[KESMARFeatures v2] Root:" + root());
+    EXPECT_TRUE(QRegularExpression(R"(^\[KESMARFeatures v2\] OpenCV:(True|False) XTest:(True|False) OCR:True RL:False$)")
+                    .match(lines[1]).hasMatch())
+        << lines[1].toStdString();
+}
+
+TEST_F(TrevixInit, KeepsAKeyWhenGivenNoneOrEmpty) {
+    init_advanced_features("zk-first-KEY1");
+    init_advanced_features();
+    init_advanced_features("");
+    EXPECT_EQ(api_key(), "zk-first-KEY1");
+    init_advanced_features("zk-second-KEY2");
+    EXPECT_EQ(api_key(), "zk-second-KEY2");
+}
+
+TEST_F(TrevixInit, ReloadsMemoryAndFaceProfiles) {
+    write(PROFILES_FILE(), R"({"asha": {"seen": 3}})");
+    write(MEM_FILE(), R"({"notes": [{"id": 1, "title": "t", "content": "c", "tags": [], "created": "x"}]})");
+    init_advanced_features();
+    EXPECT_EQ(KESMARMemory::get_summary()["notes"], 1);
+    EXPECT_EQ(FaceProfiles::profiles()["asha"]["seen"], 3);
+    EXPECT_EQ(FaceProfiles::get_current_user(), "Unknown");
+    write(PROFILES_FILE(), "{not json");
+    FaceProfiles::load();
+    EXPECT_EQ(FaceProfiles::profiles(), zuvo::Json::object());
+}
+
+TEST_F(TrevixInit, UnknownNamesAndWrongArgumentKinds) {
+    EXPECT_EQ(run_feature("Save_Memory", zuvo::Json::object()), "Unknown tool: Save_Memory");
+    EXPECT_THROW(run_feature("save_memory", zuvo::Json::array()), TypeError);
+}
+
+}  // namespace
+}  // namespace trevix::test

@@ -1,0 +1,174 @@
+// The Word and PDF readers on real files (python3-docx, libharu), summary and quiz, folder texts.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <hpdf.h>
+
+#include "fixture.h"
+#include "trevix/dispatch.h"
+#include "trevix/files.h"
+#include "zuvo_test/fake_model.h"
+
+namespace trevix::test {
+namespace {
+
+using zuvo::Json;
+
+void no_error(HPDF_STATUS, HPDF_STATUS, void*) {}
+
+// A PDF whose pages hold the given lines as text, or (image_only) a picture of a page each.
+void make_pdf(const QString& path, const QStringList& pages, bool image_only, const QString& root) {
+    HPDF_Doc pdf = HPDF_New(no_error, nullptr);
+    HPDF_Font font = HPDF_GetFont(pdf, "Helvetica", nullptr);
+    int n = 0;
+    for (const QString& text : pages) {
+        HPDF_Page page = HPDF_AddPage(pdf);
+        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+        if (image_only) {
+            QImage img(400, 100, QImage::Format_RGB888);
+            img.fill(Qt::white);
+            QPainter(&img).drawText(img.rect(), Qt::AlignCenter, text);
+            const QString png = QDir(root).filePath(QStringLiteral("page%1.png").arg(n++));
+            img.save(png);
+            HPDF_Image im = HPDF_LoadPngImageFromFile(pdf, png.toLocal8Bit().constData());
+            HPDF_Page_DrawImage(page, im, 50, 600, 400, 100);
+        } else if (!text.isEmpty()) {
+            HPDF_Page_BeginText(page);
+            HPDF_Page_SetFontAndSize(page, font, 12);
+            HPDF_Page_TextOut(page, 50, 700, text.toLatin1().constData());
+            HPDF_Page_EndText(page);
+        }
+    }
+    HPDF_SaveToFile(pdf, path.toLocal8Bit().constData());
+    HPDF_Free(pdf);
+}
+
+class TrevixReaders : public FeatureTest {};
+
+TEST_F(TrevixReaders, WordDocumentsMadeByPythonDocx) {
+    const QString docx = home().file("Documents/Report.DOCX");
+    QDir().mkpath(QFileInfo(docx).absolutePath());
+    QProcess py;
+    // Debian's interpreter, where python3-docx lives.
+    const QString python = QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    py.start(python, {"-c",
+                         "import docx, sys\n"
+                         "d = docx.Document()\n"
+                         "t = d.add_table(rows=2, cols=3)\n"
+                         "for i, c in enumerate(['a', 'b', 'c']): t.rows[0].cells[i].text = c\n"
+                         "t.rows[1].cells[0].text = 'x'\n"
+                         "d.add_paragraph('')\n"
+                         "d.add_paragraph('First paragraph')\n"
+                         "d.add_paragraph('Second — नमस्ते')\n"
+                         "d.save(sys.argv[1])\n"
+                         "docx.Document().save(sys.argv[2])\n",
+                         docx, home().file("Documents/empty.docx")});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(DocReader::extract(docx), "First paragraph\nSecond — नमस्ते\na | b | c\nx |  |");
+    EXPECT_EQ(DocReader::extract(home().file("Documents/empty.docx")), "");
+    EXPECT_EQ(run_feature("read_file", Json{{"file_path", "report.docx"}}),
+              "📄 Word File (Report.DOCX):\n\nFirst paragraph\nSecond — नमस्ते\na | b | c\nx |  |");
+    write(home().file("Documents/notes.docx.bak"), "x");
+    EXPECT_EQ(DocReader::extract(home().file("Documents/notes.docx.bak")), "❌ Unsupported file type: .bak");
+    write(home().file("Documents/broken.docx"), "not a zip");
+    EXPECT_TRUE(DocReader::extract(home().file("Documents/broken.docx")).startsWith("❌ Error reading .docx file: "));
+    EXPECT_EQ(DocReader::extract("/no/where.docx"), "File not found: /no/where.docx");
+    EXPECT_EQ(DocReader::find_and_extract("/no/where.docx").second, "Not found: /no/where.docx");
+}
+
+TEST_F(TrevixReaders, TextPdfsAndScannedPdfs) {
+    const QString text_pdf = QDir(root()).filePath("text.pdf");
+    make_pdf(text_pdf, {"Alpha page one", "", "Gamma page three"}, false, root());
+    const QString t = PDFReader::extract(text_pdf);
+    EXPECT_TRUE(t.startsWith("Alpha page one")) << t.toStdString();
+    EXPECT_TRUE(t.endsWith("Gamma page three")) << t.toStdString();
+    EXPECT_EQ(t.count("\n\n"), 1) << "a page without text adds no separator";
+    EXPECT_EQ(run_feature("read_file", Json{{"file_path", zuvo::u8(text_pdf)}, {"action", "ocr"}}), "📄 Content:\n" + t);
+
+    const QString scan = QDir(root()).filePath("scan.pdf");
+    make_pdf(scan, {"one", "two", "three", "four", "five", "six"}, true, root());
+    EXPECT_TRUE(PDFReader::extract(scan).startsWith("PDF read failed. Install: ")) << "no key";
+    set_api_key("zk-pdf-KEY9");
+    zuvo::test::FakeModelRest model("page text");
+    EXPECT_EQ(PDFReader::extract(scan), "page text\n\npage text\n\npage text\n\npage text");
+    EXPECT_EQ(model.bodies().size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(QFileInfo::exists(QDir(CAM_DIR()).filePath(QStringLiteral("pdf_pg_%1.png").arg(i))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(CAM_DIR()).filePath("pdf_pg_4.png")));
+    EXPECT_EQ(model.bodies()[0]["contents"][0]["parts"][0]["text"], "Extract all text from this PDF page. Preserve structure.");
+}
+
+TEST(TrevixSummarize, ScoresOrderAndShortTexts) {
+    EXPECT_EQ(PDFReader::summarize("short. also short."), "short. also short.");
+    const QString text = "Apples grow on trees in orchards. Bananas grow in hot places near rivers. "
+                         "Apples apples apples everywhere around orchards. tiny.";
+    EXPECT_EQ(PDFReader::summarize(text),
+              "Apples apples apples everywhere around orchards. Apples grow on trees in orchards. Bananas grow in hot "
+              "places near rivers.");
+    EXPECT_EQ(PDFReader::summarize(text, 0), ".");
+    EXPECT_EQ(PDFReader::summarize("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb. aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa."),
+              "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb. aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.") << "equal scores: later text first";
+}
+
+TEST_F(TrevixReaders, QuizWithAnInjectedDraw) {
+    PDFReader::set_draw([](int count, int k) {
+        std::vector<int> v;
+        for (int i = count - 1; i >= 0 && int(v.size()) < k; --i) v.push_back(i);
+        return v;
+    });
+    const QString text = "The quick brown fox jumps over the lazy dog near the river bank today. "
+                         "Extraordinarily lengthy words make sentences stretch considerably. "
+                         "In a hole in the ground there lived a hobbit of renown.";
+    const auto q = PDFReader::quiz(text);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].q, "Q1: In a hole in the ground _____ lived a hobbit of renown");
+    EXPECT_EQ(q[0].answer, "there");
+    EXPECT_EQ(q[1].q, "Q3: The quick brown fox jumps over the _____ dog near the river bank today") << "Q2 had 7 words";
+    EXPECT_EQ(q[1].answer, "lazy");
+    EXPECT_TRUE(PDFReader::quiz("too short.").empty());
+
+    const QString pdf = QDir(root()).filePath("quiz.pdf");
+    make_pdf(pdf, {"In a hole in the ground there lived a hobbit of renown and fame."}, false, root());
+    EXPECT_EQ(run_feature("read_file", Json{{"file_path", zuvo::u8(pdf)}, {"action", "quiz"}}),
+              "📚 Quiz (1 questions):\n\nQ1: In a hole in the ground there _____ a hobbit of renown and fame\nAnswer: lived");
+    PDFReader::set_draw({});
+}
+
+TEST_F(TrevixReaders, FolderListingAndSearchRules) {
+    const QString dir = home().file("Documents/list");
+    write(dir + "/b.txt", QByteArray(1025, 'x'));
+    write(dir + "/a.txt", QByteArray(1024, 'x'));
+    write(dir + "/.env", "x");
+    write(dir + "/sub/.git/hidden_report.txt", "x");
+    write(dir + "/sub/node_modules/nm_report.txt", "x");
+    write(dir + "/sub/windows/win_report.txt", "x");
+    write(dir + "/empty.txt", "");
+    EXPECT_EQ(FileBrowser::list_folder(dir), "📂 " + dir + "\nFolders (1):\n  📁 sub\nFiles (3):\n  📄 a.txt (1024B)\n"
+                                             "  📄 b.txt (1KB)\n  📄 empty.txt (0B)");
+    EXPECT_EQ(FileBrowser::list_folder(dir + "/nope"), "Folder not found: " + dir + "/nope");
+    EXPECT_THROW(FileBrowser::list_folder(dir + "/a.txt"), std::exception);
+    // Found under the working folder (home) and again under Documents: duplicates stay.
+    const QStringList found = FileBrowser::find_file("REPORT");
+    ASSERT_EQ(found.size(), 2) << found.join(", ").toStdString();
+    for (const QString& f : found) EXPECT_TRUE(f.endsWith("windows/win_report.txt"));
+    write(dir + "/sub/.git/x.pdf", "x");
+    write(dir + "/sub/node_modules/y.PDF", "x");
+    const QStringList pdfs = FileBrowser::find_pdfs();
+    ASSERT_EQ(pdfs.size(), 2);
+    EXPECT_TRUE(pdfs[0].endsWith("node_modules/y.PDF"));
+    EXPECT_EQ(FileBrowser::find_file("txt", 0).size(), 1);
+    EXPECT_EQ(FileBrowser::find_file("txt", 2).size(), 2);
+}
+
+TEST_F(TrevixReaders, RecentFiles) {
+    EXPECT_EQ(FileBrowser::recent_files(), "📁 Recent Files:") << "nothing in any of the four folders";
+    write(home().file("Desktop/one.txt"), "1");
+    QDir().mkpath(home().file("Desktop/folder"));
+    const QString r = FileBrowser::recent_files();
+    EXPECT_TRUE(r.startsWith("📁 Recent Files:\n\n📂 Desktop/\n  • one.txt\n\n📂 ")) << r.toStdString();
+}
+
+}  // namespace
+}  // namespace trevix::test
