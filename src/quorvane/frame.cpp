@@ -9,6 +9,8 @@
 
 #include "quorvane.h"
 #include "internal.h"
+#include "automation.h"
+#include "documents.h"
 #include "zuvo/async.h"
 #include "zuvo/office_automation.h"
 #include "zuvo/synthetic_input.h"
@@ -40,8 +42,8 @@ Facilities probe_facilities() {
     f.clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     f.xlsx = true;   // libxlsxwriter and the built-in reader are linked
     f.pdf = true;    // poppler-qt5 and qpdf are linked
-    f.docx = false;  // the document writers arrive with Office document generation
-    f.pptx = false;
+    f.docx = true;   // our own OOXML writers over libzip
+    f.pptx = true;
     try {
         p::system_query().process_exe(QCoreApplication::applicationPid());
         f.procinfo = true;
@@ -167,13 +169,6 @@ Param hidden(Param p) { p.declared = false; return p; }
 
 Json items(const char* type) { return Json{{"type", type}}; }
 
-// Office document generation builds these; until it lands they fail.
-Run not_built(const std::string& name) {
-    return [name](const zuvo::BoundArgs&) -> QString {
-        throw ToolError(name + ": Office document generation is not part of this build yet");
-    };
-}
-
 QString T(const zuvo::BoundArgs& a, const char* n) { return a.text(n); }
 
 std::vector<Tool> make_tools() {
@@ -184,52 +179,54 @@ std::vector<Tool> make_tools() {
         {"watch_location_realtime", "Background mein location tracking start karo — har N seconds mein update", false, {I("interval_seconds", 5)},
          {}, [](const zuvo::BoundArgs& a) -> std::optional<QString> { return watch_location_realtime(a.integer("interval_seconds")); }},
         {"excel_create_file", "Naya Excel file banao aur open karo", false, {S("filename", ""), S("sheet_name", "Sheet1")},
-         not_built("excel_create_file"), [](const zuvo::BoundArgs&) -> std::optional<QString> {
+         [](const zuvo::BoundArgs& a) { return excel_create_file(T(a, "filename"), T(a, "sheet_name")); }, [](const zuvo::BoundArgs&) -> std::optional<QString> {
              if (!frame().HAS_XLSX) return xlsx_missing_text();
              return std::nullopt; }},
         {"excel_navigate", "Excel mein navigate karo — cell address (e.g. B5), row+col, ya direction (up/down/left/right)", false,
-         {S("cell", ""), I("row", 0), I("col", 0), S("direction", "")}, not_built("excel_navigate"), {}},
-        {"excel_get_position", "Excel mein abhi kahan hain — current cell, row, column, sheet", false, {}, not_built("excel_get_position"), {}},
+         {S("cell", ""), I("row", 0), I("col", 0), S("direction", "")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+        {"excel_get_position", "Excel mein abhi kahan hain — current cell, row, column, sheet", false, {}, [](const zuvo::BoundArgs&) { return excel_get_position(); }, {}},
         {"excel_write_cell", "Excel cell mein value likho. Cell khali hone par current cell mein likhta hai aur next pe move karta hai.", false,
-         {S("value"), S("cell", ""), I("row", 0), I("col", 0), B("next_row", false)}, not_built("excel_write_cell"), {}},
+         {S("value"), S("cell", ""), I("row", 0), I("col", 0), B("next_row", false)}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
         {"excel_add_headers", "Excel mein header row banao — bold, colored headers", true,
-         {A("headers", str), I("row", 1), I("start_col", 1), B("bold", true), S("bg_color", "4472C4")}, not_built("excel_add_headers"), {}},
+         {A("headers", str), I("row", 1), I("start_col", 1), B("bold", true), S("bg_color", "4472C4")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
         {"excel_add_data_row", "Excel mein next empty row mein data add karo", true, {A("data", Json::object()), I("row", 0)},
-         not_built("excel_add_data_row"), {}},
-        {"excel_formula", "Excel cell mein formula daalo — =SUM(B2:B10), =AVERAGE etc.", false, {S("cell"), S("formula")}, not_built("excel_formula"), {}},
+         [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+        {"excel_formula", "Excel cell mein formula daalo — =SUM(B2:B10), =AVERAGE etc.", false, {S("cell"), S("formula")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
         {"excel_calculate", "Excel range ka SUM/AVERAGE/COUNT/MAX/MIN nikalo", false, {S("operation"), S("range_addr"), S("result_cell", "")},
-         not_built("excel_calculate"), {}},
+         [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
         {"excel_create_salary_sheet", "Company employees ki monthly salary sheet banao — working days, leaves, deductions, net salary sab calculate karta hai", true,
-         {A("workers", items("object")), S("month", ""), S("company_name", "Company")}, not_built("excel_create_salary_sheet"),
+         {A("workers", items("object")), S("month", ""), S("company_name", "Company")}, [](const zuvo::BoundArgs& a) {
+             return excel_create_salary_sheet(a.array("workers"), T(a, "month"), T(a, "company_name")); },
          [](const zuvo::BoundArgs&) -> std::optional<QString> {
              if (!frame().HAS_XLSX) return xlsx_missing_text();
              return std::nullopt; }},
-        {"excel_read_cell", "Excel cell ki value padho", false, {S("cell", "")}, not_built("excel_read_cell"), {}},
-        {"excel_select_range", "Excel mein range select karo", false, {S("start_cell"), S("end_cell")}, not_built("excel_select_range"), {}},
-        {"excel_auto_fit", "Excel columns aur rows autofit karo", false, {}, not_built("excel_auto_fit"), {}},
+        {"excel_read_cell", "Excel cell ki value padho", false, {S("cell", "")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+        {"excel_select_range", "Excel mein range select karo", false, {S("start_cell"), S("end_cell")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+        {"excel_auto_fit", "Excel columns aur rows autofit karo", false, {}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
         {"excel_add_chart", "Excel mein chart add karo — bar/column/line/pie/area/scatter", false,
-         {S("chart_type", "bar"), S("data_range", ""), S("title", "Chart")}, not_built("excel_add_chart"), {}},
-        {"word_create_file", "Naya Word document banao", false, {S("filename", ""), hidden(S("template", ""))}, not_built("word_create_file"),
+         {S("chart_type", "bar"), S("data_range", ""), S("title", "Chart")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+        {"word_create_file", "Naya Word document banao", false, {S("filename", ""), hidden(S("template", ""))}, [](const zuvo::BoundArgs& a) { return word_create_file(T(a, "filename")); },
          [](const zuvo::BoundArgs&) -> std::optional<QString> {
              if (!frame().HAS_DOCX) return docx_missing_text();
              return std::nullopt; }},
         {"word_type_text", "Active Word document mein text type karo. heading_level: 0=normal, 1-3=heading", false,
          {S("text"), I("heading_level", 0), B("bold", false), B("italic", false), I("font_size", 11), B("new_line", true)},
-         not_built("word_type_text"), {}},
+         [](const zuvo::BoundArgs& a) { return word_type_text(T(a, "text"), a.boolean("new_line")); }, {}},
         {"word_click_button", "Word ka ribbon button click karo — bold, italic, underline, align_center, align_left, save, undo, redo, heading1, heading2, bullet_list, numbered_list, find, replace, print, page_break, spell_check", false,
-         {S("button_name")}, not_built("word_click_button"), {}},
+         {S("button_name")}, [](const zuvo::BoundArgs& a) { return word_click_button(T(a, "button_name")); }, {}},
         {"word_insert_table", "Word mein table insert karo", true, {I("rows"), I("cols"), A0("data", Json{{"type", "array"}, {"items", Json::object()}})},
-         not_built("word_insert_table"), {}},
+         [](const zuvo::BoundArgs&) { return word_without_word(); }, {}},
         {"word_format_text", "Word mein specific text ko format karo — bold, italic, color, size", false,
-         {S("text_to_find"), B("bold", false), B("italic", false), S("color", ""), I("size", 0)}, not_built("word_format_text"), {}},
-        {"word_get_position", "Word mein abhi kahan hain — page number, line, column", false, {}, not_built("word_get_position"), {}},
+         {S("text_to_find"), B("bold", false), B("italic", false), S("color", ""), I("size", 0)}, [](const zuvo::BoundArgs&) { return word_without_word(); }, {}},
+        {"word_get_position", "Word mein abhi kahan hain — page number, line, column", false, {}, [](const zuvo::BoundArgs&) { return word_get_position(); }, {}},
         {"ppt_create_presentation", "Full PowerPoint presentation banao — 7-8 slides, full content ke saath. Topic batao, baaki KESMAR karti hai.", true,
          {S("topic"), A0("slides_content", items("object")), S("title", ""), hidden(S("theme_color", "1F4E79")), I("num_slides", 7)},
-         not_built("ppt_create_presentation"), [](const zuvo::BoundArgs&) -> std::optional<QString> {
+         [](const zuvo::BoundArgs& a) {
+             return ppt_create_presentation(T(a, "topic"), a.array("slides_content"), a.integer("num_slides")); }, [](const zuvo::BoundArgs&) -> std::optional<QString> {
              if (!frame().HAS_PPTX) return pptx_missing_text();
              return std::nullopt; }},
         {"ppt_add_slide", "Existing PPT mein new slide add karo", true, {S("title"), S("content", ""), A0("bullets", str), I("slide_index", -1)},
-         not_built("ppt_add_slide"), {}},
+         [](const zuvo::BoundArgs&) { return ppt_add_slide(); }, {}},
         {"file_copy", "File ya folder copy karo", false, {S("source"), S("destination"), B("overwrite", true)},
          [](const zuvo::BoundArgs& a) { return file_copy(T(a, "source"), T(a, "destination"), a.boolean("overwrite")); }, {}},
         {"file_move", "File ya folder move karo", false, {S("source"), S("destination")},

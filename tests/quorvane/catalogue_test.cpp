@@ -94,13 +94,13 @@ TEST_F(Dispatch, BinderTable) {
     EXPECT_TRUE(call("window_list_all", Json::array()).failed);
 }
 
-TEST_F(Dispatch, EmptyArgsRunWithDefaultsAndOfficeDocumentToolsFailUntilBuilt) {
+TEST_F(Dispatch, EmptyArgsRunWithDefaultsAndOfficeDocumentToolsAnswerTheirTexts) {
     EXPECT_TRUE(text("get_current_location").startsWith(QStringLiteral("📍 Current Location:")));
     EXPECT_TRUE(text("window_list_all").startsWith(QStringLiteral("🪟 0 Open Windows:")));
-    const qtest::Outcome fit = call("excel_auto_fit");
-    EXPECT_TRUE(fit.failed);
-    EXPECT_TRUE(fit.text.contains("not part of this build")) << fit.text.toStdString();
+    EXPECT_EQ(text("excel_auto_fit"), QStringLiteral("❌ Excel open nahi hai"));
     // Without a document writer the creating tools answer their fixed text at once.
+    facilities.docx = facilities.pptx = false;
+    reload();
     EXPECT_TRUE(text("word_create_file").startsWith(QStringLiteral("❌ ")));
     EXPECT_TRUE(text("ppt_create_presentation", {{"topic", "x"}}).startsWith(QStringLiteral("❌ ")));
     facilities.xlsx = false;

@@ -1,12 +1,14 @@
 #pragma once
 // Every office test: a fresh home, its own working folder, fake desktop facilities, and the
 // module loaded for that home.
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -31,10 +33,19 @@ struct Outcome {
 
 inline quorvane::Facilities all_facilities() {
     quorvane::Facilities f;
-    f.windows = f.keys = f.clipboard = f.xlsx = f.pdf = f.procinfo = f.trash = true;
+    f.windows = f.keys = f.clipboard = f.xlsx = f.docx = f.pptx = f.pdf = f.procinfo = f.trash = true;
     f.office_automation = true;
     return f;
 }
+
+// Stands in for the shell's open action: records what would be shown.
+class OpenRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toLocalFile(); }
+};
 
 class OfficeTest : public zuvo::test::HomeTest {
 protected:
@@ -49,10 +60,12 @@ protected:
         p::set_office_automation(&office);
         trash.folder = home().file(".fake-trash");
         facilities = all_facilities();
+        QDesktopServices::setUrlHandler("file", &shell, "open");
         reload();
     }
     void TearDown() override {
         quorvane::LocationWatcher::instance().stop();
+        QDesktopServices::unsetUrlHandler("file");
         quorvane::set_facility_probe({});
         quorvane::set_7zip_places({});
         p::set_window_system(nullptr);
@@ -119,6 +132,7 @@ protected:
     p::FakeSystemQuery procs;
     p::FakeTrash trash;
     p::FakeOfficeAutomation office;
+    OpenRecorder shell;
 
 private:
     QTemporaryDir work_;
