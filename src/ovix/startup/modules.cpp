@@ -93,17 +93,8 @@ Modules::~Modules() = default;  // plugins stay loaded for the life of the proce
 template <class Api>
 Api* Modules::open(const QString& name, QString* error, bool* startup_failed) {
     *startup_failed = false;
-    const QString path = module_file(modules_dir, name);
-    if (path.isEmpty()) {
-        *error = QStringLiteral("No module named '%1' in %2").arg(name, modules_dir);
-        return nullptr;
-    }
-    auto loader = std::make_unique<QPluginLoader>(path);
-    QObject* root = loader->instance();
-    if (!root) {
-        *error = loader->errorString();
-        return nullptr;
-    }
+    QObject* root = open_plugin_root(name, error, modules_dir);
+    if (!root) return nullptr;
     Api* api = qobject_cast<Api*>(root);
     if (!api) {
         *error = QStringLiteral("%1 does not offer %2").arg(name, QLatin1String(qobject_interface_iid<Api*>()));
@@ -120,7 +111,6 @@ Api* Modules::open(const QString& name, QString* error, bool* startup_failed) {
         *error = QStringLiteral("unknown error");
         return nullptr;
     }
-    loaders_.push_back(std::move(loader));
     return api;
 }
 

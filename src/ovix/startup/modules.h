@@ -137,7 +137,6 @@ private:
     std::mutex holtern_mutex_;
     holtern::Module* holtern_ = nullptr;
     QString api_key_;
-    std::vector<std::unique_ptr<QPluginLoader>> loaders_;
     std::vector<std::shared_ptr<void>> owned_;
 };
 
