@@ -1,8 +1,9 @@
-// Spoken prompts and beeps, each on a thread of its own; no caller waits for a sound.
+// Spoken prompts each on a thread of their own, beeps in order on one; no caller waits for a sound.
 #include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -70,9 +71,37 @@ void KESMAR_say(const QString& txt) {
 
 int voice_threads_running() { return int(_vref().size()); }
 
+namespace {
+// Beeps play one after another in the order asked, on one thread that ends when none are left.
+struct BeepQueue {
+    std::mutex m;
+    std::deque<std::pair<int, int>> queue;
+    bool playing = false;
+};
+BeepQueue& beep_queue() {
+    static auto* q = new BeepQueue;  // never destroyed: its thread may outlive exit's statics
+    return *q;
+}
+}  // namespace
+
 void _beep(int f, int ms) {
     const int hz = std::max(std::min(f, 32767), 37);
-    std::thread([hz, ms] { play(hz, ms); }).detach();
+    BeepQueue& q = beep_queue();
+    std::lock_guard<std::mutex> lock(q.m);
+    q.queue.emplace_back(hz, ms);
+    if (q.playing) return;
+    q.playing = true;
+    std::thread([&q] {
+        std::unique_lock<std::mutex> l(q.m);
+        while (!q.queue.empty()) {
+            const auto [tone, length] = q.queue.front();
+            q.queue.pop_front();
+            l.unlock();
+            play(tone, length);
+            l.lock();
+        }
+        q.playing = false;
+    }).detach();
 }
 
 void snd_start() { _beep(880, 120); }
