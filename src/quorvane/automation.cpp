@@ -15,7 +15,6 @@ using zuvo::qs;
 
 namespace {
 
-QString excel_not_open() { return QStringLiteral("❌ Excel open nahi hai"); }
 QString word_not_open() { return QStringLiteral("❌ Word open nahi hai"); }
 
 struct Button {
@@ -60,13 +59,6 @@ QStringList word_button_names() {
     QStringList out;
     for (const Button& b : buttons()) out << QString::fromLatin1(b.name);
     return out;
-}
-
-QString excel_without_excel() { return excel_not_open(); }
-
-QString excel_get_position() {
-    const Json cell = location_get("excel_cell");
-    return QStringLiteral("📊 Last known: ") + (cell.is_string() ? qs(cell.get<std::string>()) : QStringLiteral("?"));
 }
 
 QString word_type_text(const QString& text, bool new_line) {

@@ -6,8 +6,6 @@
 
 namespace quorvane {
 
-QString excel_without_excel();   // every Excel tool that works on the open workbook
-QString excel_get_position();    // the last known cell
 QString word_type_text(const QString& text, bool new_line);
 QString word_click_button(const QString& button_name);
 QString word_without_word();     // table and formatting
