@@ -1,10 +1,15 @@
 // The Excel tools against the fake Excel grid (and the Linux backend, which reaches none):
 // navigation and its key, position, cell writing, headers, data rows, formulas, calculations,
 // reading, selection, column fit and charts.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "automation_excel.h"
 #include "fixture.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo_test/manual_clock.h"
+#include "zuvo_test/x_server.h"
 
 namespace {
 
@@ -202,6 +207,48 @@ TEST_F(Excel, NavigateRaisesExcelAndWaitsForItToTakeTheKey) {
     EXPECT_EQ(text("excel_navigate", {{"direction", "down"}}), quorvane::keys_missing_text());
     EXPECT_TRUE(keys.calls().empty());
     EXPECT_EQ(excel.active_address(), "C5");
+}
+
+TEST_F(Excel, OnXTheKeyReachesOnlyExcelsRaisedWindow) {
+    using zuvo::test::TestXWindow;
+    ZUVO_PRIVATE_X(x, zuvo::test::PrivateX::Options{true, 1280, 800});
+    p::X11WindowSystem x11(x.display());
+    p::XTestInput xkeys(x.display());
+    TestXWindow::Options e;
+    e.title = "Book1 - Excel";
+    e.class_name = "XLMAIN";
+    e.rect = QRect(50, 50, 500, 400);
+    TestXWindow excel_x(x.display(), e);
+    TestXWindow::Options n;
+    n.title = "notes.txt - Mousepad";
+    n.rect = QRect(600, 100, 400, 300);
+    TestXWindow notes(x.display(), n);
+    ASSERT_TRUE(excel_x.wait_mapped() && notes.wait_mapped());
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return x11.activate(notes.id()).ok && x11.active() && x11.active()->id == notes.id(); }, 10000));
+    p::set_window_system(&x11);
+    p::set_synthetic_input(&xkeys);
+    reload();
+    open();
+    excel.window = excel_x.id();
+    excel.activate("C3");
+    // Excel takes each key its window gets, when it arrives.
+    std::atomic<bool> stop{false};
+    std::thread excel_reads([&] {
+        int seen = 0;
+        while (!stop) {
+            const QStringList got = excel_x.keys();
+            for (; seen < got.size(); ++seen) excel.key(got[seen].toLower());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    EXPECT_EQ(text("excel_navigate", {{"direction", "Down"}}), QStringLiteral("✅ Down → C4"));
+    EXPECT_EQ(text("excel_navigate", {{"direction", "left"}}), QStringLiteral("✅ left → B4"));
+    stop = true;
+    excel_reads.join();
+    EXPECT_EQ(excel_x.keys().join(",").toLower(), "down,left");
+    EXPECT_TRUE(notes.keys().isEmpty()) << notes.keys().join(",").toStdString();
+    p::set_window_system(&windows);
+    p::set_synthetic_input(&keys);
 }
 
 TEST_F(Excel, PositionReportAndTheCurrentLocation) {
