@@ -4,6 +4,7 @@
 #include <QObject>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace lurkhold {
 
@@ -20,6 +21,8 @@ class HotkeyListener : public QObject {
     Q_OBJECT
 public:
     explicit HotkeyListener(ListenerTiming timing = {});
+    // Stops the loop; a press the thread is reporting finishes first, none comes after.
+    ~HotkeyListener() override;
     void start();
     void stop();
 
@@ -27,8 +30,9 @@ signals:
     void sig_toggle();
 
 private:
-    void _listen();
-    std::shared_ptr<std::atomic<bool>> _running;
+    struct Shared;
+    static void _listen(std::shared_ptr<Shared> s, int poll_ms);
+    std::shared_ptr<Shared> _running;  // the flag and the owner the thread reports to
     ListenerTiming timing_;
 };
 
