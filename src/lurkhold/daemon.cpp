@@ -4,6 +4,7 @@
 
 #include "zuvo/log.h"
 #include "zuvo/named_lock.h"
+#include "zuvo/toast.h"
 
 namespace lurkhold {
 
@@ -90,6 +91,7 @@ void KESMARDaemon::_show_window() {
 void KESMARDaemon::_notify(const QString& title, const QString& msg) {
     try {
         if (env_.toast) env_.toast(title, msg);
+        else zuvo::platform::toasts().show({NOTIFIER_ID, title, msg});
     } catch (...) {
     }
 }

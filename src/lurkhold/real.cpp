@@ -31,9 +31,6 @@ void bring_to_front(quintptr handle) {
 #endif
 }
 
-// Until the desktop toast piece is merged.
-void show_toast(const QString&, const QString&) {}
-
 }  // namespace
 
 DaemonEnv real_daemon_env(QApplication& app) {
@@ -49,7 +46,6 @@ DaemonEnv real_daemon_env(QApplication& app) {
     e.add_sys = [](QWidget* w, const QString& line) {
         if (auto* win = qobject_cast<ovix::OVIXWindow*>(w)) win->add_sys(line);
     };
-    e.toast = [](const QString& title, const QString& msg) { show_toast(title, msg); };
     e.native_front = bring_to_front;
     e.critical = [](const QString& title, const QString& text) { QMessageBox::critical(nullptr, title, text); };
     e.exit = [&app](int status) { app.exit(status); };

@@ -5,6 +5,7 @@
 #include "lurkhold/daemon.h"
 #include "zuvo/global_hotkeys.h"
 #include "zuvo/named_lock.h"
+#include "zuvo/toast.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/wait.h"
 
@@ -25,7 +26,7 @@ struct Rig {
     int exit_status = -1;
     std::unique_ptr<KESMARDaemon> d;
 
-    Rig() {
+    explicit Rig(bool platform_toasts = false) {
         pf::set_global_hotkeys(&hk);
         lurkhold::DaemonEnv e;
         e.listener.poll_ms = 5;
@@ -48,8 +49,8 @@ struct Rig {
             return win;
         };
         e.add_sys = [this](QWidget* w, const QString& line) { log << (w == win ? "sys: " : "sys elsewhere: ") + line; };
-        e.toast = [this](const QString& t, const QString& m) {
-            log << QStringLiteral("toast [%1] [%2] (hotkey %3)").arg(t, m, hk.registered().empty() ? "off" : "on");
+        if (!platform_toasts) e.toast = [this](const QString& t, const QString& m) {
+            log << QStringLiteral("toast [%1] [%2] (%3)").arg(t, m, d->_ready ? "ready" : "not ready");
         };
         e.native_front = [this](quintptr h) { fronted.push_back(h); };
         e.critical = [this](const QString& t, const QString& m) { log << "box " + t + ": " + m; };
@@ -82,7 +83,7 @@ TEST(Daemon, SignInBuildsAHiddenToolWindowThenTheHotkeyThenTheReadyToast) {
     ASSERT_TRUE(zuvo::test::wait_until([&] { return !r.hk.registered().empty(); }, 2000));
     EXPECT_EQ(r.log, (QStringList{"login shown", "session u1 Asha login", "window (login hidden)",
                                   "sys: Hey Asha! 💕 Main KESMAR hoon. Aaj kya karna hai jaan? ❤️",
-                                  "toast [KESMAR is ready] [Press  Win + Shift + A  to open KESMAR] (hotkey on)"}));
+                                  "toast [KESMAR is ready] [Press  Win + Shift + A  to open KESMAR] (ready)"}));
     ASSERT_TRUE(r.win);
     EXPECT_TRUE(r.d->_ready);
     EXPECT_FALSE(r.d->_visible);
@@ -90,6 +91,30 @@ TEST(Daemon, SignInBuildsAHiddenToolWindowThenTheHotkeyThenTheReadyToast) {
     EXPECT_TRUE(r.win->windowFlags().testFlag(Qt::Tool));
     EXPECT_TRUE(r.win->windowFlags().testFlag(Qt::FramelessWindowHint)) << "the window's own flags stay";
     EXPECT_EQ(r.hk.registered().at(1), std::make_pair(12u, 0x41u));
+}
+
+TEST(Daemon, TheReadyToastGoesToTheDesktopUnderKESMARAndAFailedOneChangesNothing) {
+    pf::FakeToasts toasts;
+    pf::set_toasts(&toasts);
+    {
+        Rig r(true);
+        r.d->start();
+        r.sign_in();
+        const auto shown = toasts.shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].app_id, "KESMAR");
+        EXPECT_EQ(shown[0].title, "KESMAR is ready");
+        EXPECT_EQ(shown[0].text, "Press  Win + Shift + A  to open KESMAR");
+    }
+    toasts.fail("no notification service");
+    {
+        Rig r(true);
+        r.d->start();
+        r.sign_in();
+        EXPECT_TRUE(r.d->_ready);
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return !r.hk.registered().empty(); }, 2000));
+    }
+    pf::set_toasts(nullptr);
 }
 
 TEST(Daemon, NoGreetingForABlankDisplayName) {

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
 
 #include "zuvo/named_lock.h"
@@ -58,6 +59,7 @@ TEST(Program, ASecondDaemonExitsQuietlyAndTheLockGoesWithTheFirst) {
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QStringLiteral(ZUVO_LURKHOLD_BIN), QStringList());
     const bool second_ended = second.waitForFinished(90000);
+    const QString second_out = QString::fromUtf8(second.readAll());
     const bool first_still = first.state() == QProcess::Running;
 
     end(first);
@@ -66,7 +68,8 @@ TEST(Program, ASecondDaemonExitsQuietlyAndTheLockGoesWithTheFirst) {
     ASSERT_TRUE(second_ended) << "a second daemon kept running";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(first_still) << "the first daemon went away";
+    EXPECT_TRUE(first_still) << "the first daemon went away; console:\n" << first_out.toStdString();
+    if (qEnvironmentVariableIsSet("ZUVO_TEST_VERBOSE")) std::cout << first_out.toStdString() << "\n---\n" << second_out.toStdString();
     EXPECT_TRUE(QFile::exists(runtime.path() + "/KESMAR_v3_SingleInstance.lock"));
 
     // The first has ended: the lock is free again.

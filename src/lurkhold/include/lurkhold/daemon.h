@@ -17,6 +17,7 @@ namespace lurkhold {
 
 inline const QString READY_TITLE = QStringLiteral("KESMAR is ready");
 inline const QString READY_MSG = QStringLiteral("Press  Win + Shift + A  to open KESMAR");
+inline const QString NOTIFIER_ID = QStringLiteral("KESMAR");
 inline const QString SINGLE_INSTANCE_NAME = QStringLiteral("KESMAR_v3_SingleInstance");
 
 // What the controller uses of gatrell, the main module and the desktop.
@@ -30,7 +31,7 @@ struct DaemonEnv {
     std::function<QWidget*()> KESMARWindow;
     // Shows one system line in the window's chat.
     std::function<void(QWidget* win, const QString& line)> add_sys;
-    // A desktop toast under the notifier id "KESMAR".
+    // A desktop toast; when unset, the platform's toasts under the notifier id "KESMAR".
     std::function<void(const QString& title, const QString& msg)> toast;
     // Restores and brings a native window to the foreground (ShowWindow 9, SetForegroundWindow).
     std::function<void(quintptr handle)> native_front;
