@@ -65,10 +65,18 @@ struct Rig {
     void sign_in(const QString& name = QStringLiteral("Asha")) {
         signed_in({QStringLiteral("u1"), QStringLiteral("a@x.in"), name, QStringLiteral("tok")});
     }
+    // One press, returned once the controller has handled it (its slot runs before ours).
+    QObject ctx;
+    int toggles = 0;
+    bool counting = false;
     bool press() {
+        if (!counting) {
+            QObject::connect(&d->_hotkey, &lurkhold::HotkeyListener::sig_toggle, &ctx, [this] { ++toggles; });
+            counting = true;
+        }
+        const int want = toggles + 1;
         if (!hk.press(12, 0x41)) return false;
-        zuvo::test::wait_until([] { return false; }, 40);
-        return true;
+        return zuvo::test::wait_until([&] { return toggles >= want; }, 3000);
     }
 };
 
