@@ -59,7 +59,8 @@ struct Rig {
     }
     ~Rig() {
         d.reset();
-        zuvo::test::wait_until([] { return false; }, 30);  // the listener thread leaves its loop
+        // The listener thread leaves its loop and releases the hotkey before the fake goes.
+        zuvo::test::wait_until([this] { return hk.registered().empty(); }, 3000);
         pf::set_global_hotkeys(nullptr);
     }
     void sign_in(const QString& name = QStringLiteral("Asha")) {

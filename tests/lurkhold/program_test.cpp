@@ -68,6 +68,7 @@ TEST(Program, ASecondDaemonExitsQuietlyAndTheLockGoesWithTheFirst) {
     ASSERT_TRUE(second_ended) << "a second daemon kept running";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second_out.contains("[ZUVO]")) << "ovix's start-up runs before the check:\n" << second_out.toStdString();
     EXPECT_TRUE(first_still) << "the first daemon went away; console:\n" << first_out.toStdString();
     if (qEnvironmentVariableIsSet("ZUVO_TEST_VERBOSE")) std::cout << first_out.toStdString() << "\n---\n" << second_out.toStdString();
     EXPECT_TRUE(QFile::exists(runtime.path() + "/KESMAR_v3_SingleInstance.lock"));
