@@ -1,6 +1,8 @@
 #include "lurkhold/listener.h"
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "zuvo/global_hotkeys.h"

@@ -58,9 +58,14 @@ struct Rig {
         d = std::make_unique<KESMARDaemon>(*qApp, std::move(e));
     }
     ~Rig() {
+        const bool started = d->_ready;
         d.reset();
-        // The listener thread leaves its loop and releases the hotkey before the fake goes.
-        zuvo::test::wait_until([this] { return hk.registered().empty(); }, 3000);
+        // A started listener's thread registers, leaves its loop and releases before the fake goes.
+        if (started)
+            zuvo::test::wait_until([this] {
+                const auto c = hk.calls();
+                return !c.empty() && c.back().op == "unregister";
+            }, 3000);
         pf::set_global_hotkeys(nullptr);
     }
     void sign_in(const QString& name = QStringLiteral("Asha")) {

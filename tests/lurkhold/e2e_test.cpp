@@ -87,6 +87,18 @@ TEST_F(DaemonE2E, SignsInThenKeepsTheRealWindowHiddenBehindTheHotkey) {
         EXPECT_TRUE(zuvo::test::wait_until([&] { return w->isVisible(); }, 3000));
         hk.press(12, 0x41);
         EXPECT_TRUE(zuvo::test::wait_until([&] { return !w->isVisible(); }, 3000));
+        // The window's own close: its session stops, the process goes on, the hotkey brings the
+        // same window back (the first press only clears the controller's flag).
+        hk.press(12, 0x41);
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return w->isVisible(); }, 3000));
+        w->close();
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return !w->isVisible(); }, 3000));
+        hk.press(12, 0x41);
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return !d._visible; }, 3000));
+        EXPECT_FALSE(w->isVisible());
+        hk.press(12, 0x41);
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return w->isVisible(); }, 3000));
+        EXPECT_EQ(d._main_win.data(), w);
         EXPECT_TRUE(exits.empty());
         for (const auto& c : fake->calls())
             EXPECT_EQ(c.doc_path.find("/messages/"), std::string::npos) << "the daemon logs no messages";

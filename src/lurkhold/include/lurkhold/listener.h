@@ -2,9 +2,7 @@
 // Daemon mode's one global hotkey, Win+Shift+A, on a thread of its own; each press is one
 // sig_toggle() on the receiver's thread.
 #include <QObject>
-#include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace lurkhold {
 
