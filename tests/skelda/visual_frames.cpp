@@ -1,0 +1,103 @@
+// The animated home widgets at fixed phases, against frames painted before their static layers
+// were cached; and a hidden page's animation, which stands still and goes on from where it was.
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "skelda/home_hero.h"
+#include "skelda/orb.h"
+#include "skelda/theme.h"
+#include "zuvo_test/frames.h"
+
+using namespace skelda;
+using zuvo::test::expect_frame;
+using zuvo::test::max_channel_diff;
+
+namespace {
+
+const QString kDir = QStringLiteral("tests/skelda/frames");
+
+struct Phase {
+    const char* state;
+    double energy;  // 0..1, as the widgets keep it
+    double t;
+};
+
+const Phase kOrbPhases[] = {
+    {"listening", 0.0, 0.0}, {"listening", 0.5, 1.37}, {"speaking", 0.9, 2.71}, {"thinking", 0.2, 0.52},
+    {"muted", 0.0, 3.3},     {"idle", 0.0, 7.9},       {"error", 0.0, 12.04},  {"screenshare", 1.0, 5.5},
+};
+
+const Phase kHeroPhases[] = {{"idle", 0.0, 0.3}, {"listening", 0.4, 1.1}, {"speaking", 1.0, 2.0}};
+
+QImage grab(QWidget& w) { return w.grab().toImage(); }
+
+}  // namespace
+
+TEST(Frames, TheStateOrbPaintsEachPhaseAsBefore) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    for (const int size : {190, 120}) {
+        Orb orb(size);
+        orb.resize(size, size);
+        int i = 0;
+        for (const Phase& ph : kOrbPhases) {
+            orb.set_state(ph.state);
+            orb._e = ph.energy;
+            orb._t = ph.t;
+            expect_frame(grab(orb), kDir, QStringLiteral("orb_%1_%2").arg(size).arg(i++));
+        }
+    }
+}
+
+TEST(Frames, TheHeroPaintsEachPhaseAsBefore) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    HeroPanel hero;
+    hero.resize(760, 470);
+    int i = 0;
+    for (const Phase& ph : kHeroPhases) {
+        hero.set_state(ph.state);
+        hero._energy = ph.energy;
+        hero.orb->_e = ph.energy;
+        hero._t = ph.t;
+        hero.orb->_t = 2 * ph.t;
+        expect_frame(grab(hero), kDir, QStringLiteral("hero_%1").arg(i++));
+    }
+}
+
+// A hidden page paints, when shown again, the frame it showed when it was hidden; the next tick
+// moves it on.
+TEST(Frames, AHiddenPageStandsStillAndGoesOnFromItsFrame) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    QStackedWidget pages;
+    auto* hero = new HeroPanel;
+    auto* other = new QWidget;
+    pages.addWidget(hero);
+    pages.addWidget(other);
+    pages.resize(760, 470);
+    hero->set_state("listening");
+    pages.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+    QTest::qWait(200);  // a few ticks of both animations
+    const QList<QTimer*> timers = hero->findChildren<QTimer*>();
+    ASSERT_EQ(timers.size(), 2);  // the hero's and the orb's
+
+    pages.setCurrentWidget(other);
+    QApplication::processEvents();
+    for (QTimer* t : timers) EXPECT_FALSE(t->isActive());
+    const QImage before = grab(*hero);
+    const double hero_t = hero->_t, orb_t = hero->orb->_t;
+    QTest::qWait(300);
+    pages.setCurrentWidget(hero);
+    QApplication::processEvents();
+    for (QTimer* t : timers) EXPECT_TRUE(t->isActive());
+    EXPECT_EQ(hero->_t, hero_t);
+    EXPECT_EQ(hero->orb->_t, orb_t);
+    EXPECT_EQ(max_channel_diff(grab(*hero), before), 0);
+    hero->orb->_tick();
+    EXPECT_GT(max_channel_diff(grab(*hero), before), 1);
+}
