@@ -146,16 +146,30 @@ void Orb::paintEvent(QPaintEvent*) {
         }
     }
 
-    // Core disc.
+    // Core disc: the same for a size and look, kept as a picture. Nothing of the ring or the
+    // arcs reaches in so far, so it may be laid down in one piece.
     const double rc = 0.64 * R;
-    QRadialGradient core(QPointF(cx, cy), rc);
-    core.setColorAt(0, QColor(60, 10, 22, 175));
-    core.setColorAt(1, QColor(18, 5, 10, 150));
-    QColor rim = look.base;
-    rim.setAlpha(look.dim ? 60 : 120);
-    p.setPen(QPen(rim, 1.4));
-    p.setBrush(QBrush(core));
-    p.drawEllipse(QPointF(cx, cy), rc, rc);
+    const qreal dpr = devicePixelRatioF();
+    const DiscKey key{width(), height(), dpr, look.dim, look.base.rgba()};
+    if (_disc.isNull() || !(key == _disc_key)) {
+        _disc = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        _disc.setDevicePixelRatio(dpr);
+        _disc.fill(Qt::transparent);
+        QPainter d(&_disc);
+        d.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient core(QPointF(cx, cy), rc);
+        core.setColorAt(0, QColor(60, 10, 22, 175));
+        core.setColorAt(1, QColor(18, 5, 10, 150));
+        QColor rim = look.base;
+        rim.setAlpha(look.dim ? 60 : 120);
+        d.setPen(QPen(rim, 1.4));
+        d.setBrush(QBrush(core));
+        d.drawEllipse(QPointF(cx, cy), rc, rc);
+        _disc_key = key;
+    }
+    const double reach = rc + 2;  // the rim's pen and its antialiasing
+    const QRectF disc_box(cx - reach, cy - reach, 2 * reach, 2 * reach);
+    p.drawImage(disc_box, _disc, QRectF(disc_box.topLeft() * dpr, disc_box.size() * dpr));
 
     // Level bars.
     QColor bar = look.base;
@@ -167,10 +181,14 @@ void Orb::paintEvent(QPaintEvent*) {
 
     // Caption.
     p.setPen(QColor(look.dim ? QStringLiteral("#C9C6CF") : QStringLiteral("#FFFFFF")));
-    QFont f(QStringLiteral("Poppins"));
-    f.setPointSize(std::max(9, int(s * 0.062)));
-    f.setWeight(QFont::DemiBold);
-    p.setFont(f);
+    const int pt = std::max(9, int(s * 0.062));
+    if (_caption_pt != pt) {
+        _caption_pt = pt;
+        _caption_font = QFont(QStringLiteral("Poppins"));
+        _caption_font.setPointSize(pt);
+        _caption_font.setWeight(QFont::DemiBold);
+    }
+    p.setFont(_caption_font);
     p.drawText(QRectF(cx - rc, cy + 0.3 * rc, 2 * rc, 0.35 * rc), Qt::AlignCenter, caption_of(state));
 }
 

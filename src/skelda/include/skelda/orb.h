@@ -1,6 +1,8 @@
 #pragma once
 // The animated assistant-state orb: tick ring, glowing arcs, core disc, level bars, caption.
 #include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -43,6 +45,20 @@ signals:
     void clicked();
 
 protected:
+    struct DiscKey {
+        int w = 0, h = 0;
+        qreal dpr = 0;
+        bool dim = false;
+        QRgb base = 0;
+        bool operator==(const DiscKey& o) const {
+            return w == o.w && h == o.h && dpr == o.dpr && dim == o.dim && base == o.base;
+        }
+    };
+    QImage _disc;  // the core disc for `_disc_key`
+    DiscKey _disc_key;
+    QFont _caption_font;
+    int _caption_pt = 0;
+
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 };
