@@ -1,13 +1,17 @@
 // The animated home widgets at fixed phases, against frames painted before their static layers
 // were cached; and a hidden page's animation, which stands still and goes on from where it was.
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "skelda/home_hero.h"
 #include "skelda/orb.h"
+#include "skelda/style.h"
 #include "skelda/theme.h"
 #include "zuvo_test/frames.h"
 
@@ -100,4 +104,40 @@ TEST(Frames, AHiddenPageStandsStillAndGoesOnFromItsFrame) {
     EXPECT_EQ(max_channel_diff(grab(*hero), before), 0);
     hero->orb->_tick();
     EXPECT_GT(max_channel_diff(grab(*hero), before), 1);
+}
+
+// A kept shadow paints what the stock one paints, the first time, from its kept blur, and after
+// its widget changed.
+TEST(Frames, AKeptShadowPaintsAsTheStockOne) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    auto make = [](bool stock, QPushButton*& b) {
+        auto* root = new QWidget;
+        root->setStyleSheet("background:#2a1020;");
+        root->resize(220, 110);
+        b = new QPushButton("Chat with me", root);
+        b->setGeometry(30, 30, 150, 42);
+        lift(b, 12, 4, 160);
+        if (stock) {
+            auto* fx = new QGraphicsDropShadowEffect;
+            QColor c("#000000");
+            c.setAlpha(160);
+            fx->setColor(c);
+            fx->setBlurRadius(12);
+            fx->setOffset(0, 4);
+            b->setGraphicsEffect(fx);
+        }
+        return std::unique_ptr<QWidget>(root);
+    };
+    QPushButton *kb = nullptr, *sb = nullptr;
+    const auto kept = make(false, kb), stock = make(true, sb);
+    const QImage first = kept->grab().toImage();
+    EXPECT_EQ(max_channel_diff(first, stock->grab().toImage()), 0);
+    EXPECT_NE(first.pixel(105, 76), first.pixel(105, 105));  // the shadow under the button
+    kept->setStyleSheet("background:#102a20;");  // only what lies beneath changes
+    stock->setStyleSheet("background:#102a20;");
+    EXPECT_EQ(max_channel_diff(kept->grab().toImage(), stock->grab().toImage()), 0);
+    kb->setText("Control your PC");
+    sb->setText("Control your PC");
+    EXPECT_EQ(max_channel_diff(kept->grab().toImage(), stock->grab().toImage()), 0);
 }
