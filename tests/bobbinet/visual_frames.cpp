@@ -1,5 +1,9 @@
 // The floating orb at fixed phases, against frames painted before its static layers were cached.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "bobbinet/floating_orb.h"
@@ -40,5 +44,28 @@ TEST_F(Frames, TheFloatingOrbPaintsEachPhaseAsBefore) {
         orb._cur = *state_color(orb._eff_state());
         zuvo::test::expect_frame(orb.grab().toImage(), QStringLiteral("tests/bobbinet/frames"),
                                  QStringLiteral("floating_orb_%1").arg(i++));
+    }
+}
+
+// Ticks that repaint only the arcs' square leave on screen what a whole repaint shows.
+TEST_F(Frames, TheFloatingOrbOnScreenMatchesAWholeRepaint) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    for (const char* state : {"standby", "listening"}) {
+        FloatingOrbWindow orb;
+        orb.set_state(state);
+        orb.set_energy(40);
+        orb.move(100, 100);
+        orb.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&orb));
+        orb.timer()->start();
+        QTest::qWait(700);  // the colour settles, then the arcs turn
+        orb.timer()->stop();
+        QApplication::processEvents();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QImage ticked = screen->grabWindow(orb.winId()).toImage();
+        orb.repaint();
+        QApplication::processEvents();
+        const QImage whole = screen->grabWindow(orb.winId()).toImage();
+        EXPECT_EQ(zuvo::test::max_channel_diff(ticked, whole), 0) << state;
     }
 }
