@@ -82,8 +82,11 @@ HeroPanel::HeroPanel() : QWidget(nullptr) {
     col->addWidget(modes);
     col->addSpacing(6);
 
+    // The backdrop covers the whole panel; the orb above it paints its own share of it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     orb = new Orb(190);
     orb->setParent(this);
+    orb->set_opaque_over_parent(true);
     connect(orb, &Orb::clicked, this, &HeroPanel::sig_orb);
 
     _relayout_text();

@@ -2,6 +2,7 @@
 #include "skelda/shown_timer.h"
 
 #include <QFont>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -102,8 +103,105 @@ std::vector<QRectF> Orb::bar_rects() const {
     return out;
 }
 
+void Orb::set_opaque_over_parent(bool on) {
+    _over_parent = on;
+    _under_dirty = true;
+    if (!on) {
+        if (_watched) _watched->removeEventFilter(this);
+        _watched = nullptr;
+        _under = QImage();
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, on);
+    update();
+}
+
+// The parent's own paint, then every widget below the orb that reaches under it, as the window
+// would show them. False when that picture cannot be kept true.
+bool Orb::_build_under() {
+    QWidget* par = parentWidget();
+    if (_watched != par) {
+        if (_watched) _watched->removeEventFilter(this);
+        _watched = par;
+        if (par) par->installEventFilter(this);
+    }
+    if (!par) return false;
+    const QRect g = geometry();
+    std::vector<QWidget*> below;
+    for (QObject* o : par->children()) {
+        if (o == this) break;  // the rest lie above
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isHidden() || w->isWindow() || !w->geometry().intersects(g)) continue;
+        below.push_back(w);
+    }
+    // Whatever changes beneath reaches past the orb, so the parent paints its share of it and the
+    // picture is made again. A widget wholly under the orb would change unseen, and a drop shadow
+    // reaches past its widget's rectangle: either keeps the orb see-through.
+    for (QWidget* w : below) {
+        std::vector<QWidget*> tree{w};
+        for (QWidget* c : w->findChildren<QWidget*>()) tree.push_back(c);
+        for (QWidget* c : tree) {
+            if (!c->isVisibleTo(par)) continue;
+            const QRect r(c->mapTo(par, QPoint(0, 0)), c->size());
+            if (r.intersects(g) && (g.contains(r) || c->graphicsEffect())) return false;
+        }
+    }
+    const qreal dpr = devicePixelRatioF();
+    _under = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    _under.setDevicePixelRatio(dpr);
+    _under.fill(Qt::transparent);
+    _building_under = true;
+    par->render(&_under, QPoint(), QRegion(g), QWidget::RenderFlags());
+    for (QWidget* w : below) {
+        const QRect r = w->geometry() & g;
+        w->render(&_under, r.topLeft() - g.topLeft(), QRegion(r.translated(-w->pos())), QWidget::DrawChildren);
+    }
+    _building_under = false;
+    _under_dirty = false;
+    return true;
+}
+
+bool Orb::eventFilter(QObject* o, QEvent* e) {
+    if (!_building_under) {
+        switch (e->type()) {
+        case QEvent::Paint:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            _under_dirty = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void Orb::moveEvent(QMoveEvent* e) {
+    _under_dirty = true;
+    QWidget::moveEvent(e);
+}
+
+void Orb::resizeEvent(QResizeEvent* e) {
+    _under_dirty = true;
+    QWidget::resizeEvent(e);
+}
+
 void Orb::paintEvent(QPaintEvent*) {
+    if (_building_under) return;
+    if (_over_parent && _under_dirty && !_build_under()) {
+        // Not to be kept true: see-through again, and the window paints what lies beneath.
+        set_opaque_over_parent(false);
+        return;
+    }
     QPainter p(this);
+    if (_over_parent) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, _under);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     p.setRenderHint(QPainter::Antialiasing);
     const double W = width(), H = height();
     const double s = std::min(W, H);

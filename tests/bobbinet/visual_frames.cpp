@@ -42,7 +42,7 @@ TEST_F(Frames, TheFloatingOrbPaintsEachPhaseAsBefore) {
         orb._energy = ph.energy;
         orb._t = ph.t;
         orb._cur = *state_color(orb._eff_state());
-        zuvo::test::expect_frame(orb.grab().toImage(), QStringLiteral("tests/bobbinet/frames"),
+        zuvo::test::expect_frame(orb.grab().toImage(), QStringLiteral(BOBBINET_FRAMES),
                                  QStringLiteral("floating_orb_%1").arg(i++));
     }
 }

@@ -1,6 +1,9 @@
 // The animated home widgets at fixed phases, against frames painted before their static layers
 // were cached; and a hidden page's animation, which stands still and goes on from where it was.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -21,7 +24,7 @@ using zuvo::test::max_channel_diff;
 
 namespace {
 
-const QString kDir = QStringLiteral("tests/skelda/frames");
+const QString kDir = QStringLiteral(SKELDA_FRAMES);
 
 struct Phase {
     const char* state;
@@ -70,6 +73,47 @@ TEST(Frames, TheHeroPaintsEachPhaseAsBefore) {
         hero.orb->_t = 2 * ph.t;
         expect_frame(grab(hero), kDir, QStringLiteral("hero_%1").arg(i++));
     }
+    EXPECT_TRUE(hero.orb->opaque_over_parent());  // its frames repaint nothing beneath
+}
+
+// What the ticks leave on screen, the orb painting what lies beneath from its picture, is what the
+// window shows when it paints beneath a see-through orb; also after a label beneath it changed.
+TEST(Frames, TheHeroOnScreenMatchesAWholeRepaint) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    HeroPanel hero;
+    hero.resize(760, 470);
+    hero.set_state("listening");
+    hero.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hero));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto settle_and_compare = [&](const char* what) {
+        QApplication::processEvents();
+        const QImage ticked = screen->grabWindow(hero.winId()).toImage();
+        hero.orb->set_opaque_over_parent(false);  // the window paints what lies beneath
+        hero.repaint();
+        QApplication::processEvents();
+        EXPECT_EQ(max_channel_diff(ticked, screen->grabWindow(hero.winId()).toImage()), 0) << what;
+        hero.orb->set_opaque_over_parent(true);
+    };
+    QTest::qWait(500);
+    for (QTimer* t : hero.findChildren<QTimer*>()) t->stop();
+    settle_and_compare("after the ticks");
+    EXPECT_TRUE(hero.orb->opaque_over_parent());
+
+    // A label reaching under the orb, below it.
+    auto* tag = new QLabel("Listening", &hero);
+    tag->setStyleSheet("color:#fff;background:#334;font-size:20px;");
+    tag->setGeometry(hero.orb->x() - 40, hero.orb->y() + 30, hero.orb->width(), 40);
+    tag->stackUnder(hero.orb);
+    tag->show();
+    hero.orb->_tick();
+    settle_and_compare("with a label beneath");
+    tag->setText("Speaking, loud");
+    tag->setStyleSheet("color:#ff0;background:#533;font-size:22px;");
+    hero.orb->_tick();
+    settle_and_compare("after the label beneath changed");
+    EXPECT_TRUE(hero.orb->opaque_over_parent());
 }
 
 // A hidden page paints, when shown again, the frame it showed when it was hidden; the next tick

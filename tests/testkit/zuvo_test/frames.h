@@ -27,9 +27,8 @@ inline int max_channel_diff(const QImage& a0, const QImage& b0) {
     return worst;
 }
 
-// `dir` is relative to the source tree (ZUVO_SOURCE_DIR, set by CTest).
-inline void expect_frame(const QImage& got, const QString& dir, const QString& name) {
-    const QString folder = qEnvironmentVariable("ZUVO_SOURCE_DIR") + QLatin1Char('/') + dir;
+// `folder` holds the stored frames, `<name>.png`.
+inline void expect_frame(const QImage& got, const QString& folder, const QString& name) {
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     if (qEnvironmentVariableIsSet("ZUVO_WRITE_FRAMES")) {
         QDir().mkpath(folder);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -34,6 +35,12 @@ public:
     void set_energy(double e);
     void _tick();
 
+    // Paint what lies beneath from a picture of the parent and of the widgets under the orb, so a
+    // frame repaints the orb alone instead of everything under it. For a parent that paints its
+    // whole rectangle opaque; a widget lying wholly under the orb turns it off again.
+    void set_opaque_over_parent(bool on);
+    bool opaque_over_parent() const { return _over_parent; }
+
     // The fifteen level bars for the current size, state, level and phase.
     std::vector<QRectF> bar_rects() const;
 
@@ -58,6 +65,16 @@ protected:
     DiscKey _disc_key;
     QFont _caption_font;
     int _caption_pt = 0;
+    bool _over_parent = false;
+    bool _under_dirty = true;
+    bool _building_under = false;
+    QImage _under;                       // what lies beneath, when painted opaque
+    QPointer<QWidget> _watched;          // the parent, whose paints make `_under` stale
+
+    bool _build_under();
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
