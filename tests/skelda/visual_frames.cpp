@@ -1,11 +1,11 @@
 // The animated home widgets at fixed phases, against frames painted before their static layers
 // were cached; and a hidden page's animation, which stands still and goes on from where it was.
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
-#include <QGraphicsDropShadowEffect>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +14,7 @@
 
 #include "skelda/home_hero.h"
 #include "skelda/orb.h"
+#include "skelda/status_bar.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
 #include "zuvo_test/frames.h"
@@ -184,4 +185,21 @@ TEST(Frames, AKeptShadowPaintsAsTheStockOne) {
     kb->setText("Control your PC");
     sb->setText("Control your PC");
     EXPECT_EQ(max_channel_diff(kept->grab().toImage(), stock->grab().toImage()), 0);
+}
+
+// The status bar's waveform paints the bar's own backdrop itself: the same pixels as when the bar
+// paints beneath a see-through waveform.
+TEST(Frames, TheStatusWaveformOverItsBackdropPaintsAsSeeThrough) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    StatusBar bar;
+    bar.resize(900, 56);
+    ASSERT_TRUE(bar.wave->testAttribute(Qt::WA_OpaquePaintEvent));
+    for (const double t : {0.0, 1.05, 2.8}) {
+        bar.wave->_t = t;
+        const QImage opaque = grab(bar);
+        bar.wave->set_backdrop(QColor());
+        EXPECT_EQ(max_channel_diff(opaque, grab(bar)), 0) << t;
+        bar.wave->set_backdrop(QColor(0x09, 0x08, 0x0C));
+    }
 }
