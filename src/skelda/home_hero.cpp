@@ -119,7 +119,10 @@ void HeroPanel::set_mode(const QString& m) { modes->set_mode(m); }
 void HeroPanel::_tick() {
     _t += 0.05;
     // The glow's alpha is all that moves; a tick that leaves it as last painted changes no pixel.
-    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) update();
+    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) {
+        orb->beneath_changes();
+        update();
+    }
 }
 
 void HeroPanel::_relayout_text() {

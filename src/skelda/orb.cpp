@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QRadialGradient>
@@ -75,7 +77,10 @@ void Orb::set_energy(double e) {
 
 void Orb::_tick() {
     _t += 0.04;
-    if (isVisible()) update();
+    if (!isVisible()) return;
+    // Only the orb changes: with what lies beneath kept, the window need not paint it again.
+    if (_over_parent && _under_valid) _set_opaque(true);
+    update();
 }
 
 void Orb::mousePressEvent(QMouseEvent* e) {
@@ -105,102 +110,74 @@ std::vector<QRectF> Orb::bar_rects() const {
 
 void Orb::set_opaque_over_parent(bool on) {
     _over_parent = on;
-    _under_dirty = true;
-    if (!on) {
+    _under_valid = false;
+    _under = QImage();
+    _set_opaque(false);
+    if (_watched != parentWidget()) {
         if (_watched) _watched->removeEventFilter(this);
-        _watched = nullptr;
-        _under = QImage();
+        _watched = on ? parentWidget() : nullptr;
+        if (_watched) _watched->installEventFilter(this);
     }
-    setAttribute(Qt::WA_OpaquePaintEvent, on);
     update();
 }
 
-// The parent's own paint, then every widget below the orb that reaches under it, as the window
-// would show them. False when that picture cannot be kept true.
-bool Orb::_build_under() {
-    QWidget* par = parentWidget();
-    if (_watched != par) {
-        if (_watched) _watched->removeEventFilter(this);
-        _watched = par;
-        if (par) par->installEventFilter(this);
-    }
-    if (!par) return false;
-    const QRect g = geometry();
-    std::vector<QWidget*> below;
-    for (QObject* o : par->children()) {
-        if (o == this) break;  // the rest lie above
-        auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isHidden() || w->isWindow() || !w->geometry().intersects(g)) continue;
-        below.push_back(w);
-    }
-    // Whatever changes beneath reaches past the orb, so the parent paints its share of it and the
-    // picture is made again. A widget wholly under the orb would change unseen, and a drop shadow
-    // reaches past its widget's rectangle: either keeps the orb see-through.
-    for (QWidget* w : below) {
-        std::vector<QWidget*> tree{w};
-        for (QWidget* c : w->findChildren<QWidget*>()) tree.push_back(c);
-        for (QWidget* c : tree) {
-            if (!c->isVisibleTo(par)) continue;
-            const QRect r(c->mapTo(par, QPoint(0, 0)), c->size());
-            if (r.intersects(g) && (g.contains(r) || c->graphicsEffect())) return false;
-        }
-    }
-    const qreal dpr = devicePixelRatioF();
-    _under = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    _under.setDevicePixelRatio(dpr);
-    _under.fill(Qt::transparent);
-    _building_under = true;
-    par->render(&_under, QPoint(), QRegion(g), QWidget::RenderFlags());
-    for (QWidget* w : below) {
-        const QRect r = w->geometry() & g;
-        w->render(&_under, r.topLeft() - g.topLeft(), QRegion(r.translated(-w->pos())), QWidget::DrawChildren);
-    }
-    _building_under = false;
-    _under_dirty = false;
-    return true;
+void Orb::_set_opaque(bool on) {
+    if (_opaque_now == on) return;
+    _opaque_now = on;
+    setAttribute(Qt::WA_OpaquePaintEvent, on);
+}
+
+void Orb::beneath_changes() {
+    _under_valid = false;
+    _last_paint_opaque = false;
+    _set_opaque(false);
 }
 
 bool Orb::eventFilter(QObject* o, QEvent* e) {
-    if (!_building_under) {
-        switch (e->type()) {
-        case QEvent::Paint:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::ChildAdded:
-        case QEvent::ChildRemoved:
-            _under_dirty = true;
-            break;
-        default:
-            break;
-        }
+    // The parent paints after a frame of the orb's own, which the window may have left out of that
+    // paint: what lies beneath may have changed. Painted again see-through, the orb shows it.
+    if (e->type() == QEvent::Paint && _last_paint_opaque) {
+        _under_valid = false;
+        _last_paint_opaque = false;
+        update();
+    } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Hide) {
+        _under_valid = false;
     }
     return QWidget::eventFilter(o, e);
 }
 
 void Orb::moveEvent(QMoveEvent* e) {
-    _under_dirty = true;
+    beneath_changes();
     QWidget::moveEvent(e);
 }
 
 void Orb::resizeEvent(QResizeEvent* e) {
-    _under_dirty = true;
+    beneath_changes();
     QWidget::resizeEvent(e);
 }
 
-void Orb::paintEvent(QPaintEvent*) {
-    if (_building_under) return;
-    if (_over_parent && _under_dirty && !_build_under()) {
-        // Not to be kept true: see-through again, and the window paints what lies beneath.
-        set_opaque_over_parent(false);
-        return;
-    }
+void Orb::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    if (_over_parent) {
+    _last_paint_opaque = _opaque_now;
+    if (_opaque_now) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, _under);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else if (_over_parent) {
+        // Painted see-through over a window's buffer: what lies beneath is there now, whole when
+        // the pass repaints all of the orb. Kept for the orb's own frames.
+        _under_valid = false;
+        QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+        if (dev && dev->devType() == QInternal::Image && (QRegion(rect()) - e->region()).isEmpty()) {
+            const auto* img = static_cast<const QImage*>(dev);
+            const QRect src = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
+            if (img->rect().contains(src) && p.deviceTransform().isAffine() &&
+                p.deviceTransform().type() <= QTransform::TxScale) {
+                _under = img->copy(src);
+                _under.setDevicePixelRatio(devicePixelRatioF());
+                _under_valid = _under.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
+            }
+        }
     }
     p.setRenderHint(QPainter::Antialiasing);
     const double W = width(), H = height();
@@ -288,6 +265,9 @@ void Orb::paintEvent(QPaintEvent*) {
     }
     p.setFont(_caption_font);
     p.drawText(QRectF(cx - rc, cy + 0.3 * rc, 2 * rc, 0.35 * rc), Qt::AlignCenter, caption_of(state));
+    p.end();
+    // Other changes find the orb see-through again, and the window paints beneath it.
+    _set_opaque(false);
 }
 
 }  // namespace skelda

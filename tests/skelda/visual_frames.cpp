@@ -89,7 +89,7 @@ TEST(Frames, TheHeroOnScreenMatchesAWholeRepaint) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&hero));
     QScreen* screen = QGuiApplication::primaryScreen();
     auto settle_and_compare = [&](const char* what) {
-        QApplication::processEvents();
+        QTest::qWait(60);
         const QImage ticked = screen->grabWindow(hero.winId()).toImage();
         hero.orb->set_opaque_over_parent(false);  // the window paints what lies beneath
         hero.repaint();
@@ -110,9 +110,10 @@ TEST(Frames, TheHeroOnScreenMatchesAWholeRepaint) {
     tag->show();
     hero.orb->_tick();
     settle_and_compare("with a label beneath");
+    QTest::qWait(60);
+    hero.orb->_tick();  // the label changes in a pass of the orb's own
     tag->setText("Speaking, loud");
     tag->setStyleSheet("color:#ff0;background:#533;font-size:22px;");
-    hero.orb->_tick();
     settle_and_compare("after the label beneath changed");
     EXPECT_TRUE(hero.orb->opaque_over_parent());
 }

@@ -35,10 +35,11 @@ public:
     void set_energy(double e);
     void _tick();
 
-    // Paint what lies beneath from a picture of the parent and of the widgets under the orb, so a
-    // frame repaints the orb alone instead of everything under it. For a parent that paints its
-    // whole rectangle opaque; a widget lying wholly under the orb turns it off again.
+    // Keep a picture of what lies beneath (taken from the window's buffer when the orb is painted
+    // see-through), so a frame of the orb's own repaints the orb alone instead of everything under
+    // it. The parent calls beneath_changes() before it repaints.
     void set_opaque_over_parent(bool on);
+    void beneath_changes();
     bool opaque_over_parent() const { return _over_parent; }
 
     // The fifteen level bars for the current size, state, level and phase.
@@ -66,12 +67,13 @@ protected:
     QFont _caption_font;
     int _caption_pt = 0;
     bool _over_parent = false;
-    bool _under_dirty = true;
-    bool _building_under = false;
-    QImage _under;                       // what lies beneath, when painted opaque
-    QPointer<QWidget> _watched;          // the parent, whose paints make `_under` stale
+    bool _opaque_now = false;  // painted opaque from `_under` in this pass
+    bool _under_valid = false;
+    bool _last_paint_opaque = false;
+    QImage _under;             // what lies beneath, in device pixels
+    QPointer<QWidget> _watched;  // the parent
 
-    bool _build_under();
+    void _set_opaque(bool on);
     bool eventFilter(QObject* o, QEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
