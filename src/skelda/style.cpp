@@ -123,9 +123,24 @@ protected:
             drawSource(painter);
             return;
         }
+        // A paint that reaches only around the widget (what lies beneath its shadow changed) finds
+        // the widget as last drawn: its picture is kept too.
+        const QRect own = sourceBoundingRect(Qt::DeviceCoordinates).toAlignedRect();
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QRect own_px = QRectF(QPointF(own.topLeft()) * dpr, QSizeF(own.size()) * dpr).toAlignedRect();
+        const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+        const bool around_only = !clip.isEmpty() && !clip.intersects(own) && !clip.intersects(own_px);
+        if (around_only && !shadow_.isNull() && own == own_ && color() == color_ && blurRadius() == blur_ &&
+            offset() == offset_) {
+            paint(painter, at_, pm_);
+            return;
+        }
         QPoint at;
         const QPixmap pm = sourcePixmap(Qt::DeviceCoordinates, &at, PadToEffectiveBoundingRect);
         if (pm.isNull()) return;
+        own_ = own;
+        at_ = at;
+        pm_ = pm;
         const QImage src = pm.toImage();
         if (shadow_.isNull() || src != src_ || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
             FirstImage first;
@@ -139,6 +154,11 @@ protected:
             blur_ = blurRadius();
             offset_ = offset();
         }
+        paint(painter, at, pm);
+    }
+
+private:
+    void paint(QPainter* painter, const QPoint& at, const QPixmap& pm) const {
         const QTransform keep = painter->worldTransform();
         painter->setWorldTransform(QTransform());
         painter->drawImage(QPointF(at) + shadow_at_, shadow_);
@@ -146,7 +166,9 @@ protected:
         painter->setWorldTransform(keep);
     }
 
-private:
+    QRect own_;   // the widget's rectangle on the device when `pm_` was taken
+    QPoint at_;
+    QPixmap pm_;
     QImage src_, shadow_;
     QPointF shadow_at_;
     QColor color_;

@@ -204,3 +204,55 @@ TEST(Frames, TheStatusWaveformOverItsBackdropPaintsAsSeeThrough) {
         bar.wave->set_backdrop(QColor(0x09, 0x08, 0x0C));
     }
 }
+
+// On screen, a repaint of only what lies around a widget with a kept shadow (a label beside it
+// changes) shows what the stock shadow shows.
+TEST(Frames, AKeptShadowOnScreenAroundItsWidgetPaintsAsTheStockOne) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    struct Side {
+        std::unique_ptr<QWidget> root;
+        QPushButton* button;
+        QLabel* beside;
+    };
+    auto make = [](bool stock, int x) {
+        Side s{std::make_unique<QWidget>(), nullptr, nullptr};
+        s.root->setStyleSheet("background:#2a1020;");
+        s.root->setGeometry(x, 100, 220, 130);
+        s.beside = new QLabel("one", s.root.get());
+        s.beside->setStyleSheet("color:#fff;background:#335;");
+        s.beside->setGeometry(40, 76, 120, 30);  // under the shadow, below the button
+        s.button = new QPushButton("Chat with me", s.root.get());
+        s.button->setGeometry(30, 30, 150, 42);
+        lift(s.button, 14, 6, 200);
+        if (stock) {
+            auto* fx = new QGraphicsDropShadowEffect;
+            QColor c("#000000");
+            c.setAlpha(200);
+            fx->setColor(c);
+            fx->setBlurRadius(14);
+            fx->setOffset(0, 6);
+            s.button->setGraphicsEffect(fx);
+        }
+        s.root->show();
+        return s;
+    };
+    Side kept = make(false, 50), stock = make(true, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(kept.root.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stock.root.get()));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto compare = [&](const char* what) {
+        QTest::qWait(60);
+        EXPECT_EQ(max_channel_diff(screen->grabWindow(kept.root->winId()).toImage(),
+                                   screen->grabWindow(stock.root->winId()).toImage()),
+                  0)
+            << what;
+    };
+    compare("shown");
+    for (Side* s : {&kept, &stock}) s->beside->setText("two, longer");
+    compare("after the label beside changed");
+    for (Side* s : {&kept, &stock}) s->button->setText("Control your PC");
+    compare("after the button changed");
+    for (Side* s : {&kept, &stock}) s->beside->setStyleSheet("color:#ff0;background:#533;");
+    compare("after the label beside changed again");
+}
