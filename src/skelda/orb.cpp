@@ -1,8 +1,8 @@
 #include "skelda/orb.h"
 #include "skelda/shown_timer.h"
 
-#include <QFont>
 #include <QEvent>
+#include <QFont>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
