@@ -18,6 +18,7 @@
 #include <map>
 #include <unistd.h>
 
+#include "breakdown.h"
 #include "measure.h"
 #include "startup/direct_start.h"
 #include "window/window.h"
@@ -34,9 +35,11 @@ using zuvo_bench::Series;
 // The ZUVO child: the program's own direct start, with the measuring filter on its window.
 int zuvo_child(int argc, char** argv) {
     const startup_bench::ChildArgs args = startup_bench::child_args(argc, argv);
+    startup_bench::install_breakdown(args.t0_ns);
     ovix::set_window_factory([args] {
         QWidget* w = new ovix::OVIXWindow();
-        new startup_bench::StartMeasure(w, args);
+        auto* m = new startup_bench::StartMeasure(w, args);
+        m->after_figures = [w](std::function<void()> end) { startup_bench::open_studio_then(w, std::move(end)); };
         return w;
     });
     return ovix::direct_start(argc, argv);
@@ -45,7 +48,7 @@ int zuvo_child(int argc, char** argv) {
 using Figures = std::map<QByteArray, double>;
 
 Figures run_child(const QString& program, const QStringList& extra, const QProcessEnvironment& base, int idle_s,
-                  qint64 x_pid) {
+                  qint64 x_pid, startup_bench::Breakdown* breakdown = nullptr) {
     QTemporaryDir home, tmp;
     QDir(home.path()).mkpath(QStringLiteral(".ovix"));
     zuvo::write_file_atomic(home.path() + QStringLiteral("/.ovix/config.json"), "{\n  \"setup_asked\": true\n}");
@@ -63,8 +66,10 @@ Figures run_child(const QString& program, const QStringList& extra, const QProce
         p.kill();
         p.waitForFinished(5000);
     }
+    const QByteArray output = p.readAllStandardOutput();
+    if (breakdown) breakdown->add_run(output);
     Figures out;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : output.split('\n')) {
         if (!line.startsWith("bench: ")) continue;
         const QList<QByteArray> kv = line.mid(7).trimmed().split(' ');
         if (kv.size() == 2) out[kv[0]] = kv[1].toDouble();
@@ -115,10 +120,11 @@ int main(int argc, char** argv) {
     run_child(bare, {}, env, 1, x.pid());
     run_child(self, {"--child"}, env, 1, x.pid());
     std::map<QByteArray, Series> b, z;
+    startup_bench::Breakdown breakdown;
     int lost = 0;
     for (int i = 0; i < runs; ++i) {
         const Figures fb = run_child(bare, {}, env, idle_s, x.pid());
-        const Figures fz = run_child(self, {"--child"}, env, idle_s, x.pid());
+        const Figures fz = run_child(self, {"--child"}, env, idle_s, x.pid(), &breakdown);
         for (const Figures* f : {&fb, &fz})
             if (!f->count("idle_total_pct")) ++lost;
         for (const auto& [k, v] : fb) b[k].add(v);
@@ -136,10 +142,12 @@ int main(int argc, char** argv) {
         {"idle_children_pct", "idle CPU, child processes", 2},
         {"idle_x_pct", "idle CPU, X server's share", 2},
         {"idle_total_pct", "idle CPU, all three", 2},
-        {"peak_total_mib", "peak memory, process + child processes RSS (MiB)", 1},
+        {"peak_total_mib", "peak memory before the studio page opens, process + child processes RSS (MiB)", 1},
         {"peak_children_mib", "  of which child processes (MiB)", 1},
         {"main_hwm_mib", "peak RSS of the main process alone (MiB)", 1},
-        {"children", "child processes at the end", 0},
+        {"children", "child processes at the end of the quiet period", 0},
+        {"studio_peak_total_mib", "peak memory with the studio page open, process + child processes RSS (MiB)", 1},
+        {"studio_peak_children_mib", "  of which child processes (MiB)", 1},
     };
     for (const Row& r : rows) {
         std::printf("%s\n", r.label);
@@ -148,6 +156,7 @@ int main(int argc, char** argv) {
         const double bm = b[r.key].median(), zm = z[r.key].median();
         if (bm > 0 && zm >= 0 && QByteArray(r.key) != "children") std::printf("  ratio of medians: %.2fx\n", zm / bm);
     }
+    breakdown.print();
     if (lost) std::printf("\n%d runs ended before printing every figure\n", lost);
     return 0;
 }

@@ -7,11 +7,13 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstring>
+#include <optional>
 
 #include "audio/devices.h"
 #include "skelda/theme.h"
 #include "startup/live_wiring.h"
 #include "startup/modules.h"
+#include "startup/start_trace.h"
 #include "tuneset/tuneset.h"
 #include "window/web_setup.h"
 #include "window/window.h"
@@ -85,8 +87,12 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     if (!background && qEnvironmentVariableIsEmpty("ZUVO_NO_SPLASH") &&
         zuvo::truthy(tuneset::get(QStringLiteral("splash"), true))) {
         try {
-            if (font_slot()) font_slot()();
-            else skelda::load_fonts();
+            const StartStep step(QStringLiteral("splash"));
+            {
+                const StartStep fonts(QStringLiteral("fonts"));
+                if (font_slot()) font_slot()();
+                else skelda::load_fonts();
+            }
             s.splash = m.load_dawnsheet()->make_splash();
             if (!s.splash) throw std::runtime_error("no splash window");
             s.splash->show();
@@ -99,7 +105,10 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
         }
     }
 
-    s.window = factory();
+    {
+        const StartStep step(QStringLiteral("window"));
+        s.window = factory();
+    }
     if (s.guard && s.guard->object())
         QObject::connect(s.guard->object(), SIGNAL(sig_show()), s.window, SLOT(_show_main()));
 
@@ -111,8 +120,11 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
         s.splash->set_progress(94);
         app.processEvents();
     }
-    s.window->show();
-    if (s.splash) s.splash->finish();
+    {
+        const StartStep step(QStringLiteral("show"));
+        s.window->show();
+        if (s.splash) s.splash->finish();
+    }
     QWidget* window = s.window;
     QTimer::singleShot(timing.first_run_setup_ms, Qt::PreciseTimer, window, [window] { call(window, "first_run_setup"); });
     return s;
@@ -126,10 +138,15 @@ int direct_start(int argc, char** argv) {
             else list_audio_devices();
             return 0;
         }
-    Modules& m = mod();
+    Modules& m = [] () -> Modules& {
+        const StartStep step(QStringLiteral("load"));
+        return mod();
+    }();
     wire_live_session(m);
     prepare_web_views();
+    std::optional<StartStep> app_step(std::in_place, QStringLiteral("application"));
     QApplication app(argc, argv);
+    app_step.reset();
     Started s = start_application(app, m, window_factory());
     if (s.exit_code >= 0) return s.exit_code;
     QPointer<QWidget> window = s.window;

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "fennick/chat_widget.h"
 #include "live/gemini_worker.h"
@@ -34,6 +35,7 @@
 #include "startup/hooks.h"
 #include "startup/keys.h"
 #include "startup/modules.h"
+#include "startup/start_trace.h"
 #include "tuneset/tuneset.h"
 #include "window/window_pages.h"
 #include "zuvo/log.h"
@@ -93,12 +95,19 @@ OVIXWindow::OVIXWindow(std::optional<QString> api_key, Modules* modules, const W
         else _start_worker();
     });
 
-    _build_ui();
+    {
+        const StartStep step(QStringLiteral("window ui"));
+        _build_ui();
+    }
     // No key because the credential store could not be read: the user is told why.
     if (m_.api_key().isEmpty() && !stored_key_problem().isEmpty()) _chat->add_warning(KEY_STORE_UNREADABLE_TEXT);
     _voice_state = QStringLiteral("standby");
     _screenread_until = 0.0;
-    _init_parts();
+    {
+        const StartStep step(QStringLiteral("window parts"));
+        _init_parts();
+    }
+    const StartStep step(QStringLiteral("window session"));
     _start_worker();
 }
 
@@ -122,7 +131,10 @@ bool OVIXWindow::replacement_pending() const { return replace_timer_->isActive()
 
 void OVIXWindow::_build_ui() {
     using skelda::T;
-    skelda::load_fonts();
+    {
+        const StartStep step(QStringLiteral("fonts"));
+        skelda::load_fonts();
+    }
     setStyleSheet(QStringLiteral("QMainWindow{background:") + T.bg + QStringLiteral(";}QWidget{color:") + T.text +
                   QStringLiteral(";font-family:'Poppins','Segoe UI Variable','Segoe UI',Arial;}"
                                  "QLabel{background:transparent;}"
@@ -168,6 +180,7 @@ void OVIXWindow::_build_ui() {
     _pages = new QStackedWidget;
 
     // Home dashboard.
+    std::optional<StartStep> page_step(std::in_place, QStringLiteral("page home"));
     auto* home = new QWidget;
     auto* hl = new QHBoxLayout(home);
     hl->setContentsMargins(0, 0, 0, 0);
@@ -192,30 +205,44 @@ void OVIXWindow::_build_ui() {
     sl->addWidget(_recent);
     hl->addWidget(side);
 
+    page_step.emplace(QStringLiteral("page chat widget"));
     _chat = new fennick::ChatWidget;
 
+    page_step.emplace(QStringLiteral("page voice"));
     _p_voice = new lumbrel::VoicePage(_bus);
+    page_step.emplace(QStringLiteral("page media"));
     MediaPageParts media = make_media_page(_bus);
     _p_media = media.page;
+    page_step.emplace(QStringLiteral("page studio"));
     StudioPageParts studio = make_studio_page(_bus);
     _p_studio = studio.page;
     // The hand-off part listens to the studio engine itself.
     studio_engine_ = studio.engine;
 
+    page_step.emplace(QStringLiteral("page chat"));
     QWidget* chat_page = new lumbrel::ChatPage(_bus, _chat);
+    page_step.emplace(QStringLiteral("page pc"));
     QWidget* pc = make_desktop_page(QStringLiteral("pc"), _bus);
+    page_step.emplace(QStringLiteral("page apps"));
     QWidget* apps = make_desktop_page(QStringLiteral("apps"), _bus);
+    page_step.emplace(QStringLiteral("page automation"));
     QWidget* automation = make_desktop_page(QStringLiteral("automation"), _bus);
+    page_step.emplace(QStringLiteral("page files"));
     QWidget* files = make_desktop_page(QStringLiteral("files"), _bus);
+    page_step.emplace(QStringLiteral("page web"));
     QWidget* web = make_desktop_page(QStringLiteral("web"), _bus);
+    page_step.emplace(QStringLiteral("page monitor"));
     QWidget* monitor = new lumbrel::SystemMonitorPage(_bus);
+    page_step.emplace(QStringLiteral("page settings"));
     QWidget* settings = new lumbrel::SettingsPage(_bus);
+    page_step.emplace(QStringLiteral("page about"));
     QWidget* about = new lumbrel::AboutPage(_bus);
 
     const std::vector<std::pair<QString, QWidget*>> stack = {
         {"home", home},     {"chat", chat_page}, {"voice", _p_voice}, {"pc", pc},           {"apps", apps},
         {"automation", automation}, {"files", files}, {"media", _p_media}, {"web", web},    {"studio", _p_studio},
         {"monitor", monitor}, {"settings", settings}, {"about", about}};
+    page_step.reset();
     _page_idx.clear();
     for (const auto& [key, page] : stack) _page_idx[key] = _pages->addWidget(page);
     _cam_panel_widget = media.cam_holder;
