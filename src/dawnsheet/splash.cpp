@@ -12,7 +12,8 @@
 #include <cmath>
 #include <mutex>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgcodecs.hpp>  // the flags; the codecs come through zuvo/cv_codecs.h
+#include "zuvo/cv_codecs.h"
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
@@ -163,7 +164,7 @@ void Dawnsheet::finish(std::function<void()> on_done) {
 
 QPixmap Dawnsheet::_make_frost(const QString& path, const QRectF& rect) {
     try {
-        const cv::Mat bgr = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+        const cv::Mat bgr = zuvo::platform::cv_imread(path.toStdString(), cv::IMREAD_COLOR);
         if (bgr.empty()) throw std::runtime_error("cannot read " + path.toStdString());
         cv::Mat rgb;
         cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
