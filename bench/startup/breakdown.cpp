@@ -1,5 +1,7 @@
 #include "breakdown.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QMetaObject>
 #include <QTimer>
@@ -25,7 +27,23 @@ long rss_kb_now() {
     return v.size() > 1 ? v[1].toLong() * page_kb : 0;
 }
 
+// The first paint of any window of the program (the splash when it is shown).
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, [] {  // once the frame is flushed
+                std::printf("bench: first_window_paint_ms %.3f\n", double(zuvo_bench::mono_ns() - t0) / 1e6);
+                std::fflush(stdout);
+            });
+        }
+        return false;
+    }
+};
+
 void observe(const QString& step, bool begin) {
+    if (!begin && step == QLatin1String("application") && qApp) qApp->installEventFilter(new FirstPaint);
     if (begin) {
         open_steps.emplace_back(zuvo_bench::mono_ns(), rss_kb_now());
         ++depth;

@@ -147,6 +147,8 @@ int direct_start(int argc, char** argv) {
     std::optional<StartStep> app_step(std::in_place, QStringLiteral("application"));
     QApplication app(argc, argv);
     app_step.reset();
+    // The real program paints its window before building what the home page does not show.
+    OVIXWindow::set_finish_after_paint(true);
     Started s = start_application(app, m, window_factory());
     if (s.exit_code >= 0) return s.exit_code;
     QPointer<QWidget> window = s.window;
