@@ -4,6 +4,8 @@
 //   - ZUVO: the real start path of the ovix program (module load with the real modules folder,
 //     key search, live-session wiring, application, start-up steps, main window), its session
 //     connected to a fake live server on 127.0.0.1 that says nothing;
+//   - ZUVO with no session: the same start with a live server that refuses every connection, so
+//     the window sits reconnecting (its idle figures only);
 //   - bare: a plain Qt widgets program with a main window of the same size (bench_startup_bare,
 //     which links nothing of the project).
 // Each run is a new process on one private Xvfb, with a temporary home of a returning user (the
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include "breakdown.h"
+#include "idle_report.h"
 #include "measure.h"
 #include "startup/direct_start.h"
 #include "window/window.h"
@@ -77,6 +80,15 @@ Figures run_child(const QString& program, const QStringList& extra, const QProce
     return out;
 }
 
+// The child environment with the live endpoint at `refusing`, which answers every upgrade with
+// 503: the session never opens and the window keeps reconnecting, as with the service down.
+QProcessEnvironment refusing_live_env(zuvo::test::FakeLiveServer& refusing, const QProcessEnvironment& env) {
+    refusing.set_scenario(zuvo::Json::parse(R"({"connections": [{"refuse": 503}]})"));
+    QProcessEnvironment out = env;
+    out.insert("ZUVO_ENDPOINT_GEMINI_LIVE", refusing.host());
+    return out;
+}
+
 int plugin_count(const QString& dir) {
     return QDir(dir).entryList({"*.so", "*.dll", "*.dylib"}, QDir::Files).size();
 }
@@ -105,6 +117,8 @@ int main(int argc, char** argv) {
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "bench-key-42");
+    zuvo::test::FakeLiveServer refusing(true);
+    const QProcessEnvironment no_session_env = refusing_live_env(refusing, env);
 
     const QString self = QCoreApplication::applicationFilePath();
     const QString modules = QCoreApplication::applicationDirPath() + QStringLiteral("/modules");
@@ -121,7 +135,7 @@ int main(int argc, char** argv) {
     const QString bare = QStringLiteral(ZUVO_BENCH_BARE);
     run_child(bare, {}, env, 1, x.pid());
     run_child(self, {"--child"}, env, 1, x.pid());
-    std::map<QByteArray, Series> b, g, z;
+    std::map<QByteArray, Series> b, g, z, n;
     startup_bench::Breakdown breakdown;
     int lost = 0;
     for (int i = 0; i < runs; ++i) {
@@ -129,10 +143,12 @@ int main(int argc, char** argv) {
         const Figures fg = run_child(bare, {"--share-gl"}, env, idle_s, x.pid());
         for (const auto& [k, v] : fg) g[k].add(v);
         const Figures fz = run_child(self, {"--child"}, env, idle_s, x.pid(), &breakdown);
-        for (const Figures* f : {&fb, &fz})
+        const Figures fn = run_child(self, {"--child"}, no_session_env, idle_s, x.pid());
+        for (const Figures* f : {&fb, &fz, &fn})
             if (!f->count("idle_total_pct")) ++lost;
         for (const auto& [k, v] : fb) b[k].add(v);
         for (const auto& [k, v] : fz) z[k].add(v);
+        for (const auto& [k, v] : fn) n[k].add(v);
     }
 
     struct Row {
@@ -166,6 +182,8 @@ int main(int argc, char** argv) {
         if (bm > 0 && zm >= 0 && QByteArray(r.key) != "children") std::printf("  ratio of medians: %.2fx\n", zm / bm);
     }
     breakdown.print();
+    startup_bench::print_idle_report({{"bare Qt window", &b}, {"ZUVO, quiet session", &z}, {"ZUVO, no session", &n}},
+                                     idle_s);
     if (lost) std::printf("\n%d runs ended before printing every figure\n", lost);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "idle.h"
 #include "zuvo_bench/proc.h"
 
 namespace startup_bench {
@@ -71,12 +72,14 @@ private:
             // The quiet period: no sampling of our own, one mark at each end.
             sample();
             sampler_.stop();
+            detail_.begin();
             begin_ = zuvo_bench::cpu_mark(getpid(), a_.x_pid);
             QTimer::singleShot(a_.idle_s * 1000, this, [this] { finish(); });
         });
     }
     void finish() {
         const zuvo_bench::CpuMark end = zuvo_bench::cpu_mark(getpid(), a_.x_pid);
+        detail_.end_and_print();
         sample();
         const zuvo_bench::CpuShare s = zuvo_bench::cpu_share(begin_, end);
         print("idle_main_pct", s.self);
@@ -102,6 +105,7 @@ private:
     bool painted_ = false;
     zuvo_bench::Rss peak_;
     zuvo_bench::CpuMark begin_;
+    IdleDetail detail_;
 };
 
 }  // namespace startup_bench

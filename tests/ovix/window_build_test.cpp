@@ -324,12 +324,49 @@ TEST_F(WindowBuild, PublishedState) {
     EXPECT_EQ(st["rms"], 5);
     EXPECT_EQ(st["gain"], 1.0);
     EXPECT_EQ(st["guardian_interval"], 45);  // start keys are kept
-    // The timer publishes by itself.
+    // The timer publishes by itself while a page that follows the state is on screen.
+    win->show();
+    win->_show_page("voice");
     EXPECT_TRUE(zuvo::test::wait_until([&] { return published >= 3; }, 5000));
     // A fallback of the live model marks it in the header menu and publishes at once.
     const int before = published;
     emit win->_worker->sig_model_fallback("3.1");
     EXPECT_EQ(published, before + 1);
+}
+
+// On home (or with the window hidden) no page shows the state: the timer keeps the map current
+// without announcing it, and a page reads it when shown.
+TEST_F(WindowBuild, TheStateIsAnnouncedOnlyWhileAPageThatShowsItIsOnScreen) {
+    build(false);
+    int published = 0;
+    QObject::connect(win->_bus, &lumbrel::Bus::state_changed, [&] { ++published; });
+    const zuvo::Json& st = win->_bus->state();
+    const struct {
+        const char* page;  // nullptr: the window hidden
+        int rms;
+    } quiet[] = {{nullptr, 11}, {"home", 12}};
+    for (const auto& c : quiet) {
+        if (c.page) {
+            win->show();
+            win->_show_page(c.page);
+        }
+        win->_on_sens(c.rms, 2.5);
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return st["rms"] == c.rms; }, 5000)) << c.rms;
+        QTest::qWait(timing.publish_ms * 3);  // three more ticks
+        EXPECT_EQ(published, 0) << (c.page ? c.page : "hidden");
+    }
+    // The voice page shows the value the map holds at once, then hears every tick.
+    win->_show_page("voice");
+    EXPECT_EQ(win->_p_voice->lbl_rms->text(), "Threshold: 12");
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return published >= 2; }, 5000));
+    win->_show_page("home");
+    QTest::qWait(timing.publish_ms);
+    const int at_home = published;
+    QTest::qWait(timing.publish_ms * 3);
+    EXPECT_EQ(published, at_home);
+    // Those that announce at once still do, on home too.
+    win->_on_listen_mode("wake");
+    EXPECT_EQ(published, at_home + 1);
 }
 
 }  // namespace

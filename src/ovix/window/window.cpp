@@ -280,7 +280,7 @@ void OVIXWindow::_build_ui() {
 
     _state_timer = new QTimer(this);
     _state_timer->setInterval(timing_.publish_ms);
-    connect(_state_timer, &QTimer::timeout, this, &OVIXWindow::_publish_state);
+    connect(_state_timer, &QTimer::timeout, this, &OVIXWindow::_on_state_tick);
     _state_timer->start();
 
     _zuvo_coder_overlay = nullptr;

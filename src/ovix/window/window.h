@@ -201,6 +201,9 @@ public slots:
     // Shared state and voice controls.
     void _set_orb_state(const QString& s);
     void _publish_state();
+    // The timer's refresh: the map always, the announcement only while the pages can show it.
+    void _on_state_tick();
+    void _write_state();  // the eleven keys and the orb menu, no announcement
     void _on_sens(int rms, double gain);
     void _on_listen_mode(const QString& mode);
     void _on_orb_tap();

@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include "bobbinet_api.h"
@@ -102,6 +103,22 @@ void OVIXWindow::_set_orb_state(const QString& s) {
 }
 
 void OVIXWindow::_publish_state() {
+    _write_state();
+    writer_->publish();
+}
+
+// The pages that follow the state (voice, media, settings) read the map when they are shown,
+// so while none is on screen (home, or the window hidden) the map is kept current without
+// announcing it; the orb menu is synced on every tick all the same.
+void OVIXWindow::_on_state_tick() {
+    _write_state();
+    QWidget* page = _pages->currentWidget();
+    const auto home = _page_idx.find(QStringLiteral("home"));
+    const bool home_shown = home != _page_idx.end() && _pages->currentIndex() == home->second;
+    if (page && page->isVisible() && !isMinimized() && !home_shown) writer_->publish();
+}
+
+void OVIXWindow::_write_state() {
     zuvo::Json& st = writer_->state();
     zuvo::Json models = zuvo::Json::array();
     for (const LiveModel& lm : LIVE_MODELS) models.push_back(zuvo::Json::array({zuvo::u8(lm.key), zuvo::u8(lm.label)}));
@@ -117,7 +134,6 @@ void OVIXWindow::_publish_state() {
     st["rms"] = SILENCE_RMS.load();
     st["gain"] = MIC_GAIN.load();
     _sync_orb_menu();
-    writer_->publish();
 }
 
 void OVIXWindow::_on_sens(int rms, double gain) {
