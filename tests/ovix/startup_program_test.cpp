@@ -124,6 +124,7 @@ QProcessEnvironment program_env(const QTemporaryDir& home, const QTemporaryDir& 
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "startup-key-QQ42");
+    env.insert("ZUVO_TREVIX_ROOT", home.path());  // the feature tools' folders stay in the home
     return env;
 }
 
