@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QStyleFactory>
 #include <cstring>
+#include <optional>
 
 #include "audio/devices.h"
 #include "skelda/theme.h"
 #include "startup/live_wiring.h"
 #include "startup/modules.h"
 #include "startup/plain_sequence.h"
+#include "startup/start_trace.h"
 #include "window/web_setup.h"
 #include "window/window.h"
 
@@ -65,8 +67,11 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     if (m.HAS_ORB) entry.autostart = m._autostart;
     entry.second_start_text = QStringLiteral("Pehle se chal rahi hai — us window ko kholne ko bola.");
     entry.make_splash = [&m] {
-        if (font_slot()) font_slot()();
-        else skelda::load_fonts();
+        {
+            const StartStep fonts(QStringLiteral("fonts"));
+            if (font_slot()) font_slot()();
+            else skelda::load_fonts();
+        }
         return m.load_dawnsheet()->make_splash();
     };
     entry.splash_progress = 40;
@@ -77,13 +82,17 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     s.splash = std::move(e.splash);
     if (s.exit_code >= 0) return s;
 
-    s.window = factory();
+    {
+        const StartStep step(QStringLiteral("window"));
+        s.window = factory();
+    }
     if (s.splash && !e.background) {
         s.splash->set_progress(94);
         app.processEvents();
     }
     PlainShow show;
     show.first_run_setup_ms = timing.first_run_setup_ms;
+    const StartStep step(QStringLiteral("show"));
     if (present_window(s.window, s.guard.get(), e.background, show) && s.splash) s.splash->finish();
     return s;
 }
@@ -96,10 +105,17 @@ int direct_start(int argc, char** argv) {
             else list_audio_devices();
             return 0;
         }
-    Modules& m = mod();
+    Modules& m = [] () -> Modules& {
+        const StartStep step(QStringLiteral("load"));
+        return mod();
+    }();
     wire_live_session(m);
     prepare_web_views();
+    std::optional<StartStep> app_step(std::in_place, QStringLiteral("application"));
     QApplication app(argc, argv);
+    app_step.reset();
+    // The real program paints its window before building what the home page does not show.
+    OVIXWindow::set_finish_after_paint(true);
     Started s = start_application(app, m, window_factory());
     if (s.exit_code >= 0) return s.exit_code;
     QPointer<QWidget> window = s.window;
