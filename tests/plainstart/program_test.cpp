@@ -69,6 +69,12 @@ public:
             if (w.pid == pid && w.visible && w.title != MAIN_TITLE && !(d_ && is_splash(d_, w.id))) return true;
         return false;
     }
+    // Asks the main window of `pid` to close, as its close button does.
+    bool close_main(qint64 pid) {
+        for (const WindowInfo& w : ws_.list())
+            if (w.pid == pid && w.visible && w.title == MAIN_TITLE) return ws_.close(w.id).ok;
+        return false;
+    }
     bool splash_seen(qint64 pid) const { return splash_seen_.count(pid) > 0; }
 
 private:
@@ -215,7 +221,7 @@ TEST_F(PlainProgram, ABackgroundStartIsTheOrbAndASecondStartBringsItsWindowForwa
 }
 
 // The splash shows unless the "splash" preference is off or ZUVO_NO_SPLASH is set; the window
-// comes up either way.
+// comes up either way, and closing it ends the program with status 0.
 TEST_F(PlainProgram, SplashRules) {
     ZUVO_PRIVATE_X(x);
     on_display(x.display());
@@ -241,8 +247,13 @@ TEST_F(PlainProgram, SplashRules) {
         QProcess& p = start({}, env);
         const qint64 pid = p.processId();
         const bool shown = wait_main(screen, p);
+        // Closing the main window ends plain mode with the event loop's status.
+        const bool ended = shown && screen.close_main(pid) && p.waitForFinished(30000);
+        const int code = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         const QString out = stop(p);
         ASSERT_TRUE(shown) << "no main window; console:\n" << out.toStdString();
+        EXPECT_TRUE(ended) << "closing the main window did not end the program";
+        EXPECT_EQ(code, 0);
         EXPECT_EQ(screen.splash_seen(pid), c.splash) << out.toStdString();
         EXPECT_TRUE(out.split('\n').contains("[KESMAR] Window launched | User: ")) << out.toStdString();
         EXPECT_FALSE(out.contains("[ZUVO] splash: ")) << out.toStdString();

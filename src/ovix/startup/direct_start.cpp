@@ -67,7 +67,6 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     if (m.HAS_ORB) entry.autostart = m._autostart;
     entry.second_start_text = QStringLiteral("Pehle se chal rahi hai — us window ko kholne ko bola.");
     entry.make_splash = [&m] {
-        const StartStep step(QStringLiteral("splash"));
         {
             const StartStep fonts(QStringLiteral("fonts"));
             if (font_slot()) font_slot()();

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "startup/start_trace.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/json.h"
 #include "zuvo/log.h"
@@ -53,6 +54,7 @@ Entered enter_plain(QApplication& app, const PlainEntry& entry) {
     e.background = entry.autostart && entry.autostart->is_background_launch();
     if (e.background || !splash_wanted()) return e;
     try {
+        const StartStep step(QStringLiteral("splash"));
         if (!entry.make_splash) throw std::runtime_error("no splash module");
         e.splash = entry.make_splash();
         if (!e.splash) throw std::runtime_error("no splash window");
