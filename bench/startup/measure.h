@@ -8,10 +8,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
+#include "idle.h"
 #include "zuvo_bench/proc.h"
 
 namespace startup_bench {
@@ -44,6 +46,9 @@ public:
         sampler_.start(200);
     }
 
+    // Runs after the figures are printed, instead of the end; calls the given end when done.
+    std::function<void(std::function<void()> end)> after_figures;
+
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == w_ && e->type() == QEvent::Paint && !painted_) {
             painted_ = true;
@@ -67,12 +72,14 @@ private:
             // The quiet period: no sampling of our own, one mark at each end.
             sample();
             sampler_.stop();
+            detail_.begin();
             begin_ = zuvo_bench::cpu_mark(getpid(), a_.x_pid);
             QTimer::singleShot(a_.idle_s * 1000, this, [this] { finish(); });
         });
     }
     void finish() {
         const zuvo_bench::CpuMark end = zuvo_bench::cpu_mark(getpid(), a_.x_pid);
+        detail_.end_and_print();
         sample();
         const zuvo_bench::CpuShare s = zuvo_bench::cpu_share(begin_, end);
         print("idle_main_pct", s.self);
@@ -83,8 +90,12 @@ private:
         print("peak_children_mib", double(peak_.children) / 1024.0);
         print("main_hwm_mib", double(zuvo_bench::status_kb(getpid(), "VmHWM:")) / 1024.0);
         print("children", double(end.children.size()));
+        if (after_figures) after_figures([this] { end_process(); });
+        else end_process();
+    }
+    void end_process() {
         // Helper processes (web engine) end with us; the session threads are not waited for.
-        for (const auto& c : end.children) ::kill(pid_t(c.first), SIGTERM);
+        for (qint64 c : zuvo_bench::descendants(getpid())) ::kill(pid_t(c), SIGTERM);
         std::_Exit(0);
     }
 
@@ -94,6 +105,7 @@ private:
     bool painted_ = false;
     zuvo_bench::Rss peak_;
     zuvo_bench::CpuMark begin_;
+    IdleDetail detail_;
 };
 
 }  // namespace startup_bench

@@ -16,12 +16,23 @@ constexpr double TWO_PI = 6.283185307179586;
 
 // ---- header ----
 
-AnimatedHeader::AnimatedHeader(QWidget* parent) : QWidget(parent) {
+AnimatedHeader::AnimatedHeader(QWidget* parent) : QWidget(parent), _timer(new QTimer(this)) {
     setFixedHeight(58);
-    auto* timer = new QTimer(this);
-    timer->setInterval(40);
-    connect(timer, &QTimer::timeout, this, &AnimatedHeader::_tick);
-    timer->start();
+    _timer->setInterval(40);
+    connect(_timer, &QTimer::timeout, this, &AnimatedHeader::_tick);
+}
+
+bool AnimatedHeader::pulsing() const { return _timer->isActive(); }
+
+// Shown with its window (or page) and hidden with it: the overlay waits hidden most of the time.
+void AnimatedHeader::showEvent(QShowEvent* e) {
+    _timer->start();
+    QWidget::showEvent(e);
+}
+
+void AnimatedHeader::hideEvent(QHideEvent* e) {
+    _timer->stop();
+    QWidget::hideEvent(e);
 }
 
 int AnimatedHeader::glow_alpha(double phase) { return int(90 + 70 * std::sin(phase)); }

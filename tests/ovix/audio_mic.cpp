@@ -51,6 +51,7 @@ protected:
     void TearDown() override {
         running = false;
         if (mic) {
+            mic->wake();
             EXPECT_TRUE(mic->wait(5.0));
         }
         mic.reset();
@@ -61,7 +62,10 @@ protected:
     void start(size_t capacity = MIC_QUEUE_SIZE, MicTiming timing = fast()) {
         queue = std::make_shared<MicQueue>(capacity);
         MicHooks h;
-        h.running = [this] { return running.load(); };
+        h.running = [this] {
+            ++running_reads;
+            return running.load();
+        };
         h.mic_on = [this] { return mic_on.load(); };
         h.gain = [this] { return gain.load(); };
         h.device = [this]() -> std::optional<int> {
@@ -104,6 +108,7 @@ protected:
     std::atomic<double> gain{2.5};
     std::atomic<int> device{-1};
     std::atomic<int> energies{0};
+    std::atomic<int> running_reads{0};
     QMutex errors_mutex;
     QStringList errors;
 };
@@ -252,7 +257,7 @@ TEST_F(AudioMic, NoMicrophoneBacksOffAndReportsAtMostEveryFiveSeconds) {
     zuvo::set_clock(&vclock);
     zuvo::test::LogCapture log;
     MicTiming timing;  // the real timings, in virtual time, each wait in one piece
-    timing.slice = 0;
+    timing.wakeable = false;
     start(MIC_QUEUE_SIZE, timing);
     ASSERT_TRUE(zuvo::test::wait_until([&] { return vclock.sleeps().size() >= 7; }));
     const auto sleeps = vclock.sleeps();
@@ -312,11 +317,18 @@ TEST_F(AudioMic, ReadFailuresReopenAndReport) {
     EXPECT_EQ(error_lines(), QStringList{"Mic error: Device unavailable"});
 }
 
-TEST_F(AudioMic, StopsSoonWhileWaitingForAMicrophone) {
+TEST_F(AudioMic, WaitingForAMicrophoneSleepsUntilTheBackOffEndsOrAWakeStopsIt) {
     MicTiming timing;  // real back-off: 2 s, 4 s, ...
     start(MIC_QUEUE_SIZE, timing);
     ASSERT_TRUE(zuvo::test::wait_until([&] { return mic->attempts() >= 1; }));
+    // Within the first 2 s wait the thread does not wake to look at its flags.
+    const int reads = running_reads.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(running_reads.load(), reads);
+    EXPECT_EQ(mic->attempts(), 1);
+    // The worker clears `running` and wakes it: it ends at once, not after the wait.
     running = false;
+    mic->wake();
     EXPECT_TRUE(mic->wait(1.0));
 }
 

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "audio/speaker.h"
 #include "zuvo_test/fake_audio.h"
 #include "zuvo_test/temp_home.h"
+#include "zuvo_test/thread_wakes.h"
 #include "zuvo_test/wait.h"
 
 using namespace ovix;
@@ -124,6 +126,35 @@ TEST_F(AudioSpeaker, StopsWithinOneWaitWhenIdle) {
     ASSERT_TRUE(zuvo::test::wait_until([&] { return speaker->ended(); }, 2000));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
     EXPECT_EQ(fake->write_count(), 0u);
+}
+
+// With its own settings (no timed wait) an idle speaker sleeps until an item comes; stop()
+// wakes it, and so does the destructor of a speaker still waiting.
+TEST_F(AudioSpeaker, AnIdleSpeakerSleepsUntilAnItemOrTheStopWakesIt) {
+    for (const bool by_destructor : {false, true}) {
+        SCOPED_TRACE(by_destructor ? "destructor" : "stop()");
+        auto own = std::make_unique<Speaker>(fake, queue, SpeakerConfig{});
+        own->start();
+        ASSERT_TRUE(zuvo::test::wait_until([&] {
+            const auto ev = fake->events();
+            return std::count(ev.begin(), ev.end(), "start_out") == (by_destructor ? 2 : 1);
+        }));
+        const long before = zuvo::test::thread_switches("zuvo-speaker");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_LE(zuvo::test::thread_switches("zuvo-speaker") - before, 1);  // was 5 waits of 80 ms
+        ASSERT_TRUE(put_audio_block(*queue, ramp(960, 0.3f)));  // an item still wakes it
+        ASSERT_TRUE(fake->wait_writes(by_destructor ? 2 : 1));
+        const auto t0 = std::chrono::steady_clock::now();
+        if (by_destructor) {
+            own.reset();  // the thread is left to end by itself
+            EXPECT_TRUE(zuvo::test::wait_until([] { return zuvo::test::thread_switches("zuvo-speaker") < 0; }, 2000));
+        } else {
+            own->stop();
+            ASSERT_TRUE(zuvo::test::wait_until([&] { return own->ended(); }, 2000));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+        EXPECT_EQ(fake->write_count(), by_destructor ? 2u : 1u);
+    }
 }
 
 TEST_F(AudioSpeaker, InterruptionDrainsTheQueueAndKeepsThePartialBlock) {

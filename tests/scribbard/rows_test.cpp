@@ -1,5 +1,8 @@
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -44,6 +47,29 @@ TEST(Rows, HeaderPulse) {
     EXPECT_EQ(h.phase(), 0.0);
     for (int i = 0; i < 105; ++i) h._tick();
     EXPECT_NEAR(h.phase(), 105 * 0.06 - 2 * M_PI, 1e-9);
+}
+
+// The overlay holding the band waits hidden most of the time: no pulse then, and the pulse goes
+// on from its phase when the band is shown again.
+TEST(Rows, HeaderPulsesOnlyWhileShown) {
+    QDialog overlay;
+    auto* h = new AnimatedHeader;
+    (new QVBoxLayout(&overlay))->addWidget(h);
+    QTest::qWait(120);
+    EXPECT_FALSE(h->pulsing());
+    EXPECT_EQ(h->phase(), 0.0);
+
+    overlay.show();
+    EXPECT_TRUE(h->pulsing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h->phase() > 0.0; }, 2000));
+    overlay.hide();
+    EXPECT_FALSE(h->pulsing());
+    const double at = h->phase();
+    QTest::qWait(120);
+    EXPECT_EQ(h->phase(), at);
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h->phase() > at; }, 2000));
+    EXPECT_LT(h->phase(), at + 0.5);  // from where it stopped, not from the time that passed
 }
 
 TEST(Rows, HeaderPaintsGradientAndGlow) {

@@ -47,6 +47,15 @@ public:
         return item;
     }
 
+    // Waits as long as it takes for an item.
+    T get() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return !items_.empty(); });
+        T item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+    }
+
     std::optional<T> get_nowait() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (items_.empty()) return std::nullopt;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 #include "audio/devices.h"
 #include "zuvo/clock.h"
@@ -34,12 +37,24 @@ MicCapture::MicCapture(std::shared_ptr<zuvo::platform::AudioBackend> backend, st
     : backend_(std::move(backend)), queue_(std::move(queue)), hooks_(std::move(hooks)), timing_(timing) {}
 
 MicCapture::~MicCapture() {
+    wake();
     if (thread_.joinable()) thread_.join();
+}
+
+void MicCapture::wake() {
+    {
+        std::lock_guard<std::mutex> lock(wake_mutex_);
+        woken_ = true;
+    }
+    wake_cv_.notify_all();
 }
 
 void MicCapture::start() {
     if (thread_.joinable()) return;
     thread_ = std::thread([this] {
+#if defined(__linux__)
+        pthread_setname_np(pthread_self(), "zuvo-mic");
+#endif
         try {
             _mic_thread();
         } catch (const std::exception& e) {
@@ -98,17 +113,15 @@ bool MicCapture::warn_due(double now) {
     return false;
 }
 
+// One sleep of the whole length: no wake-up in between unless wake() is called.
 void MicCapture::pause(double seconds) {
-    auto& clock = zuvo::clock();
-    if (timing_.slice <= 0) {
-        clock.sleep(seconds);
+    if (!timing_.wakeable) {
+        zuvo::clock().sleep(seconds);
         return;
     }
-    while (seconds > 0 && hooks_.running()) {
-        const double step = std::min(seconds, timing_.slice);
-        clock.sleep(step);
-        seconds -= step;
-    }
+    std::unique_lock<std::mutex> lock(wake_mutex_);
+    if (seconds > 0) wake_cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return woken_; });
+    woken_ = false;
 }
 
 void MicCapture::_mic_thread() {

@@ -38,9 +38,9 @@ struct MicTiming {
     double backoff_max = 10.0;  // ... at most this
     double reopen_pause = 1.0;  // after a stream ended
     double off_sleep = 0.02;    // after a frame read while the microphone is off
-    // Waits are taken in slices of this length so that the thread ends soon after `running`
-    // turns false (0: in one piece).
-    double slice = 0.05;
+    // Waits end early when wake() is called, so that the thread ends soon after `running`
+    // turns false; 0 takes each wait in one piece through the clock (tests' virtual time).
+    bool wakeable = true;
 };
 
 // What the capture thread reads from and reports to its worker; `running` and `mic_on` are
@@ -63,6 +63,9 @@ public:
                MicHooks hooks, MicTiming timing = {});
     // Waits for the thread; its worker must have cleared `running` first.
     ~MicCapture();
+    // Ends a back-off or reopen wait now, so that the thread sees `running` again; called by
+    // the worker after it clears `running`. A thread that is waiting wakes for nothing else.
+    void wake();
     MicCapture(const MicCapture&) = delete;
     MicCapture& operator=(const MicCapture&) = delete;
 
@@ -92,6 +95,9 @@ private:
     std::condition_variable done_cv_;
     bool done_ = false;
     std::atomic<int> attempts_{0};
+    std::mutex wake_mutex_;
+    std::condition_variable wake_cv_;
+    bool woken_ = false;
     double last_warning_ = 0.0;
     std::string last_read_error_;
 };

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <stdexcept>
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 namespace ovix {
 
@@ -107,7 +110,7 @@ void Speaker::State::play() {
 
     bool ok = true;
     while (ok && !stop.load()) {
-        std::optional<SpeakerItem> item = queue->get(config.wait);
+        std::optional<SpeakerItem> item = config.wait > 0 ? queue->get(config.wait) : queue->get();
         if (!item) continue;
         if (!*item) {  // end of turn: pad the tail to a whole block
             if (!buf.empty()) {
@@ -142,9 +145,14 @@ Speaker::Speaker(std::shared_ptr<zuvo::platform::AudioBackend> backend, std::sha
     state_->config = config;
 }
 
+// An empty audio block: appended to nothing held, it writes nothing and only lets a waiting
+// thread test the stop mark. A full queue gives its oldest item way (it would not be played).
+static void wake_speaker(SpeakerQueue& queue) { queue.put_dropping_oldest(std::make_shared<const AudioBlock>()); }
+
 Speaker::~Speaker() {
     state_->stop = true;
     if (!thread_.joinable()) return;
+    wake_speaker(*state_->queue);
     if (ended()) thread_.join();
     else thread_.detach();  // it holds its own state and ends at its next test
 }
@@ -153,6 +161,9 @@ void Speaker::start() {
     if (thread_.joinable()) return;
     std::shared_ptr<State> s = state_;
     thread_ = std::thread([s] {
+#if defined(__linux__)
+        pthread_setname_np(pthread_self(), "zuvo-speaker");
+#endif
         try {
             s->play();
         } catch (...) {
@@ -163,7 +174,10 @@ void Speaker::start() {
     });
 }
 
-void Speaker::stop() { state_->stop = true; }
+void Speaker::stop() {
+    state_->stop = true;
+    wake_speaker(*state_->queue);
+}
 
 bool Speaker::finish(double timeout_s) {
     state_->stop = true;

@@ -37,7 +37,9 @@ struct SpeakerConfig {
     int rate = 24000;                // SPK_RATE
     int buf_ms = 40;                 // AUDIO_BUF_MS
     std::optional<int> device;       // _SPK_DEVICE; none: the default output device
-    double wait = 0.08;              // longest wait for an item before the stop mark is tested
+    // Longest wait for an item before the stop mark is tested; 0: until an item comes, since
+    // stop() and the destructor wake the thread (an idle speaker does not wake by itself).
+    double wait = 0.0;
     double reopen_pause = 0.1;       // before the one reopen after a failure
 };
 
@@ -51,7 +53,7 @@ public:
     Speaker& operator=(const Speaker&) = delete;
 
     void start();  // runs _play on a thread of its own, once
-    void stop();   // the stop mark
+    void stop();   // the stop mark; wakes the waiting thread
     // The session's clean-up: stop mark, end-of-turn marker, then waits up to `timeout_s`.
     // True when the thread has ended.
     bool finish(double timeout_s = 2.0);

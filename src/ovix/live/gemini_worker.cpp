@@ -40,17 +40,28 @@ GeminiWorker::GeminiWorker() : _prompt(live_persona_prompt()) {}
 GeminiWorker::~GeminiWorker() {
     running = false;
     wake_sender();
+    wake_mic();
     if (thread_) {
         thread_->wait();  // only reached when a started worker is deleted instead of released
         delete thread_;
     }
-    std::atomic_store(&mic_thread_, std::shared_ptr<void>());  // ends and joins the microphone thread
+    std::atomic_store(&mic_thread_, std::shared_ptr<MicThread>());  // ends and joins the microphone thread
+}
+
+void GeminiWorker::keep_mic_thread(std::shared_ptr<void> owner, std::function<void()> wake) {
+    std::atomic_store(&mic_thread_, std::make_shared<MicThread>(MicThread{std::move(owner), std::move(wake)}));
+}
+
+void GeminiWorker::wake_mic() {
+    if (const auto m = std::atomic_load(&mic_thread_))
+        if (m->wake) m->wake();
 }
 
 void GeminiWorker::set_mic(bool on) { mic_on = on; }
 void GeminiWorker::stop() {
     running = false;
-    wake_sender();  // the idle sender sleeps until woken
+    wake_sender();  // the idle sender and a waiting microphone thread sleep until woken
+    wake_mic();
 }
 
 void GeminiWorker::set_prompt(const QString& p) {
@@ -130,12 +141,14 @@ void GeminiWorker::wake_sender() {
 void GeminiWorker::start_thread() {
     if (thread_) return;
     thread_ = new LiveThread(this);
+    thread_->setObjectName(QStringLiteral("zuvo-live"));  // the thread's name in the system
     thread_->start();
 }
 
 void GeminiWorker::release() {
     running = false;
     wake_sender();
+    wake_mic();
     if (!thread_ || thread_done_) {
         deleteLater();
         return;

@@ -78,8 +78,9 @@ public:
     // Tells the current run's sender, from any thread, that a frame is waiting in a queue.
     void wake_sender();
     // Keeps the microphone thread's owner until the worker is destroyed (its thread reads the
-    // worker's flags, so the worker waits for it then).
-    void keep_mic_thread(std::shared_ptr<void> owner) { std::atomic_store(&mic_thread_, std::move(owner)); }
+    // worker's flags, so the worker waits for it then). `wake` ends the thread's current wait,
+    // so that it sees `running` cleared at once; stop(), release() and the destructor call it.
+    void keep_mic_thread(std::shared_ptr<void> owner, std::function<void()> wake = {});
 
 signals:
     void sig_status(const QString& state, const QString& label);
@@ -117,7 +118,12 @@ private:
     LiveTiming timing_;
     std::function<void(const QString&, double)> pause_observer_;
     QThread* thread_ = nullptr;
-    std::shared_ptr<void> mic_thread_;
+    struct MicThread {
+        std::shared_ptr<void> owner;
+        std::function<void()> wake;
+    };
+    void wake_mic();
+    std::shared_ptr<MicThread> mic_thread_;
     std::atomic<bool> thread_done_{false};
 };
 

@@ -37,7 +37,7 @@ LiveParts audio_live_parts(std::shared_ptr<zuvo::platform::AudioBackend> backend
         hooks.rate = MIC_RATE;
         hooks.frames = FRAMES;
         auto capture = std::make_shared<MicCapture>(b, w.mic_queue(), std::move(hooks), timing.mic);
-        w.keep_mic_thread(capture);
+        w.keep_mic_thread(capture, [c = capture.get()] { c->wake(); });
         capture->start();
     };
     parts.start_speaker = [backend, timing](LiveRun& run) -> std::unique_ptr<RunSpeaker> {

@@ -12,7 +12,7 @@ namespace ovix {
 
 struct LiveAudioTiming {
     MicTiming mic;
-    double speaker_wait = 0.08;         // longest wait of the speaker for an item
+    double speaker_wait = 0.0;          // longest wait of the speaker for an item (0: until one comes)
     double speaker_reopen_pause = 0.1;  // before the speaker's one reopen after a failure
 };
 

@@ -6,6 +6,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <thread>
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 #include "bobbinet_api.h"
 #include "fennick/chat_widget.h"
@@ -106,6 +109,9 @@ void OVIXWindow::_start_worker() {
         quorvane::Module* q = m_.quorvane;
         const double every = timing_.location_interval_s;
         std::thread([q, every] {
+#if defined(__linux__)
+            pthread_setname_np(pthread_self(), "zuvo-location");
+#endif
             try {
                 q->watch_location_realtime(every);
             } catch (const std::exception& e) {

@@ -6,14 +6,18 @@
 #include <QVariant>
 #include <QWidget>
 
+class QTimer;
+
 namespace scribbard {
 
-// The painted title band with a slowly pulsing glow line.
+// The painted title band with a slowly pulsing glow line. The pulse's timer runs only while the
+// band is shown, and goes on from the phase where it stopped.
 class AnimatedHeader : public QWidget {
     Q_OBJECT
 public:
     explicit AnimatedHeader(QWidget* parent = nullptr);
     double phase() const { return _phase; }
+    bool pulsing() const;
     // Glow-line alpha (20..160) and title green (100..240) at a phase.
     static int glow_alpha(double phase);
     static int title_green(double phase);
@@ -23,9 +27,12 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* _) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     double _phase = 0.0;
+    QTimer* _timer;
 };
 
 // One to-do item of the agent's plan: a status icon and the item's text.
