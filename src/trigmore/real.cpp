@@ -14,6 +14,7 @@
 #include "trigmore/controller.h"
 #include "trigmore/fallback_bar.h"
 #include "trigmore/hotkey_engine.h"
+#include "trigmore/ovix_window.h"
 #include "vizmorn/gate.h"
 #include "window/window.h"
 #include "zuvo/log.h"
@@ -64,6 +65,23 @@ private:
 
 }  // namespace
 
+std::function<void(ovix::GeminiWorker&)> hook_workers(WorkerHooks hooks, QObject* receiver) {
+    QPointer<QObject> r(receiver);
+    return [r, hooks](ovix::GeminiWorker& w) {
+        if (!r) return;
+        QObject::connect(&w, &ovix::GeminiWorker::sig_user_msg, r, [hooks](const QString& t) {
+            if (hooks.user) hooks.user(t);
+        }, Qt::QueuedConnection);
+        QObject::connect(&w, &ovix::GeminiWorker::sig_ovix_msg, r, [hooks](const QString& t) {
+            if (hooks.model) hooks.model(t);
+        }, Qt::QueuedConnection);
+    };
+}
+
+std::unique_ptr<MainWindow> wrap_window(ovix::OVIXWindow* w, std::unique_ptr<QObject> receiver) {
+    return std::make_unique<Window>(w, std::move(receiver));
+}
+
 slimrail::Module* load_bar_module(const QString& dir) {
     QString error;
     slimrail::Module* m = ovix::load_plugin<slimrail::Module>(QStringLiteral("slimrail"), &error, dir);
@@ -82,22 +100,15 @@ Env real_env(slimrail::Module* bars) {
         // after the face check.
         plainstart::Ovix ovix = plainstart::real_env(nullptr).bind_ovix();
         auto ctx = std::make_unique<QObject>();
-        QPointer<QObject> receiver(ctx.get());
         // Every worker the window starts is hooked, so the log follows device and key switches.
-        auto each_worker = [receiver, hooks](QObject* o) {
-            auto* w = qobject_cast<ovix::GeminiWorker*>(o);
-            if (!w || !receiver) return;
-            QObject::connect(w, &ovix::GeminiWorker::sig_user_msg, receiver, [hooks](const QString& t) {
-                if (hooks.user) hooks.user(t);
-            }, Qt::QueuedConnection);
-            QObject::connect(w, &ovix::GeminiWorker::sig_ovix_msg, receiver, [hooks](const QString& t) {
-                if (hooks.model) hooks.model(t);
-            }, Qt::QueuedConnection);
+        auto prepare = hook_workers(std::move(hooks), ctx.get());
+        auto each_worker = [prepare](QObject* o) {
+            if (auto* w = qobject_cast<ovix::GeminiWorker*>(o)) prepare(*w);
         };
         QWidget* win = ovix.KESMARWindow(QString(), each_worker);
         auto* w = qobject_cast<ovix::OVIXWindow*>(win);
         if (!w) throw std::runtime_error("the main module gave no main window");
-        return std::make_unique<Window>(w, std::move(ctx));
+        return wrap_window(w, std::move(ctx));
     };
     e.MiniBar = [bars]() -> std::unique_ptr<slimrail::MiniBar> {
         if (bars) return bars->make_mini_bar();
