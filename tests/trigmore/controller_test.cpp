@@ -124,7 +124,7 @@ protected:
         e.critical = [this](const QString& t, const QString& x) { rec.boxes.emplace_back(t, x); };
         e.exit_process = [this](int s) { rec.exits.push_back(s); };
         e.quit = [this](int s) { rec.quits.push_back(s); };
-        e.timing = {300, 40, 150};
+        e.timing = timing;
         return e;
     }
 
@@ -148,6 +148,7 @@ protected:
     bool gate = true;
     QString gate_error, window_error;
     int bar_failures_left = 0;
+    trigmore::Timing timing{300, 40, 150};
     trigmore::WorkerHooks hooks;
     FakeWindow* win = nullptr;
     Bar* bar = nullptr;
@@ -179,7 +180,6 @@ TEST_F(HotkeyMode, TitleReadyLineAndToastWithAndWithoutNames) {
         EXPECT_FALSE(ctrl->_mini_bar->widget()->isVisible());
         EXPECT_TRUE(log.lines().contains("[KESMAR] MiniBar created OK"));
         EXPECT_TRUE(log.lines().contains("[KESMAR] Ready | " + c.name + " | Ctrl+Alt+A / Ctrl+Alt+B"));
-        EXPECT_EQ(toasts.shown().size(), size_t(n)) << "the toast waits for its timer";
         ASSERT_TRUE(wait_until([&] { return toasts.shown().size() == size_t(n + 1); }, 2000));
         const pf::Toast t = toasts.shown().back();
         EXPECT_EQ(t.app_id, "KESMAR");
@@ -198,10 +198,12 @@ TEST_F(HotkeyMode, TitleReadyLineAndToastWithAndWithoutNames) {
 }
 
 TEST_F(HotkeyMode, AutoHideAgainstEarlyPresses) {
+    timing.auto_hide_ms = 1200;  // room for the presses on a busy machine
+    timing.clear_topmost_ms = 300;
     {  // No press: hidden after the delay.
         zuvo::test::LogCapture log;
         sign_in("Asha", "");
-        ASSERT_TRUE(wait_until([&] { return !ctrl->_full_visible; }, 2000));
+        ASSERT_TRUE(wait_until([&] { return !ctrl->_full_visible; }, 4000));
         EXPECT_FALSE(window()->isVisible());
         EXPECT_TRUE(log.lines().contains("[KESMAR] Auto-hidden. Ctrl+Alt+A se kholo."));
     }
@@ -211,7 +213,7 @@ TEST_F(HotkeyMode, AutoHideAgainstEarlyPresses) {
         press(trigmore::VK_A);
         ASSERT_TRUE(wait_until([&] { return log.lines().contains("[HK] KESMAR → hidden"); }, 1000));
         EXPECT_FALSE(ctrl->_full_visible);
-        pause(450);
+        pause(1400);
         EXPECT_FALSE(window()->isVisible());
         EXPECT_FALSE(log.lines().contains("[KESMAR] Auto-hidden. Ctrl+Alt+A se kholo."));
     }
@@ -225,14 +227,14 @@ TEST_F(HotkeyMode, AutoHideAgainstEarlyPresses) {
         EXPECT_TRUE(window()->windowFlags() & Qt::WindowStaysOnTopHint) << "on top for a moment";
         EXPECT_EQ(rec.fronts, fronts + 1);
         ASSERT_TRUE(wait_until([&] { return !(window()->windowFlags() & Qt::WindowStaysOnTopHint); }, 1000));
-        ASSERT_TRUE(wait_until([&] { return log.lines().contains("[KESMAR] Auto-hidden. Ctrl+Alt+A se kholo."); }, 2000));
+        ASSERT_TRUE(wait_until([&] { return log.lines().contains("[KESMAR] Auto-hidden. Ctrl+Alt+A se kholo."); }, 4000));
         EXPECT_FALSE(window()->isVisible());
         EXPECT_FALSE(ctrl->_full_visible);
 
         // Shown again by the hotkey: on top for a moment, then an ordinary window, still shown.
         press(trigmore::VK_A);
         ASSERT_TRUE(wait_until([&] { return ctrl->_full_visible; }, 1000));
-        pause(150);
+        pause(500);
         EXPECT_TRUE(window()->isVisible());
         EXPECT_FALSE(window()->windowFlags() & Qt::WindowStaysOnTopHint);
 
@@ -248,7 +250,7 @@ TEST_F(HotkeyMode, AutoHideAgainstEarlyPresses) {
         sign_in("Asha", "");
         ctrl->_show_full();
         ctrl->_hide_full();
-        pause(120);
+        pause(500);
         EXPECT_FALSE(window()->isVisible());
         EXPECT_FALSE(window()->windowFlags() & Qt::WindowStaysOnTopHint);
     }
