@@ -15,6 +15,7 @@
 #include "zuvo/camera.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
+#include "zuvo/office_word.h"
 #include "zuvo/program_runner.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
@@ -113,7 +114,7 @@ void init_module(const QString& root) {
     f.PDF_WRITER_OK = true;
     f.DOCX_OK = true;
     f.SCREEN_CAPTURE_OK = gui != nullptr;
-    f.COM_OK = false;
+    f.COM_OK = zuvo::platform::word_automation().available();
     set_root(root);
 }
 

@@ -28,7 +28,7 @@ struct Flags {
     bool PDF_WRITER_OK = false;      // the PDF document writer
     bool DOCX_OK = false;            // the DOCX reader
     bool SCREEN_CAPTURE_OK = false;  // screen capture
-    bool COM_OK = false;             // Windows COM automation (never here)
+    bool COM_OK = false;             // Windows COM automation of Word
 };
 Flags& flags();
 // OPENCV_OK once the camera library has been probed: the probe runs off the loading thread
