@@ -120,8 +120,9 @@ Dawnsheet::Dawnsheet(int width, std::optional<QRect> screen_area)
     const QImage picture(path);
     if (!picture.isNull())
         _bg = QPixmap::fromImage(picture).scaled(width, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    _frost = _make_frost(picture, path, PANEL());
-    _frost_bar = _make_frost(picture, path, PANEL_BAR());
+    const QImage rgb = picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB888);  // once for both
+    _frost = _make_frost(rgb, path, PANEL());
+    _frost_bar = _make_frost(rgb, path, PANEL_BAR());
     _timer = new QTimer(this);
     _timer->setInterval(16);
     connect(_timer, &QTimer::timeout, this, &Dawnsheet::_tick);
