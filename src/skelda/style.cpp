@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "skelda/cached_shadow.h"
 #include "skelda/icons.h"
 #include "skelda/theme.h"
 
@@ -62,7 +61,7 @@ QString gradient(const char* top, const char* middle, const char* bottom) {
 }
 
 void shadow(QWidget* w, double blur, double dx, double dy, int alpha, const QString& color) {
-    auto* fx = new CachedDropShadow(w);  // repaints of its neighbours do not blur it again
+    auto* fx = new QGraphicsDropShadowEffect(w);
     QColor c(color);
     c.setAlpha(alpha);
     fx->setColor(c);

@@ -1,17 +1,13 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
-#include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <functional>
 #include <gtest/gtest.h>
 
 #include "helpers.h"
-#include "skelda/cached_shadow.h"
 #include "skelda/icons.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
@@ -123,98 +119,4 @@ TEST(Slider, SheetIsExact) {
               "QSlider::sub-page:horizontal{background:#FF2E43;border-radius:3px;}\n    "
               "QSlider::handle:horizontal{width:18px;height:18px;margin:-6px 0;border-radius:9px;background:#fff;"
               "border:2px solid #FF2E43;}");
-}
-
-namespace {
-
-// A panel with one shaded label at `at`, painted over a dark background at a pixel ratio.
-struct Shaded {
-    QWidget panel;
-    QLabel* label;
-    explicit Shaded(QGraphicsDropShadowEffect* fx, QPoint at = QPoint(40, 30)) {
-        panel.resize(320, 170);
-        panel.setStyleSheet("background:#141018;");
-        label = new QLabel("Ask me anything", &panel);
-        label->setStyleSheet("background:#2A2230;color:#fff;border:2px solid #F2334C;border-radius:20px;padding:8px;");
-        label->setGeometry(QRect(at, QSize(200, 70)));
-        label->setGraphicsEffect(fx);
-    }
-    QImage paint(qreal dpr) {
-        QImage img(panel.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(dpr);
-        img.fill(Qt::black);
-        panel.render(&img);
-        return img;
-    }
-};
-
-QGraphicsDropShadowEffect* setup(QGraphicsDropShadowEffect* fx, double blur, QPointF offset, QColor colour) {
-    fx->setBlurRadius(blur);
-    fx->setOffset(offset);
-    fx->setColor(colour);
-    return fx;
-}
-
-int max_channel_diff(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return worst;
-}
-
-}  // namespace
-
-// The kept shadow paints what Qt's own shadow paints (within 1 per channel, from compositing in
-// two steps), at pixel ratios 1 and 2, for a lift and a glow.
-TEST(CachedShadow, PaintsLikeThePlainShadow) {
-    const struct {
-        double blur;
-        QPointF offset;
-        QColor colour;
-    } looks[] = {{14, {0, 5}, QColor(0, 0, 0, 170)}, {30, {0, 0}, QColor(242, 51, 76, 140)}};
-    for (const auto& look : looks)
-        for (const qreal dpr : {1.0, 2.0}) {
-            SCOPED_TRACE(QString("blur %1, dpr %2").arg(look.blur).arg(dpr).toStdString());
-            Shaded plain(setup(new QGraphicsDropShadowEffect, look.blur, look.offset, look.colour));
-            Shaded kept(setup(new CachedDropShadow, look.blur, look.offset, look.colour));
-            const QImage want = plain.paint(dpr);
-            EXPECT_EQ(kept.paint(dpr), want);  // drawn once: the plain effect itself
-            EXPECT_LE(max_channel_diff(kept.paint(dpr), want), 1);  // kept
-            EXPECT_LE(max_channel_diff(kept.paint(dpr), want), 1);  // copied
-            EXPECT_NE(want.pixel(int(140 * dpr), int(106 * dpr)), qRgb(0x14, 0x10, 0x18));  // a shadow is there
-        }
-}
-
-// A shadow drawn once keeps nothing; drawn again unchanged it keeps that rendering and copies
-// it from then on. A new text, place, pixel ratio or colour starts over.
-TEST(CachedShadow, BlursAgainOnlyWhenSomethingChanged) {
-    auto* fx = new CachedDropShadow;
-    setup(fx, 18, {0, 5}, QColor(0, 0, 0, 190));
-    Shaded s(fx);
-    const struct {
-        const char* change;
-        std::function<void()> make;
-        qreal dpr;
-    } steps[] = {
-        {"first paint", [] {}, 1},
-        {"text", [&] { s.label->setText("Send"); }, 1},
-        {"place", [&] { s.label->move(60, 40); }, 1},
-        {"pixel ratio", [] {}, 2},
-        {"colour", [&] { fx->setColor(QColor(242, 51, 76, 190)); }, 2},
-    };
-    int blurs = 0;
-    for (const auto& step : steps) {
-        step.make();
-        const QImage first = s.paint(step.dpr);
-        EXPECT_EQ(fx->blurs(), blurs += 1) << step.change;
-        EXPECT_LE(max_channel_diff(s.paint(step.dpr), first), 1) << step.change;  // kept now
-        EXPECT_EQ(fx->blurs(), blurs += 1) << step.change;
-        for (int i = 0; i < 3; ++i) EXPECT_LE(max_channel_diff(s.paint(step.dpr), first), 1) << step.change;
-        EXPECT_EQ(fx->blurs(), blurs) << step.change;
-    }
 }
