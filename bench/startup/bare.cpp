@@ -7,6 +7,10 @@
 
 int main(int argc, char** argv) {
     const startup_bench::ChildArgs args = startup_bench::child_args(argc, argv);
+    // "--share-gl": the attribute the web engine needs before the application object, which makes
+    // the application create a shared OpenGL context at once.
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--share-gl") QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("bare"));

@@ -20,6 +20,7 @@
 #include <map>
 #include <unistd.h>
 
+#include "breakdown.h"
 #include "idle_report.h"
 #include "measure.h"
 #include "startup/direct_start.h"
@@ -37,9 +38,11 @@ using zuvo_bench::Series;
 // The ZUVO child: the program's own direct start, with the measuring filter on its window.
 int zuvo_child(int argc, char** argv) {
     const startup_bench::ChildArgs args = startup_bench::child_args(argc, argv);
+    startup_bench::install_breakdown(args.t0_ns);
     ovix::set_window_factory([args] {
         QWidget* w = new ovix::OVIXWindow();
-        new startup_bench::StartMeasure(w, args);
+        auto* m = new startup_bench::StartMeasure(w, args);
+        m->after_figures = [w](std::function<void()> end) { startup_bench::open_studio_then(w, std::move(end)); };
         return w;
     });
     return ovix::direct_start(argc, argv);
@@ -48,7 +51,7 @@ int zuvo_child(int argc, char** argv) {
 using Figures = std::map<QByteArray, double>;
 
 Figures run_child(const QString& program, const QStringList& extra, const QProcessEnvironment& base, int idle_s,
-                  qint64 x_pid) {
+                  qint64 x_pid, startup_bench::Breakdown* breakdown = nullptr) {
     QTemporaryDir home, tmp;
     QDir(home.path()).mkpath(QStringLiteral(".ovix"));
     zuvo::write_file_atomic(home.path() + QStringLiteral("/.ovix/config.json"), "{\n  \"setup_asked\": true\n}");
@@ -66,8 +69,10 @@ Figures run_child(const QString& program, const QStringList& extra, const QProce
         p.kill();
         p.waitForFinished(5000);
     }
+    const QByteArray output = p.readAllStandardOutput();
+    if (breakdown) breakdown->add_run(output);
     Figures out;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : output.split('\n')) {
         if (!line.startsWith("bench: ")) continue;
         const QList<QByteArray> kv = line.mid(7).trimmed().split(' ');
         if (kv.size() == 2) out[kv[0]] = kv[1].toDouble();
@@ -122,17 +127,22 @@ int main(int argc, char** argv) {
     std::printf("  ZUVO: the ovix start path, real modules folder (%d plugins), session on a quiet fake live server\n",
                 plugin_count(modules));
     std::printf("  bare: plain Qt widgets program, QMainWindow 1440x880, links nothing of the project\n");
+    std::printf("  bare + GL share: the same with Qt::AA_ShareOpenGLContexts, which the web engine needs set before\n"
+                "    the application object (the application then makes a shared OpenGL context at once)\n");
     std::printf("  idle: %d s, starting 3 s after the first paint\n\n", idle_s);
     std::fflush(stdout);
 
     const QString bare = QStringLiteral(ZUVO_BENCH_BARE);
     run_child(bare, {}, env, 1, x.pid());
     run_child(self, {"--child"}, env, 1, x.pid());
-    std::map<QByteArray, Series> b, z, n;
+    std::map<QByteArray, Series> b, g, z, n;
+    startup_bench::Breakdown breakdown;
     int lost = 0;
     for (int i = 0; i < runs; ++i) {
         const Figures fb = run_child(bare, {}, env, idle_s, x.pid());
-        const Figures fz = run_child(self, {"--child"}, env, idle_s, x.pid());
+        const Figures fg = run_child(bare, {"--share-gl"}, env, idle_s, x.pid());
+        for (const auto& [k, v] : fg) g[k].add(v);
+        const Figures fz = run_child(self, {"--child"}, env, idle_s, x.pid(), &breakdown);
         const Figures fn = run_child(self, {"--child"}, no_session_env, idle_s, x.pid());
         for (const Figures* f : {&fb, &fz, &fn})
             if (!f->count("idle_total_pct")) ++lost;
@@ -145,25 +155,33 @@ int main(int argc, char** argv) {
         const char* key;
         const char* label;
         int decimals;
+        const char* bare_key = nullptr;  // the bare figure it compares with, when not its own
     };
     const Row rows[] = {
-        {"paint_ms", "process start -> first paint (ms)", 1},
+        {"paint_ms", "process start -> first paint of the main window (ms)", 1},
+        {"first_window_paint_ms", "process start -> first paint of any window, the splash when shown (ms)", 1, "paint_ms"},
         {"idle_main_pct", "idle CPU, main process (% of one core)", 2},
         {"idle_children_pct", "idle CPU, child processes", 2},
         {"idle_x_pct", "idle CPU, X server's share", 2},
         {"idle_total_pct", "idle CPU, all three", 2},
-        {"peak_total_mib", "peak memory, process + child processes RSS (MiB)", 1},
+        {"peak_total_mib", "peak memory before the studio page opens, process + child processes RSS (MiB)", 1},
         {"peak_children_mib", "  of which child processes (MiB)", 1},
         {"main_hwm_mib", "peak RSS of the main process alone (MiB)", 1},
-        {"children", "child processes at the end", 0},
+        {"children", "child processes at the end of the quiet period", 0},
+        {"studio_peak_total_mib", "peak memory with the studio page open, process + child processes RSS (MiB)", 1,
+         "peak_total_mib"},
+        {"studio_peak_children_mib", "  of which child processes (MiB)", 1},
     };
     for (const Row& r : rows) {
+        const char* bare_key = r.bare_key ? r.bare_key : r.key;
         std::printf("%s\n", r.label);
-        std::printf("  bare Qt window : %s\n", qPrintable(b[r.key].text(r.decimals)));
+        std::printf("  bare Qt window : %s\n", qPrintable(b[bare_key].text(r.decimals)));
+        std::printf("  bare + GL share: %s\n", qPrintable(g[bare_key].text(r.decimals)));
         std::printf("  ZUVO           : %s\n", qPrintable(z[r.key].text(r.decimals)));
-        const double bm = b[r.key].median(), zm = z[r.key].median();
+        const double bm = b[bare_key].median(), zm = z[r.key].median();
         if (bm > 0 && zm >= 0 && QByteArray(r.key) != "children") std::printf("  ratio of medians: %.2fx\n", zm / bm);
     }
+    breakdown.print();
     startup_bench::print_idle_report({{"bare Qt window", &b}, {"ZUVO, quiet session", &z}, {"ZUVO, no session", &n}},
                                      idle_s);
     if (lost) std::printf("\n%d runs ended before printing every figure\n", lost);

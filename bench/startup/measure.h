@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -44,6 +45,9 @@ public:
         QObject::connect(&sampler_, &QTimer::timeout, this, [this] { sample(); });
         sampler_.start(200);
     }
+
+    // Runs after the figures are printed, instead of the end; calls the given end when done.
+    std::function<void(std::function<void()> end)> after_figures;
 
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == w_ && e->type() == QEvent::Paint && !painted_) {
@@ -86,8 +90,12 @@ private:
         print("peak_children_mib", double(peak_.children) / 1024.0);
         print("main_hwm_mib", double(zuvo_bench::status_kb(getpid(), "VmHWM:")) / 1024.0);
         print("children", double(end.children.size()));
+        if (after_figures) after_figures([this] { end_process(); });
+        else end_process();
+    }
+    void end_process() {
         // Helper processes (web engine) end with us; the session threads are not waited for.
-        for (const auto& c : end.children) ::kill(pid_t(c.first), SIGTERM);
+        for (qint64 c : zuvo_bench::descendants(getpid())) ::kill(pid_t(c), SIGTERM);
         std::_Exit(0);
     }
 

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <atomic>
 
+#include "calvast/web_view.h"
 #include "zuvo/endpoints.h"
 #include "zuvo/text.h"
 
@@ -13,9 +14,6 @@ namespace calvast {
 
 #ifdef CALVAST_WEBENGINE
 const bool HAS_WEBENGINE = true;
-// Defined in console_page.cpp.
-void _start_console_check(QObject* parent, const QString& idx, RuntimeDone cb, const RuntimeTiming& timing);
-QWidget* _new_view(QWidget* parent);
 #else
 const bool HAS_WEBENGINE = false;
 #endif
@@ -69,27 +67,19 @@ QStringList console_issues(const std::vector<ConsoleMessage>& messages) {
 
 QWidget* new_preview_view(QWidget* parent) {
     if (!webengine_enabled()) return nullptr;
-#ifdef CALVAST_WEBENGINE
-    return _new_view(parent);
-#else
-    (void)parent;
-    return nullptr;
-#endif
+    const WebViewOps* ops = web_view_ops();
+    return ops ? ops->new_view(parent) : nullptr;
 }
 
 void runtime_check(QObject* parent, const QString& d, RuntimeDone cb, const RuntimeTiming& timing) {
     const QString idx = QDir(d).filePath(QStringLiteral("index.html"));
-    if (!webengine_enabled() || !QFileInfo::exists(idx)) {
+    const WebViewOps* ops = webengine_enabled() && QFileInfo::exists(idx) ? web_view_ops() : nullptr;
+    if (!ops) {
         cb(QStringList());
         return;
     }
-#ifdef CALVAST_WEBENGINE
-    _start_console_check(parent, idx, std::move(cb), timing);
-#else
-    (void)parent;
-    (void)timing;
-    cb(QStringList());
-#endif
+    ops->console_check(parent, QUrl::fromLocalFile(idx), timing.settle_ms, timing.limit_ms,
+                       [cb](const std::vector<ConsoleMessage>& messages) { cb(console_issues(messages)); });
 }
 
 }  // namespace calvast

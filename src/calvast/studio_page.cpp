@@ -25,16 +25,11 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#ifdef CALVAST_WEBENGINE
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
-#endif
-
 #include "calvast/export.h"
 #include "calvast/flow_layout.h"
 #include "calvast/highlighter.h"
 #include "calvast/store.h"
+#include "calvast/web_view.h"
 #include "lumbrel/bus.h"
 #include "lumbrel/kit.h"
 #include "pellhand/pellhand.h"
@@ -60,10 +55,6 @@ constexpr int WIDEST = 16777215;
 QString name_of(const QString& path) { return QFileInfo(path).fileName(); }
 
 QString same_path(const QString& p) { return QDir::cleanPath(QFileInfo(p).absoluteFilePath()); }
-
-#ifdef CALVAST_WEBENGINE
-QWebEngineView* view_of(QWidget* w) { return qobject_cast<QWebEngineView*>(w); }
-#endif
 
 }  // namespace
 
@@ -533,14 +524,10 @@ void StudioPage::_make_web() {
     _web_later = false;
     web = new_preview_view(nullptr);
     if (!web) return;
-#ifdef CALVAST_WEBENGINE
-    if (QWebEngineView* v = view_of(web)) {
-        v->setStyleSheet(QStringLiteral("background:#05030a;border-radius:10px;"));
-        try {
-            v->settings()->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled, true);
-        } catch (...) {
-        }
-        connect(v, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    if (const WebViewOps* ops = web_view_ops()) {
+        web->setStyleSheet(QStringLiteral("background:#05030a;border-radius:10px;"));
+        ops->smooth_scrolling(web);
+        ops->on_load_finished(web, this, [this](bool ok) {
             if (ok && _hud_loading && !_site_shown) {
                 _hud_loading = false;
                 const QStringList lines = _hud_backlog;
@@ -549,9 +536,8 @@ void StudioPage::_make_web() {
             }
             _apply_fx(ok);
         });
-        pv_l->insertWidget(1, v, 100);
+        pv_l->insertWidget(1, web, 100);
     }
-#endif
     _set_device(_device);
     // What the preview was asked to hold while it had no view.
     if (_site_shown) {
@@ -803,16 +789,12 @@ void StudioPage::_show_site() {
     if (!_has_preview() || !_has_index()) return;
     _site_shown = true;
     _hud_loading = false;
-#ifdef CALVAST_WEBENGINE
-    if (QWebEngineView* v = view_of(web)) v->load(QUrl::fromLocalFile(_index()));
-#endif
+    if (web) web_view_ops()->load(web, QUrl::fromLocalFile(_index()));
 }
 
 void StudioPage::_reload_preview() {
     if (!web || !_site_shown || !_has_index()) return;
-#ifdef CALVAST_WEBENGINE
-    view_of(web)->load(QUrl::fromLocalFile(_index()));
-#endif
+    web_view_ops()->load(web, QUrl::fromLocalFile(_index()));
 }
 
 QPushButton* StudioPage::_make_more() {
@@ -840,19 +822,11 @@ bool StudioPage::_has_index() const { return !project.isEmpty() && QFileInfo(_in
 QString StudioPage::_index() const { return QDir(project).filePath(QStringLiteral("index.html")); }
 
 void StudioPage::_set_web_html(const QString& html) {
-#ifdef CALVAST_WEBENGINE
-    if (QWebEngineView* v = view_of(web)) v->setHtml(html, QUrl(QStringLiteral("about:blank")));
-#else
-    (void)html;
-#endif
+    if (web) web_view_ops()->set_html(web, html, QUrl(QStringLiteral("about:blank")));
 }
 
 void StudioPage::_run_js(const QString& js) {
-#ifdef CALVAST_WEBENGINE
-    if (QWebEngineView* v = view_of(web)) v->page()->runJavaScript(js);
-#else
-    (void)js;
-#endif
+    if (web) web_view_ops()->run_js(web, js);
 }
 
 // ==== chat panel and state keepers =============================================================

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <mutex>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
@@ -118,10 +117,12 @@ Dawnsheet::Dawnsheet(int width, std::optional<QRect> screen_area)
     move(c.x() - int(std::floor(width / 2.0)), c.y() - int(std::floor(h / 2.0)));
     _s = width / BASE_W;
     const QString path = splash_kit().ASSETS + QStringLiteral("/splash_bg.jpg");
-    const QPixmap bg(path);
-    if (!bg.isNull()) _bg = bg.scaled(width, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    _frost = _make_frost(path, PANEL());
-    _frost_bar = _make_frost(path, PANEL_BAR());
+    const QImage picture(path);
+    if (!picture.isNull())
+        _bg = QPixmap::fromImage(picture).scaled(width, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage rgb = picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB888);  // once for both
+    _frost = _make_frost(rgb, path, PANEL());
+    _frost_bar = _make_frost(rgb, path, PANEL_BAR());
     _timer = new QTimer(this);
     _timer->setInterval(16);
     connect(_timer, &QTimer::timeout, this, &Dawnsheet::_tick);
@@ -161,12 +162,16 @@ void Dawnsheet::finish(std::function<void()> on_done) {
     _run_timer();
 }
 
-QPixmap Dawnsheet::_make_frost(const QString& path, const QRectF& rect) {
+QPixmap Dawnsheet::_make_frost(const QString& path, const QRectF& rect) { return _make_frost(QImage(path), path, rect); }
+
+QPixmap Dawnsheet::_make_frost(const QImage& picture, const QString& path, const QRectF& rect) {
     try {
-        const cv::Mat bgr = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
-        if (bgr.empty()) throw std::runtime_error("cannot read " + path.toStdString());
-        cv::Mat rgb;
-        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        // The picture as decoded once for the background (Qt's JPEG reader, the same libjpeg
+        // OpenCV's reader calls), in RGB order.
+        if (picture.isNull()) throw std::runtime_error("cannot read " + path.toStdString());
+        const QImage rgb888 = picture.convertToFormat(QImage::Format_RGB888);
+        const cv::Mat rgb(rgb888.height(), rgb888.width(), CV_8UC3, const_cast<uchar*>(rgb888.constBits()),
+                          size_t(rgb888.bytesPerLine()));
         const int w = int(rect.width()), h = int(rect.height());
         const int l = int(rect.x() - 30), t = int(rect.y() - 30);
         const int r = int(rect.x() + rect.width() + 30), b = int(rect.y() + rect.height() + 30);

@@ -3,7 +3,8 @@
 #include <QMutex>
 #include <algorithm>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgcodecs.hpp>  // the flags; the codecs come through zuvo/cv_codecs.h
+#include "zuvo/cv_codecs.h"
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -49,7 +50,7 @@ bool encode_jpeg(const Frame& frame, int quality, QByteArray& out) {
     if (custom) return custom(frame, quality, out);
     if (frame.empty()) return false;
     std::vector<uchar> buf;
-    if (!cv::imencode(".jpg", as_mat(frame), buf, {cv::IMWRITE_JPEG_QUALITY, quality})) return false;
+    if (!zuvo::platform::cv_imencode(".jpg", as_mat(frame), buf, {cv::IMWRITE_JPEG_QUALITY, quality})) return false;
     out = QByteArray(reinterpret_cast<const char*>(buf.data()), int(buf.size()));
     return true;
 }

@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QThread>
-#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -14,6 +12,7 @@
 #include <pthread.h>
 #endif
 
+#include "startup/plain_sequence.h"
 #include "text_forward.h"
 #include "zuvo/log.h"
 
@@ -22,11 +21,6 @@ namespace plainstart {
 namespace {
 
 QString what(const std::exception& e) { return zuvo::scrub_secrets(QString::fromUtf8(e.what())); }
-
-void call(QWidget* w, const char* slot) {
-    if (!QMetaObject::invokeMethod(w, slot, Qt::DirectConnection))
-        throw std::runtime_error(std::string("the window has no ") + slot + "()");
-}
 
 }  // namespace
 
@@ -174,25 +168,15 @@ void KESMARAppNormal::_launch_KESMAR() {
             app.processEvents();
         }
         win->setWindowTitle(name.isEmpty() ? QStringLiteral("ZUVO DIMOX v8.0") : QStringLiteral("ZUVO DIMOX v8.0 — ") + name);
-        if (_single && _single->object())
-            if (!QObject::connect(_single->object(), SIGNAL(sig_show()), win, SLOT(_show_main())))
-                throw std::runtime_error("the window has no _show_main()");
-        if (env_.autostart && env_.autostart->is_background_launch()) {
-            call(win, "start_in_background");
+        ovix::PlainShow show;
+        show.raise = true;
+        show.native_front = env_.native_front;
+        show.first_run_setup_ms = env_.first_run_setup_ms;
+        const bool background = env_.autostart && env_.autostart->is_background_launch();
+        if (!ovix::present_window(win, _single.get(), background, show)) {
             zuvo::log_line(QStringLiteral("[KESMAR]"), QStringLiteral("Background mode (orb) | User: ") + name);
             return;
         }
-        win->show();
-        win->raise();
-        win->activateWindow();
-        try {
-            if (env_.native_front) env_.native_front(quintptr(win->winId()));
-        } catch (...) {
-        }
-        QPointer<QWidget> w(win);
-        QTimer::singleShot(env_.first_run_setup_ms, Qt::PreciseTimer, win, [w] {
-            if (w) QMetaObject::invokeMethod(w, "first_run_setup", Qt::DirectConnection);
-        });
         zuvo::log_line(QStringLiteral("[KESMAR]"), QStringLiteral("Window launched | User: ") + name);
         if (splash) {
             splash->finish();

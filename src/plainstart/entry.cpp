@@ -3,7 +3,7 @@
 #include "plainstart/controller.h"
 #include "skelda/theme.h"
 #include "startup/modules.h"
-#include "tuneset/tuneset.h"
+#include "startup/plain_sequence.h"
 #include "window/web_setup.h"
 #include "zuvo/log.h"
 
@@ -13,40 +13,18 @@ namespace {
 
 void say(const QString& t) { zuvo::log_line(QStringLiteral("[ZUVO]"), t); }
 
-bool splash_wanted() {
-    const bool env_ok = qEnvironmentVariableIsEmpty("ZUVO_NO_SPLASH");
-    try {
-        return zuvo::truthy(tuneset::get(QStringLiteral("splash"), true)) && env_ok;
-    } catch (...) {
-        return env_ok;
-    }
-}
-
 }  // namespace
 
 int start_plain(QApplication& app, KESMARAppNormal& ctrl, wakerun::Module* autostart,
                 const std::function<std::unique_ptr<dawnsheet::Dawnsheet>()>& make_splash) {
-    if (autostart) {
-        if (autostart->handle_cli_flags()) return 0;
-        ctrl._single = autostart->make_single_instance();
-        if (!ctrl._single->acquire()) {
-            say(QStringLiteral("Pehle se chal rahi hai."));
-            return 0;
-        }
-    }
-    const bool bg = autostart && autostart->is_background_launch();
-    if (splash_wanted() && !bg) {
-        try {
-            if (!make_splash) throw std::runtime_error("no splash module");
-            ctrl.splash = make_splash();
-            if (!ctrl.splash) throw std::runtime_error("no splash window");
-            ctrl.splash->show();
-            app.processEvents();
-        } catch (const std::exception& e) {
-            say(QStringLiteral("splash: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
-            ctrl.splash.reset();
-        }
-    }
+    ovix::PlainEntry entry;
+    entry.autostart = autostart;
+    entry.second_start_text = QStringLiteral("Pehle se chal rahi hai.");
+    entry.make_splash = make_splash;
+    ovix::Entered e = ovix::enter_plain(app, entry);
+    if (e.exit_code >= 0) return e.exit_code;
+    ctrl._single = std::move(e.guard);
+    ctrl.splash = std::move(e.splash);
     ctrl.start();
     if (ctrl.failed()) {
         // A launch that ended early leaves nothing to run: the splash goes and the process ends.

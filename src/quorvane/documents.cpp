@@ -426,9 +426,7 @@ QString ppt_file_name(const QString& topic, const QString& stamp) {
     return QStringLiteral("KESMAR_PPT_") + cut + '_' + stamp + QStringLiteral(".pptx");
 }
 
-namespace {
-
-QString item_text(const Json& v) {
+QString value_text(const Json& v) {
     if (v.is_string()) return qs(v.get<std::string>());
     if (v.is_number_float()) return qs(zuvo::py_float(v.get<double>()));
     if (v.is_boolean()) return v.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
@@ -436,9 +434,11 @@ QString item_text(const Json& v) {
     return qs(v.dump());
 }
 
+namespace {
+
 QString entry_text(const Json& entry, const char* key, const QString& fallback) {
     if (!entry.contains(key)) return fallback;
-    return item_text(entry[key]);
+    return value_text(entry[key]);
 }
 
 }  // namespace
@@ -476,7 +476,7 @@ QString ppt_create_presentation(const QString& topic, const Json& slides_content
                 for (const QString& line : content.split('\n'))
                     if (!line.trimmed().isEmpty()) bullets << line.trimmed();
             } else if (b.is_array()) {
-                for (const Json& x : b) bullets << item_text(x);
+                for (const Json& x : b) bullets << value_text(x);
             } else if (b.is_string()) {
                 for (const uint cp : qs(b.get<std::string>()).toUcs4()) bullets << QString::fromUcs4(&cp, 1);
             } else {

@@ -14,6 +14,8 @@ QString stamp_text(const QDateTime& t);      // "%Y%m%d_%H%M%S"
 int salary_working_days(const QString& month_text);
 QString safe_name_part(const QString& text); // separators and control characters -> "_"
 QString ppt_file_name(const QString& topic, const QString& stamp);
+// A value as text: texts unchanged, numbers in their ordinary form, True/False/None.
+QString value_text(const Json& v);
 Json _auto_generate_slides(const QString& topic, long long num);
 
 QString excel_create_file(const QString& filename, const QString& sheet_name);

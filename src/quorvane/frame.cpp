@@ -211,13 +211,15 @@ std::vector<Tool> make_tools() {
              return std::nullopt; }},
         {"word_type_text", "Active Word document mein text type karo. heading_level: 0=normal, 1-3=heading", false,
          {S("text"), I("heading_level", 0), B("bold", false), B("italic", false), I("font_size", 11), B("new_line", true)},
-         [](const zuvo::BoundArgs& a) { return word_type_text(T(a, "text"), a.boolean("new_line")); }, {}},
+         [](const zuvo::BoundArgs& a) {
+             return word_type_text({T(a, "text"), a.integer("heading_level"), a.boolean("bold"), a.boolean("italic"), a.integer("font_size"), a.boolean("new_line")}); }, {}},
         {"word_click_button", "Word ka ribbon button click karo — bold, italic, underline, align_center, align_left, save, undo, redo, heading1, heading2, bullet_list, numbered_list, find, replace, print, page_break, spell_check", false,
          {S("button_name")}, [](const zuvo::BoundArgs& a) { return word_click_button(T(a, "button_name")); }, {}},
         {"word_insert_table", "Word mein table insert karo", true, {I("rows"), I("cols"), A0("data", Json{{"type", "array"}, {"items", Json::object()}})},
-         [](const zuvo::BoundArgs&) { return word_without_word(); }, {}},
+         [](const zuvo::BoundArgs& a) { return word_insert_table(a.integer("rows"), a.integer("cols"), a.array("data")); }, {}},
         {"word_format_text", "Word mein specific text ko format karo — bold, italic, color, size", false,
-         {S("text_to_find"), B("bold", false), B("italic", false), S("color", ""), I("size", 0)}, [](const zuvo::BoundArgs&) { return word_without_word(); }, {}},
+         {S("text_to_find"), B("bold", false), B("italic", false), S("color", ""), I("size", 0)}, [](const zuvo::BoundArgs& a) {
+             return word_format_text(T(a, "text_to_find"), a.boolean("bold"), a.boolean("italic"), T(a, "color"), a.integer("size")); }, {}},
         {"word_get_position", "Word mein abhi kahan hain — page number, line, column", false, {}, [](const zuvo::BoundArgs&) { return word_get_position(); }, {}},
         {"ppt_create_presentation", "Full PowerPoint presentation banao — 7-8 slides, full content ke saath. Topic batao, baaki KESMAR karti hai.", true,
          {S("topic"), A0("slides_content", items("object")), S("title", ""), hidden(S("theme_color", "1F4E79")), I("num_slides", 7)},
@@ -226,7 +228,7 @@ std::vector<Tool> make_tools() {
              if (!frame().HAS_PPTX) return pptx_missing_text();
              return std::nullopt; }},
         {"ppt_add_slide", "Existing PPT mein new slide add karo", true, {S("title"), S("content", ""), A0("bullets", str), I("slide_index", -1)},
-         [](const zuvo::BoundArgs&) { return ppt_add_slide(); }, {}},
+         [](const zuvo::BoundArgs& a) { return ppt_add_slide(T(a, "title"), T(a, "content"), a.array("bullets"), a.integer("slide_index")); }, {}},
         {"file_copy", "File ya folder copy karo", false, {S("source"), S("destination"), B("overwrite", true)},
          [](const zuvo::BoundArgs& a) { return file_copy(T(a, "source"), T(a, "destination"), a.boolean("overwrite")); }, {}},
         {"file_move", "File ya folder move karo", false, {S("source"), S("destination")},

@@ -14,7 +14,8 @@
 #include <thread>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgcodecs.hpp>  // the flags; the codecs come through zuvo/cv_codecs.h
+#include "zuvo/cv_codecs.h"
 #include <opencv2/imgproc.hpp>
 
 #if defined(__linux__)
@@ -234,7 +235,7 @@ struct Guardian::State {
             frame = scaled;
         }
         std::vector<uchar> buf;
-        const bool ok = cv::imencode(".jpg", frame, buf, {cv::IMWRITE_JPEG_QUALITY, 70});
+        const bool ok = zuvo::platform::cv_imencode(".jpg", frame, buf, {cv::IMWRITE_JPEG_QUALITY, 70});
         QByteArray bytes = ok ? QByteArray(reinterpret_cast<const char*>(buf.data()), int(buf.size())) : QByteArray();
         return {bytes, fp};
     }

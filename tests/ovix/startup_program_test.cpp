@@ -124,6 +124,7 @@ QProcessEnvironment program_env(const QTemporaryDir& home, const QTemporaryDir& 
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "startup-key-QQ42");
+    env.insert("ZUVO_TREVIX_ROOT", home.path());  // the feature tools' folders stay in the home
     return env;
 }
 
@@ -180,6 +181,9 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     const bool warmed = !present.count("holtern") ||
                         zuvo::test::wait_until([&] { return QFileInfo::exists(app_index); }, 20000);
     const bool exited_early = p.state() == QProcess::NotRunning;
+    // The web engine is mapped when the studio first needs it, not at start.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
     p.terminate();
     if (!p.waitForFinished(15000)) {
         p.kill();
@@ -189,6 +193,7 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     const QStringList lines = out.split('\n');
     ASSERT_TRUE(built && !exited_early) << "the window was not built; console:\n" << out.toStdString();
     EXPECT_TRUE(warmed) << "no app index from the launcher's warm-up";
+    if (!mapped.isEmpty()) EXPECT_FALSE(mapped.contains("libQt5WebEngineCore")) << "the web engine is loaded at start";
 
     // A tool owner's plugin in the folder puts its own declarations into the session's setup.
     const QByteArray setup = live.connections().front().setup;

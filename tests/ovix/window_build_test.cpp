@@ -142,6 +142,76 @@ TEST_F(WindowBuild, ShowPage) {
     EXPECT_FALSE(win->isVisible());
 }
 
+// The real program's start: only the home page before the first paint, the rest right after it
+// in the usual order, with the same console lines as a window built whole.
+TEST_F(WindowBuild, AfterPaintStartBuildsTheRestOnceTheFirstFrameIsOut) {
+    build(true);
+    const QStringList whole = logs->lines();
+    win.reset();
+    for (auto& w : workers)
+        if (w) zuvo::test::wait_until([&] { return w.isNull(); }, 10000);
+    workers.clear();
+    logs.reset();
+    logs = std::make_unique<zuvo::test::LogCapture>();
+
+    OVIXWindow::set_finish_after_paint(true);
+    build(true);
+    OVIXWindow::set_finish_after_paint(false);
+    EXPECT_FALSE(win->start_finished());
+    ASSERT_EQ(win->_pages->count(), 13);
+    for (int i = 0; i < PAGE_KEYS.size(); ++i) EXPECT_EQ(win->_page_idx.at(PAGE_KEYS[i]), i) << PAGE_KEYS[i].toStdString();
+    EXPECT_EQ(win->_p_voice, nullptr);
+    EXPECT_EQ(made(), 0);
+    // What the window shows meanwhile needs no page behind it.
+    win->_on_listen_mode(QStringLiteral("push"));
+    win->_set_orb_state(QStringLiteral("listening"));
+    win->_on_listen_mode(QStringLiteral("continuous"));
+    win->_set_orb_state(QStringLiteral("standby"));
+
+    win->show();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->start_finished(); }, 10000));
+    EXPECT_EQ(win->_pages->count(), 13);
+    EXPECT_EQ(win->_pages->widget(2), win->_p_voice);
+    EXPECT_EQ(win->_pages->widget(7), win->_p_media);
+    EXPECT_EQ(win->_pages->widget(9), win->_p_studio);
+    EXPECT_EQ(win->_pages->currentIndex(), 0);
+    ASSERT_TRUE(win->_cam_panel_widget);
+    EXPECT_TRUE(win->_p_media->isAncestorOf(win->_cam_panel_widget));
+    ASSERT_EQ(made(), 1);
+    EXPECT_TRUE(wait_connected());
+    // The page requests reach the window.
+    emit win->_bus->goto_("monitor");
+    EXPECT_EQ(win->_pages->currentIndex(), 10);
+    const QStringList later = logs->lines();
+    ASSERT_GE(later.size(), whole.size());
+    EXPECT_EQ(later.mid(0, whole.size()), whole);
+}
+
+TEST_F(WindowBuild, AfterPaintStartIsBroughtAtOnceByAPageOrABackgroundStart) {
+    for (const char* how : {"page", "background", "first run"}) {
+        SCOPED_TRACE(how);
+        OVIXWindow::set_finish_after_paint(true);
+        build(false);
+        OVIXWindow::set_finish_after_paint(false);
+        ASSERT_FALSE(win->start_finished());
+        if (QByteArray(how) == "page") {
+            win->_show_page(QStringLiteral("studio"));
+            EXPECT_EQ(win->_pages->currentIndex(), 9);
+            EXPECT_EQ(win->_pages->currentWidget(), win->_p_studio);
+        } else if (QByteArray(how) == "background") {
+            win->start_in_background();
+        } else {
+            win->first_run_setup();
+        }
+        EXPECT_TRUE(win->start_finished());
+        EXPECT_EQ(made(), 1);
+        win.reset();
+        for (auto& w : workers)
+            if (w) zuvo::test::wait_until([&] { return w.isNull(); }, 10000);
+        workers.clear();
+    }
+}
+
 TEST_F(WindowBuild, RepositoryNameOfAFolder) {
     EXPECT_EQ(repo_name_of("/tmp/sites/my-site/"), "my-site");
     EXPECT_EQ(repo_name_of("/tmp/sites/my-site"), "my-site");

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -342,12 +343,20 @@ TEST(PlainPreload, LoadsTheGroupInOrderAndWarnsAtTheFirstMissing) {
     Console console;
     plainstart::_preload(QStringLiteral(ZUVO_TEST_MODULES_DIR));
     EXPECT_TRUE(console.lines.contains("[ZUVO DIMOX] All modules loaded OK")) << console.lines.join('\n').toStdString();
-    console.lines.clear();
-    QTemporaryDir empty;
-    plainstart::_preload(empty.path());
-    ASSERT_FALSE(console.lines.isEmpty());
-    EXPECT_TRUE(console.lines[0].startsWith("[NEW MODULES] Load warning: No module named 'sitehall'")) << console.lines[0].toStdString();
-    EXPECT_EQ(console.lines.size(), 1);
+    // The group loads website builder, camera vision, screen share, coding agent in turn: with
+    // the first k of them present the warning names the next one, and only one line is printed.
+    const QStringList group = {"sitehall", "glimmet", "panecast", "scribbard"};
+    for (int present = 0; present < group.size(); ++present) {
+        SCOPED_TRACE(present);
+        QTemporaryDir dir;
+        for (int i = 0; i < present; ++i)
+            ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_TEST_MODULES_DIR "/") + group[i] + ".so", dir.path() + "/" + group[i] + ".so"));
+        console.lines.clear();
+        plainstart::_preload(dir.path());
+        ASSERT_EQ(console.lines.size(), 1) << console.lines.join('\n').toStdString();
+        EXPECT_TRUE(console.lines[0].startsWith("[NEW MODULES] Load warning: No module named '" + group[present] + "'"))
+            << console.lines[0].toStdString();
+    }
 }
 
 }  // namespace

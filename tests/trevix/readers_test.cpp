@@ -9,6 +9,8 @@
 #include "fixture.h"
 #include "trevix/dispatch.h"
 #include "trevix/files.h"
+#include "zuvo/office_word.h"
+#include "zuvo/os.h"
 #include "zuvo_test/fake_model.h"
 
 namespace trevix::test {
@@ -77,6 +79,31 @@ TEST_F(TrevixReaders, WordDocumentsMadeByPythonDocx) {
     EXPECT_TRUE(DocReader::extract(home().file("Documents/broken.docx")).startsWith("❌ Error reading .docx file: "));
     EXPECT_EQ(DocReader::extract("/no/where.docx"), "File not found: /no/where.docx");
     EXPECT_EQ(DocReader::find_and_extract("/no/where.docx").second, "Not found: /no/where.docx");
+}
+
+// .doc files through a hidden Word of their own (Windows only).
+TEST_F(TrevixReaders, DocFilesThroughWordAutomation) {
+    const QString doc = QFileInfo(home().file("Documents/Old.DOC")).absoluteFilePath();
+    write(doc, "binary");
+    EXPECT_EQ(DocReader::extract(doc), "❌ .doc reading only supported on Windows");
+    zuvo::platform::set_os_name("Windows");
+    zuvo::platform::FakeWord word;
+    word.is_running = false;
+    word.files[doc] = "\r  First line\rSecond\r\r";
+    zuvo::platform::set_word_automation(&word);
+    const bool com = flags().COM_OK;
+    flags().COM_OK = false;
+    EXPECT_EQ(DocReader::extract(doc), "❌ pywin32 not installed. Bol: 'pip install pywin32'");
+    flags().COM_OK = true;
+    EXPECT_EQ(DocReader::extract(doc), "First line\rSecond");
+    EXPECT_EQ(word.log(), QStringList({"CoInitialize()", "Dispatch('Word.Application')", "Visible = False", "Documents.Open('" + doc + "')",
+                                       "Document.Content.Text", "Document.Close()", "Quit()"}));
+    word.fail["Documents.Open"] = "This file is corrupt.";
+    EXPECT_EQ(DocReader::extract(doc), "❌ Error reading .doc file: This file is corrupt.");
+    zuvo::platform::set_word_automation(nullptr);
+    EXPECT_TRUE(DocReader::extract(doc).startsWith("❌ Error reading .doc file: "));
+    flags().COM_OK = com;
+    zuvo::platform::set_os_name("");
 }
 
 TEST_F(TrevixReaders, TextPdfsAndScannedPdfs) {

@@ -1,27 +1,24 @@
 #include "startup/direct_start.h"
 
 #include <QApplication>
-#include <QMetaObject>
 #include <QPalette>
 #include <QPointer>
 #include <QStyleFactory>
-#include <QTimer>
 #include <cstring>
+#include <optional>
 
 #include "audio/devices.h"
 #include "skelda/theme.h"
 #include "startup/live_wiring.h"
 #include "startup/modules.h"
-#include "tuneset/tuneset.h"
+#include "startup/plain_sequence.h"
+#include "startup/start_trace.h"
 #include "window/web_setup.h"
 #include "window/window.h"
-#include "zuvo/log.h"
 
 namespace ovix {
 
 namespace {
-
-void say(const QString& text) { zuvo::log_line(QStringLiteral("[ZUVO]"), text); }
 
 WindowFactory& factory_slot() {
     static WindowFactory f;
@@ -37,8 +34,6 @@ std::function<void()>& font_slot() {
     static std::function<void()> f;
     return f;
 }
-
-void call(QWidget* window, const char* slot) { QMetaObject::invokeMethod(window, slot, Qt::DirectConnection); }
 
 }  // namespace
 
@@ -68,53 +63,37 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     pal.setColor(QPalette::HighlightedText, QColor(QStringLiteral("#FFFFFF")));
     QApplication::setPalette(pal);
 
-    if (m.HAS_ORB) {
-        if (m._autostart->handle_cli_flags()) {
-            s.exit_code = 0;
-            return s;
-        }
-        s.guard = m._autostart->make_single_instance();
-        if (!s.guard->acquire()) {
-            say(QStringLiteral("Pehle se chal rahi hai — us window ko kholne ko bola."));
-            s.exit_code = 0;
-            return s;
-        }
-    }
-    const bool background = m.HAS_ORB && m._autostart->is_background_launch();
-
-    if (!background && qEnvironmentVariableIsEmpty("ZUVO_NO_SPLASH") &&
-        zuvo::truthy(tuneset::get(QStringLiteral("splash"), true))) {
-        try {
+    PlainEntry entry;
+    if (m.HAS_ORB) entry.autostart = m._autostart;
+    entry.second_start_text = QStringLiteral("Pehle se chal rahi hai — us window ko kholne ko bola.");
+    entry.make_splash = [&m] {
+        {
+            const StartStep fonts(QStringLiteral("fonts"));
             if (font_slot()) font_slot()();
             else skelda::load_fonts();
-            s.splash = m.load_dawnsheet()->make_splash();
-            if (!s.splash) throw std::runtime_error("no splash window");
-            s.splash->show();
-            s.splash->set_progress(40);
-            app.processEvents();
-        } catch (const std::exception& e) {
-            say(QStringLiteral("splash: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
-        } catch (...) {
-            say(QStringLiteral("splash: unknown error"));
         }
-    }
+        return m.load_dawnsheet()->make_splash();
+    };
+    entry.splash_progress = 40;
+    entry.keep_failed_splash = true;
+    Entered e = enter_plain(app, entry);
+    s.exit_code = e.exit_code;
+    s.guard = std::move(e.guard);
+    s.splash = std::move(e.splash);
+    if (s.exit_code >= 0) return s;
 
-    s.window = factory();
-    if (s.guard && s.guard->object())
-        QObject::connect(s.guard->object(), SIGNAL(sig_show()), s.window, SLOT(_show_main()));
-
-    if (background) {
-        call(s.window, "start_in_background");
-        return s;
+    {
+        const StartStep step(QStringLiteral("window"));
+        s.window = factory();
     }
-    if (s.splash) {
+    if (s.splash && !e.background) {
         s.splash->set_progress(94);
         app.processEvents();
     }
-    s.window->show();
-    if (s.splash) s.splash->finish();
-    QWidget* window = s.window;
-    QTimer::singleShot(timing.first_run_setup_ms, Qt::PreciseTimer, window, [window] { call(window, "first_run_setup"); });
+    PlainShow show;
+    show.first_run_setup_ms = timing.first_run_setup_ms;
+    const StartStep step(QStringLiteral("show"));
+    if (present_window(s.window, s.guard.get(), e.background, show) && s.splash) s.splash->finish();
     return s;
 }
 
@@ -126,10 +105,17 @@ int direct_start(int argc, char** argv) {
             else list_audio_devices();
             return 0;
         }
-    Modules& m = mod();
+    Modules& m = [] () -> Modules& {
+        const StartStep step(QStringLiteral("load"));
+        return mod();
+    }();
     wire_live_session(m);
     prepare_web_views();
+    std::optional<StartStep> app_step(std::in_place, QStringLiteral("application"));
     QApplication app(argc, argv);
+    app_step.reset();
+    // The real program paints its window before building what the home page does not show.
+    OVIXWindow::set_finish_after_paint(true);
     Started s = start_application(app, m, window_factory());
     if (s.exit_code >= 0) return s.exit_code;
     QPointer<QWidget> window = s.window;

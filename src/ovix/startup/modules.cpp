@@ -12,6 +12,7 @@
 #include "startup/hooks.h"
 #include "startup/keys.h"
 #include "startup/persona.h"
+#include "startup/start_trace.h"
 #include "startup/substitutes.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
@@ -92,6 +93,7 @@ Modules::~Modules() = default;  // plugins stay loaded for the life of the proce
 
 template <class Api>
 Api* Modules::open(const QString& name, QString* error, bool* startup_failed) {
+    const StartStep step(QStringLiteral("plugin ") + name);
     *startup_failed = false;
     QObject* root = open_plugin_root(name, error, modules_dir);
     if (!root) return nullptr;
@@ -321,14 +323,19 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
     m->assemble_tools();
 
     // The model key.
-    load_env(options.program_dir.isEmpty() ? program_dir() : options.program_dir);
-    m->set_api_key(qEnvironmentVariable("GEMINI_API_KEY"));
+    {
+        const StartStep keys(QStringLiteral("key search"));
+        load_env(options.program_dir.isEmpty() ? program_dir() : options.program_dir);
+        m->set_api_key(qEnvironmentVariable("GEMINI_API_KEY"));
+    }
 
     // The live model chosen last time ("3.1" when none valid is stored).
     init_live_model_key();
 
-    if (options.run_load_steps)
+    if (options.run_load_steps) {
+        const StartStep steps(QStringLiteral("load steps"));
         for (const auto& step : load_steps()) step(*m);
+    }
     return m;
 }
 

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "fennick/chat_widget.h"
 #include "live/gemini_worker.h"
@@ -34,6 +35,7 @@
 #include "startup/hooks.h"
 #include "startup/keys.h"
 #include "startup/modules.h"
+#include "startup/start_trace.h"
 #include "tuneset/tuneset.h"
 #include "window/window_pages.h"
 #include "zuvo/log.h"
@@ -93,12 +95,25 @@ OVIXWindow::OVIXWindow(std::optional<QString> api_key, Modules* modules, const W
         else _start_worker();
     });
 
-    _build_ui();
+    finish_pending_ = finish_after_paint_flag();
+    {
+        const StartStep step(QStringLiteral("window ui"));
+        _build_ui();
+    }
     // No key because the credential store could not be read: the user is told why.
     if (m_.api_key().isEmpty() && !stored_key_problem().isEmpty()) _chat->add_warning(KEY_STORE_UNREADABLE_TEXT);
     _voice_state = QStringLiteral("standby");
     _screenread_until = 0.0;
-    _init_parts();
+    if (finish_pending_) {
+        // Shown but never painted (covered, off screen): the rest comes all the same.
+        QTimer::singleShot(timing_.finish_fallback_ms, this, [this] { _finish_start(); });
+        return;
+    }
+    {
+        const StartStep step(QStringLiteral("window parts"));
+        _init_parts();
+    }
+    const StartStep step(QStringLiteral("window session"));
     _start_worker();
 }
 
@@ -122,7 +137,10 @@ bool OVIXWindow::replacement_pending() const { return replace_timer_->isActive()
 
 void OVIXWindow::_build_ui() {
     using skelda::T;
-    skelda::load_fonts();
+    {
+        const StartStep step(QStringLiteral("fonts"));
+        skelda::load_fonts();
+    }
     setStyleSheet(QStringLiteral("QMainWindow{background:") + T.bg + QStringLiteral(";}QWidget{color:") + T.text +
                   QStringLiteral(";font-family:'Poppins','Segoe UI Variable','Segoe UI',Arial;}"
                                  "QLabel{background:transparent;}"
@@ -145,6 +163,7 @@ void OVIXWindow::_build_ui() {
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
 
+    std::optional<StartStep> bar_step(std::in_place, QStringLiteral("sidebar"));
     _sidebar = new skelda::Sidebar(m_.HAS_HEXALOOM);
     connect(_sidebar, &skelda::Sidebar::sig_nav, this, &OVIXWindow::_on_nav);
     body->addWidget(_sidebar);
@@ -153,6 +172,7 @@ void OVIXWindow::_build_ui() {
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
 
+    bar_step.emplace(QStringLiteral("header"));
     std::vector<std::pair<QString, QString>> models;
     for (const LiveModel& lm : LIVE_MODELS) models.emplace_back(lm.key, lm.label);
     _topbar = new skelda::HeaderBar(_LIVE_MODEL_KEY.get(), models);
@@ -165,9 +185,11 @@ void OVIXWindow::_build_ui() {
     connect(_topbar, &skelda::HeaderBar::sig_screenshare, this, &OVIXWindow::_on_screenshare);
     right->addWidget(_topbar);
 
+    bar_step.reset();
     _pages = new QStackedWidget;
 
     // Home dashboard.
+    std::optional<StartStep> page_step(std::in_place, QStringLiteral("page home"));
     auto* home = new QWidget;
     auto* hl = new QHBoxLayout(home);
     hl->setContentsMargins(0, 0, 0, 0);
@@ -192,35 +214,22 @@ void OVIXWindow::_build_ui() {
     sl->addWidget(_recent);
     hl->addWidget(side);
 
+    page_step.emplace(QStringLiteral("page chat widget"));
     _chat = new fennick::ChatWidget;
 
-    _p_voice = new lumbrel::VoicePage(_bus);
-    MediaPageParts media = make_media_page(_bus);
-    _p_media = media.page;
-    StudioPageParts studio = make_studio_page(_bus);
-    _p_studio = studio.page;
-    // The hand-off part listens to the studio engine itself.
-    studio_engine_ = studio.engine;
-
-    QWidget* chat_page = new lumbrel::ChatPage(_bus, _chat);
-    QWidget* pc = make_desktop_page(QStringLiteral("pc"), _bus);
-    QWidget* apps = make_desktop_page(QStringLiteral("apps"), _bus);
-    QWidget* automation = make_desktop_page(QStringLiteral("automation"), _bus);
-    QWidget* files = make_desktop_page(QStringLiteral("files"), _bus);
-    QWidget* web = make_desktop_page(QStringLiteral("web"), _bus);
-    QWidget* monitor = new lumbrel::SystemMonitorPage(_bus);
-    QWidget* settings = new lumbrel::SettingsPage(_bus);
-    QWidget* about = new lumbrel::AboutPage(_bus);
-
-    const std::vector<std::pair<QString, QWidget*>> stack = {
-        {"home", home},     {"chat", chat_page}, {"voice", _p_voice}, {"pc", pc},           {"apps", apps},
-        {"automation", automation}, {"files", files}, {"media", _p_media}, {"web", web},    {"studio", _p_studio},
-        {"monitor", monitor}, {"settings", settings}, {"about", about}};
+    page_step.reset();
     _page_idx.clear();
-    for (const auto& [key, page] : stack) _page_idx[key] = _pages->addWidget(page);
-    _cam_panel_widget = media.cam_holder;
+    _page_idx[QStringLiteral("home")] = _pages->addWidget(home);
+    if (finish_pending_) {
+        // Until the first paint has gone out, the other pages hold their places in the stack.
+        for (const QString& key : PAGE_KEYS)
+            if (key != QLatin1String("home")) _page_idx[key] = _pages->addWidget(new QWidget);
+    } else {
+        _build_pages();
+    }
     right->addWidget(_pages, 1);
 
+    bar_step.emplace(QStringLiteral("input bar, chips, status bar"));
     _input = new skelda::InputBar;
     connect(_input, &skelda::InputBar::sig_send, this, &OVIXWindow::_on_send_text);
     connect(_input, &skelda::InputBar::sig_mic, this, &OVIXWindow::_on_mic_toggle);
@@ -246,6 +255,7 @@ void OVIXWindow::_build_ui() {
     connect(_topbar, &skelda::HeaderBar::sig_status_text, _statusbar, &skelda::StatusBar::set_status);
     root->addWidget(_statusbar);
 
+    bar_step.reset();
     _ctrl = _topbar;
 
     // The bus: requests of the pages.
@@ -275,6 +285,7 @@ void OVIXWindow::_build_ui() {
 
     _zuvo_coder_overlay = nullptr;
     if (m_.HAS_ZUVO_CODER && m_.scribbard) {
+        const StartStep step(QStringLiteral("coder overlay"));
         QDialog* overlay = m_.scribbard->make_overlay(this);
         _zuvo_coder_overlay = overlay;
         if (overlay) {
@@ -283,6 +294,89 @@ void OVIXWindow::_build_ui() {
             zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("ZUVO Coder overlay (QDialog) initialized"));
         }
     }
+}
+
+void OVIXWindow::_build_pages() {
+    std::optional<StartStep> page_step(std::in_place, QStringLiteral("page voice"));
+    _p_voice = new lumbrel::VoicePage(_bus);
+    page_step.emplace(QStringLiteral("page media"));
+    MediaPageParts media = make_media_page(_bus);
+    _p_media = media.page;
+    page_step.emplace(QStringLiteral("page studio"));
+    StudioPageParts studio = make_studio_page(_bus);
+    _p_studio = studio.page;
+    // The hand-off part listens to the studio engine itself.
+    studio_engine_ = studio.engine;
+
+    page_step.emplace(QStringLiteral("page chat"));
+    QWidget* chat_page = new lumbrel::ChatPage(_bus, _chat);
+    page_step.emplace(QStringLiteral("page pc"));
+    QWidget* pc = make_desktop_page(QStringLiteral("pc"), _bus);
+    page_step.emplace(QStringLiteral("page apps"));
+    QWidget* apps = make_desktop_page(QStringLiteral("apps"), _bus);
+    page_step.emplace(QStringLiteral("page automation"));
+    QWidget* automation = make_desktop_page(QStringLiteral("automation"), _bus);
+    page_step.emplace(QStringLiteral("page files"));
+    QWidget* files = make_desktop_page(QStringLiteral("files"), _bus);
+    page_step.emplace(QStringLiteral("page web"));
+    QWidget* web = make_desktop_page(QStringLiteral("web"), _bus);
+    page_step.emplace(QStringLiteral("page monitor"));
+    QWidget* monitor = new lumbrel::SystemMonitorPage(_bus);
+    page_step.emplace(QStringLiteral("page settings"));
+    QWidget* settings = new lumbrel::SettingsPage(_bus);
+    page_step.emplace(QStringLiteral("page about"));
+    QWidget* about = new lumbrel::AboutPage(_bus);
+    page_step.reset();
+
+    const std::vector<std::pair<QString, QWidget*>> stack = {
+        {"chat", chat_page}, {"voice", _p_voice}, {"pc", pc}, {"apps", apps}, {"automation", automation},
+        {"files", files}, {"media", _p_media}, {"web", web}, {"studio", _p_studio}, {"monitor", monitor},
+        {"settings", settings}, {"about", about}};
+    for (const auto& [key, page] : stack) {
+        const auto held = _page_idx.find(key);
+        if (held == _page_idx.end()) {
+            _page_idx[key] = _pages->addWidget(page);
+            continue;
+        }
+        // A place holder gives its index to the page.
+        QWidget* holder = _pages->widget(held->second);
+        _pages->insertWidget(held->second, page);
+        _pages->removeWidget(holder);
+        delete holder;
+    }
+    _cam_panel_widget = media.cam_holder;
+}
+
+void OVIXWindow::set_finish_after_paint(bool on) { finish_after_paint_flag() = on; }
+
+bool& OVIXWindow::finish_after_paint_flag() {
+    static bool on = false;
+    return on;
+}
+
+void OVIXWindow::_finish_start() {
+    if (!finish_pending_) return;
+    finish_pending_ = false;
+    {
+        const StartStep step(QStringLiteral("pages after the first paint"));
+        _build_pages();
+    }
+    if (closed_) return;
+    {
+        const StartStep step(QStringLiteral("window parts"));
+        _init_parts();
+    }
+    const StartStep step(QStringLiteral("window session"));
+    _start_worker();
+}
+
+bool OVIXWindow::event(QEvent* e) {
+    const bool done = QMainWindow::event(e);
+    if (finish_pending_ && e->type() == QEvent::Paint) {
+        // After this frame has been flushed.
+        QTimer::singleShot(0, this, [this] { _finish_start(); });
+    }
+    return done;
 }
 
 void OVIXWindow::_put_start_state() {
@@ -305,6 +399,7 @@ void OVIXWindow::_put_start_state() {
 }
 
 void OVIXWindow::_show_page(const QString& name) {
+    _finish_start();
     const QString key = name == QLatin1String("vision") ? QStringLiteral("media") : name;
     const auto it = _page_idx.find(key);
     if (it == _page_idx.end()) {

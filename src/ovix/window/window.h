@@ -258,7 +258,15 @@ public:
     };
     Dialogs dialogs;
 
+    // The real program's start: the first paint waits only for what the home page shows. The
+    // other pages, the parts and the session follow right after it, in their usual order (a
+    // page shown, a background start or the first-run step before then brings them at once).
+    // Off unless set: a window built without it is whole when its constructor returns.
+    static void set_finish_after_paint(bool on);
+    bool start_finished() const { return !finish_pending_; }
+
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void customEvent(QEvent* event) override;
@@ -266,6 +274,9 @@ protected:
 
 private:
     void _build_ui();
+    void _build_pages();
+    void _finish_start();
+    static bool& finish_after_paint_flag();
     void _put_start_state();
     void _wire_worker(GeminiWorker* w);
     // Stops the current worker now and starts the next one after `delay_ms`; at most one
@@ -294,6 +305,7 @@ private:
     QTimer* replace_timer_ = nullptr;
     bool replace_restart_ = false;
     bool closed_ = false;
+    bool finish_pending_ = false;
     bool location_started_ = false;
     QObject* studio_engine_ = nullptr;
     std::unique_ptr<StudioAccess> studio_access_;

@@ -47,8 +47,8 @@ void OVIXWindow::_on_status(const QString& state, const QString& label) {
 void OVIXWindow::_on_energy(double level) {
     if (!_mic_on) return;
     _orb->set_energy(level);
-    _p_voice->orb->set_energy(level);
-    _p_voice->level->set_level(level);
+    if (_p_voice) _p_voice->orb->set_energy(level);
+    if (_p_voice) _p_voice->level->set_level(level);
     _statusbar->set_energy(level);
     _sidebar->update_mic_level(level);
     if (bobbinet::FloatingOrb* fo = float_orb(); fo && fo->isVisible()) fo->set_energy(level);
@@ -57,13 +57,13 @@ void OVIXWindow::_on_energy(double level) {
 void OVIXWindow::_on_user_live(const QString& t) {
     _chat->update_live_user(t);
     _live_user_txt = t;
-    _p_voice->set_live(t, _live_ovix_txt.value_or(QString()));
+    if (_p_voice) _p_voice->set_live(t, _live_ovix_txt.value_or(QString()));
 }
 
 void OVIXWindow::_on_ovix_live(const QString& t) {
     _chat->update_live_ovix(t);
     _live_ovix_txt = t;
-    _p_voice->set_live(_live_user_txt.value_or(QString()), t);
+    if (_p_voice) _p_voice->set_live(_live_user_txt.value_or(QString()), t);
 }
 
 void OVIXWindow::_on_user_msg(const QString& t) { _chat->finalize_user(t); }
@@ -98,7 +98,7 @@ void OVIXWindow::_on_connected(bool ok) {
 
 void OVIXWindow::_set_orb_state(const QString& s) {
     _orb->set_state(s);
-    _p_voice->orb->set_state(s);
+    if (_p_voice) _p_voice->orb->set_state(s);
     if (bobbinet::FloatingOrb* fo = float_orb()) fo->set_state(s);
 }
 
@@ -149,7 +149,7 @@ void OVIXWindow::_on_listen_mode(const QString& mode) {
     _listen_mode = mode;
     if (_worker) _worker->set_listen_mode(mode);
     _orb->set_mode(mode);
-    _p_voice->modes->set_mode(mode);
+    if (_p_voice) _p_voice->modes->set_mode(mode);
     if (mode == QLatin1String("stop")) {
         _on_mute();
     } else if (mode == QLatin1String("tap")) {

@@ -139,7 +139,9 @@ void OVIXWindow::flash(const QString& text) { _statusbar->flash(text); }
 void OVIXWindow::show_page(const QString& key) { _show_page(key); }
 QWidget* OVIXWindow::cam_panel_holder() { return _cam_panel_widget; }
 void OVIXWindow::set_hero_orb_scale(double factor) { _orb->set_orb_scale(factor); }
-void OVIXWindow::set_voice_orb_size(int px) { _p_voice->set_orb_size(px); }
+void OVIXWindow::set_voice_orb_size(int px) {
+    if (_p_voice) _p_voice->set_orb_size(px);
+}
 
 bool OVIXWindow::has_worker() const { return !_worker.isNull(); }
 
@@ -172,6 +174,7 @@ void OVIXWindow::hide_coder_overlay() {
 // ---- start path ----------------------------------------------------------------------------------
 
 void OVIXWindow::_show_main() {
+    _finish_start();
     if (parts_) return parts_->orb->_show_main();
     showNormal();
     raise();
@@ -179,11 +182,13 @@ void OVIXWindow::_show_main() {
 }
 
 void OVIXWindow::start_in_background() {
+    _finish_start();
     if (parts_) return parts_->orb->start_in_background();
     hide();
 }
 
 void OVIXWindow::first_run_setup() {
+    _finish_start();
     if (parts_) parts_->first_run->first_run_setup();
 }
 

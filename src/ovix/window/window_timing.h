@@ -15,6 +15,7 @@ struct WindowTiming {
     double screenread_s = 4.5;     // screen-read glow after a screen-reading tool call
     int screenread_recheck_ms = 4700;
     int location_interval_s = 3;   // office location watcher
+    int finish_fallback_ms = 2000; // after-paint start of a window that is never painted
     double factor = 1.0;           // the scale applied, for the delays of the window's parts
 
     // Every delay multiplied by `factor` (at least 1 ms each).
@@ -28,6 +29,7 @@ struct WindowTiming {
         t.publish_ms = ms(publish_ms);
         t.screenread_s = screenread_s * factor;
         t.screenread_recheck_ms = ms(screenread_recheck_ms);
+        t.finish_fallback_ms = ms(finish_fallback_ms);
         t.factor = this->factor * factor;
         return t;
     }

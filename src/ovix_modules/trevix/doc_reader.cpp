@@ -6,6 +6,7 @@
 
 #include "trevix/files.h"
 #include "trevix/module.h"
+#include "zuvo/office_word.h"
 #include "zuvo/os.h"
 #include "zuvo/text.h"
 
@@ -137,7 +138,20 @@ QString DocReader::extract(const QString& path) {
     if (ext == QLatin1String(".doc")) {
         if (!zuvo::platform::is_windows()) return QStringLiteral("❌ .doc reading only supported on Windows");
         if (!flags().COM_OK) return QStringLiteral("❌ pywin32 not installed. Bol: 'pip install pywin32'");
-        return QStringLiteral("❌ Error reading .doc file: Word automation is not available in this build");
+        try {
+            // A hidden Word of our own: open, read, close, quit.
+            zuvo::platform::WordAutomation& word = zuvo::platform::word_automation();
+            word.prepare_thread();
+            const auto app = word.create();
+            app->set_visible(false);
+            const auto doc = app->open_document(QFileInfo(path).absoluteFilePath());
+            const QString text = doc->content_text();
+            doc->close();
+            app->quit();
+            return zuvo::strip(text);
+        } catch (const std::exception& e) {
+            return QStringLiteral("❌ Error reading .doc file: ") + QString::fromUtf8(e.what());
+        }
     }
     return QStringLiteral("❌ Unsupported file type: ") + ext;
 }

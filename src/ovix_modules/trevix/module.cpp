@@ -8,13 +8,13 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
-#include <future>
 #include <mutex>
 
 #include "trevix/memory.h"
 #include "zuvo/camera.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
+#include "zuvo/office_word.h"
 #include "zuvo/program_runner.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
@@ -59,20 +59,15 @@ Flags& flags() {
 
 namespace {
 std::mutex probe_lock;
-std::shared_future<bool>& camera_probe() {
-    static auto* p = new std::shared_future<bool>;
-    return *p;
-}
+bool probe_due = false;  // set by the module's load, taken by the first opencv_ok()
 }  // namespace
 
 bool opencv_ok() {
-    std::shared_future<bool> probe;
-    {
-        std::lock_guard<std::mutex> l(probe_lock);
-        probe = camera_probe();
-        camera_probe() = {};
+    std::lock_guard<std::mutex> l(probe_lock);
+    if (probe_due) {
+        probe_due = false;
+        flags().OPENCV_OK = zuvo::platform::cameras().available();
     }
-    if (probe.valid()) flags().OPENCV_OK = probe.get();
     return flags().OPENCV_OK;
 }
 
@@ -102,8 +97,10 @@ void set_module_file(const QString& path) {
 void init_module(const QString& root) {
     Flags& f = flags();
     {
+        // Loading the camera library takes a while and maps much: it happens when the flag is
+        // first asked for (the session's start, a webcam photo), not while the program loads.
         std::lock_guard<std::mutex> l(probe_lock);
-        camera_probe() = std::async(std::launch::async, [] { return zuvo::platform::cameras().available(); }).share();
+        probe_due = true;
     }
     f.INPUT_OK = zuvo::platform::synthetic_input().available();
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -113,7 +110,7 @@ void init_module(const QString& root) {
     f.PDF_WRITER_OK = true;
     f.DOCX_OK = true;
     f.SCREEN_CAPTURE_OK = gui != nullptr;
-    f.COM_OK = false;
+    f.COM_OK = zuvo::platform::word_automation().available();
     set_root(root);
 }
 

@@ -52,6 +52,7 @@ public:
 
     QPixmap _icon(const QString& name);
     static QPixmap _make_frost(const QString& path, const QRectF& rect);
+    static QPixmap _make_frost(const QImage& picture, const QString& path, const QRectF& rect);
 
     // One animation step (the 16 ms timer calls it).
     void _tick();

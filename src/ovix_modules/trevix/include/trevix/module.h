@@ -28,11 +28,11 @@ struct Flags {
     bool PDF_WRITER_OK = false;      // the PDF document writer
     bool DOCX_OK = false;            // the DOCX reader
     bool SCREEN_CAPTURE_OK = false;  // screen capture
-    bool COM_OK = false;             // Windows COM automation (never here)
+    bool COM_OK = false;             // Windows COM automation of Word
 };
 Flags& flags();
-// OPENCV_OK once the camera library has been probed: the probe runs off the loading thread
-// (loading OpenCV takes a while) and this waits for it the first time.
+// OPENCV_OK once the camera library has been probed: the first call after the module's load
+// probes it (loading OpenCV's video stack takes a while, so the load itself does not).
 bool opencv_ok();
 
 // Program root rule: the folder of `module_file`, or the folder above when that folder is
