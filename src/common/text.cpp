@@ -99,6 +99,42 @@ QString title(const QString& text) {
     return out;
 }
 
+QString py_repr(const QString& text) {
+    const bool dq = text.contains(QLatin1Char('\'')) && !text.contains(QLatin1Char('"'));
+    const QChar quote = dq ? QLatin1Char('"') : QLatin1Char('\'');
+    QString out(quote);
+    const QVector<uint> cps = text.toUcs4();
+    for (uint cp : cps) {
+        if (cp == '\\' || cp == quote.unicode()) {
+            out += QLatin1Char('\\');
+            out += QChar(cp);
+        } else if (cp == '\n') {
+            out += QLatin1String("\\n");
+        } else if (cp == '\r') {
+            out += QLatin1String("\\r");
+        } else if (cp == '\t') {
+            out += QLatin1String("\\t");
+        } else {
+            // Python's printable: every category but Cc, Cf, Cs, Co, Cn, Zl, Zp and Zs (space excepted).
+            const QChar::Category c = QChar::category(cp);
+            const bool printable = cp == ' ' || !(c == QChar::Other_Control || c == QChar::Other_Format || c == QChar::Other_Surrogate ||
+                                                  c == QChar::Other_PrivateUse || c == QChar::Other_NotAssigned || c == QChar::Separator_Line ||
+                                                  c == QChar::Separator_Paragraph || c == QChar::Separator_Space);
+            if (printable) {
+                out += QString::fromUcs4(&cp, 1);
+            } else {
+                char buf[16];
+                if (cp < 0x100) std::snprintf(buf, sizeof buf, "\\x%02x", cp);
+                else if (cp < 0x10000) std::snprintf(buf, sizeof buf, "\\u%04x", cp);
+                else std::snprintf(buf, sizeof buf, "\\U%08x", cp);
+                out += QLatin1String(buf);
+            }
+        }
+    }
+    out += quote;
+    return out;
+}
+
 std::string py_float(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";

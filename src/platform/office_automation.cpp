@@ -13,20 +13,9 @@ bool FakeOfficeAutomation::available() {
     return is_available;
 }
 
-std::optional<ExcelActiveCell> FakeOfficeAutomation::excel_active_cell() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    ++excel_queries_;
-    return is_available ? cell : std::nullopt;
-}
-
 QStringList FakeOfficeAutomation::shell_window_locations() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return is_available ? locations : QStringList();
-}
-
-int FakeOfficeAutomation::excel_queries() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return excel_queries_;
 }
 
 OfficeAutomation& office_automation() {

@@ -1,5 +1,5 @@
-// Tools that drive a running Excel, Word or PowerPoint through the platform's Office
-// automation. Word's key roads run only into a foreground Word or LibreOffice Writer window.
+// Tools that drive a running Word or PowerPoint through the platform's Office automation
+// (Excel's are in automation_excel.cpp). Word's key roads run only into a foreground Word or LibreOffice Writer window.
 #include <QRegularExpression>
 
 #include "automation.h"
@@ -16,7 +16,6 @@ using zuvo::qs;
 
 namespace {
 
-QString excel_not_open() { return QStringLiteral("❌ Excel open nahi hai"); }
 QString word_not_open() { return QStringLiteral("❌ Word open nahi hai"); }
 
 struct Button {
@@ -61,13 +60,6 @@ QStringList word_button_names() {
     QStringList out;
     for (const Button& b : buttons()) out << QString::fromLatin1(b.name);
     return out;
-}
-
-QString excel_without_excel() { return excel_not_open(); }
-
-QString excel_get_position() {
-    const Json cell = location_get("excel_cell");
-    return QStringLiteral("📊 Last known: ") + (cell.is_string() ? qs(cell.get<std::string>()) : QStringLiteral("?"));
 }
 
 // ---- Word ---------------------------------------------------------------------------------

@@ -12,9 +12,6 @@ class WordApplication;
 
 namespace quorvane {
 
-QString excel_without_excel();   // every Excel tool that works on the open workbook
-QString excel_get_position();    // the last known cell
-
 // The running Word (started, visible, when none runs); none without Word's automation.
 std::shared_ptr<zuvo::platform::WordApplication> _word_app();
 

@@ -10,6 +10,7 @@
 #include "quorvane.h"
 #include "internal.h"
 #include "automation.h"
+#include "automation_excel.h"
 #include "documents.h"
 #include "zuvo/async.h"
 #include "zuvo/office_automation.h"
@@ -183,28 +184,34 @@ std::vector<Tool> make_tools() {
              if (!frame().HAS_XLSX) return xlsx_missing_text();
              return std::nullopt; }},
         {"excel_navigate", "Excel mein navigate karo — cell address (e.g. B5), row+col, ya direction (up/down/left/right)", false,
-         {S("cell", ""), I("row", 0), I("col", 0), S("direction", "")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+         {S("cell", ""), I("row", 0), I("col", 0), S("direction", "")}, [](const zuvo::BoundArgs& a) {
+             return excel_navigate(T(a, "cell"), a.integer("row"), a.integer("col"), T(a, "direction")); }, {}},
         {"excel_get_position", "Excel mein abhi kahan hain — current cell, row, column, sheet", false, {}, [](const zuvo::BoundArgs&) { return excel_get_position(); }, {}},
         {"excel_write_cell", "Excel cell mein value likho. Cell khali hone par current cell mein likhta hai aur next pe move karta hai.", false,
-         {S("value"), S("cell", ""), I("row", 0), I("col", 0), B("next_row", false)}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+         {S("value"), S("cell", ""), I("row", 0), I("col", 0), B("next_row", false)}, [](const zuvo::BoundArgs& a) {
+             return excel_write_cell(T(a, "value"), T(a, "cell"), a.integer("row"), a.integer("col"), a.boolean("next_row")); }, {}},
         {"excel_add_headers", "Excel mein header row banao — bold, colored headers", true,
-         {A("headers", str), I("row", 1), I("start_col", 1), B("bold", true), S("bg_color", "4472C4")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+         {A("headers", str), I("row", 1), I("start_col", 1), B("bold", true), S("bg_color", "4472C4")}, [](const zuvo::BoundArgs& a) {
+             return excel_add_headers(a.array("headers"), a.integer("row"), a.integer("start_col"), a.boolean("bold"), T(a, "bg_color")); }, {}},
         {"excel_add_data_row", "Excel mein next empty row mein data add karo", true, {A("data", Json::object()), I("row", 0)},
-         [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
-        {"excel_formula", "Excel cell mein formula daalo — =SUM(B2:B10), =AVERAGE etc.", false, {S("cell"), S("formula")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+         [](const zuvo::BoundArgs& a) { return excel_add_data_row(a.array("data"), a.integer("row")); }, {}},
+        {"excel_formula", "Excel cell mein formula daalo — =SUM(B2:B10), =AVERAGE etc.", false, {S("cell"), S("formula")},
+         [](const zuvo::BoundArgs& a) { return excel_formula(T(a, "cell"), T(a, "formula")); }, {}},
         {"excel_calculate", "Excel range ka SUM/AVERAGE/COUNT/MAX/MIN nikalo", false, {S("operation"), S("range_addr"), S("result_cell", "")},
-         [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+         [](const zuvo::BoundArgs& a) { return excel_calculate(T(a, "operation"), T(a, "range_addr"), T(a, "result_cell")); }, {}},
         {"excel_create_salary_sheet", "Company employees ki monthly salary sheet banao — working days, leaves, deductions, net salary sab calculate karta hai", true,
          {A("workers", items("object")), S("month", ""), S("company_name", "Company")}, [](const zuvo::BoundArgs& a) {
              return excel_create_salary_sheet(a.array("workers"), T(a, "month"), T(a, "company_name")); },
          [](const zuvo::BoundArgs&) -> std::optional<QString> {
              if (!frame().HAS_XLSX) return xlsx_missing_text();
              return std::nullopt; }},
-        {"excel_read_cell", "Excel cell ki value padho", false, {S("cell", "")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
-        {"excel_select_range", "Excel mein range select karo", false, {S("start_cell"), S("end_cell")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
-        {"excel_auto_fit", "Excel columns aur rows autofit karo", false, {}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+        {"excel_read_cell", "Excel cell ki value padho", false, {S("cell", "")}, [](const zuvo::BoundArgs& a) { return excel_read_cell(T(a, "cell")); }, {}},
+        {"excel_select_range", "Excel mein range select karo", false, {S("start_cell"), S("end_cell")},
+         [](const zuvo::BoundArgs& a) { return excel_select_range(T(a, "start_cell"), T(a, "end_cell")); }, {}},
+        {"excel_auto_fit", "Excel columns aur rows autofit karo", false, {}, [](const zuvo::BoundArgs&) { return excel_auto_fit(); }, {}},
         {"excel_add_chart", "Excel mein chart add karo — bar/column/line/pie/area/scatter", false,
-         {S("chart_type", "bar"), S("data_range", ""), S("title", "Chart")}, [](const zuvo::BoundArgs&) { return excel_without_excel(); }, {}},
+         {S("chart_type", "bar"), S("data_range", ""), S("title", "Chart")},
+         [](const zuvo::BoundArgs& a) { return excel_add_chart(T(a, "chart_type"), T(a, "data_range"), T(a, "title")); }, {}},
         {"word_create_file", "Naya Word document banao", false, {S("filename", ""), hidden(S("template", ""))}, [](const zuvo::BoundArgs& a) { return word_create_file(T(a, "filename")); },
          [](const zuvo::BoundArgs&) -> std::optional<QString> {
              if (!frame().HAS_DOCX) return docx_missing_text();

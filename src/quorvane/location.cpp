@@ -18,6 +18,7 @@
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
 #include "zuvo/office_automation.h"
+#include "zuvo/office_excel.h"
 #include "zuvo/system_query.h"
 #include "zuvo/text.h"
 #include "zuvo/window_system.h"
@@ -137,12 +138,17 @@ QString _get_excel_active_cell() {
     const QString stored = text_field("excel_cell");
     if (!frame().has.office_automation) return stored;
     try {
-        const auto cell = zuvo::platform::office_automation().excel_active_cell();
-        if (!cell) return stored;
-        const QString address = QString(cell->address).remove(QLatin1Char('$'));
+        // Only an Excel that already runs is asked; none is started here.
+        const auto app = zuvo::platform::excel_automation().attach();
+        if (!app) return stored;
+        const auto cell = app->active_cell();
+        const auto sheet = app->active_sheet();
+        if (!cell || !sheet) return stored;
+        const QString address = cell->address().remove(QLatin1Char('$'));
+        const QString name = sheet->name();
         location_set("excel_cell", u8(address));
-        location_set("excel_sheet", u8(cell->sheet));
-        return cell->sheet + QLatin1Char('!') + address;
+        location_set("excel_sheet", u8(name));
+        return name + QLatin1Char('!') + address;
     } catch (const std::exception&) {
         return stored;
     }

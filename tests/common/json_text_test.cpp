@@ -65,6 +65,14 @@ TEST(Text, PythonStripAndTitle) {
     EXPECT_EQ(title(QString::fromUtf8(" héllo wörld 3rd o'neil ǆx")), QString::fromUtf8(" Héllo Wörld 3Rd O'Neil ǅx"));
 }
 
+TEST(Text, StringReprLikePython) {
+    struct { const char* text; const char* repr; } cases[] = {
+        {"Pen", "'Pen'"}, {"it's", "\"it's\""}, {"it's \"x\"", "'it\\'s \"x\"'"}, {"a\\b", "'a\\\\b'"},
+        {"l1\nl2\t\r", "'l1\\nl2\\t\\r'"}, {"\x07\x7f", "'\\x07\\x7f'"}, {"", "''"},
+        {"h\u00e9 \u0928\u092e", "'h\u00e9 \u0928\u092e'"}, {"\u200b\u00a0", "'\\u200b\\xa0'"}, {"\U0001F4CA", "'\U0001F4CA'"}};
+    for (const auto& c : cases) EXPECT_EQ(py_repr(QString::fromUtf8(c.text)), QString::fromUtf8(c.repr)) << c.text;
+}
+
 TEST(Text, FloatsAndRoundingLikePython) {
     struct { double v; const char* repr; } reprs[] = {
         {1700000000.0, "1700000000.0"}, {1e-05, "1e-05"}, {0.0001, "0.0001"}, {1e16, "1e+16"},

@@ -65,11 +65,11 @@ TEST(HomeTrash, MakesItsFoldersAndKeepsBothItemsOfOneName) {
 
 TEST(OfficeAutomation, AbsentHereAndScriptedByTheFake) {
     EXPECT_FALSE(office_automation().available());
-    EXPECT_FALSE(office_automation().excel_active_cell().has_value());
+    EXPECT_TRUE(office_automation().shell_window_locations().isEmpty());
     FakeOfficeAutomation fake;
-    fake.cell = ExcelActiveCell{"$C$9", "Data"};
+    fake.locations = QStringList{"file:///C:/My%20Files"};
     set_office_automation(&fake);
-    EXPECT_EQ(office_automation().excel_active_cell()->address, "$C$9");
+    EXPECT_EQ(office_automation().shell_window_locations(), fake.locations);
     set_office_automation(nullptr);
     EXPECT_FALSE(office_automation().available());
 }

@@ -14,6 +14,7 @@
 
 #include "quorvane.h"
 #include "zuvo/office_automation.h"
+#include "zuvo/office_excel.h"
 #include "zuvo/system_query.h"
 #include "zuvo/text.h"
 #include "zuvo/trash.h"
@@ -58,6 +59,7 @@ protected:
         p::set_system_query(&procs);
         p::set_trash(&trash);
         p::set_office_automation(&office);
+        p::set_excel_automation(&excel);
         trash.folder = home().file(".fake-trash");
         facilities = all_facilities();
         QDesktopServices::setUrlHandler("file", &shell, "open");
@@ -72,6 +74,7 @@ protected:
         p::set_system_query(nullptr);
         p::set_trash(nullptr);
         p::set_office_automation(nullptr);
+        p::set_excel_automation(nullptr);
         QDir::setCurrent(old_cwd_);
         HomeTest::TearDown();
     }
@@ -132,6 +135,7 @@ protected:
     p::FakeSystemQuery procs;
     p::FakeTrash trash;
     p::FakeOfficeAutomation office;
+    p::FakeExcelAutomation excel;  // no Excel runs until a test opens a workbook
     OpenRecorder shell;
 
 private:

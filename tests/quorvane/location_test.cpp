@@ -19,7 +19,8 @@ TEST_F(Location, ForegroundExcelWithItsOpenWorkbook) {
     windows.active_id = id;
     procs.exes[42] = "/opt/office/EXCEL.EXE";
     procs.files[42] = {"/var/log/office.log", "/data/Work/Budget.xlsx", "/data/Work/Other.docx"};
-    office.cell = zuvo::platform::ExcelActiveCell{"$B$3", "Sheet1"};
+    excel.open_workbook("Sheet1");
+    excel.activate("B3");
     office.locations = QStringList{"file:///elsewhere"};
     const QString answer = text("get_current_location");
     EXPECT_EQ(answer, QStringLiteral("📍 Current Location:\n"

@@ -76,7 +76,9 @@ TEST_F(WordAutomation, ConnectionAttachesOrStartsWordAndElseTakesTheClipboardRoa
         EXPECT_EQ(text("word_type_text", {{"text", "hi"}, {"bold", true}, {"new_line", false}}), QStringLiteral("✅ Text type kiya (clipboard method)")) << road;
         EXPECT_EQ(keys.log(), QStringList({"chord ctrl+v"})) << road;
         EXPECT_EQ(word.started, 1) << road;
-        if (road == 2) EXPECT_TRUE(word.log().isEmpty());
+        if (road == 2) {
+            EXPECT_TRUE(word.log().isEmpty());
+        }
     }
     windows.active_id = windows.add("notes.txt - Mousepad");
     EXPECT_EQ(text("word_type_text", {{"text", "hi"}}), QStringLiteral("❌ Word open nahi hai"));

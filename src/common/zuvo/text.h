@@ -37,6 +37,9 @@ QString title(const QString& text);
 
 // Python repr()/str() of a float: shortest round-trip form, "1700000000.0", "1e-05", "1e+16".
 std::string py_float(double value);
+// Python repr() of a str: single quotes (double ones when the text holds a single quote and no
+// double quote); backslash, that quote and unprintable characters escaped (\n, \x07, \u200b).
+QString py_repr(const QString& text);
 // Python f"{value:.{ndigits}f}": exact decimal rounding, ties to even.
 std::string format_fixed(double value, int ndigits);
 // Python round(value, ndigits) for ndigits >= 0.
