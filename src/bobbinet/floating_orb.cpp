@@ -311,10 +311,34 @@ void FloatingOrbWindow::_tick() {
     auto ease = [](int cur, int tgt) { return int(cur + (tgt - cur) * 0.18); };
     _cur = QColor(ease(_cur.red(), target->red()), ease(_cur.green(), target->green()),
                   ease(_cur.blue(), target->blue()));
-    update();
+    const OrbLook k = orb_look(width(), _core, _eff_state(), _t, _energy, !_logo.isNull());
+    const Shown next = shown_of(k);
+    if (next == shown_) return;  // the same pixels as on screen
+    if (next.base != shown_.base) {
+        update();
+        return;
+    }
+    // Only the arcs and the bars inside them move.
+    const double m = std::max(k.arc_width[0], k.arc_width[1]) / 2 + 2;
+    update(k.arc_rect.adjusted(-m, -m, m, m).toAlignedRect());
 }
 
 // ---- painting ----
+
+FloatingOrbWindow::BaseKey FloatingOrbWindow::base_key_of(const OrbLook& k) const {
+    const int centre = k.centre == OrbLook::Centre::Bars ? 0 : k.centre == OrbLook::Centre::Logo ? 1 : 2;
+    return {width(), _core, int(_cur.rgb() & 0xffffffu), k.halo_alpha, int(devicePixelRatioF() * 100), centre,
+            int(std::lround(k.logo_opacity * 100))};
+}
+
+FloatingOrbWindow::Shown FloatingOrbWindow::shown_of(const OrbLook& k) const {
+    Shown s;
+    s.base = base_key_of(k);
+    s.arc_alpha = k.arc_alpha;
+    s.arcs = k.arc_start16;
+    if (k.centre == OrbLook::Centre::Bars) s.bars = k.bars;
+    return s;
+}
 
 void FloatingOrbWindow::paintEvent(QPaintEvent*) {
     const QString st = _eff_state();
@@ -323,13 +347,14 @@ void FloatingOrbWindow::paintEvent(QPaintEvent*) {
     auto with_alpha = [&col](int a) { return QColor(col.red(), col.green(), col.blue(), a); };
 
     const qreal dpr = devicePixelRatioF();
-    const std::array<int, 5> key = {width(), _core, int(col.rgb() & 0xffffffu), k.halo_alpha, int(dpr * 100)};
+    const BaseKey key = base_key_of(k);
     if (base_.isNull() || key != base_key_) {
         base_ = QImage(int(width() * dpr), int(height() * dpr), QImage::Format_ARGB32_Premultiplied);
         base_.setDevicePixelRatio(dpr);
         base_.fill(Qt::transparent);
         QPainter b(&base_);
         b.setRenderHint(QPainter::Antialiasing, true);
+        b.setRenderHint(QPainter::SmoothPixmapTransform, true);
         QRadialGradient halo(QPointF(k.c, k.c), width() / 2.0);
         halo.setColorAt(0.0, with_alpha(0));
         halo.setColorAt(k.halo_peak, with_alpha(k.halo_alpha));
@@ -345,8 +370,27 @@ void FloatingOrbWindow::paintEvent(QPaintEvent*) {
         b.setPen(rim);
         b.setBrush(disc);
         b.drawEllipse(QPointF(k.c, k.c), k.core_radius, k.core_radius);
+        // A still centre lies inside the arcs' inner edge, so it may go in before them.
+        if (k.centre == OrbLook::Centre::Logo) {
+            if (logo_scaled_h_ != k.logo_height) {
+                logo_scaled_ = _logo.scaledToHeight(k.logo_height, Qt::SmoothTransformation);
+                logo_scaled_h_ = k.logo_height;
+            }
+            b.setOpacity(k.logo_opacity);
+            b.drawPixmap(QPoint(int(k.c - logo_scaled_.width() / 2.0), int(k.c - logo_scaled_.height() / 2.0)),
+                         logo_scaled_);
+            b.setOpacity(1.0);
+        } else if (k.centre == OrbLook::Centre::Monogram) {
+            b.setPen(QColor(QStringLiteral("#FFFFFF")));
+            QFont f(QStringLiteral("Poppins"));
+            f.setPixelSize(std::max(1, k.monogram_px));
+            f.setWeight(QFont::Bold);
+            b.setFont(f);
+            b.drawText(rect(), Qt::AlignCenter, QStringLiteral("Z"));
+        }
         base_key_ = key;
     }
+    shown_ = shown_of(k);
 
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -366,21 +410,6 @@ void FloatingOrbWindow::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(with_alpha(240));
         for (const QRectF& bar : k.bars) p.drawRoundedRect(bar, k.bar_radius, k.bar_radius);
-    } else if (k.centre == OrbLook::Centre::Logo) {
-        if (logo_scaled_h_ != k.logo_height) {
-            logo_scaled_ = _logo.scaledToHeight(k.logo_height, Qt::SmoothTransformation);
-            logo_scaled_h_ = k.logo_height;
-        }
-        p.setOpacity(k.logo_opacity);
-        p.drawPixmap(QPoint(int(k.c - logo_scaled_.width() / 2.0), int(k.c - logo_scaled_.height() / 2.0)), logo_scaled_);
-        p.setOpacity(1.0);
-    } else {
-        p.setPen(QColor(QStringLiteral("#FFFFFF")));
-        QFont f(QStringLiteral("Poppins"));
-        f.setPixelSize(std::max(1, k.monogram_px));
-        f.setWeight(QFont::Bold);
-        p.setFont(f);
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Z"));
     }
 
     if (_guardian) {

@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QPaintEvent>
 #include <QRadialGradient>
 #include <QResizeEvent>
 #include <QTimer>
@@ -81,8 +82,11 @@ HeroPanel::HeroPanel() : QWidget(nullptr) {
     col->addWidget(modes);
     col->addSpacing(6);
 
+    // The backdrop covers the whole panel; the orb above it paints its own share of it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     orb = new Orb(190);
     orb->setParent(this);
+    orb->set_opaque_over_parent(true);
     connect(orb, &Orb::clicked, this, &HeroPanel::sig_orb);
 
     _relayout_text();
@@ -115,7 +119,10 @@ void HeroPanel::set_mode(const QString& m) { modes->set_mode(m); }
 void HeroPanel::_tick() {
     _t += 0.05;
     // The glow's alpha is all that moves; a tick that leaves it as last painted changes no pixel.
-    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) update();
+    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) {
+        orb->beneath_changes();
+        update();
+    }
 }
 
 void HeroPanel::_relayout_text() {
@@ -155,17 +162,15 @@ void HeroPanel::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
 }
 
-void HeroPanel::paintEvent(QPaintEvent*) {
+void HeroPanel::paint_backdrop(QPainter& p, int alpha) {
     const int w = width(), h = height();
     const QColor bg(T.bg);
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.fillRect(rect(), bg);
 
     QRadialGradient glow(QPointF(w * 0.25, h * 0.78), w * 0.75);
-    _painted_alpha = glow_alpha(state, _energy, _t);
-    glow.setColorAt(0, QColor(255, 30, 60, _painted_alpha));
+    glow.setColorAt(0, QColor(255, 30, 60, alpha));
     glow.setColorAt(1, QColor(255, 30, 60, 0));
     p.fillRect(rect(), glow);
 
@@ -186,6 +191,25 @@ void HeroPanel::paintEvent(QPaintEvent*) {
     right.setColorAt(0, QColor(7, 6, 10, 0));
     right.setColorAt(1, bg);
     p.fillRect(QRectF(w - 60, 0, 60, h), right);
+}
+
+void HeroPanel::paintEvent(QPaintEvent* e) {
+    // The backdrop is kept whole for the glow alpha it was painted with; the orb above repaints
+    // its square 25 times a second, and that is then one copy.
+    const int alpha = glow_alpha(state, _energy, _t);
+    const qreal dpr = devicePixelRatioF();
+    const QSize px = (QSizeF(size()) * dpr).toSize();
+    if (_backdrop.size() != px || _backdrop.devicePixelRatio() != dpr || _backdrop_alpha != alpha) {
+        _backdrop = QImage(px, QImage::Format_RGB32);
+        _backdrop.setDevicePixelRatio(dpr);
+        QPainter b(&_backdrop);
+        paint_backdrop(b, alpha);
+        _backdrop_alpha = alpha;
+    }
+    _painted_alpha = alpha;
+    QPainter p(this);
+    const QRect r = e->rect();
+    p.drawImage(r, _backdrop, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
 }
 
 }  // namespace skelda

@@ -1,8 +1,11 @@
 #include "skelda/orb.h"
 #include "skelda/shown_timer.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QRadialGradient>
@@ -74,7 +77,10 @@ void Orb::set_energy(double e) {
 
 void Orb::_tick() {
     _t += 0.04;
-    if (isVisible()) update();
+    if (!isVisible()) return;
+    // Only the orb changes: with what lies beneath kept, the window need not paint it again.
+    if (_over_parent && _under_valid) _set_opaque(true);
+    update();
 }
 
 void Orb::mousePressEvent(QMouseEvent* e) {
@@ -102,8 +108,77 @@ std::vector<QRectF> Orb::bar_rects() const {
     return out;
 }
 
-void Orb::paintEvent(QPaintEvent*) {
+void Orb::set_opaque_over_parent(bool on) {
+    _over_parent = on;
+    _under_valid = false;
+    _under = QImage();
+    _set_opaque(false);
+    if (_watched != parentWidget()) {
+        if (_watched) _watched->removeEventFilter(this);
+        _watched = on ? parentWidget() : nullptr;
+        if (_watched) _watched->installEventFilter(this);
+    }
+    update();
+}
+
+void Orb::_set_opaque(bool on) {
+    if (_opaque_now == on) return;
+    _opaque_now = on;
+    setAttribute(Qt::WA_OpaquePaintEvent, on);
+}
+
+void Orb::beneath_changes() {
+    _under_valid = false;
+    _last_paint_opaque = false;
+    _set_opaque(false);
+}
+
+bool Orb::eventFilter(QObject* o, QEvent* e) {
+    // The parent paints after a frame of the orb's own, which the window may have left out of that
+    // paint: what lies beneath may have changed. Painted again see-through, the orb shows it.
+    if (e->type() == QEvent::Paint && _last_paint_opaque) {
+        _under_valid = false;
+        _last_paint_opaque = false;
+        update();
+    } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Hide) {
+        _under_valid = false;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void Orb::moveEvent(QMoveEvent* e) {
+    beneath_changes();
+    QWidget::moveEvent(e);
+}
+
+void Orb::resizeEvent(QResizeEvent* e) {
+    beneath_changes();
+    QWidget::resizeEvent(e);
+}
+
+void Orb::paintEvent(QPaintEvent* e) {
     QPainter p(this);
+    _last_paint_opaque = _opaque_now;
+    if (_opaque_now) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, _under);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else if (_over_parent) {
+        // Painted see-through over a window's buffer: what lies beneath is there now, whole when
+        // the pass repaints all of the orb. Kept for the orb's own frames.
+        _under_valid = false;
+        QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+        if (dev && dev->devType() == QInternal::Image && (QRegion(rect()) - e->region()).isEmpty()) {
+            const auto* img = static_cast<const QImage*>(dev);
+            const QRect src = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
+            if (img->rect().contains(src) && p.deviceTransform().isAffine() &&
+                p.deviceTransform().type() <= QTransform::TxScale) {
+                _under = img->copy(src);
+                _under.setDevicePixelRatio(devicePixelRatioF());
+                _under_valid = _under.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
+            }
+        }
+    }
     p.setRenderHint(QPainter::Antialiasing);
     const double W = width(), H = height();
     const double s = std::min(W, H);
@@ -146,16 +221,30 @@ void Orb::paintEvent(QPaintEvent*) {
         }
     }
 
-    // Core disc.
+    // Core disc: the same for a size and look, kept as a picture. Nothing of the ring or the
+    // arcs reaches in so far, so it may be laid down in one piece.
     const double rc = 0.64 * R;
-    QRadialGradient core(QPointF(cx, cy), rc);
-    core.setColorAt(0, QColor(60, 10, 22, 175));
-    core.setColorAt(1, QColor(18, 5, 10, 150));
-    QColor rim = look.base;
-    rim.setAlpha(look.dim ? 60 : 120);
-    p.setPen(QPen(rim, 1.4));
-    p.setBrush(QBrush(core));
-    p.drawEllipse(QPointF(cx, cy), rc, rc);
+    const qreal dpr = devicePixelRatioF();
+    const DiscKey key{width(), height(), dpr, look.dim, look.base.rgba()};
+    if (_disc.isNull() || !(key == _disc_key)) {
+        _disc = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        _disc.setDevicePixelRatio(dpr);
+        _disc.fill(Qt::transparent);
+        QPainter d(&_disc);
+        d.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient core(QPointF(cx, cy), rc);
+        core.setColorAt(0, QColor(60, 10, 22, 175));
+        core.setColorAt(1, QColor(18, 5, 10, 150));
+        QColor rim = look.base;
+        rim.setAlpha(look.dim ? 60 : 120);
+        d.setPen(QPen(rim, 1.4));
+        d.setBrush(QBrush(core));
+        d.drawEllipse(QPointF(cx, cy), rc, rc);
+        _disc_key = key;
+    }
+    const double reach = rc + 2;  // the rim's pen and its antialiasing
+    const QRectF disc_box(cx - reach, cy - reach, 2 * reach, 2 * reach);
+    p.drawImage(disc_box, _disc, QRectF(disc_box.topLeft() * dpr, disc_box.size() * dpr));
 
     // Level bars.
     QColor bar = look.base;
@@ -167,11 +256,18 @@ void Orb::paintEvent(QPaintEvent*) {
 
     // Caption.
     p.setPen(QColor(look.dim ? QStringLiteral("#C9C6CF") : QStringLiteral("#FFFFFF")));
-    QFont f(QStringLiteral("Poppins"));
-    f.setPointSize(std::max(9, int(s * 0.062)));
-    f.setWeight(QFont::DemiBold);
-    p.setFont(f);
+    const int pt = std::max(9, int(s * 0.062));
+    if (_caption_pt != pt) {
+        _caption_pt = pt;
+        _caption_font = QFont(QStringLiteral("Poppins"));
+        _caption_font.setPointSize(pt);
+        _caption_font.setWeight(QFont::DemiBold);
+    }
+    p.setFont(_caption_font);
     p.drawText(QRectF(cx - rc, cy + 0.3 * rc, 2 * rc, 0.35 * rc), Qt::AlignCenter, caption_of(state));
+    p.end();
+    // Other changes find the orb see-through again, and the window paints beneath it.
+    _set_opaque(false);
 }
 
 }  // namespace skelda

@@ -49,8 +49,16 @@ std::vector<double> Waveform::bar_heights() const {
     return out;
 }
 
+void Waveform::set_backdrop(const QColor& c) {
+    backdrop = c;
+    // Painting its own backdrop, the waveform spares its parent a repaint on every frame.
+    setAttribute(Qt::WA_OpaquePaintEvent, c.isValid() && c.alpha() == 255);
+    update();
+}
+
 void Waveform::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) p.fillRect(rect(), backdrop);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(T.red));
@@ -79,6 +87,7 @@ StatusBar::StatusBar() : QFrame(nullptr) {
     lay->setSpacing(12);
 
     wave = new Waveform;
+    wave->set_backdrop(QColor(0x09, 0x08, 0x0C));  // the bar's own background, below
     lay->addWidget(wave);
     label = new QLabel(QStringLiteral("ZUVO is listening…"));
     label->setTextFormat(Qt::PlainText);

@@ -5,6 +5,9 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -60,8 +63,121 @@ QString gradient(const char* top, const char* middle, const char* bottom) {
     return g;
 }
 
+// Takes the first picture drawn through it and ignores the rest: the shadow the stock filter lays
+// down before it draws the widget over it.
+class FirstImage : public QPaintDevice {
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF& r, const QImage& img, const QRectF&, Qt::ImageConversionFlags) override {
+            if (!taken) image = img, at = r.topLeft(), taken = true;
+        }
+        Type type() const override { return QPaintEngine::User; }
+        QImage image;
+        QPointF at;
+        bool taken = false;
+    };
+
+public:
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QImage& image() const { return engine_.image; }
+    QPointF at() const { return engine_.at; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+        case PdmWidthMM:
+        case PdmHeightMM:
+        case PdmNumColors:
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        default:
+            return 96;
+        }
+    }
+
+private:
+    mutable Engine engine_;
+};
+
+// A drop shadow blurred again only when its widget's picture changes. The stock effect blurs it
+// on every paint that touches it, also when only what lies beneath changed (an animation near
+// by). Drawn with the same two calls as the stock filter, so the pixels are the same.
+class KeptShadow : public QGraphicsDropShadowEffect {
+public:
+    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+
+protected:
+    void draw(QPainter* painter) override {
+        if (blurRadius() <= 0 && offset().isNull()) {
+            drawSource(painter);
+            return;
+        }
+        // A paint that reaches only around the widget (what lies beneath its shadow changed) finds
+        // the widget as last drawn: its picture is kept too.
+        const QRect own = sourceBoundingRect(Qt::DeviceCoordinates).toAlignedRect();
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QRect own_px = QRectF(QPointF(own.topLeft()) * dpr, QSizeF(own.size()) * dpr).toAlignedRect();
+        const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+        const bool around_only = !clip.isEmpty() && !clip.intersects(own) && !clip.intersects(own_px);
+        if (around_only && !shadow_.isNull() && own == own_ && color() == color_ && blurRadius() == blur_ &&
+            offset() == offset_) {
+            paint(painter, at_, pm_);
+            return;
+        }
+        QPoint at;
+        const QPixmap pm = sourcePixmap(Qt::DeviceCoordinates, &at, PadToEffectiveBoundingRect);
+        if (pm.isNull()) return;
+        own_ = own;
+        at_ = at;
+        pm_ = pm;
+        const QImage src = pm.toImage();
+        if (shadow_.isNull() || src != src_ || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
+            FirstImage first;
+            QPainter rec(&first);
+            QGraphicsDropShadowEffect::draw(&rec);  // the stock drawing, recorded
+            rec.end();
+            shadow_ = first.image();
+            shadow_at_ = first.at() - QPointF(at);
+            src_ = src;
+            color_ = color();
+            blur_ = blurRadius();
+            offset_ = offset();
+        }
+        paint(painter, at, pm);
+    }
+
+private:
+    void paint(QPainter* painter, const QPoint& at, const QPixmap& pm) const {
+        const QTransform keep = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(QPointF(at) + shadow_at_, shadow_);
+        painter->drawPixmap(QPointF(at), pm);
+        painter->setWorldTransform(keep);
+    }
+
+    QRect own_;   // the widget's rectangle on the device when `pm_` was taken
+    QPoint at_;
+    QPixmap pm_;
+    QImage src_, shadow_;
+    QPointF shadow_at_;
+    QColor color_;
+    qreal blur_ = -1;
+    QPointF offset_;
+};
+
 void shadow(QWidget* w, double blur, double dx, double dy, int alpha, const QString& color) {
-    auto* fx = new QGraphicsDropShadowEffect(w);
+    auto* fx = new KeptShadow(w);
     QColor c(color);
     c.setAlpha(alpha);
     fx->setColor(c);

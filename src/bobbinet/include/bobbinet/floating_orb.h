@@ -130,10 +130,26 @@ private:
     std::unique_ptr<OrbMenu> _menu;
     std::unique_ptr<OrbBubble> _bubble;
     QTimer* _timer;
-    // The halo and core disc change only with the colour, the halo's alpha and the size; they are
-    // kept as a picture while those stay. The logo is scaled once per size.
+    // The halo, the core disc and a still centre (logo or monogram) change only with the colour,
+    // the halo's alpha, the size and the centre; they are kept as a picture while those stay.
+    // The logo is scaled once per size.
+    using BaseKey = std::array<int, 7>;
+    BaseKey base_key_of(const OrbLook& k) const;
     QImage base_;
-    std::array<int, 5> base_key_{};
+    BaseKey base_key_{};
+    // What the last paint showed of the moving parts, to leave out a tick that would change nothing
+    // and to repaint only the arcs' square while the picture stays.
+    struct Shown {
+        BaseKey base{};
+        std::array<int, 2> arc_alpha{};
+        std::array<int, 3> arcs{};
+        std::array<QRectF, 7> bars{};
+        bool operator==(const Shown& o) const {
+            return base == o.base && arc_alpha == o.arc_alpha && arcs == o.arcs && bars == o.bars;
+        }
+    };
+    Shown shown_of(const OrbLook& k) const;
+    Shown shown_;
     QPixmap logo_scaled_;
     int logo_scaled_h_ = -1;
 };

@@ -2,7 +2,6 @@
 // Daemon mode's one global hotkey, Win+Shift+A, on a thread of its own; each press is one
 // sig_toggle() on the receiver's thread.
 #include <QObject>
-#include <atomic>
 #include <memory>
 
 namespace lurkhold {
@@ -20,6 +19,8 @@ class HotkeyListener : public QObject {
     Q_OBJECT
 public:
     explicit HotkeyListener(ListenerTiming timing = {});
+    // Stops the loop; a press the thread is reporting finishes first, none comes after.
+    ~HotkeyListener() override;
     void start();
     void stop();
 
@@ -27,8 +28,9 @@ signals:
     void sig_toggle();
 
 private:
-    void _listen();
-    std::shared_ptr<std::atomic<bool>> _running;
+    struct Shared;
+    static void _listen(std::shared_ptr<Shared> s, int poll_ms);
+    std::shared_ptr<Shared> _running;  // the flag and the owner the thread reports to
     ListenerTiming timing_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The home page's hero: backdrop with the avatar and a pulsing glow, greeting, title, chips
 // on an arc, the listening-mode grid and the state orb.
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <vector>
 
 class QLabel;
+class QPainter;
 
 namespace skelda {
 
@@ -35,6 +37,8 @@ public:
     double _energy = 0.0;
     double _t = 0.0;
     int _painted_alpha = -1;  // glow alpha of the last paint
+    QImage _backdrop;         // the whole backdrop as last painted, for `_backdrop_alpha`
+    int _backdrop_alpha = -1;
     double orb_scale = 1.0;
     QPixmap _girl;
     std::optional<QPixmap> _girl_scaled;
@@ -48,6 +52,8 @@ public:
 
     void _tick();
     void _relayout_text();
+    // Fill, glow at `alpha`, avatar and the side fades, over the whole panel.
+    void paint_backdrop(QPainter& p, int alpha);
 
 signals:
     void sig_mode(const QString& key);

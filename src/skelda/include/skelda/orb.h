@@ -1,6 +1,9 @@
 #pragma once
 // The animated assistant-state orb: tick ring, glowing arcs, core disc, level bars, caption.
 #include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -32,6 +35,13 @@ public:
     void set_energy(double e);
     void _tick();
 
+    // Keep a picture of what lies beneath (taken from the window's buffer when the orb is painted
+    // see-through), so a frame of the orb's own repaints the orb alone instead of everything under
+    // it. The parent calls beneath_changes() before it repaints.
+    void set_opaque_over_parent(bool on);
+    void beneath_changes();
+    bool opaque_over_parent() const { return _over_parent; }
+
     // The fifteen level bars for the current size, state, level and phase.
     std::vector<QRectF> bar_rects() const;
 
@@ -43,6 +53,31 @@ signals:
     void clicked();
 
 protected:
+    struct DiscKey {
+        int w = 0, h = 0;
+        qreal dpr = 0;
+        bool dim = false;
+        QRgb base = 0;
+        bool operator==(const DiscKey& o) const {
+            return w == o.w && h == o.h && dpr == o.dpr && dim == o.dim && base == o.base;
+        }
+    };
+    QImage _disc;  // the core disc for `_disc_key`
+    DiscKey _disc_key;
+    QFont _caption_font;
+    int _caption_pt = 0;
+    bool _over_parent = false;
+    bool _opaque_now = false;  // painted opaque from `_under` in this pass
+    bool _under_valid = false;
+    bool _last_paint_opaque = false;
+    QImage _under;             // what lies beneath, in device pixels
+    QPointer<QWidget> _watched;  // the parent
+
+    void _set_opaque(bool on);
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 // The bottom strip: live waveform, state text with short flashes, footer buttons, size grip.
+#include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -21,7 +22,10 @@ public:
     // The nine bar heights at the current phase, in pixels.
     std::vector<double> bar_heights() const;
     double amplitude() const;
+    // An opaque colour of what lies beneath, painted by the waveform itself; none: see-through.
+    void set_backdrop(const QColor& c);
 
+    QColor backdrop;
     double _e = 0.2;
     double _t = 0.0;
     bool active = true;

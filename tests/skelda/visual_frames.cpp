@@ -1,0 +1,258 @@
+// The animated home widgets at fixed phases, against frames painted before their static layers
+// were cached; and a hidden page's animation, which stands still and goes on from where it was.
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "skelda/home_hero.h"
+#include "skelda/orb.h"
+#include "skelda/status_bar.h"
+#include "skelda/style.h"
+#include "skelda/theme.h"
+#include "zuvo_test/frames.h"
+
+using namespace skelda;
+using zuvo::test::expect_frame;
+using zuvo::test::max_channel_diff;
+
+namespace {
+
+const QString kDir = QStringLiteral(SKELDA_FRAMES);
+
+struct Phase {
+    const char* state;
+    double energy;  // 0..1, as the widgets keep it
+    double t;
+};
+
+const Phase kOrbPhases[] = {
+    {"listening", 0.0, 0.0}, {"listening", 0.5, 1.37}, {"speaking", 0.9, 2.71}, {"thinking", 0.2, 0.52},
+    {"muted", 0.0, 3.3},     {"idle", 0.0, 7.9},       {"error", 0.0, 12.04},  {"screenshare", 1.0, 5.5},
+};
+
+const Phase kHeroPhases[] = {{"idle", 0.0, 0.3}, {"listening", 0.4, 1.1}, {"speaking", 1.0, 2.0}};
+
+QImage grab(QWidget& w) { return w.grab().toImage(); }
+
+}  // namespace
+
+TEST(Frames, TheStateOrbPaintsEachPhaseAsBefore) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    for (const int size : {190, 120}) {
+        Orb orb(size);
+        orb.resize(size, size);
+        int i = 0;
+        for (const Phase& ph : kOrbPhases) {
+            orb.set_state(ph.state);
+            orb._e = ph.energy;
+            orb._t = ph.t;
+            expect_frame(grab(orb), kDir, QStringLiteral("orb_%1_%2").arg(size).arg(i++));
+        }
+    }
+}
+
+TEST(Frames, TheHeroPaintsEachPhaseAsBefore) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    HeroPanel hero;
+    hero.resize(760, 470);
+    int i = 0;
+    for (const Phase& ph : kHeroPhases) {
+        hero.set_state(ph.state);
+        hero._energy = ph.energy;
+        hero.orb->_e = ph.energy;
+        hero._t = ph.t;
+        hero.orb->_t = 2 * ph.t;
+        expect_frame(grab(hero), kDir, QStringLiteral("hero_%1").arg(i++));
+    }
+    EXPECT_TRUE(hero.orb->opaque_over_parent());  // its frames repaint nothing beneath
+}
+
+// What the ticks leave on screen, the orb painting what lies beneath from its picture, is what the
+// window shows when it paints beneath a see-through orb; also after a label beneath it changed.
+TEST(Frames, TheHeroOnScreenMatchesAWholeRepaint) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    HeroPanel hero;
+    hero.resize(760, 470);
+    hero.set_state("listening");
+    hero.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hero));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto settle_and_compare = [&](const char* what) {
+        QTest::qWait(60);
+        const QImage ticked = screen->grabWindow(hero.winId()).toImage();
+        hero.orb->set_opaque_over_parent(false);  // the window paints what lies beneath
+        hero.repaint();
+        QApplication::processEvents();
+        EXPECT_EQ(max_channel_diff(ticked, screen->grabWindow(hero.winId()).toImage()), 0) << what;
+        hero.orb->set_opaque_over_parent(true);
+    };
+    QTest::qWait(500);
+    for (QTimer* t : hero.findChildren<QTimer*>()) t->stop();
+    settle_and_compare("after the ticks");
+    EXPECT_TRUE(hero.orb->opaque_over_parent());
+
+    // A label reaching under the orb, below it.
+    auto* tag = new QLabel("Listening", &hero);
+    tag->setStyleSheet("color:#fff;background:#334;font-size:20px;");
+    tag->setGeometry(hero.orb->x() - 40, hero.orb->y() + 30, hero.orb->width(), 40);
+    tag->stackUnder(hero.orb);
+    tag->show();
+    hero.orb->_tick();
+    settle_and_compare("with a label beneath");
+    QTest::qWait(60);
+    hero.orb->_tick();  // the label changes in a pass of the orb's own
+    tag->setText("Speaking, loud");
+    tag->setStyleSheet("color:#ff0;background:#533;font-size:22px;");
+    settle_and_compare("after the label beneath changed");
+    EXPECT_TRUE(hero.orb->opaque_over_parent());
+}
+
+// A hidden page paints, when shown again, the frame it showed when it was hidden; the next tick
+// moves it on.
+TEST(Frames, AHiddenPageStandsStillAndGoesOnFromItsFrame) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    QStackedWidget pages;
+    auto* hero = new HeroPanel;
+    auto* other = new QWidget;
+    pages.addWidget(hero);
+    pages.addWidget(other);
+    pages.resize(760, 470);
+    hero->set_state("listening");
+    pages.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+    QTest::qWait(200);  // a few ticks of both animations
+    const QList<QTimer*> timers = hero->findChildren<QTimer*>();
+    ASSERT_EQ(timers.size(), 2);  // the hero's and the orb's
+
+    pages.setCurrentWidget(other);
+    QApplication::processEvents();
+    for (QTimer* t : timers) EXPECT_FALSE(t->isActive());
+    const QImage before = grab(*hero);
+    const double hero_t = hero->_t, orb_t = hero->orb->_t;
+    QTest::qWait(300);
+    pages.setCurrentWidget(hero);
+    QApplication::processEvents();
+    for (QTimer* t : timers) EXPECT_TRUE(t->isActive());
+    EXPECT_EQ(hero->_t, hero_t);
+    EXPECT_EQ(hero->orb->_t, orb_t);
+    EXPECT_EQ(max_channel_diff(grab(*hero), before), 0);
+    hero->orb->_tick();
+    EXPECT_GT(max_channel_diff(grab(*hero), before), 1);
+}
+
+// A kept shadow paints what the stock one paints, the first time, from its kept blur, and after
+// its widget changed.
+TEST(Frames, AKeptShadowPaintsAsTheStockOne) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    auto make = [](bool stock, QPushButton*& b) {
+        auto* root = new QWidget;
+        root->setStyleSheet("background:#2a1020;");
+        root->resize(220, 110);
+        b = new QPushButton("Chat with me", root);
+        b->setGeometry(30, 30, 150, 42);
+        lift(b, 12, 4, 160);
+        if (stock) {
+            auto* fx = new QGraphicsDropShadowEffect;
+            QColor c("#000000");
+            c.setAlpha(160);
+            fx->setColor(c);
+            fx->setBlurRadius(12);
+            fx->setOffset(0, 4);
+            b->setGraphicsEffect(fx);
+        }
+        return std::unique_ptr<QWidget>(root);
+    };
+    QPushButton *kb = nullptr, *sb = nullptr;
+    const auto kept = make(false, kb), stock = make(true, sb);
+    const QImage first = kept->grab().toImage();
+    EXPECT_EQ(max_channel_diff(first, stock->grab().toImage()), 0);
+    EXPECT_NE(first.pixel(105, 76), first.pixel(105, 105));  // the shadow under the button
+    kept->setStyleSheet("background:#102a20;");  // only what lies beneath changes
+    stock->setStyleSheet("background:#102a20;");
+    EXPECT_EQ(max_channel_diff(kept->grab().toImage(), stock->grab().toImage()), 0);
+    kb->setText("Control your PC");
+    sb->setText("Control your PC");
+    EXPECT_EQ(max_channel_diff(kept->grab().toImage(), stock->grab().toImage()), 0);
+}
+
+// The status bar's waveform paints the bar's own backdrop itself: the same pixels as when the bar
+// paints beneath a see-through waveform.
+TEST(Frames, TheStatusWaveformOverItsBackdropPaintsAsSeeThrough) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    StatusBar bar;
+    bar.resize(900, 56);
+    ASSERT_TRUE(bar.wave->testAttribute(Qt::WA_OpaquePaintEvent));
+    for (const double t : {0.0, 1.05, 2.8}) {
+        bar.wave->_t = t;
+        const QImage opaque = grab(bar);
+        bar.wave->set_backdrop(QColor());
+        EXPECT_EQ(max_channel_diff(opaque, grab(bar)), 0) << t;
+        bar.wave->set_backdrop(QColor(0x09, 0x08, 0x0C));
+    }
+}
+
+// On screen, a repaint of only what lies around a widget with a kept shadow (a label beside it
+// changes) shows what the stock shadow shows.
+TEST(Frames, AKeptShadowOnScreenAroundItsWidgetPaintsAsTheStockOne) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    struct Side {
+        std::unique_ptr<QWidget> root;
+        QPushButton* button;
+        QLabel* beside;
+    };
+    auto make = [](bool stock, int x) {
+        Side s{std::make_unique<QWidget>(), nullptr, nullptr};
+        s.root->setStyleSheet("background:#2a1020;");
+        s.root->setGeometry(x, 100, 220, 130);
+        s.beside = new QLabel("one", s.root.get());
+        s.beside->setStyleSheet("color:#fff;background:#335;");
+        s.beside->setGeometry(40, 76, 120, 30);  // under the shadow, below the button
+        s.button = new QPushButton("Chat with me", s.root.get());
+        s.button->setGeometry(30, 30, 150, 42);
+        lift(s.button, 14, 6, 200);
+        if (stock) {
+            auto* fx = new QGraphicsDropShadowEffect;
+            QColor c("#000000");
+            c.setAlpha(200);
+            fx->setColor(c);
+            fx->setBlurRadius(14);
+            fx->setOffset(0, 6);
+            s.button->setGraphicsEffect(fx);
+        }
+        s.root->show();
+        return s;
+    };
+    Side kept = make(false, 50), stock = make(true, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(kept.root.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stock.root.get()));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto compare = [&](const char* what) {
+        QTest::qWait(60);
+        EXPECT_EQ(max_channel_diff(screen->grabWindow(kept.root->winId()).toImage(),
+                                   screen->grabWindow(stock.root->winId()).toImage()),
+                  0)
+            << what;
+    };
+    compare("shown");
+    for (Side* s : {&kept, &stock}) s->beside->setText("two, longer");
+    compare("after the label beside changed");
+    for (Side* s : {&kept, &stock}) s->button->setText("Control your PC");
+    compare("after the button changed");
+    for (Side* s : {&kept, &stock}) s->beside->setStyleSheet("color:#ff0;background:#533;");
+    compare("after the label beside changed again");
+}
