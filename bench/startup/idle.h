@@ -1,6 +1,6 @@
 #pragma once
 // The idle detail of one start-up child, over the same quiet period as the process totals:
-//   - per thread (from /proc/self/task/*/stat and status): CPU share and wake-ups a second
+//   - per thread (from /proc/self/task/*/stat, schedstat and status): CPU share and wake-ups a second
 //     (voluntary + involuntary context switches); threads of one name are added up;
 //   - timer events a second on the GUI thread, by the object that owns the timer (a QTimer's
 //     parent, otherwise the receiver), caught by an application-wide event filter.
@@ -57,6 +57,13 @@ inline ThreadMark thread_mark() {
         ThreadSample ts;
         ts.name = thread_label(t.toLongLong(), s.mid(open + 1, close - open - 1));
         ts.cpu_s = (rest[11].toDouble() + rest[12].toDouble()) / tick;
+        // Nanoseconds on the CPU where the kernel keeps them (clock ticks are 10 ms coarse).
+        QFile sched(dir + '/' + t + QStringLiteral("/schedstat"));
+        if (sched.open(QIODevice::ReadOnly)) {
+            bool ok = false;
+            const double ns = sched.readAll().split(' ').value(0).toDouble(&ok);
+            if (ok) ts.cpu_s = ns / 1e9;
+        }
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
                 ts.switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
