@@ -30,7 +30,9 @@ std::atomic<Clock*> current{&system_instance};
 Clock& clock() { return *current.load(); }
 void set_clock(Clock* c) { current.store(c ? c : &system_instance); }
 
-QString iso_local_micro(double epoch_seconds) {
+namespace {
+
+QString iso_micro(double epoch_seconds, Qt::TimeSpec spec) {
     const long long micros = std::llround(epoch_seconds * 1e6);
     long long secs = micros / 1000000;
     long long frac = micros % 1000000;
@@ -38,9 +40,14 @@ QString iso_local_micro(double epoch_seconds) {
         frac += 1000000;
         secs -= 1;
     }
-    QString out = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    QString out = QDateTime::fromSecsSinceEpoch(secs, spec).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     if (frac) out += QStringLiteral(".%1").arg(frac, 6, 10, QLatin1Char('0'));
     return out;
 }
+
+}  // namespace
+
+QString iso_local_micro(double epoch_seconds) { return iso_micro(epoch_seconds, Qt::LocalTime); }
+QString iso_utc_micro(double epoch_seconds) { return iso_micro(epoch_seconds, Qt::UTC); }
 
 }  // namespace zuvo

@@ -18,5 +18,7 @@ void set_clock(Clock* c);
 
 // Local time as "YYYY-MM-DDTHH:MM:SS" with ".ffffff" when there are microseconds.
 QString iso_local_micro(double epoch_seconds);
+// The same in UTC, without an offset.
+QString iso_utc_micro(double epoch_seconds);
 
 }  // namespace zuvo

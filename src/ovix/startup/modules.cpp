@@ -94,26 +94,7 @@ Modules::~Modules() = default;  // plugins stay loaded for the life of the proce
 template <class Api>
 Api* Modules::open(const QString& name, QString* error, bool* startup_failed) {
     const StartStep step(QStringLiteral("plugin ") + name);
-    *startup_failed = false;
-    QObject* root = open_plugin_root(name, error, modules_dir);
-    if (!root) return nullptr;
-    Api* api = qobject_cast<Api*>(root);
-    if (!api) {
-        *error = QStringLiteral("%1 does not offer %2").arg(name, QLatin1String(qobject_interface_iid<Api*>()));
-        return nullptr;
-    }
-    try {
-        api->start();
-    } catch (const std::exception& e) {
-        *startup_failed = true;
-        *error = what(e);
-        return nullptr;
-    } catch (...) {
-        *startup_failed = true;
-        *error = QStringLiteral("unknown error");
-        return nullptr;
-    }
-    return api;
+    return load_plugin<Api>(name, error, modules_dir, startup_failed);
 }
 
 QObject* open_plugin_root(const QString& name, QString* error, const QString& modules_dir) {

@@ -27,6 +27,7 @@
 #include "trevix_api.h"
 #include "wakerun_api.h"
 #include "zuvo/json.h"
+#include "zuvo/log.h"
 #include "zuvo/tool.h"
 
 class QPluginLoader;
@@ -149,9 +150,11 @@ Json _dedupe_tools(const Json& tools);
 // for the life of the process; null with `error` set when it is missing or fails to load.
 QObject* open_plugin_root(const QString& name, QString* error, const QString& modules_dir = QString());
 // One optional deliverable by name, its start() run once; null with `error` set when it is
-// missing, offers another interface or fails to start.
+// missing, offers another interface or fails to start (then `startup_failed`, when given, is set).
 template <class Api>
-Api* load_plugin(const QString& name, QString* error, const QString& modules_dir = QString()) {
+Api* load_plugin(const QString& name, QString* error, const QString& modules_dir = QString(),
+                 bool* startup_failed = nullptr) {
+    if (startup_failed) *startup_failed = false;
     QObject* root = open_plugin_root(name, error, modules_dir);
     if (!root) return nullptr;
     Api* api = qobject_cast<Api*>(root);
@@ -161,14 +164,14 @@ Api* load_plugin(const QString& name, QString* error, const QString& modules_dir
     }
     try {
         api->start();
+        return api;
     } catch (const std::exception& e) {
-        *error = QString::fromUtf8(e.what());
-        return nullptr;
+        *error = zuvo::scrub_secrets(QString::fromUtf8(e.what()));
     } catch (...) {
         *error = QStringLiteral("unknown error");
-        return nullptr;
     }
-    return api;
+    if (startup_failed) *startup_failed = true;
+    return nullptr;
 }
 
 // The process's one main module, loaded on first use.

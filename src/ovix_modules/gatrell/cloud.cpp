@@ -161,15 +161,9 @@ QString _doc_path(const QStringList& segments) {
 }
 
 QString utc_now_iso() {
-    const double now = zuvo::clock().wall();
-    double whole = std::floor(now);
-    long long micro = (long long)std::llround((now - whole) * 1e6);
-    if (micro >= 1000000) {
-        micro -= 1000000;
-        whole += 1;
-    }
-    const QDateTime t = QDateTime::fromSecsSinceEpoch((qint64)whole, Qt::UTC);
-    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral(".%1+00:00").arg(micro, 6, 10, QLatin1Char('0'));
+    QString s = zuvo::iso_utc_micro(zuvo::clock().wall());
+    if (!s.contains(QLatin1Char('.'))) s += QStringLiteral(".000000");  // always microseconds here
+    return s + QStringLiteral("+00:00");
 }
 
 Json string_value(const QString& text) { return Json{{"stringValue", zuvo::u8(text)}}; }

@@ -240,19 +240,7 @@ QString _get_device_fingerprint() {
     return fp;
 }
 
-QString utc_iso_micro() {
-    const double now = zuvo::clock().wall();
-    double whole = std::floor(now);
-    long long micro = (long long)std::llround((now - whole) * 1e6);
-    if (micro >= 1000000) {
-        micro -= 1000000;
-        whole += 1;
-    }
-    const QDateTime t = QDateTime::fromSecsSinceEpoch((qint64)whole, Qt::UTC);
-    QString s = t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (micro) s += QStringLiteral(".%1").arg(micro, 6, 10, QLatin1Char('0'));
-    return s;
-}
+QString utc_iso_micro() { return zuvo::iso_utc_micro(zuvo::clock().wall()); }
 
 QByteArray lock_record(const QString& fingerprint, const QString& os_user, const char* system_key) {
     Json rec = Json::object();

@@ -4,11 +4,13 @@
 #include <QObject>
 #include <memory>
 
+#include "zuvo/global_hotkeys.h"
+
 namespace lurkhold {
 
 constexpr int HOTKEY_ID = 1;
-constexpr unsigned MOD_WIN = 8;
-constexpr unsigned MOD_SHIFT = 4;
+constexpr unsigned MOD_WIN = zuvo::platform::HK_MOD_WIN;
+constexpr unsigned MOD_SHIFT = zuvo::platform::HK_MOD_SHIFT;
 constexpr unsigned VK_A = 0x41;
 
 struct ListenerTiming {

@@ -5,16 +5,18 @@
 #include <atomic>
 #include <memory>
 
+#include "zuvo/global_hotkeys.h"
+
 namespace trigmore {
 
 constexpr int HK_FULL = 1001;
 constexpr int HK_MINI = 1002;
-constexpr unsigned MOD_ALT = 1;
-constexpr unsigned MOD_CTRL = 2;
-constexpr unsigned MOD_NOREPEAT = 0x4000;
+constexpr unsigned MOD_ALT = zuvo::platform::HK_MOD_ALT;
+constexpr unsigned MOD_CTRL = zuvo::platform::HK_MOD_CONTROL;
+constexpr unsigned MOD_NOREPEAT = zuvo::platform::HK_MOD_NOREPEAT;
 constexpr unsigned VK_A = 0x41;
 constexpr unsigned VK_B = 0x42;
-constexpr unsigned WM_HOTKEY = 0x0312;
+constexpr unsigned WM_HOTKEY = zuvo::platform::HK_WM_HOTKEY;
 constexpr unsigned WM_DESTROY = 0x0002;
 
 struct EngineTiming {
