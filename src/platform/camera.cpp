@@ -3,9 +3,21 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <spawn.h>
+#include <sys/auxv.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace zuvo::platform {
 
@@ -87,6 +99,78 @@ QString own_folder() {
 }
 
 std::atomic<CameraSystem*> installed{nullptr};
+std::atomic<CameraSystem*> loaded{nullptr};  // the system cameras, once made
+
+QString backend_file() { return own_folder() + QStringLiteral("/libzuvo_camera_opencv"); }
+
+// The dynamic loader this process runs under (its PT_INTERP), empty when there is none.
+std::string loader_path() {
+    struct Find {
+        ElfW(Addr) base;
+        std::string path;
+    } find{ElfW(Addr)(getauxval(AT_BASE)), {}};
+    if (!find.base) return {};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* f = static_cast<Find*>(data);
+            if (info->dlpi_addr != f->base || !info->dlpi_name || !*info->dlpi_name) return 0;
+            f->path = info->dlpi_name;
+            return 1;
+        },
+        &find);
+    return find.path;
+}
+
+// The child that answers whether the backend loads: `ld.so --list <backend>` maps the library
+// and everything it needs, resolves nothing and runs no code of theirs, and exits 0 only when
+// all of them were found.
+struct Check {
+    std::mutex mutex;
+    pid_t pid = 0;
+};
+
+Check& check() {
+    static Check c;
+    return c;
+}
+
+pid_t spawn_check() {
+    const std::string loader = loader_path();
+    if (loader.empty()) return 0;
+    const std::string library = (backend_file() + QStringLiteral(".so")).toStdString();
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    std::string list = "--list";
+    char* argv[] = {const_cast<char*>(loader.c_str()), list.data(), const_cast<char*>(library.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, loader.c_str(), &actions, nullptr, argv, environ) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The child's answer: 1 loads, 0 does not, -1 no answer (not run, killed, out of time).
+int check_answer(pid_t pid) {
+    using namespace std::chrono;
+    const auto give_up = steady_clock::now() + seconds(10);
+    int status = 0;
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (r < 0 && errno != EINTR) return -1;
+        if (steady_clock::now() > give_up) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    if (!WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 0 ? 1 : 0;
+}
 
 }  // namespace
 
@@ -97,7 +181,7 @@ std::unique_ptr<CameraSystem> make_opencv_cameras() {
     // Kept loaded for the life of the process: devices and systems made by it live on.
     static QLibrary* lib = nullptr;
     if (!lib) {
-        lib = new QLibrary(own_folder() + QStringLiteral("/libzuvo_camera_opencv"));
+        lib = new QLibrary(backend_file());
         lib->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     }
     if (!lib->isLoaded() && !lib->load())
@@ -109,8 +193,35 @@ std::unique_ptr<CameraSystem> make_opencv_cameras() {
 
 CameraSystem& cameras() {
     if (CameraSystem* c = installed.load()) return *c;
-    static std::unique_ptr<CameraSystem> system = make_opencv_cameras();
+    static std::unique_ptr<CameraSystem> system = [] {
+        auto made = make_opencv_cameras();
+        loaded.store(made.get());
+        return made;
+    }();
     return *system;
+}
+
+void start_camera_check() {
+    if (installed.load() || loaded.load()) return;
+    Check& c = check();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.pid <= 0) c.pid = spawn_check();
+}
+
+bool cameras_available() {
+    int answer = -1;
+    {
+        // A check started before a test installed its cameras is still reaped.
+        Check& c = check();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.pid <= 0 && !installed.load() && !loaded.load()) c.pid = spawn_check();
+        if (c.pid > 0) answer = check_answer(c.pid);
+        c.pid = 0;
+    }
+    if (CameraSystem* c = installed.load()) return c->available();
+    if (CameraSystem* c = loaded.load()) return c->available();
+    if (answer >= 0) return answer == 1;
+    return cameras().available();
 }
 
 void set_cameras(CameraSystem* system) { installed.store(system); }
