@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sys/auxv.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -122,11 +123,12 @@ std::string loader_path() {
 }
 
 // The child that answers whether the backend loads: `ld.so --list <backend>` maps the library
-// and everything it needs, resolves nothing and runs no code of theirs, and exits 0 only when
-// all of them were found.
+// and everything it needs, resolves nothing and runs no code of theirs; it exits 0 when all of
+// them were found, and says on its error output when a symbol version they need is missing.
 struct Check {
     std::mutex mutex;
     pid_t pid = 0;
+    int errors = -1;  // read end of the child's error output
 };
 
 Check& check() {
@@ -134,42 +136,66 @@ Check& check() {
     return c;
 }
 
-pid_t spawn_check() {
+void spawn_check(Check& c) {
+    c.pid = 0;
     const std::string loader = loader_path();
-    if (loader.empty()) return 0;
+    if (loader.empty()) return;
     const std::string library = (backend_file() + QStringLiteral(".so")).toStdString();
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        close(err[0]);
+        close(err[1]);
+        return;
+    }
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::string list = "--list";
     char* argv[] = {const_cast<char*>(loader.c_str()), list.data(), const_cast<char*>(library.c_str()), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, loader.c_str(), &actions, nullptr, argv, environ) != 0) pid = 0;
+    const bool ok = posix_spawn(&pid, loader.c_str(), &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    close(err[1]);
+    if (!ok) {
+        close(err[0]);
+        return;
+    }
+    c.pid = pid;
+    c.errors = err[0];
 }
 
 // The child's answer: 1 loads, 0 does not, -1 no answer (not run, killed, out of time).
-int check_answer(pid_t pid) {
+int check_answer(Check& c) {
     using namespace std::chrono;
     const auto give_up = steady_clock::now() + seconds(10);
     int status = 0;
-    for (;;) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) break;
-        if (r < 0 && errno != EINTR) return -1;
-        if (steady_clock::now() > give_up) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
+    bool ended = false;
+    std::string said;
+    while (!ended) {
+        const pid_t r = waitpid(c.pid, &status, WNOHANG);
+        ended = r == c.pid || (r < 0 && errno != EINTR);
+        if (r < 0 && ended) status = -1;  // reaped elsewhere: no answer
+        if (!ended && steady_clock::now() > give_up) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, &status, 0);
+            status = -1;
+            ended = true;
         }
-        std::this_thread::sleep_for(milliseconds(1));
+        if (!ended) std::this_thread::sleep_for(milliseconds(1));
     }
-    if (!WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status) == 0 ? 1 : 0;
+    // What the loader printed is small and is all in the pipe once the child has ended.
+    fcntl(c.errors, F_SETFL, O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t n; (n = read(c.errors, buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+    close(c.errors);
+    c.errors = -1;
+    c.pid = 0;
+    if (status == -1 || !WIFEXITED(status)) return -1;
+    // "version `X' not found" leaves the exit status 0; a load here would fail on it.
+    return WEXITSTATUS(status) == 0 && said.find("not found") == std::string::npos ? 1 : 0;
 }
 
 }  // namespace
@@ -205,7 +231,7 @@ void start_camera_check() {
     if (installed.load() || loaded.load()) return;
     Check& c = check();
     std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.pid <= 0) c.pid = spawn_check();
+    if (c.pid <= 0) spawn_check(c);
 }
 
 bool cameras_available() {
@@ -214,9 +240,8 @@ bool cameras_available() {
         // A check started before a test installed its cameras is still reaped.
         Check& c = check();
         std::lock_guard<std::mutex> lock(c.mutex);
-        if (c.pid <= 0 && !installed.load() && !loaded.load()) c.pid = spawn_check();
-        if (c.pid > 0) answer = check_answer(c.pid);
-        c.pid = 0;
+        if (c.pid <= 0 && !installed.load() && !loaded.load()) spawn_check(c);
+        if (c.pid > 0) answer = check_answer(c);
     }
     if (CameraSystem* c = installed.load()) return c->available();
     if (CameraSystem* c = loaded.load()) return c->available();

@@ -132,6 +132,21 @@ TEST(CameraCheck, AnswersAsTheLoadedBackendWithoutMappingIt) {
     EXPECT_EQ(cameras_available(), early);
 }
 
+// A library the backend needs, found but without the symbol versions it asks for (here Qt's
+// core library, first on the child's library path): the check says no, as a load here would.
+TEST(CameraCheck, ALibraryWithoutTheNeededVersionsIsNotUsable) {
+    if (mapped("libzuvo_camera_opencv")) GTEST_SKIP() << "the backend was loaded by an earlier test";
+    const QByteArray kept = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", ZUVO_FAKE_QT_DIR);  // read by the child's loader only
+    const bool answer = cameras_available();
+    if (kept.isNull()) qunsetenv("LD_LIBRARY_PATH");
+    else qputenv("LD_LIBRARY_PATH", kept);
+    EXPECT_FALSE(answer);
+    EXPECT_FALSE(mapped("libzuvo_camera_opencv"));
+    EXPECT_TRUE(no_child_left());
+    EXPECT_TRUE(cameras_available()) << "with the real library path again";
+}
+
 TEST(CameraFake, ScriptedOpensReadsStallsAndDelays) {
     StepClock clock;
     zuvo::set_clock(&clock);
