@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <dlfcn.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <link.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace zuvo::platform {
 
@@ -104,6 +106,7 @@ std::atomic<CameraSystem*> loaded{nullptr};  // the system cameras, once made
 
 QString backend_file() { return own_folder() + QStringLiteral("/libzuvo_camera_opencv"); }
 
+#ifndef _WIN32
 // The dynamic loader this process runs under (its PT_INTERP), empty when there is none.
 std::string loader_path() {
     struct Find {
@@ -197,6 +200,20 @@ int check_answer(Check& c) {
     // "version `X' not found" leaves the exit status 0; a load here would fail on it.
     return WEXITSTATUS(status) == 0 && said.find("not found") == std::string::npos ? 1 : 0;
 }
+
+#else
+// No loader to ask: the backend is loaded to answer.
+struct Check {
+    std::mutex mutex;
+    int pid = 0;
+};
+Check& check() {
+    static Check c;
+    return c;
+}
+void spawn_check(Check&) {}
+int check_answer(Check&) { return -1; }
+#endif
 
 }  // namespace
 
