@@ -167,7 +167,7 @@ void bench_sampler(double seconds) {
     if (!at_rate.empty())
         std::printf("  at one sample per second: %.3f %% of one core\n", mean / double(at_rate.size()) / 10.0);
     // Back to back (1 ms pause): warm caches, the floor of one sample.
-    const std::vector<double> warm = per_sample_ms(lumbrel::SamplerTiming{1, 1}, 60, &wall);
+    const std::vector<double> warm = per_sample_ms(lumbrel::SamplerTiming{1}, 60, &wall);
     print_samples("back to back, warm caches", warm, wall);
 
     // The steps one by one, on this thread.
