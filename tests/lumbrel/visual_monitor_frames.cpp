@@ -107,3 +107,82 @@ TEST(MonitorFrames, ChartsPaintTheirValuesAsBefore) {
         }
     }
 }
+
+namespace {
+
+// Paint events a widget receives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    int n = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++n;
+        return QObject::eventFilter(o, e);
+    }
+};
+
+QImage on_screen(QWidget& w) {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    return QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage();
+}
+
+}  // namespace
+
+// The gauges' and charts' own frames repaint nothing beneath them, and show what a whole repaint
+// of the page shows: at rest, after a scroll, and when a scroll comes in the same pass as a frame.
+// (A gauge that the scroll has moved partly out of sight paints see-through.)
+TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    zuvo::test::TempHome home;
+    skelda::load_fonts();
+    zuvo::platform::FakeSystemQuery q;
+    q.cpu = 25.0;
+    q.mem.total = 16ull << 30;
+    q.mem.used = 6ull << 30;
+    q.mem.percent = 37.5;
+    zuvo::platform::set_system_query(&q);
+    Bus bus;
+    SystemMonitorPage page(&bus);
+    page.resize(1280, 640);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.g_cpu->value() == 25.0; }));
+    page.sampler->stop();
+    for (RingGauge* g : page.gauges) g->animation()->setCurrentTime(g->animation()->duration());
+    QTest::qWait(50);
+    on_screen(page);
+
+    PaintCount page_paints(&page);
+    const struct { double v; int at_ms; int scroll; bool same_pass; } steps[] = {
+        {61, 100, 0, false}, {61, 300, 0, false}, {61, 450, 0, false}, {12.5, 200, 0, false},
+        {40, 450, 90, false}, {77, 150, 90, false}, {20, 260, 30, true}, {20, 450, 30, false},
+    };
+    int k = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(k++);
+        if (s.scroll != page.scroll->verticalScrollBar()->value() && !s.same_pass) {
+            page.scroll->verticalScrollBar()->setValue(s.scroll);
+            on_screen(page);
+        }
+        const int before = page_paints.n;
+        const int gauge_frames = page.g_cpu->beneath().opaque_frames();
+        const int chart_frames = page.c_perf->beneath().opaque_frames();
+        page.g_cpu->set_value(s.v, QString::number(s.v) + QLatin1Char('%'), QStringLiteral("4 cores"));
+        page.g_cpu->animation()->pause();  // the frame stays on screen until compared
+        page.c_perf->push({{QStringLiteral("CPU"), s.v}, {QStringLiteral("Memory"), 37.5}});
+        page.g_cpu->animation()->setCurrentTime(s.at_ms);
+        if (s.same_pass) page.scroll->verticalScrollBar()->setValue(s.scroll);
+        const QImage own = on_screen(page);
+        if (s.scroll == 0) {
+            EXPECT_EQ(page_paints.n, before);  // nothing beneath repainted
+            EXPECT_GT(page.g_cpu->beneath().opaque_frames(), gauge_frames);
+        }
+        if (!s.same_pass) EXPECT_GT(page.c_perf->beneath().opaque_frames(), chart_frames);
+        page.repaint();
+        // A gradient painted in part may round one unit off its whole repaint.
+        EXPECT_LE(max_channel_diff(own, on_screen(page)), 1);
+    }
+    zuvo::platform::set_system_query(nullptr);
+}
