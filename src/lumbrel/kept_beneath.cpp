@@ -9,6 +9,16 @@
 
 namespace lumbrel {
 
+void draw_part(QPainter& p, const QImage& img, const QRect& r) {
+    const qreal dpr = img.devicePixelRatioF();
+    if (dpr != std::floor(dpr)) {
+        p.drawImage(QPointF(0, 0), img);  // no part in whole device pixels
+        return;
+    }
+    const QRect part = r & QRect(QPoint(0, 0), img.size() / dpr);
+    p.drawImage(QRectF(part), img, QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
+}
+
 std::vector<int> KeptBeneath::place() const {
     std::vector<int> out{int(std::lround(w_->devicePixelRatioF() * 1000))};
     const QWidget* top = w_->window();
@@ -41,8 +51,9 @@ void KeptBeneath::begin(QPainter& p, const QPaintEvent* e) {
         // Nothing was painted beneath this frame.
         if (!into_window || !fits()) stale_ = true;
         if (valid_) {
+            // Only the part this frame repaints.
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(QPointF(0, 0), under_);
+            draw_part(p, under_, e->rect());
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             if (!stale_) ++opaque_frames_;
         }

@@ -118,7 +118,7 @@ void RingGauge::paintEvent(QPaintEvent* e) {
         t.setPen(QPen(QColor(255, 255, 255, 22), r.stroke, Qt::SolidLine, Qt::RoundCap));
         t.drawArc(arc, 0, 5760);
     }
-    p.drawImage(QPointF(0, 0), track_);
+    draw_part(p, track_, dirty & outer.toAlignedRect().adjusted(-2, -2, 2, 2));
 
     const int sweep = sweep_for(shown_);
     if (std::abs(sweep) > 4) {

@@ -179,7 +179,9 @@ TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
             EXPECT_EQ(page_paints.n, before);  // nothing beneath repainted
             EXPECT_GT(page.g_cpu->beneath().opaque_frames(), gauge_frames);
         }
-        if (!s.same_pass) EXPECT_GT(page.c_perf->beneath().opaque_frames(), chart_frames);
+        if (!s.same_pass) {
+            EXPECT_GT(page.c_perf->beneath().opaque_frames(), chart_frames);
+        }
         page.repaint();
         // A gradient painted in part may round one unit off its whole repaint.
         EXPECT_LE(max_channel_diff(own, on_screen(page)), 1);

@@ -13,6 +13,9 @@ class QWidget;
 
 namespace lumbrel {
 
+// The part `r` (logical pixels) of an image that covers the widget from (0, 0), in its place.
+void draw_part(QPainter& p, const QImage& img, const QRect& r);
+
 class KeptBeneath {
 public:
     explicit KeptBeneath(QWidget* widget) : w_(widget) {}
