@@ -155,9 +155,13 @@ TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
     on_screen(page);
 
     PaintCount page_paints(&page);
-    const struct { double v; int at_ms; int scroll; bool same_pass; } steps[] = {
-        {61, 100, 0, false}, {61, 300, 0, false}, {61, 450, 0, false}, {12.5, 200, 0, false},
-        {40, 450, 90, false}, {77, 150, 90, false}, {20, 260, 30, true}, {20, 450, 30, false},
+    // Readings with new texts repaint the whole gauge, the others only its ring.
+    const struct { double v; const char* text; int at_ms; int scroll; bool same_pass; } steps[] = {
+        {61, "61%", 100, 0, false},    {61, "61%", 300, 0, false},   {61, "61%", 450, 0, false},
+        {30, "61%", 150, 0, false},    {30, "61%", 450, 0, false},   {12.5, "12%", 200, 0, false},
+        {97, "12%", 120, 0, false},    {97, "12%", 450, 0, false},   {0.05, "0%", 450, 0, false},
+        {40, "40%", 450, 90, false},   {77, "40%", 150, 90, false},  {20, "20%", 260, 30, true},
+        {20, "20%", 450, 30, false},
     };
     int k = 0;
     for (const auto& s : steps) {
@@ -169,7 +173,7 @@ TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
         const int before = page_paints.n;
         const int gauge_frames = page.g_cpu->beneath().opaque_frames();
         const int chart_frames = page.c_perf->beneath().opaque_frames();
-        page.g_cpu->set_value(s.v, QString::number(s.v) + QLatin1Char('%'), QStringLiteral("4 cores"));
+        page.g_cpu->set_value(s.v, QString::fromUtf8(s.text), QStringLiteral("4 cores"));
         page.g_cpu->animation()->pause();  // the frame stays on screen until compared
         page.c_perf->push({{QStringLiteral("CPU"), s.v}, {QStringLiteral("Memory"), 37.5}});
         page.g_cpu->animation()->setCurrentTime(s.at_ms);
