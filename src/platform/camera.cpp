@@ -3,9 +3,22 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <spawn.h>
+#include <sys/auxv.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace zuvo::platform {
 
@@ -87,6 +100,103 @@ QString own_folder() {
 }
 
 std::atomic<CameraSystem*> installed{nullptr};
+std::atomic<CameraSystem*> loaded{nullptr};  // the system cameras, once made
+
+QString backend_file() { return own_folder() + QStringLiteral("/libzuvo_camera_opencv"); }
+
+// The dynamic loader this process runs under (its PT_INTERP), empty when there is none.
+std::string loader_path() {
+    struct Find {
+        ElfW(Addr) base;
+        std::string path;
+    } find{ElfW(Addr)(getauxval(AT_BASE)), {}};
+    if (!find.base) return {};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* f = static_cast<Find*>(data);
+            if (info->dlpi_addr != f->base || !info->dlpi_name || !*info->dlpi_name) return 0;
+            f->path = info->dlpi_name;
+            return 1;
+        },
+        &find);
+    return find.path;
+}
+
+// The child that answers whether the backend loads: `ld.so --list <backend>` maps the library
+// and everything it needs, resolves nothing and runs no code of theirs; it exits 0 when all of
+// them were found, and says on its error output when a symbol version they need is missing.
+struct Check {
+    std::mutex mutex;
+    pid_t pid = 0;
+    int errors = -1;  // read end of the child's error output
+};
+
+Check& check() {
+    static Check c;
+    return c;
+}
+
+void spawn_check(Check& c) {
+    c.pid = 0;
+    const std::string loader = loader_path();
+    if (loader.empty()) return;
+    const std::string library = (backend_file() + QStringLiteral(".so")).toStdString();
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        close(err[0]);
+        close(err[1]);
+        return;
+    }
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    std::string list = "--list";
+    char* argv[] = {const_cast<char*>(loader.c_str()), list.data(), const_cast<char*>(library.c_str()), nullptr};
+    pid_t pid = 0;
+    const bool ok = posix_spawn(&pid, loader.c_str(), &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(err[1]);
+    if (!ok) {
+        close(err[0]);
+        return;
+    }
+    c.pid = pid;
+    c.errors = err[0];
+}
+
+// The child's answer: 1 loads, 0 does not, -1 no answer (not run, killed, out of time).
+int check_answer(Check& c) {
+    using namespace std::chrono;
+    const auto give_up = steady_clock::now() + seconds(10);
+    int status = 0;
+    bool ended = false;
+    std::string said;
+    while (!ended) {
+        const pid_t r = waitpid(c.pid, &status, WNOHANG);
+        ended = r == c.pid || (r < 0 && errno != EINTR);
+        if (r < 0 && ended) status = -1;  // reaped elsewhere: no answer
+        if (!ended && steady_clock::now() > give_up) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, &status, 0);
+            status = -1;
+            ended = true;
+        }
+        if (!ended) std::this_thread::sleep_for(milliseconds(1));
+    }
+    // What the loader printed is small and is all in the pipe once the child has ended.
+    fcntl(c.errors, F_SETFL, O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t n; (n = read(c.errors, buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+    close(c.errors);
+    c.errors = -1;
+    c.pid = 0;
+    if (status == -1 || !WIFEXITED(status)) return -1;
+    // "version `X' not found" leaves the exit status 0; a load here would fail on it.
+    return WEXITSTATUS(status) == 0 && said.find("not found") == std::string::npos ? 1 : 0;
+}
 
 }  // namespace
 
@@ -97,7 +207,7 @@ std::unique_ptr<CameraSystem> make_opencv_cameras() {
     // Kept loaded for the life of the process: devices and systems made by it live on.
     static QLibrary* lib = nullptr;
     if (!lib) {
-        lib = new QLibrary(own_folder() + QStringLiteral("/libzuvo_camera_opencv"));
+        lib = new QLibrary(backend_file());
         lib->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     }
     if (!lib->isLoaded() && !lib->load())
@@ -109,8 +219,34 @@ std::unique_ptr<CameraSystem> make_opencv_cameras() {
 
 CameraSystem& cameras() {
     if (CameraSystem* c = installed.load()) return *c;
-    static std::unique_ptr<CameraSystem> system = make_opencv_cameras();
+    static std::unique_ptr<CameraSystem> system = [] {
+        auto made = make_opencv_cameras();
+        loaded.store(made.get());
+        return made;
+    }();
     return *system;
+}
+
+void start_camera_check() {
+    if (installed.load() || loaded.load()) return;
+    Check& c = check();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.pid <= 0) spawn_check(c);
+}
+
+bool cameras_available() {
+    int answer = -1;
+    {
+        // A check started before a test installed its cameras is still reaped.
+        Check& c = check();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.pid <= 0 && !installed.load() && !loaded.load()) spawn_check(c);
+        if (c.pid > 0) answer = check_answer(c);
+    }
+    if (CameraSystem* c = installed.load()) return c->available();
+    if (CameraSystem* c = loaded.load()) return c->available();
+    if (answer >= 0) return answer == 1;
+    return cameras().available();
 }
 
 void set_cameras(CameraSystem* system) { installed.store(system); }

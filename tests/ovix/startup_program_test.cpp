@@ -193,7 +193,12 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     const QStringList lines = out.split('\n');
     ASSERT_TRUE(built && !exited_early) << "the window was not built; console:\n" << out.toStdString();
     EXPECT_TRUE(warmed) << "no app index from the launcher's warm-up";
-    if (!mapped.isEmpty()) EXPECT_FALSE(mapped.contains("libQt5WebEngineCore")) << "the web engine is loaded at start";
+    if (!mapped.isEmpty()) {
+        EXPECT_FALSE(mapped.contains("libQt5WebEngineCore")) << "the web engine is loaded at start";
+        // The camera flag of the feature tools is found by a child process: the session's
+        // start leaves OpenCV's video stack out of this one.
+        EXPECT_FALSE(mapped.contains("libopencv_videoio")) << "the camera library is loaded at start";
+    }
 
     // A tool owner's plugin in the folder puts its own declarations into the session's setup.
     const QByteArray setup = live.connections().front().setup;
@@ -225,6 +230,8 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     // The feature tools start with the window's worker: their root line and folders.
     if (present.count("trevix")) {
         EXPECT_TRUE(lines.contains("[KESMARFeatures v2] Root:" + features.path())) << out.toStdString();
+        // This build has OpenCV's video capture (the camera backend beside the program).
+        EXPECT_TRUE(out.contains("[KESMARFeatures v2] OpenCV:True ")) << out.toStdString();
         EXPECT_TRUE(QFileInfo(features.path() + "/KESMAR_memory").isDir());
     }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";

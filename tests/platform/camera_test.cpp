@@ -2,7 +2,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <sys/wait.h>
 
 #include "zuvo/camera.h"
 #include "zuvo/clock.h"
@@ -92,6 +94,57 @@ TEST_F(CameraOpenCvTest, OpensFilesAndAnswersHonestlyWithoutACamera) {
 
     EXPECT_EQ(zuvo::test::read_video(avi).size(), 8u);
     EXPECT_FALSE(cams->open_file(home().file(QStringLiteral("missing.avi")))->is_opened());
+}
+
+namespace {
+
+bool mapped(const char* library) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+bool no_child_left() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+}  // namespace
+
+// Whether the cameras can be used is answered by a child process: the loaded backend's own
+// answer, with none of OpenCV's video stack mapped here for it, and no child left behind.
+TEST(CameraCheck, AnswersAsTheLoadedBackendWithoutMappingIt) {
+    if (mapped("libzuvo_camera_opencv")) GTEST_SKIP() << "the backend was loaded by an earlier test";
+    FakeCamera fake;
+    fake.set_available(false);
+    start_camera_check();
+    set_cameras(&fake);  // installed meanwhile: its answer, and the started check is reaped
+    EXPECT_FALSE(cameras_available());
+    EXPECT_TRUE(no_child_left());
+    set_cameras(nullptr);
+
+    start_camera_check();
+    const bool early = cameras_available();
+    const bool asked = cameras_available();  // not started beforehand: started and taken at once
+    EXPECT_TRUE(no_child_left());
+    EXPECT_FALSE(mapped("libzuvo_camera_opencv"));  // (this test program links OpenCV's video library itself)
+    EXPECT_TRUE(early) << "this build has the OpenCV backend beside the platform library";
+    EXPECT_EQ(asked, early);
+    EXPECT_EQ(cameras().available(), early);  // loads it here
+    start_camera_check();                     // nothing to check once it is loaded
+    EXPECT_TRUE(no_child_left());
+    EXPECT_EQ(cameras_available(), early);
+}
+
+// A library the backend needs, found but without the symbol versions it asks for (here Qt's
+// core library, first on the child's library path): the check says no, as a load here would.
+TEST(CameraCheck, ALibraryWithoutTheNeededVersionsIsNotUsable) {
+    if (mapped("libzuvo_camera_opencv")) GTEST_SKIP() << "the backend was loaded by an earlier test";
+    const QByteArray kept = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", ZUVO_FAKE_QT_DIR);  // read by the child's loader only
+    const bool answer = cameras_available();
+    if (kept.isNull()) qunsetenv("LD_LIBRARY_PATH");
+    else qputenv("LD_LIBRARY_PATH", kept);
+    EXPECT_FALSE(answer);
+    EXPECT_FALSE(mapped("libzuvo_camera_opencv"));
+    EXPECT_TRUE(no_child_left());
+    EXPECT_TRUE(cameras_available()) << "with the real library path again";
 }
 
 TEST(CameraFake, ScriptedOpensReadsStallsAndDelays) {

@@ -56,10 +56,17 @@ Entered enter_plain(QApplication& app, const PlainEntry& entry) {
     try {
         const StartStep step(QStringLiteral("splash"));
         if (!entry.make_splash) throw std::runtime_error("no splash module");
-        e.splash = entry.make_splash();
+        {
+            const StartStep made(QStringLiteral("splash made"));
+            e.splash = entry.make_splash();
+        }
         if (!e.splash) throw std::runtime_error("no splash window");
-        e.splash->show();
+        {
+            const StartStep shown(QStringLiteral("splash shown"));
+            e.splash->show();
+        }
         if (entry.splash_progress >= 0) e.splash->set_progress(entry.splash_progress);
+        const StartStep events(QStringLiteral("splash events"));
         app.processEvents();
     } catch (const std::exception& ex) {
         say(QStringLiteral("splash: ") + zuvo::scrub_secrets(QString::fromUtf8(ex.what())));

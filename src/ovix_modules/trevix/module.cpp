@@ -66,7 +66,7 @@ bool opencv_ok() {
     std::lock_guard<std::mutex> l(probe_lock);
     if (probe_due) {
         probe_due = false;
-        flags().OPENCV_OK = zuvo::platform::cameras().available();
+        flags().OPENCV_OK = zuvo::platform::cameras_available();
     }
     return flags().OPENCV_OK;
 }
@@ -97,11 +97,13 @@ void set_module_file(const QString& path) {
 void init_module(const QString& root) {
     Flags& f = flags();
     {
-        // Loading the camera library takes a while and maps much: it happens when the flag is
-        // first asked for (the session's start, a webcam photo), not while the program loads.
+        // Loading the camera library takes a while and maps much: a child process finds out
+        // whether it loads, started now and asked when the flag is first wanted (the session's
+        // start, a webcam photo).
         std::lock_guard<std::mutex> l(probe_lock);
         probe_due = true;
     }
+    zuvo::platform::start_camera_check();
     f.INPUT_OK = zuvo::platform::synthetic_input().available();
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     f.CLIP_OK = gui != nullptr;

@@ -68,6 +68,15 @@ std::unique_ptr<CameraSystem> make_opencv_cameras();
 
 // The process-wide cameras: OpenCV unless a test installed another.
 CameraSystem& cameras();
+
+// Whether cameras().available() would be true, answered without loading the capture library
+// into this process when it is not loaded yet: a short-lived child (the dynamic loader listing
+// the backend's libraries) tells whether the backend and every library it needs can be
+// loaded. start_camera_check() starts that child early; cameras_available() takes its answer
+// (starting it when nobody did), or asks the installed or already loaded cameras, or loads
+// them here when no child can run.
+void start_camera_check();
+bool cameras_available();
 void set_cameras(CameraSystem* system);  // nullptr restores the system one
 
 }  // namespace zuvo::platform

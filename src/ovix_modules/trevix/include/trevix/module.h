@@ -31,8 +31,9 @@ struct Flags {
     bool COM_OK = false;             // Windows COM automation of Word
 };
 Flags& flags();
-// OPENCV_OK once the camera library has been probed: the first call after the module's load
-// probes it (loading OpenCV's video stack takes a while, so the load itself does not).
+// OPENCV_OK once the camera library has been probed: the module's load starts a check in a
+// child process and the first call after it takes the answer (the video stack is not loaded
+// into this process for it).
 bool opencv_ok();
 
 // Program root rule: the folder of `module_file`, or the folder above when that folder is
