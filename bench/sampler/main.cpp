@@ -167,7 +167,7 @@ void bench_sampler(double seconds) {
     if (!at_rate.empty())
         std::printf("  at one sample per second: %.3f %% of one core\n", mean / double(at_rate.size()) / 10.0);
     // Back to back (1 ms pause): warm caches, the floor of one sample.
-    const std::vector<double> warm = per_sample_ms(lumbrel::SamplerTiming{1, 1}, 60, &wall);
+    const std::vector<double> warm = per_sample_ms(lumbrel::SamplerTiming{1}, 60, &wall);
     print_samples("back to back, warm caches", warm, wall);
 
     // The steps one by one, on this thread.
@@ -217,9 +217,21 @@ void bench_page(double seconds) {
     page.show();
     spin(3.0);  // first samples, first facts, first layout
     const double s0 = thread_cpu("zuvo-sysmon");
+    int paints0 = 0, kept0 = 0;
+    for (lumbrel::RingGauge* g : page.gauges) {
+        paints0 += g->paints();
+        kept0 += g->beneath().opaque_frames();
+    }
+    const int chart0 = page.c_perf->beneath().opaque_frames() + page.c_net->beneath().opaque_frames();
     const Use shown = use_over(seconds);
     const double s1 = thread_cpu("zuvo-sysmon");
     const double sampling = (s0 >= 0 && s1 >= 0) ? (s1 - s0) / shown.wall * 100.0 : -1;
+    int paints = -paints0, kept = -kept0;
+    for (lumbrel::RingGauge* g : page.gauges) {
+        paints += g->paints();
+        kept += g->beneath().opaque_frames();
+    }
+    const int chart = page.c_perf->beneath().opaque_frames() + page.c_net->beneath().opaque_frames() - chart0;
     page.hide();
 
     print_use("page hidden", hidden);
@@ -228,6 +240,8 @@ void bench_page(double seconds) {
         std::printf("  sampling thread                 : %.2f %%\n", sampling);
         std::printf("  GUI and the rest of the program : %.2f %%\n", shown.share.self - sampling);
     }
+    std::printf("  gauge frames %.1f/s, %.1f/s of them over the kept picture; chart frames over it %.1f/s\n",
+                paints / shown.wall, kept / shown.wall, chart / shown.wall);
     std::printf("target (under 2 %%, program and X server): %s\n", shown.total() < 2.0 ? "met" : "NOT met");
 }
 

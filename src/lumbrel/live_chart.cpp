@@ -14,7 +14,8 @@ namespace lumbrel {
 
 LiveChart::LiveChart(const QString& title, const std::vector<std::pair<QString, QString>>& series,
                      const QString& unit, std::optional<double> fixed_max, int n)
-    : title_(title), unit_(unit), fmax_(fixed_max), n_(std::max(2, n)) {
+    : title_(title), unit_(unit), fmax_(fixed_max), n_(std::max(2, n)),
+      title_font_(pfont(13)), legend_font_(pfont(12, QFont::Normal)), axis_font_(pfont(10, QFont::Normal)) {
     for (const auto& [name, colour] : series) {
         series_.emplace_back(name, QColor(colour));
         data_[name] = std::deque<std::optional<double>>(size_t(n_));
@@ -31,7 +32,12 @@ void LiveChart::push(const std::map<QString, double>& values) {
         it->second.push_back(v);
         it->second.pop_front();
     }
-    update();
+    beneath_.update();
+}
+
+void LiveChart::hideEvent(QHideEvent* e) {
+    beneath_.drop();
+    QWidget::hideEvent(e);
 }
 
 QString LiveChart::fmt(double v) const {
@@ -71,21 +77,22 @@ QStringList LiveChart::axis_labels() const {
     return out;
 }
 
-void LiveChart::paintEvent(QPaintEvent*) {
+void LiveChart::paintEvent(QPaintEvent* e) {
     const int w = width();
     const int h = height();
     QPainter p(this);
+    beneath_.begin(p, e);
     p.setRenderHint(QPainter::Antialiasing);
     const double L = unit_ == QLatin1String("%") ? 46 : 76;
     const double cw = std::max(10.0, w - L - 14);
     const double ch = std::max(10.0, h - 62.0 - 14);
 
     p.setPen(QColor(QStringLiteral("#EDEBF0")));
-    p.setFont(pfont(13));
+    p.setFont(title_font_);
     p.drawText(QRectF(14, 8, w - 28, 24), Qt::AlignLeft | Qt::AlignVCenter, title_);
 
     const QStringList legend = legend_texts();
-    const QFont lf = pfont(12, QFont::Normal);
+    const QFont& lf = legend_font_;
     const QFontMetrics fm(lf);
     double x = 14;
     for (size_t i = 0; i < series_.size(); ++i) {
@@ -102,7 +109,7 @@ void LiveChart::paintEvent(QPaintEvent*) {
 
     const double t = top();
     const QStringList labels = axis_labels();
-    p.setFont(pfont(10, QFont::Normal));
+    p.setFont(axis_font_);
     for (int i = 0; i < 5; ++i) {
         const double y = 62 + ch * i / 4;
         p.setPen(QPen(QColor(255, 255, 255, 18), 1));
@@ -145,6 +152,8 @@ void LiveChart::paintEvent(QPaintEvent*) {
         p.setBrush(colour);
         p.drawEllipse(pts.back(), 3.6, 3.6);
     }
+    p.end();
+    beneath_.end();
 }
 
 }  // namespace lumbrel

@@ -1,5 +1,6 @@
 #include "lumbrel/ring_gauge.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -56,8 +57,10 @@ void RingGauge::on_anim(const QVariant& v) {
     // The arc is painted from the whole-number sweep: a step that leaves it where it is
     // changes no pixel, unless a new reading's texts or colour are still to be shown.
     if (sweep_for(shown_) == before && !unpainted_) return;
+    // Only the arc moved: its square is all that changes.
+    if (unpainted_) beneath_.update();
+    else beneath_.update(ring_area(width(), height()));
     unpainted_ = false;
-    update();
 }
 
 RingGauge::Ring RingGauge::ring_for(int w, int h) {
@@ -68,30 +71,54 @@ RingGauge::Ring RingGauge::ring_for(int w, int h) {
 
 int RingGauge::sweep_for(double shown) { return int(-5760.0 * (shown / 100.0)); }
 
-void RingGauge::paintEvent(QPaintEvent*) {
+QRect RingGauge::ring_area(int w, int h) {
+    const Ring r = ring_for(w, h);
+    // The glow reaches 3.5 px beyond the ring's square; one more for antialiasing.
+    const QRectF outer(w / 2.0 - r.side / 2.0, 42, r.side, r.side);
+    return outer.adjusted(-5, -5, 5, 5).toAlignedRect();
+}
+
+void RingGauge::hideEvent(QHideEvent* e) {
+    beneath_.drop();
+    QWidget::hideEvent(e);
+}
+
+void RingGauge::paintEvent(QPaintEvent* e) {
     unpainted_ = false;
     ++paints_;
     const int w = width();
     const int h = height();
+    const QRect dirty = e->rect();
     QPainter p(this);
+    beneath_.begin(p, e);
     p.setRenderHint(QPainter::Antialiasing);
-    try {
-        p.drawPixmap(14, 12, skelda::svg_pixmap(icon_, skelda::T.red, 18, 1.7));
-    } catch (const std::out_of_range&) {
-        // unknown icon: none drawn
+    if (dirty.intersects(QRect(0, 0, w, 34))) {
+        try {
+            p.drawPixmap(14, 12, skelda::svg_pixmap(icon_, skelda::T.red, 18, 1.7));
+        } catch (const std::out_of_range&) {
+            // unknown icon: none drawn
+        }
+        p.setPen(QColor(QStringLiteral("#EDEBF0")));
+        p.setFont(title_font_);
+        p.drawText(QRectF(38, 8, w - 50, 26), Qt::AlignVCenter | Qt::AlignLeft, title_);
     }
-    p.setPen(QColor(QStringLiteral("#EDEBF0")));
-    p.setFont(pfont(13));
-    p.drawText(QRectF(38, 8, w - 50, 26), Qt::AlignVCenter | Qt::AlignLeft, title_);
 
     const Ring r = ring_for(w, h);
     const double cx = w / 2.0;
     const QRectF outer(cx - r.side / 2.0, 42, r.side, r.side);
     const QRectF arc = outer.adjusted(r.stroke / 2, r.stroke / 2, -r.stroke / 2, -r.stroke / 2);
 
-    QPen track(QColor(255, 255, 255, 22), r.stroke, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(track);
-    p.drawArc(arc, 0, 5760);
+    const qreal dpr = devicePixelRatioF();
+    if (track_.size() != size() * dpr || track_.devicePixelRatioF() != dpr) {
+        track_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        track_.setDevicePixelRatio(dpr);
+        track_.fill(Qt::transparent);
+        QPainter t(&track_);
+        t.setRenderHint(QPainter::Antialiasing);
+        t.setPen(QPen(QColor(255, 255, 255, 22), r.stroke, Qt::SolidLine, Qt::RoundCap));
+        t.drawArc(arc, 0, 5760);
+    }
+    draw_part(p, track_, dirty & outer.toAlignedRect().adjusted(-2, -2, 2, 2));
 
     const int sweep = sweep_for(shown_);
     if (std::abs(sweep) > 4) {
@@ -104,12 +131,18 @@ void RingGauge::paintEvent(QPaintEvent*) {
     }
 
     p.setPen(QColor(QStringLiteral("#FFFFFF")));
-    p.setFont(pfont(r.centre_px, QFont::Bold));
+    if (centre_font_.pixelSize() != r.centre_px) centre_font_ = pfont(r.centre_px, QFont::Bold);
+    p.setFont(centre_font_);
     p.drawText(arc, Qt::AlignCenter, main_);
 
-    p.setPen(QColor(skelda::T.muted));
-    p.setFont(pfont(12, QFont::Normal));
-    p.drawText(QRectF(8, 42 + r.side + 8, w - 16, 22), Qt::AlignHCenter | Qt::AlignTop, sub_);
+    const QRectF below(8, 42 + r.side + 8, w - 16, 22);
+    if (dirty.intersects(below.toAlignedRect())) {
+        p.setPen(QColor(skelda::T.muted));
+        p.setFont(sub_font_);
+        p.drawText(below, Qt::AlignHCenter | Qt::AlignTop, sub_);
+    }
+    p.end();
+    beneath_.end();
 }
 
 }  // namespace lumbrel

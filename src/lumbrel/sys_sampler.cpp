@@ -27,6 +27,7 @@ SysSampler::~SysSampler() {
     // No sample may reach a destroyed sampler: end every thread before the object goes.
     run_.store(false);
     ++generation_;
+    wake();
     for (auto& w : workers_)
         if (w.thread.joinable()) w.thread.join();
 }
@@ -45,6 +46,7 @@ void SysSampler::start() {
     workers_ = std::move(keep);
     run_.store(true);
     const unsigned gen = ++generation_;
+    wake();  // a superseded thread ends now, not after its pause
     Worker w;
     w.done = std::make_shared<std::atomic<bool>>(false);
     auto done = w.done;
@@ -56,7 +58,15 @@ void SysSampler::start() {
     workers_.push_back(std::move(w));
 }
 
-void SysSampler::stop() { run_.store(false); }
+void SysSampler::stop() {
+    run_.store(false);
+    wake();
+}
+
+void SysSampler::wake() {
+    { std::lock_guard<std::mutex> lock(wake_mutex_); }
+    wake_.notify_all();
+}
 
 void SysSampler::loop(unsigned generation) {
     auto& q = zuvo::platform::system_query();
@@ -95,11 +105,10 @@ void SysSampler::loop(unsigned generation) {
         }
         if (!live(generation)) break;
         emit data(s);
-        const auto& t = sampler_timing();
-        for (int i = 0; i < t.slices; ++i) {
-            if (!live(generation)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(t.slice_ms));
-        }
+        // One sleep per tick; stop() and start() wake it.
+        std::unique_lock<std::mutex> lock(wake_mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(sampler_timing().pause_ms),
+                       [&] { return !live(generation); });
     }
 }
 

@@ -14,8 +14,11 @@
 #include <set>
 #include <climits>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -25,17 +28,33 @@ namespace zuvo::platform {
 
 namespace {
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-    return f.readAll();
+// The whole file, read with plain system calls: the sampler reads hundreds of small /proc files
+// a second. No value when it cannot be opened.
+std::optional<QByteArray> read_file(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    QByteArray out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, int(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    ::close(fd);
+    return out;
 }
 
+QByteArray read_all(const QString& path) { return read_file(path).value_or(QByteArray()); }
+
 QByteArray read_or_throw(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw SystemQueryError("cannot read " + path.toStdString());
-    return f.readAll();
+    std::optional<QByteArray> data = read_file(path);
+    if (!data) throw SystemQueryError("cannot read " + path.toStdString());
+    return *data;
 }
 
 QString read_trimmed(const QString& path) {
@@ -247,14 +266,28 @@ std::optional<BatteryStatus> LinuxSystemQuery::battery() {
 double LinuxSystemQuery::boot_time() { return read_btime(proc_); }
 
 std::vector<qint64> LinuxSystemQuery::pids() {
-    const QDir dir(proc_);
-    if (!dir.exists()) throw SystemQueryError("no process folder");
+    const QByteArray root = QFile::encodeName(proc_);
+    DIR* dir = ::opendir(root.constData());
+    if (!dir) throw SystemQueryError("no process folder");
     std::vector<qint64> out;
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = name.toLongLong(&ok);
-        if (ok && pid > 0) out.push_back(pid);
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (*n < '1' || *n > '9') continue;
+        qint64 pid = 0;
+        bool digits = true;
+        for (const char* c = n; *c && digits; ++c) {
+            digits = *c >= '0' && *c <= '9';
+            pid = pid * 10 + (*c - '0');
+        }
+        if (!digits) continue;
+        if (e->d_type != DT_DIR) {
+            struct stat st {};
+            if (e->d_type != DT_UNKNOWN || ::stat((root + '/' + n).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+        }
+        out.push_back(pid);
     }
+    ::closedir(dir);
     std::sort(out.begin(), out.end());
     return out;
 }

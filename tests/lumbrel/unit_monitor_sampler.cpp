@@ -1,13 +1,17 @@
 // The monitor's sampler against a scripted machine.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QThread>
 #include <vector>
 
 #include "lumbrel/sys_sampler.h"
 #include "zuvo/clock.h"
 #include "zuvo/system_query.h"
 #include "zuvo_test/temp_home.h"
+#include "zuvo_test/thread_wakes.h"
 #include "zuvo_test/wait.h"
 
 namespace {
@@ -45,7 +49,7 @@ protected:
         zuvo::platform::set_system_query(&fake);
         zuvo::set_clock(&clock);
         saved = lumbrel::sampler_timing();
-        lumbrel::sampler_timing() = {1, 2};
+        lumbrel::sampler_timing() = {2};
     }
     void TearDown() override {
         sampler.reset();
@@ -168,7 +172,7 @@ TEST_F(SamplerTest, RestartBeginsWithAFullSampleAndKeepsTheFacts) {
 }
 
 TEST_F(SamplerTest, StopEndsDeliveryAndDestructionIsSafe) {
-    lumbrel::sampler_timing() = {5, 20};
+    lumbrel::sampler_timing() = {100};
     make();
     sampler->start();
     ASSERT_TRUE(collect(1));
@@ -184,6 +188,26 @@ TEST_F(SamplerTest, StopEndsDeliveryAndDestructionIsSafe) {
     sampler->start();
     sampler.reset();  // destroyed while running: joins, nothing delivered afterwards
     QCoreApplication::processEvents();
+}
+
+// The pause is one sleep, not a poll; a stop ends it at once and the thread with it.
+TEST_F(SamplerTest, ThePauseSleepsUntilItsEndOrAStop) {
+    lumbrel::sampler_timing() = {10000};
+    make();
+    sampler->start();
+    ASSERT_TRUE(collect(1));
+    QThread::msleep(50);  // delivered, now in its pause
+    const long before = zuvo::test::thread_switches("zuvo-sysmon");
+    ASSERT_GE(before, 0);
+    QThread::msleep(600);
+    EXPECT_LE(zuvo::test::thread_switches("zuvo-sysmon") - before, 1);
+    QElapsedTimer t;
+    t.start();
+    sampler->stop();
+    EXPECT_TRUE(wait_until([] { return zuvo::test::thread_switches("zuvo-sysmon") < 0; }));
+    EXPECT_LT(t.elapsed(), 2000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(samples.size(), 1u);
 }
 
 }  // namespace

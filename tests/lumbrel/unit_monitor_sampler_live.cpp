@@ -74,7 +74,7 @@ protected:
         HomeTest::SetUp();
         zuvo::platform::set_system_query(nullptr);
         saved = lumbrel::sampler_timing();
-        lumbrel::sampler_timing() = {5, 10};
+        lumbrel::sampler_timing() = {50};
     }
     void TearDown() override {
         sampler.reset();

@@ -1,6 +1,7 @@
 #pragma once
 // The monitor's rolling line chart: the last n values of each series as smooth curves.
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <deque>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "lumbrel/kept_beneath.h"
 
 namespace lumbrel {
 
@@ -30,9 +33,11 @@ public:
     // The texts painted: legend entries and the five axis labels, top first.
     QStringList legend_texts() const;
     QStringList axis_labels() const;
+    const KeptBeneath& beneath() const { return beneath_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     QString title_;
@@ -41,6 +46,8 @@ private:
     int n_;
     std::vector<std::pair<QString, QColor>> series_;
     std::map<QString, std::deque<std::optional<double>>> data_;
+    KeptBeneath beneath_{this};
+    QFont title_font_, legend_font_, axis_font_;
 };
 
 }  // namespace lumbrel

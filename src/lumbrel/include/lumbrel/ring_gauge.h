@@ -3,8 +3,11 @@
 // widgets share.
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include "lumbrel/kept_beneath.h"
 
 class QVariantAnimation;
 
@@ -31,6 +34,7 @@ public:
     QColor color() const { return color_; }
     QVariantAnimation* animation() const { return anim_; }
     int paints() const { return paints_; }  // paint events so far (diagnostics)
+    const KeptBeneath& beneath() const { return beneath_; }
 
     // Geometry of the ring for a widget of this size.
     struct Ring {
@@ -41,9 +45,12 @@ public:
     static Ring ring_for(int w, int h);
     // The arc's span for a shown value (1/16 degree, negative: clockwise).
     static int sweep_for(double shown);
+    // What a frame that moves only the arc repaints: the ring and its glow.
+    static QRect ring_area(int w, int h);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void on_anim(const QVariant& v);
@@ -58,6 +65,12 @@ private:
     QVariantAnimation* anim_ = nullptr;
     bool unpainted_ = false;  // texts or colour changed since the last paint
     int paints_ = 0;
+    KeptBeneath beneath_{this};
+    // The track, painted once per size and pixel ratio; fonts made once.
+    QImage track_;
+    QFont title_font_ = pfont(13);
+    QFont sub_font_ = pfont(12, QFont::Normal);
+    QFont centre_font_;
 };
 
 }  // namespace lumbrel

@@ -4,7 +4,9 @@
 #include <QMetaType>
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -42,8 +44,7 @@ struct Sample {
 };
 
 struct SamplerTiming {
-    int slice_ms = 100;  // a stop is noticed within one slice
-    int slices = 10;     // pause after each delivery
+    int pause_ms = 1000;  // after each delivery; a stop or a new start ends it at once
 };
 SamplerTiming& sampler_timing();
 
@@ -63,9 +64,12 @@ signals:
 private:
     void loop(unsigned generation);
     bool live(unsigned generation) const { return run_.load() && generation_.load() == generation; }
+    void wake();
 
     std::atomic<bool> run_{false};
     std::atomic<unsigned> generation_{0};
+    std::mutex wake_mutex_;  // only for the pause's wait
+    std::condition_variable wake_;
     pellhand::NetSampler net_;
     pellhand::ProcSampler procs_;
     std::optional<pellhand::Facts> info_;

@@ -1,0 +1,90 @@
+#include "lumbrel/kept_beneath.h"
+
+#include <QBackingStore>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+#include <cmath>
+
+namespace lumbrel {
+
+void draw_part(QPainter& p, const QImage& img, const QRect& r) {
+    const qreal dpr = img.devicePixelRatioF();
+    if (dpr != std::floor(dpr)) {
+        p.drawImage(QPointF(0, 0), img);  // no part in whole device pixels
+        return;
+    }
+    const QRect part = r & QRect(QPoint(0, 0), img.size() / dpr);
+    p.drawImage(QRectF(part), img, QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
+}
+
+std::vector<int> KeptBeneath::place() const {
+    std::vector<int> out{int(std::lround(w_->devicePixelRatioF() * 1000))};
+    const QWidget* top = w_->window();
+    for (const QWidget* a = w_; a; a = a->isWindow() ? nullptr : a->parentWidget()) {
+        const QPoint at = a == top ? QPoint() : a->mapTo(top, QPoint());
+        out.insert(out.end(), {at.x(), at.y(), a->width(), a->height()});
+    }
+    return out;
+}
+
+void KeptBeneath::set_opaque(bool on) {
+    if (opaque_ == on) return;
+    opaque_ = on;
+    w_->setAttribute(Qt::WA_OpaquePaintEvent, on);
+}
+
+void KeptBeneath::update() { update(w_->rect()); }
+
+void KeptBeneath::update(const QRect& r) {
+    // Set before the request: the window decides then whether to paint beneath.
+    set_opaque(fits());
+    w_->update(r);
+}
+
+void KeptBeneath::begin(QPainter& p, const QPaintEvent* e) {
+    QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    QBackingStore* store = w_->backingStore();
+    const bool into_window = dev && store && dev == store->paintDevice() && dev->devType() == QInternal::Image;
+    if (opaque_) {
+        // Nothing was painted beneath this frame.
+        if (!into_window || !fits()) stale_ = true;
+        if (valid_) {
+            // Only the part this frame repaints.
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            draw_part(p, under_, e->rect());
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            if (!stale_) ++opaque_frames_;
+        }
+        return;
+    }
+    if (!into_window || !(QRegion(w_->rect()) - e->region()).isEmpty()) return;
+    // The window has painted all that lies beneath: keep it.
+    const auto* img = static_cast<const QImage*>(dev);
+    const QTransform& t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale) return;
+    const QRect src = t.mapRect(QRectF(w_->rect())).toAlignedRect();
+    if (!img->rect().contains(src)) return;
+    under_ = img->copy(src);
+    under_.setDevicePixelRatio(w_->devicePixelRatioF());
+    place_ = place();
+    valid_ = true;
+}
+
+void KeptBeneath::end() {
+    set_opaque(false);
+    if (stale_) {
+        stale_ = false;
+        valid_ = false;
+        w_->update();  // see-through, with what lies beneath now
+    }
+}
+
+void KeptBeneath::drop() {
+    set_opaque(false);
+    valid_ = false;
+    under_ = QImage();
+}
+
+}  // namespace lumbrel
