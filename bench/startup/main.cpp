@@ -7,7 +7,9 @@
 //   - ZUVO with no session: the same start with a live server that refuses every connection, so
 //     the window sits reconnecting (its idle figures only);
 //   - bare: a plain Qt widgets program with a main window of the same size (bench_startup_bare,
-//     which links nothing of the project).
+//     which links nothing of the project); for the idle figures also that window with its home
+//     page's animated areas repainted at their intervals by one picture copy each, the floor
+//     those intervals set.
 // Each run is a new process on one private Xvfb, with a temporary home of a returning user (the
 // first-run set-up already offered). One warm-up run of each is not counted; the figures are
 // min / median / max over the runs that follow.
@@ -129,19 +131,23 @@ int main(int argc, char** argv) {
     std::printf("  bare: plain Qt widgets program, QMainWindow 1440x880, links nothing of the project\n");
     std::printf("  bare + GL share: the same with Qt::AA_ShareOpenGLContexts, which the web engine needs set before\n"
                 "    the application object (the application then makes a shared OpenGL context at once)\n");
+    std::printf("  bare, home rates: the bare window with its home page's animated areas (hero, state orb,\n"
+                "    waveform) repainted at their intervals by one picture copy each: the floor of those rates\n");
     std::printf("  idle: %d s, starting 3 s after the first paint\n\n", idle_s);
     std::fflush(stdout);
 
     const QString bare = QStringLiteral(ZUVO_BENCH_BARE);
     run_child(bare, {}, env, 1, x.pid());
     run_child(self, {"--child"}, env, 1, x.pid());
-    std::map<QByteArray, Series> b, g, z, n;
+    std::map<QByteArray, Series> b, g, h, z, n;
     startup_bench::Breakdown breakdown;
     int lost = 0;
     for (int i = 0; i < runs; ++i) {
         const Figures fb = run_child(bare, {}, env, idle_s, x.pid());
         const Figures fg = run_child(bare, {"--share-gl"}, env, idle_s, x.pid());
         for (const auto& [k, v] : fg) g[k].add(v);
+        const Figures fh = run_child(bare, {"--home-rates"}, env, idle_s, x.pid());
+        for (const auto& [k, v] : fh) h[k].add(v);
         const Figures fz = run_child(self, {"--child"}, env, idle_s, x.pid(), &breakdown);
         const Figures fn = run_child(self, {"--child"}, no_session_env, idle_s, x.pid());
         for (const Figures* f : {&fb, &fz, &fn})
@@ -177,6 +183,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", r.label);
         std::printf("  bare Qt window : %s\n", qPrintable(b[bare_key].text(r.decimals)));
         std::printf("  bare + GL share: %s\n", qPrintable(g[bare_key].text(r.decimals)));
+        if (QByteArray(r.key).startsWith("idle_"))
+            std::printf("  bare, home rates: %s\n", qPrintable(h[r.key].text(r.decimals)));
         std::printf("  ZUVO           : %s\n", qPrintable(z[r.key].text(r.decimals)));
         const double bm = b[bare_key].median(), zm = z[r.key].median();
         if (bm > 0 && zm >= 0 && QByteArray(r.key) != "children") std::printf("  ratio of medians: %.2fx\n", zm / bm);

@@ -1,8 +1,12 @@
 #include "skelda/shown_timer.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include "zuvo/window_cover.h"
 
 namespace skelda {
 
@@ -16,17 +20,31 @@ ShownTimer::ShownTimer(QTimer* timer, QWidget* widget, std::function<void()> on_
 bool ShownTimer::seen(const QWidget* widget) {
     if (!widget || !widget->isVisible()) return false;
     const QWidget* w = widget->window();
-    return !(w->windowState() & Qt::WindowMinimized);
+    return !(w->windowState() & Qt::WindowMinimized) && !zuvo::platform::window_covered(w->windowHandle());
 }
 
 bool ShownTimer::running() const { return timer_->isActive(); }
 
 void ShownTimer::watch_window() {
     QWidget* w = widget_->window();
-    if (w == window_) return;
-    if (window_ && window_ != widget_) window_->removeEventFilter(this);
-    window_ = w;
-    if (window_ != widget_) window_->installEventFilter(this);
+    if (w != window_) {
+        if (window_ && window_ != widget_) window_->removeEventFilter(this);
+        window_ = w;
+        if (window_ != widget_) window_->installEventFilter(this);
+    }
+    // The native window exists once shown; its covered property tells when others hide it.
+    QWindow* handle = window_->windowHandle();
+    if (handle != handle_) {
+        if (handle_) handle_->removeEventFilter(this);
+        handle_ = handle;
+        if (handle) {
+            handle->installEventFilter(this);
+            connect(handle, &QObject::destroyed, this, [this, handle] {
+                if (handle_ == handle) handle_ = nullptr;
+            });
+            zuvo::platform::window_cover().watch(handle);
+        }
+    }
 }
 
 bool ShownTimer::eventFilter(QObject* watched, QEvent* event) {
@@ -34,10 +52,15 @@ bool ShownTimer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::WindowStateChange:
-        if (watched == widget_) watch_window();
+        watch_window();
         // Show and hide events reach a widget before its visibility flag settles.
         QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
         sync();
+        break;
+    case QEvent::DynamicPropertyChange:
+        if (watched == handle_ &&
+            static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == zuvo::platform::COVERED_PROPERTY)
+            sync();
         break;
     case QEvent::ParentChange:
         if (watched == widget_) {

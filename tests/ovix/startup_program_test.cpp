@@ -193,7 +193,9 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     const QStringList lines = out.split('\n');
     ASSERT_TRUE(built && !exited_early) << "the window was not built; console:\n" << out.toStdString();
     EXPECT_TRUE(warmed) << "no app index from the launcher's warm-up";
-    if (!mapped.isEmpty()) EXPECT_FALSE(mapped.contains("libQt5WebEngineCore")) << "the web engine is loaded at start";
+    if (!mapped.isEmpty()) {
+        EXPECT_FALSE(mapped.contains("libQt5WebEngineCore")) << "the web engine is loaded at start";
+    }
 
     // A tool owner's plugin in the folder puts its own declarations into the session's setup.
     const QByteArray setup = live.connections().front().setup;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "skelda/orb.h"
 #include "skelda/shown_timer.h"
 #include "skelda/status_bar.h"
+#include "zuvo/window_cover.h"
 
 using namespace skelda;
 
@@ -51,6 +53,42 @@ TEST(ShownTimer, RunsOnlyWhileTheWidgetIsSeenAndResumesOnShow) {
     pages.hide();
     QApplication::processEvents();
     EXPECT_FALSE(t->isActive());
+}
+
+TEST(ShownTimer, StopsWhileTheWindowIsWhollyCoveredAndGoesOnFromItsPhase) {
+    zuvo::platform::FakeWindowCover cover;
+    zuvo::platform::set_window_cover(&cover);
+    {
+        QWidget window;
+        auto* page = new QWidget(&window);
+        int ticks = 0, resumes = 0;
+        QTimer* t = shown_timer(page, 5, [&] { ++ticks; }, [&] { ++resumes; });
+        window.show();
+        ASSERT_EQ(cover.watched().size(), 1u);
+        EXPECT_EQ(cover.watched()[0], window.windowHandle());
+        EXPECT_TRUE(t->isActive());
+
+        cover.cover(window.windowHandle(), true);
+        EXPECT_FALSE(t->isActive());
+        EXPECT_FALSE(ShownTimer::seen(page));
+        const int at = ticks;
+        QTest::qWait(30);
+        EXPECT_EQ(ticks, at);  // nothing ticks while covered
+
+        cover.cover(window.windowHandle(), false);
+        EXPECT_TRUE(t->isActive());
+        EXPECT_EQ(resumes, 1);
+        QTest::qWait(30);
+        EXPECT_GT(ticks, at);
+
+        // Shown again after a hide, the window is watched once, not twice.
+        window.hide();
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(cover.watched().size(), 1u);
+        EXPECT_TRUE(t->isActive());
+    }
+    zuvo::platform::set_window_cover(nullptr);
 }
 
 TEST(ShownTimer, HomeAnimationsStopOnAHiddenPageAndGoOnFromTheirPhase) {

@@ -109,12 +109,6 @@ private:
 
 std::atomic<ScreenSource*> installed_source{nullptr};
 
-cv::Mat grey_mat(const QImage& image) {
-    const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
-    cv::Mat m(g.height(), g.width(), CV_8UC1, const_cast<uchar*>(g.constBits()), size_t(g.bytesPerLine()));
-    return m.clone();
-}
-
 cv::Mat rgb_mat(const QImage& image) {
     const QImage c = image.convertToFormat(QImage::Format_RGB888);
     cv::Mat m(c.height(), c.width(), CV_8UC3, const_cast<uchar*>(c.constBits()), size_t(c.bytesPerLine()));

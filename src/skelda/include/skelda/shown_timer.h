@@ -1,7 +1,7 @@
 #pragma once
 // A repeating timer that runs only while its widget can be seen: it stops when the widget
-// (or a parent page) is hidden or its window minimised, and starts again when shown, so an
-// animation picks up at the phase it stopped at.
+// (or a parent page) is hidden, its window minimised or wholly covered by other windows, and
+// starts again when seen, so an animation picks up at the phase it stopped at.
 #include <QObject>
 #include <functional>
 
@@ -17,7 +17,7 @@ public:
     // first start.
     ShownTimer(QTimer* timer, QWidget* widget, std::function<void()> on_resume = {});
 
-    // True while the widget is on screen and its window not minimised.
+    // True while the widget is on screen and its window neither minimised nor wholly covered.
     static bool seen(const QWidget* widget);
     bool running() const;
 
@@ -31,6 +31,7 @@ private:
     QTimer* timer_;
     QWidget* widget_;
     QWidget* window_ = nullptr;
+    QObject* handle_ = nullptr;  // the window's native window, for its covered property
     std::function<void()> on_resume_;
     bool paused_ = false;
 };
