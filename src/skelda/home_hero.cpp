@@ -178,13 +178,15 @@ bool HeroPanel::_layer_ready() {
     // The widgets below the orb in painting order. Labels that draw only their ink are kept;
     // the rest (buttons with their translucent, many-layered looks) paint themselves as usual,
     // over the kept picture, so none of them may lie below a kept label where it covers it.
-    std::vector<QWidget*> order;
-    std::function<void(QWidget*)> walk = [&](QWidget* w) {
+    // Hidden ones are watched too, so that showing one makes the picture stale.
+    std::vector<QWidget*> order, watched;
+    std::function<void(QWidget*, bool)> walk = [&](QWidget* w, bool shown) {
         for (QObject* o : w->children()) {
             auto* c = qobject_cast<QWidget*>(o);
-            if (!c || c->isWindow() || c->isHidden() || c == orb) continue;
-            order.push_back(c);
-            walk(c);
+            if (!c || c->isWindow() || c == orb) continue;
+            watched.push_back(c);
+            if (shown && !c->isHidden()) order.push_back(c);
+            walk(c, shown && !c->isHidden());
         }
     };
     bool past_orb = false;
@@ -197,7 +199,7 @@ bool HeroPanel::_layer_ready() {
             return false;  // above the orb: the picture lies beneath it
         }
     }
-    walk(this);
+    walk(this, true);
     std::vector<QWidget*> kept;
     std::vector<QRect> live_rects;
     QRect box;
@@ -218,7 +220,7 @@ bool HeroPanel::_layer_ready() {
         }
     }
     if (kept.empty()) return false;
-    for (QWidget* w : order) {
+    for (QWidget* w : watched) {
         w->installEventFilter(this);
         _layered.emplace_back(w);
     }
