@@ -352,9 +352,13 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
     const int alpha = glow_alpha(state, _energy, _t);
     const qreal dpr = devicePixelRatioF();
     const QSize px = (QSizeF(size()) * dpr).toSize();
-    if (_backdrop.size() != px || _backdrop.devicePixelRatio() != dpr || _backdrop_alpha != alpha) {
+    if (_backdrop.size() != px || _backdrop.devicePixelRatio() != dpr) {
         _backdrop = QImage(px, QImage::Format_RGB32);
         _backdrop.setDevicePixelRatio(dpr);
+        _backdrop_alpha = -1;
+    }
+    if (_backdrop_alpha != alpha) {
+        // Painted over whole in the same buffer: a new one each time costs fresh pages.
         QPainter b(&_backdrop);
         paint_backdrop(b, alpha);
         _backdrop_alpha = alpha;
