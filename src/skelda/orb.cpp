@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace skelda {
 
@@ -196,7 +197,14 @@ void Orb::paintEvent(QPaintEvent* e) {
             const QRect src = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
             if (img->rect().contains(src) && p.deviceTransform().isAffine() &&
                 p.deviceTransform().type() <= QTransform::TxScale) {
-                _under = img->copy(src);
+                if (_under.size() == src.size() && _under.format() == img->format()) {
+                    // Into the same buffer: a new one each time costs fresh pages.
+                    const int bytes = src.width() * img->depth() / 8, x0 = src.x() * img->depth() / 8;
+                    for (int y = 0; y < src.height(); ++y)
+                        std::memcpy(_under.scanLine(y), img->constScanLine(src.y() + y) + x0, size_t(bytes));
+                } else {
+                    _under = img->copy(src);
+                }
                 _under.setDevicePixelRatio(devicePixelRatioF());
                 _under_valid = _under.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
             }
