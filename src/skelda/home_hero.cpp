@@ -1,5 +1,8 @@
 #include "skelda/home_hero.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -12,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "skelda/icons.h"
 #include "skelda/mode_bar.h"
@@ -119,10 +123,158 @@ void HeroPanel::set_mode(const QString& m) { modes->set_mode(m); }
 void HeroPanel::_tick() {
     _t += 0.05;
     // The glow's alpha is all that moves; a tick that leaves it as last painted changes no pixel.
-    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) {
-        orb->beneath_changes();
+    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) _glow_update();
+}
+
+void HeroPanel::_glow_update() {
+    QWidget* top = window();
+    // Whatever waits to be painted goes first, as it would have: a child that changed paints
+    // itself there, which makes its kept picture stale.
+    QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+    // And what the making of the picture may have set off.
+    if (!_layer_ok && _layer_ready()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+    orb->beneath_changes();
+    if (!_layer_ok) {
         update();
+        return;
     }
+    // Painted now, so nothing else can join this pass. Should the window put it off, the pass
+    // comes later as an ordinary one.
+    _glow_pass = true;
+    repaint();
+    _glow_pass = false;
+    _layer_drawn = false;
+}
+
+namespace {
+
+// No background or border of its own beyond a transparent one.
+bool sheet_draws_nothing(const QWidget* w) {
+    QString css = w->styleSheet();
+    css.remove(QLatin1Char(' '));
+    css.remove(QStringLiteral("background:transparent;"));
+    return !css.contains(QLatin1String("background")) && !css.contains(QLatin1String("border"));
+}
+
+// A label that draws only its text or picture: its pixels are blends of ink over what lies
+// beneath, which a transparent picture keeps.
+bool paints_only_ink(const QWidget* w) {
+    const auto* l = qobject_cast<const QLabel*>(w);
+    return l && l->frameShape() == QFrame::NoFrame && !l->autoFillBackground() && sheet_draws_nothing(l);
+}
+
+// A plain container: it paints nothing.
+bool paints_nothing(const QWidget* w) {
+    return w->metaObject() == &QWidget::staticMetaObject && !w->autoFillBackground() && sheet_draws_nothing(w);
+}
+
+}  // namespace
+
+bool HeroPanel::_layer_ready() {
+    const qreal dpr = devicePixelRatioF();
+    if (_layer_ok && _layer.devicePixelRatio() == dpr) return true;
+    _drop_layer();
+    if (!text_keeps_in_layers()) return false;
+    // The widgets below the orb in painting order. Labels that draw only their ink are kept;
+    // the rest (buttons with their translucent, many-layered looks) paint themselves as usual,
+    // over the kept picture, so none of them may lie below a kept label where it covers it.
+    // Hidden ones are watched too, so that showing one makes the picture stale.
+    std::vector<QWidget*> order, watched;
+    std::function<void(QWidget*, bool)> walk = [&](QWidget* w, bool shown) {
+        for (QObject* o : w->children()) {
+            auto* c = qobject_cast<QWidget*>(o);
+            if (!c || c->isWindow() || c == orb) continue;
+            watched.push_back(c);
+            if (shown && !c->isHidden()) order.push_back(c);
+            walk(c, shown && !c->isHidden());
+        }
+    };
+    bool past_orb = false;
+    for (QObject* o : children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || w->isHidden()) continue;
+        if (w == orb) {
+            past_orb = true;
+        } else if (past_orb) {
+            return false;  // above the orb: the picture lies beneath it
+        }
+    }
+    walk(this, true);
+    std::vector<QWidget*> kept;
+    std::vector<QRect> live_rects;
+    QRect box;
+    for (QWidget* w : order) {
+        // An effect paints its widget through its own picture; a native child has its own
+        // surface. Text painted at a device x of 0 is placed a little apart from the same text
+        // elsewhere, so the picture starts a pixel left of what it keeps, and a label at the
+        // window's left edge is not kept.
+        if (w->graphicsEffect() || w->internalWinId()) return false;
+        const QRect r(w->mapTo(this, QPoint()), w->size());
+        if (paints_only_ink(w) && w->mapTo(window(), QPoint()).x() > 0) {
+            for (const QRect& l : live_rects)
+                if (l.intersects(r)) return false;
+            kept.push_back(w);
+            box |= r;
+        } else if (!paints_nothing(w)) {
+            live_rects.push_back(r);
+        }
+    }
+    if (kept.empty()) return false;
+    for (QWidget* w : watched) {
+        w->installEventFilter(this);
+        _layered.emplace_back(w);
+    }
+    _kept.assign(kept.begin(), kept.end());
+    _layer_box = box.adjusted(-1, 0, 0, 0) & rect();
+    if (_layer_box.left() == box.left()) {
+        _drop_layer();
+        return false;
+    }
+    _layer = QImage((QSizeF(_layer_box.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    _layer.setDevicePixelRatio(dpr);
+    _layer.fill(Qt::transparent);
+    _layer_ok = true;
+    _rendering = true;
+    for (QWidget* w : kept) w->render(&_layer, w->mapTo(this, QPoint()) - _layer_box.topLeft(), QRegion(), {});
+    _rendering = false;
+    return _layer_ok;
+}
+
+void HeroPanel::_drop_layer() {
+    for (const QPointer<QWidget>& w : _layered)
+        if (w) w->removeEventFilter(this);
+    _layered.clear();
+    _kept.clear();
+    _layer = QImage();
+    _layer_ok = false;
+}
+
+bool HeroPanel::eventFilter(QObject* o, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Paint:
+        if (_rendering || std::find(_kept.begin(), _kept.end(), o) == _kept.end()) break;
+        if (_glow_pass && _layer_drawn) return true;  // laid down from the picture just now
+        _layer_ok = false;  // painting itself, it may look different
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::ZOrderChange:
+    case QEvent::ParentChange:
+        _layer_ok = false;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void HeroPanel::childEvent(QChildEvent* e) {
+    if (e->added() || e->removed()) _layer_ok = false;
+    QWidget::childEvent(e);
 }
 
 void HeroPanel::_relayout_text() {
@@ -158,6 +310,7 @@ int HeroPanel::glow_alpha(const QString& s, double energy, double t) {
 }
 
 void HeroPanel::resizeEvent(QResizeEvent* e) {
+    _layer_ok = false;
     _relayout_text();
     QWidget::resizeEvent(e);
 }
@@ -199,9 +352,13 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
     const int alpha = glow_alpha(state, _energy, _t);
     const qreal dpr = devicePixelRatioF();
     const QSize px = (QSizeF(size()) * dpr).toSize();
-    if (_backdrop.size() != px || _backdrop.devicePixelRatio() != dpr || _backdrop_alpha != alpha) {
+    if (_backdrop.size() != px || _backdrop.devicePixelRatio() != dpr) {
         _backdrop = QImage(px, QImage::Format_RGB32);
         _backdrop.setDevicePixelRatio(dpr);
+        _backdrop_alpha = -1;
+    }
+    if (_backdrop_alpha != alpha) {
+        // Painted over whole in the same buffer: a new one each time costs fresh pages.
         QPainter b(&_backdrop);
         paint_backdrop(b, alpha);
         _backdrop_alpha = alpha;
@@ -210,6 +367,13 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QRect r = e->rect();
     p.drawImage(r, _backdrop, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    if (_glow_pass && _layer_ok) {
+        // The children as they painted themselves last; they are kept from painting again.
+        const QRect l = r & _layer_box;
+        if (!l.isEmpty())
+            p.drawImage(l, _layer, QRectF(QPointF(l.topLeft() - _layer_box.topLeft()) * dpr, QSizeF(l.size()) * dpr));
+        _layer_drawn = true;
+    }
 }
 
 }  // namespace skelda

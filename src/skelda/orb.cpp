@@ -1,5 +1,6 @@
 #include "skelda/orb.h"
 #include "skelda/shown_timer.h"
+#include "skelda/style.h"
 
 #include <QEvent>
 #include <QFont>
@@ -7,11 +8,14 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
 #include <QPen>
 #include <QRadialGradient>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace skelda {
 
@@ -53,6 +57,26 @@ Orb::Look Orb::look_of(const QString& s) {
     }
     return l;
 }
+
+namespace {
+
+// The outline QPainter::drawRoundedRect fills, added to `path`.
+void add_rounded(QPainterPath& path, const QRectF& r, double rad) {
+    constexpr double K = 0.5522847498;  // the painter's quarter-circle control distance
+    const double x1 = r.left(), x2 = r.right(), y1 = r.top(), y2 = r.bottom();
+    path.moveTo(x1 + rad, y1);
+    path.lineTo(x2 - rad, y1);
+    path.cubicTo(x2 - (1 - K) * rad, y1, x2, y1 + (1 - K) * rad, x2, y1 + rad);
+    path.lineTo(x2, y2 - rad);
+    path.cubicTo(x2, y2 - (1 - K) * rad, x2 - (1 - K) * rad, y2, x2 - rad, y2);
+    path.lineTo(x1 + rad, y2);
+    path.cubicTo(x1 + (1 - K) * rad, y2, x1, y2 - (1 - K) * rad, x1, y2 - rad);
+    path.lineTo(x1, y1 + rad);
+    path.cubicTo(x1, y1 + (1 - K) * rad, x1 + (1 - K) * rad, y1, x1 + rad, y1);
+    path.closeSubpath();
+}
+
+}  // namespace
 
 Orb::Orb(int size) : QWidget(nullptr) {
     setMinimumSize(size, size);
@@ -173,7 +197,14 @@ void Orb::paintEvent(QPaintEvent* e) {
             const QRect src = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
             if (img->rect().contains(src) && p.deviceTransform().isAffine() &&
                 p.deviceTransform().type() <= QTransform::TxScale) {
-                _under = img->copy(src);
+                if (_under.size() == src.size() && _under.format() == img->format()) {
+                    // Into the same buffer: a new one each time costs fresh pages.
+                    const int bytes = src.width() * img->depth() / 8, x0 = src.x() * img->depth() / 8;
+                    for (int y = 0; y < src.height(); ++y)
+                        std::memcpy(_under.scanLine(y), img->constScanLine(src.y() + y) + x0, size_t(bytes));
+                } else {
+                    _under = img->copy(src);
+                }
                 _under.setDevicePixelRatio(devicePixelRatioF());
                 _under_valid = _under.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
             }
@@ -187,20 +218,41 @@ void Orb::paintEvent(QPaintEvent* e) {
     const Look look = look_of(state);
     const double t = _t * look.speed;
 
-    // Tick ring.
-    p.save();
-    p.translate(cx, cy);
-    p.rotate(10 * t);
+    // Tick ring. Where no pixel is touched by two ticks (they are more than a pixel's diagonal
+    // apart at their inner ends), the same lines go in one call for each of their eighteen
+    // colours; a small orb draws them one by one.
     const double k = look.dim ? 0.5 : 1.0;
-    for (int i = 0; i < 90; ++i) {
+    auto tick_colour = [&](int i) {
         QColor c = look.base;
         c.setAlphaF(std::clamp(k * (0.25 + 0.55 * (i % 18) / 18.0), 0.0, 1.0));
-        p.setPen(QPen(c, 1.6));
-        const double L = i % 6 == 0 ? 5 : 3;
-        p.drawLine(QPointF(R, 0), QPointF(R - L, 0));
-        p.rotate(4);
+        return c;
+    };
+    if (2 * (R - 5.8) * std::sin(2 * M_PI / 180) - 1.6 > 1.5) {
+        QTransform m;
+        m.translate(cx, cy);
+        m.rotate(10 * t);
+        QLineF ticks[18][5];
+        for (int i = 0; i < 90; ++i) {
+            const double L = i % 6 == 0 ? 5 : 3;
+            ticks[i % 18][i / 18] = m.map(QLineF(QPointF(R, 0), QPointF(R - L, 0)));
+            m.rotate(4);
+        }
+        for (int c = 0; c < 18; ++c) {
+            p.setPen(QPen(tick_colour(c), 1.6));
+            p.drawLines(ticks[c], 5);
+        }
+    } else {
+        p.save();
+        p.translate(cx, cy);
+        p.rotate(10 * t);
+        for (int i = 0; i < 90; ++i) {
+            p.setPen(QPen(tick_colour(i), 1.6));
+            const double L = i % 6 == 0 ? 5 : 3;
+            p.drawLine(QPointF(R, 0), QPointF(R - L, 0));
+            p.rotate(4);
+        }
+        p.restore();
     }
-    p.restore();
 
     // Arcs: two wide faint passes under a narrow opaque one.
     const double r = 0.8 * R;
@@ -246,16 +298,17 @@ void Orb::paintEvent(QPaintEvent* e) {
     const QRectF disc_box(cx - reach, cy - reach, 2 * reach, 2 * reach);
     p.drawImage(disc_box, _disc, QRectF(disc_box.topLeft() * dpr, disc_box.size() * dpr));
 
-    // Level bars.
+    // Level bars, apart from each other: one fill of the outlines the painter makes for a
+    // rounded rectangle.
     QColor bar = look.base;
     bar.setAlpha(look.dim ? 120 : 230);
-    p.setPen(Qt::NoPen);
-    p.setBrush(bar);
     const double bw = 0.018 * s;
-    for (const QRectF& rect : bar_rects()) p.drawRoundedRect(rect, bw / 2, bw / 2);
+    QPainterPath bars;
+    for (const QRectF& rect : bar_rects()) add_rounded(bars, rect, bw / 2);
+    p.fillPath(bars, bar);
 
-    // Caption.
-    p.setPen(QColor(look.dim ? QStringLiteral("#C9C6CF") : QStringLiteral("#FFFFFF")));
+    // Caption: the text drawn once over a transparent picture, laid down a whole number of
+    // device pixels from where it was drawn, blends as the text itself.
     const int pt = std::max(9, int(s * 0.062));
     if (_caption_pt != pt) {
         _caption_pt = pt;
@@ -263,8 +316,33 @@ void Orb::paintEvent(QPaintEvent* e) {
         _caption_font.setPointSize(pt);
         _caption_font.setWeight(QFont::DemiBold);
     }
-    p.setFont(_caption_font);
-    p.drawText(QRectF(cx - rc, cy + 0.3 * rc, 2 * rc, 0.35 * rc), Qt::AlignCenter, caption_of(state));
+    const QColor ink(look.dim ? QStringLiteral("#C9C6CF") : QStringLiteral("#FFFFFF"));
+    const QRectF cap_box(cx - rc, cy + 0.3 * rc, 2 * rc, 0.35 * rc);
+    const QString caption = caption_of(state);
+    if (!text_keeps_in_layers()) {
+        p.setPen(ink);
+        p.setFont(_caption_font);
+        p.drawText(cap_box, Qt::AlignCenter, caption);
+    } else {
+        const CaptionKey ck{caption, pt, ink.rgba(), dpr, cap_box};
+        if (_caption.isNull() || !(ck == _caption_key)) {
+            // Room round the box for what a glyph's ink and antialiasing reach past it.
+            const QRect area = cap_box.toAlignedRect().adjusted(-pt, -pt, pt, pt);
+            _caption_at = area.topLeft();
+            _caption = QImage((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            _caption.setDevicePixelRatio(dpr);
+            _caption.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+            _caption.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+            _caption.fill(Qt::transparent);
+            QPainter c(&_caption);
+            c.setRenderHint(QPainter::Antialiasing);
+            c.setPen(ink);
+            c.setFont(_caption_font);
+            c.drawText(cap_box.translated(-QPointF(_caption_at)), Qt::AlignCenter, caption);
+            _caption_key = ck;
+        }
+        p.drawImage(QPointF(_caption_at), _caption);
+    }
     p.end();
     // Other changes find the orb see-through again, and the window paints beneath it.
     _set_opaque(false);

@@ -4,12 +4,14 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 #include "skelda/icons.h"
 #include "skelda/theme.h"
@@ -203,6 +205,42 @@ QString css3d(const QString& sel, const QString& kind, int r, const QString& fon
     s += sel + QStringLiteral(":pressed{margin-top:2px;border-bottom:1px solid rgba(0,0,0,0.55);}");
     s += sel + QStringLiteral(":focus{border:1px solid #FFFFFF;border-bottom:3px solid rgba(0,0,0,0.78);}");
     return s;
+}
+
+bool text_keeps_in_layers() {
+    static const bool keeps = [] {
+        // Light and red text in the widgets' font, in place and by way of a transparent picture.
+        const QSize size(120, 40);
+        const QColor under(48, 14, 26);
+        QImage direct(size, QImage::Format_RGB32), layer(size, QImage::Format_ARGB32_Premultiplied);
+        direct.fill(under);
+        layer.fill(Qt::transparent);
+        for (QImage* img : {&direct, &layer}) {
+            QPainter p(img);
+            p.setRenderHint(QPainter::Antialiasing);
+            QFont f = p.font();
+            f.setPixelSize(17);
+            p.setFont(f);
+            p.setPen(QColor(255, 255, 255));
+            p.drawText(QPointF(3.3, 17.6), QStringLiteral("Agw Listening"));
+            p.setPen(QColor(255, 46, 67, 200));
+            p.drawText(QPointF(2.7, 35.2), QStringLiteral("ZUVO AI"));
+        }
+        QImage laid(size, QImage::Format_RGB32);
+        laid.fill(under);
+        QPainter(&laid).drawImage(0, 0, layer);
+        bool drew = false;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = direct.pixel(x, y), b = laid.pixel(x, y);
+                if (a != under.rgb()) drew = true;
+                if (std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                    std::abs(qBlue(a) - qBlue(b)) > 1)
+                    return false;
+            }
+        return drew;
+    }();
+    return keeps;
 }
 
 void lift(QWidget* w, double blur, double dy, int alpha, const QString& color) { shadow(w, blur, 0, dy, alpha, color); }

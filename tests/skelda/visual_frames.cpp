@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "skelda/home_hero.h"
@@ -94,7 +95,8 @@ TEST(Frames, TheHeroOnScreenMatchesAWholeRepaint) {
         hero.orb->set_opaque_over_parent(false);  // the window paints what lies beneath
         hero.repaint();
         QApplication::processEvents();
-        EXPECT_EQ(max_channel_diff(ticked, screen->grabWindow(hero.winId()).toImage()), 0) << what;
+        // Within one: the labels are laid down from their kept picture on the glow's ticks.
+        EXPECT_LE(max_channel_diff(ticked, screen->grabWindow(hero.winId()).toImage()), 1) << what;
         hero.orb->set_opaque_over_parent(true);
     };
     QTest::qWait(500);
@@ -255,4 +257,132 @@ TEST(Frames, AKeptShadowOnScreenAroundItsWidgetPaintsAsTheStockOne) {
     compare("after the button changed");
     for (Side* s : {&kept, &stock}) s->beside->setStyleSheet("color:#ff0;background:#533;");
     compare("after the label beside changed again");
+}
+
+namespace {
+
+// A phase of `state` with `energy` whose glow alpha is `alpha`, or -1 if there is none.
+double phase_for_alpha(HeroPanel& hero, int alpha) {
+    for (int i = 0; i < 20000; ++i) {
+        const double t = i * 0.0005;
+        if (HeroPanel::glow_alpha(hero.state, hero._energy, t) == alpha) return t;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The glow's repaint lays the labels down from their kept picture and keeps them from painting:
+// on screen it shows what a repaint in which every child paints itself over the backdrop shows,
+// for every glow alpha, and a child's own change (text, hover, focus, style, mode, hidden) shows
+// in the same repaint.
+TEST(Frames, TheHerosKeptChildrenShowAsTheirOwnPaint) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    HeroPanel hero;
+    hero.resize(760, 470);
+    hero.set_state("speaking");
+    hero._energy = 1.0;
+    hero.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hero));
+    hero.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&hero));
+    for (QTimer* t : hero.findChildren<QTimer*>()) t->stop();
+    QApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto shot = [&] { return screen->grabWindow(hero.winId()).toImage(); };
+    int child_paints = 0;
+    struct Count : QObject {
+        int* n;
+        explicit Count(int* c) : n(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++*n;
+            return false;
+        }
+    } count(&child_paints);
+    // The labels are kept; installed before the hero's own filter, this sees only the paints the
+    // hero lets through.
+    for (QLabel* w : hero.findChildren<QLabel*>()) w->installEventFilter(&count);
+
+    // Every alpha, from one kept picture: the children stand still.
+    std::vector<std::pair<int, QImage>> kept;
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        const double t = phase_for_alpha(hero, alpha);
+        if (t < 0) continue;
+        hero._t = t;
+        hero._glow_update();
+        EXPECT_EQ(hero._painted_alpha, alpha);
+        if (!kept.empty()) {
+            EXPECT_TRUE(hero.layer_valid()) << alpha;
+        } else {
+            child_paints = 0;  // the labels painted into the picture, once
+        }
+        kept.emplace_back(alpha, shot());
+    }
+    ASSERT_GT(kept.size(), 150u);  // alphas 45 to 199
+    EXPECT_EQ(child_paints, 0);
+    const int paints_while_kept = child_paints;
+    for (const auto& [alpha, frame] : kept) {
+        hero._t = phase_for_alpha(hero, alpha);
+        hero.repaint();  // every child paints itself
+        EXPECT_LE(max_channel_diff(frame, shot()), 1) << "alpha " << alpha;
+    }
+    EXPECT_GT(child_paints, paints_while_kept);
+    EXPECT_FALSE(hero.layer_valid());
+
+    // A change just before the glow's repaint shows in it.
+    QPushButton* chip = nullptr;
+    for (QPushButton* b : hero._text->findChildren<QPushButton*>())
+        if (b->text() == "Search the web") chip = b;
+    ASSERT_NE(chip, nullptr);
+    double t = hero._t;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"title text", [&] { hero._title->setText("<span style=\"color:#0f0;font-size:40px\">Hi there</span>"); }},
+        {"chip text", [&] { chip->setText("Search the whole web"); }},
+        {"chip style", [&] { chip->setStyleSheet("QPushButton{background:#2a5;color:#000;border-radius:8px;}"); }},
+        {"chip focus", [&] { chip->setFocus(); }},
+        {"chip hover", [&] {  // as the application marks the widget the mouse entered
+             chip->setAttribute(Qt::WA_UnderMouse, true);
+             chip->update();
+         }},
+        {"chip pressed", [&] { chip->setDown(true); }},
+        {"mode", [&] { hero.set_mode("wake"); }},
+        {"chip hidden", [&] { chip->hide(); }},
+        {"chip shown", [&] { chip->show(); }},
+        {"greeting moved", [&] { hero._hello->move(hero._hello->x() + 30, hero._hello->y()); }},
+    };
+    for (const Step& s : steps) {
+        // A kept picture is in use...
+        for (int i = 0; i < 3; ++i) {
+            t += 0.05;
+            hero._t = t;
+            hero._glow_update();
+        }
+        ASSERT_TRUE(hero.layer_valid()) << s.what;
+        const QImage before = shot();
+        // ...when a child changes, and the glow repaints before anything else is painted.
+        s.change();
+        t += 0.05;
+        hero._t = t;
+        hero._glow_update();
+        const QImage after = shot();
+        EXPECT_GT(max_channel_diff(before, after), 1) << s.what;
+        hero.repaint();  // the same widgets, each painting itself
+        EXPECT_LE(max_channel_diff(after, shot()), 1) << s.what;
+        QTest::qWait(50);  // what the change set off (a new layout) is painted
+        // And the glow's next repaints, from the picture made again, go on showing it.
+        for (int i = 0; i < 3; ++i) {
+            t += 0.05;
+            hero._t = t;
+            hero._glow_update();
+        }
+        EXPECT_TRUE(hero.layer_valid()) << s.what;
+        const QImage later = shot();
+        hero.repaint();
+        EXPECT_LE(max_channel_diff(later, shot()), 1) << s.what;
+    }
 }

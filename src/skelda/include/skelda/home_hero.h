@@ -3,6 +3,8 @@
 // on an arc, the listening-mode grid and the state orb.
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -52,6 +54,12 @@ public:
 
     void _tick();
     void _relayout_text();
+    // The glow's repaint: the children below the orb drawn from their kept picture (see
+    // `_layer`) when nothing of theirs waits to be painted, else an ordinary repaint.
+    void _glow_update();
+    // The picture of the children is current (made now if need be).
+    bool _layer_ready();
+    bool layer_valid() const { return _layer_ok; }
     // Fill, glow at `alpha`, avatar and the side fades, over the whole panel.
     void paint_backdrop(QPainter& p, int alpha);
 
@@ -61,6 +69,22 @@ signals:
     void sig_chip(const QString& text);
 
 protected:
+    // The labels below the orb, painted over a transparent picture as they last painted
+    // themselves. A glow-only pass lays it over the backdrop and keeps their own paint events
+    // from them; any paint of theirs outside such a pass, or a change to the widgets (shown,
+    // hidden, moved, added, restacked), makes it stale.
+    QImage _layer;
+    QRect _layer_box;  // what the children cover, in panel coordinates
+    bool _layer_ok = false;
+    bool _glow_pass = false;  // inside the glow's own repaint
+    bool _layer_drawn = false;  // laid down in this glow pass: the children keep still
+    bool _rendering = false;    // making `_layer`
+    std::vector<QPointer<QWidget>> _layered;  // watched for changes
+    std::vector<QObject*> _kept;              // in the picture, kept from painting
+
+    void _drop_layer();
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void childEvent(QChildEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 };

@@ -66,6 +66,19 @@ protected:
     DiscKey _disc_key;
     QFont _caption_font;
     int _caption_pt = 0;
+    struct CaptionKey {
+        QString text;
+        int pt = 0;
+        QRgb ink = 0;
+        qreal dpr = 0;
+        QRectF box;
+        bool operator==(const CaptionKey& o) const {
+            return text == o.text && pt == o.pt && ink == o.ink && dpr == o.dpr && box == o.box;
+        }
+    };
+    QImage _caption;  // the caption's text over transparent, for `_caption_key`
+    QPoint _caption_at;
+    CaptionKey _caption_key;
     bool _over_parent = false;
     bool _opaque_now = false;  // painted opaque from `_under` in this pass
     bool _under_valid = false;

@@ -37,6 +37,12 @@ std::pair<QFrame*, QVBoxLayout*> make_card(const QString& title = QString(), con
 QPushButton* pill(const QString& text, const QString& icon = QString(), const QString& kind = QStringLiteral("ghost"),
                   int h = 40);
 
+// Whether text drawn over a transparent picture, laid down later over what lies beneath, shows
+// as the same text drawn in place there (within one unit per channel). Not so where glyphs blend
+// per colour channel (subpixel antialiasing) or with gamma, which such a picture cannot keep;
+// kept pictures of text are then not used. Tried once.
+bool text_keeps_in_layers();
+
 // Style sheet for horizontal sliders.
 extern const QString SLIDER_CSS;
 
