@@ -12,6 +12,14 @@
 
 namespace bobbinet {
 
+namespace {
+// A style sheet set again repolishes the widget even when it is the same; the window syncs the
+// menu every 1.5 s, mostly with nothing changed.
+void restyle(QWidget* w, const QString& css) {
+    if (w->styleSheet() != css) w->setStyleSheet(css);
+}
+}  // namespace
+
 const std::array<OrbMenu::Item, 7> OrbMenu::ITEMS = {{
     {"open", "home", "ZUVO kholo"},
     {"mic", "mic", "Mic"},
@@ -93,7 +101,7 @@ void OrbMenu::_refresh() {
             kind = QStringLiteral("ghost");
             weight = 500;
         }
-        b->setStyleSheet(k.css3d(QStringLiteral("QPushButton"), kind, 14, k.F(weight, 13), QString(), extra));
+        restyle(b, k.css3d(QStringLiteral("QPushButton"), kind, 14, k.F(weight, 13), QString(), extra));
     }
 }
 
@@ -109,7 +117,7 @@ void OrbMenu::set_flags(const zuvo::Json& flags) {
 void OrbMenu::set_state_text(const QString& text, const QString& color) {
     _state->setText(text);
     const QString c = color.isEmpty() ? kit().T(QStringLiteral("green")) : color;
-    _state->setStyleSheet(QStringLiteral("color:") + c + QStringLiteral(";") + kit().F(600, 12));
+    restyle(_state, QStringLiteral("color:") + c + QStringLiteral(";") + kit().F(600, 12));
 }
 
 void OrbMenu::_pick(const QString& key) {

@@ -65,6 +65,34 @@ TEST(OrbMenu, FlagsTurnRowsOnAndOff) {
     EXPECT_EQ(m.button("mic")->text(), "  Mic: OFF") << "no flags: still refreshed";
 }
 
+// The window syncs the menu every 1.5 s: a sync that changes nothing restyles nothing.
+TEST(OrbMenu, ASyncWithNothingChangedRestylesNothing) {
+    struct StyleChanges : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::StyleChange) ++n;
+            return false;
+        }
+    } changes;
+    OrbMenu m;
+    m.set_flags(Json{{"mic", true}, {"camera", false}});
+    m.set_state_text("Listening");
+    for (const auto& [key, b] : m._btns) {
+        b->ensurePolished();  // only a polished widget is restyled
+        b->installEventFilter(&changes);
+    }
+    m._state->ensurePolished();
+    m._state->installEventFilter(&changes);
+    for (int i = 0; i < 3; ++i) {
+        m.set_flags(Json{{"mic", true}, {"camera", false}});
+        m.set_state_text("Listening");
+    }
+    EXPECT_EQ(changes.n, 0);
+    m.set_flags(Json{{"camera", true}});
+    EXPECT_GT(changes.n, 0) << "a changed flag still restyles its row";
+    EXPECT_EQ(m.button("camera")->styleSheet(), look("active", 600));
+}
+
 TEST(OrbMenu, StateLineColour) {
     OrbMenu m;
     m.set_state_text("Mic off", "#9C99A4");
