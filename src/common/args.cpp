@@ -4,9 +4,7 @@
 #include <limits>
 
 namespace zuvo {
-namespace {
 
-// Python's name for the kind of a JSON value, as a TypeError shows it.
 const char* py_type(const Json& v) {
     if (v.is_null()) return "NoneType";
     if (v.is_boolean()) return "bool";
@@ -17,6 +15,8 @@ const char* py_type(const Json& v) {
     if (v.is_object()) return "dict";
     return "bytes";
 }
+
+namespace {
 
 const char* wanted(ArgType t) {
     switch (t) {

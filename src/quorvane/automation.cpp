@@ -5,6 +5,7 @@
 #include "automation.h"
 #include "documents.h"
 #include "quorvane.h"
+#include "zuvo/args.h"
 #include "zuvo/office_word.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
@@ -125,17 +126,6 @@ QString word_type_text(const WordText& t) {
 
 namespace {
 
-// Python's type name of a JSON value, for error messages.
-const char* py_type(const Json& v) {
-    if (v.is_null()) return "NoneType";
-    if (v.is_boolean()) return "bool";
-    if (v.is_number_integer()) return "int";
-    if (v.is_number()) return "float";
-    if (v.is_string()) return "str";
-    if (v.is_array()) return "list";
-    return "dict";
-}
-
 // The values of one data row: a list's items, a text's characters.
 std::vector<QString> row_values(const Json& row) {
     std::vector<QString> out;
@@ -144,7 +134,7 @@ std::vector<QString> row_values(const Json& row) {
     } else if (row.is_string()) {
         for (const uint cp : qs(row.get<std::string>()).toUcs4()) out.push_back(QString::fromUcs4(&cp, 1));
     } else {
-        throw std::runtime_error(std::string("'") + py_type(row) + "' object is not subscriptable");
+        throw std::runtime_error(std::string("'") + zuvo::py_type(row) + "' object is not subscriptable");
     }
     return out;
 }
@@ -287,7 +277,7 @@ QString ppt_add_slide(const QString& title, const QString& content, const Json& 
         else if (!content.isEmpty())
             for (const QString& l : content.split(QLatin1Char('\n'))) lines.push_back(zuvo::u8(l));
         for (const Json& line : lines) {
-            if (!line.is_string()) throw std::runtime_error(std::string("'") + py_type(line) + "' object has no attribute 'strip'");
+            if (!line.is_string()) throw std::runtime_error(std::string("'") + zuvo::py_type(line) + "' object has no attribute 'strip'");
             const QString text = qs(line.get<std::string>());
             if (zuvo::strip(text).isEmpty()) continue;
             body->insert_after(QStringLiteral("• ") + text + QLatin1Char('\r'));

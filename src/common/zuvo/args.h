@@ -37,6 +37,10 @@ enum class ArgType { String, Integer, Number, Boolean, Array, Object, Any };
 // "string", "integer", "number", "boolean", "array", "object", "any".
 const char* arg_type_name(ArgType type);
 
+// Python's name for the kind of a JSON value, as its error messages show it: "NoneType", "bool",
+// "int", "float", "str", "list", "dict".
+const char* py_type(const Json& v);
+
 struct Param {
     // Required parameter.
     Param(std::string name, ArgType type) : name(std::move(name)), type(type) {}
