@@ -10,7 +10,7 @@
 #include "window_fixture.h"
 #include "zuvo/global_hotkeys.h"
 #include "zuvo/toast.h"
-#include "zuvo_test/fake_firebase.h"
+#include "zuvo_test/fake_sign_in.h"
 
 namespace {
 
@@ -20,25 +20,20 @@ class DaemonE2E : public window_test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        fake = std::make_unique<zuvo::test::FakeFirebase>();
-        fake->install();
-        home().keys().entries[QString::fromLatin1(gatrell::API_KEY_TARGET)] = QString::fromStdString(fake->api_key());
-        home().write(".ovix/config.json", R"({"firebase": {"authDomain": "demo.example.test", "projectId": "demo"}})");
-        gatrell::_reload_settings();
-        gatrell::timing().auth_timeout_s = 5;
-        gatrell::timing().store_timeout_s = 5;
+        sign_in = std::make_unique<zuvo::test::FakeSignIn>(home(), 5);
+        fake = &sign_in->fake;
         pf::set_global_hotkeys(&hk);
         pf::set_toasts(&toasts);
     }
     void TearDown() override {
         pf::set_toasts(nullptr);
         pf::set_global_hotkeys(nullptr);
-        fake.reset();
-        qunsetenv("ZUVO_ENDPOINT_FIREBASE_AUTH");
-        qunsetenv("ZUVO_ENDPOINT_FIRESTORE");
+        fake = nullptr;
+        sign_in.reset();
         WindowTest::TearDown();
     }
-    std::unique_ptr<zuvo::test::FakeFirebase> fake;
+    std::unique_ptr<zuvo::test::FakeSignIn> sign_in;
+    zuvo::test::FakeFirebase* fake = nullptr;
     pf::FakeGlobalHotkeys hk;
     pf::FakeToasts toasts;
 };

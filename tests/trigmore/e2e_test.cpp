@@ -14,7 +14,7 @@
 #include "zuvo/speech.h"
 #include "zuvo/toast.h"
 #include "zuvo_test/fake_camera.h"
-#include "zuvo_test/fake_firebase.h"
+#include "zuvo_test/fake_sign_in.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
@@ -27,13 +27,8 @@ class HotkeyModeE2E : public zuvo::test::HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
-        fake = std::make_unique<zuvo::test::FakeFirebase>();
-        fake->install();
-        home().keys().entries[QString::fromLatin1(gatrell::API_KEY_TARGET)] = QString::fromStdString(fake->api_key());
-        home().write(".ovix/config.json", R"({"firebase": {"authDomain": "demo.example.test", "projectId": "demo"}})");
-        gatrell::_reload_settings();
-        gatrell::timing().auth_timeout_s = 5;
-        gatrell::timing().store_timeout_s = 5;
+        sign_in = std::make_unique<zuvo::test::FakeSignIn>(home(), 5);
+        fake = &sign_in->fake;
         QDir().mkpath(home().file("app/ovix_modules"));
         vizmorn::_set_module_dir(home().file("app/ovix_modules"));
         vizmorn::FaceFirebase::_reset();
@@ -53,12 +48,12 @@ protected:
         vizmorn::_wait_uploads();
         vizmorn::_set_module_dir(QString());
         vizmorn::FaceFirebase::_reset();
-        fake.reset();
-        qunsetenv("ZUVO_ENDPOINT_FIREBASE_AUTH");
-        qunsetenv("ZUVO_ENDPOINT_FIRESTORE");
+        fake = nullptr;
+        sign_in.reset();
         HomeTest::TearDown();
     }
-    std::unique_ptr<zuvo::test::FakeFirebase> fake;
+    std::unique_ptr<zuvo::test::FakeSignIn> sign_in;
+    zuvo::test::FakeFirebase* fake = nullptr;
     zuvo::test::FakeCamera cam;
     pf::FakeSpeech speech;
     pf::FakeGlobalHotkeys hk;
