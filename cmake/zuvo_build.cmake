@@ -24,8 +24,9 @@ foreach(_l IN LISTS _zuvo_linkers)
   endif()
 endforeach()
 
-# Precompiled headers (GCC). ccache caches their users only with this sloppiness; set here so
-# every checkout gets it, whatever the machine's ccache configuration says.
+# Precompiled headers (GCC). ccache caches their users only with this sloppiness, and hashes the
+# large header once per change instead of once per user with the inode cache; set here so every
+# checkout gets both, whatever the machine's ccache configuration says.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(_zuvo_pch_default ON)
 else()
@@ -36,7 +37,7 @@ if(ZUVO_PCH)
   foreach(_lang CXX C)
     if(CMAKE_${_lang}_COMPILER_LAUNCHER MATCHES "ccache")
       set(CMAKE_${_lang}_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros
-          ${CMAKE_${_lang}_COMPILER_LAUNCHER})
+          CCACHE_INODECACHE=true ${CMAKE_${_lang}_COMPILER_LAUNCHER})
     endif()
   endforeach()
   # One set of predefined macros for all: libraries whose flags bring -pthread (_REENTRANT, a
