@@ -27,12 +27,14 @@ endforeach()
 # Precompiled headers (GCC). ccache caches their users only with this sloppiness, and hashes the
 # large header once per change instead of once per user with the inode cache; set here so every
 # checkout gets both, whatever the machine's ccache configuration says.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(_zuvo_pch_default ON)
-else()
-  set(_zuvo_pch_default OFF)
+# Off by default: measured with GCC 12 on a virtual machine, loading a 120-170 MB header costs
+# as much system time (copy-on-write page faults) as it saves in parsing, and more for library
+# files that include little. Turn on where page faults are cheap.
+option(ZUVO_PCH "Precompiled headers shared between targets (GCC)" OFF)
+if(ZUVO_PCH AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  message(STATUS "ZUVO_PCH: GCC only, off for ${CMAKE_CXX_COMPILER_ID}")
+  set(ZUVO_PCH OFF)
 endif()
-option(ZUVO_PCH "Precompiled headers shared between targets" ${_zuvo_pch_default})
 if(ZUVO_PCH)
   foreach(_lang CXX C)
     if(CMAKE_${_lang}_COMPILER_LAUNCHER MATCHES "ccache")
