@@ -117,7 +117,7 @@ QString _norm(const QString& s) {
 
 QString _acronym(const QString& n) {
     QString out;
-    for (const QString& w : n.split(QLatin1Char(' '), Qt::SkipEmptyParts)) out += w.at(0);
+    for (const QString& w : n.split(QLatin1Char(' '), Qt::SkipEmptyParts)) out += zuvo::cut_chars(w, 1);
     return out;
 }
 

@@ -219,7 +219,7 @@ QString excel_create_salary_sheet(const Json& workers, const QString& month, con
     QString sheet = QStringLiteral("Salary ") + month_text;
     // Worksheet names forbid these and stop at 31 characters.
     sheet.replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")), QStringLiteral("_"));
-    if (sheet.size() > 31) sheet = sheet.left(31);
+    sheet = zuvo::cut_chars(sheet, 31);
 
     lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
     if (!wb) throw ToolError("the workbook could not be made");

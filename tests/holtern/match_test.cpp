@@ -71,6 +71,7 @@ TEST_F(Match, CompactFormsAndOrderedInitials) {
     EXPECT_TRUE(_ordered_match({"v", "s"}, {"visual", "studio"}));
     EXPECT_FALSE(_ordered_match({"vs", "s"}, {"visual", "studio"}));  // both words used by "vs"
     EXPECT_EQ(_acronym("visual studio code"), "vsc");
+    EXPECT_EQ(_acronym(QString::fromUtf8("😀chat 🎮play x")), QString::fromUtf8("😀🎮x"));
 }
 
 TEST_F(Match, FindAppsRanksByScoreThenShorterName) {

@@ -1,7 +1,9 @@
 // Power actions and the program runner. Only recording runners are used: nothing here can
 // lock, suspend or power off the machine.
+#include <functional>
 #include <gtest/gtest.h>
 
+#include "zuvo/os.h"
 #include "zuvo/power.h"
 #include "zuvo/program_runner.h"
 #include "zuvo_test/wait.h"
@@ -20,7 +22,7 @@ TEST(Power, LinuxActionsUseLogindAndSystemdArguments) {
     FakeProgramRunner runner;
     runner.install(QStringLiteral("loginctl"));
     runner.install(QStringLiteral("systemctl"));
-    LinuxPower power(runner, 1);
+    SystemPower power(runner, 1);
 
     EXPECT_TRUE(power.lock().ok);
     EXPECT_TRUE(called(runner, "loginctl", {"lock-session"}));
@@ -43,18 +45,18 @@ TEST(Power, LockFallsBackToTheScreensaver) {
     FakeProgramRunner runner;
     runner.script(QStringLiteral("loginctl"), {"lock-session"}, program_failed(1));
     runner.install(QStringLiteral("xdg-screensaver"));
-    LinuxPower power(runner, 1);
+    SystemPower power(runner, 1);
     EXPECT_TRUE(power.lock().ok);
     EXPECT_TRUE(called(runner, "xdg-screensaver", {"lock"}));
 
     FakeProgramRunner bare;
-    EXPECT_FALSE(LinuxPower(bare, 1).lock().ok);
+    EXPECT_FALSE(SystemPower(bare, 1).lock().ok);
 }
 
 TEST(Power, CountdownFiresUnlessCancelled) {
     FakeProgramRunner runner;
     runner.install(QStringLiteral("systemctl"));
-    LinuxPower power(runner, 20);  // a "second" lasts 20 ms
+    SystemPower power(runner, 20);  // a "second" lasts 20 ms
 
     EXPECT_FALSE(power.cancel_shutdown().ok) << "nothing pending";
     ASSERT_TRUE(power.restart(15).ok);
@@ -76,9 +78,65 @@ TEST(Power, CountdownFiresUnlessCancelled) {
 
 TEST(Power, CountdownNeedsSystemctl) {
     FakeProgramRunner runner;
-    LinuxPower power(runner, 1);
+    SystemPower power(runner, 1);
     EXPECT_FALSE(power.shutdown(15).ok);
     EXPECT_FALSE(power.cancel_shutdown().ok);
+}
+
+TEST(Power, EachSystemUsesItsOwnCommands) {
+    using Act = std::function<PowerOutcome(Power&)>;
+    const Act lock = [](Power& p) { return p.lock(); };
+    const Act sleep = [](Power& p) { return p.sleep(); };
+    const Act sign_out = [](Power& p) { return p.sign_out(); };
+    const Act restart = [](Power& p) { return p.restart(15); };
+    const Act shutdown = [](Power& p) { return p.shutdown(15); };
+    const Act cancel = [](Power& p) { return p.cancel_shutdown(); };
+    const Act now = [](Power& p) { return p.shutdown_now(); };
+    const QString ev = QStringLiteral("tell app \"System Events\" to ");
+    struct Case { const char* os; const char* what; Act act; QString program; QStringList args; };
+    const Case cases[] = {
+        {"Windows", "lock", lock, "rundll32.exe", {"user32.dll,LockWorkStation"}},
+        {"Windows", "sleep", sleep, "rundll32.exe", {"powrprof.dll,SetSuspendState", "0,1,0"}},
+        {"Windows", "sign out", sign_out, "shutdown", {"/l"}},
+        {"Windows", "restart", restart, "shutdown", {"/r", "/t", "15"}},
+        {"Windows", "shutdown", shutdown, "shutdown", {"/s", "/t", "15"}},
+        {"Windows", "cancel", cancel, "shutdown", {"/a"}},
+        {"Windows", "shutdown now", now, "shutdown", {"/s", "/t", "10"}},
+        {"Darwin", "lock", lock, "pmset", {"displaysleepnow"}},
+        {"Darwin", "sleep", sleep, "pmset", {"sleepnow"}},
+        {"Darwin", "sign out", sign_out, "osascript", {"-e", ev + "log out"}},
+        {"Darwin", "restart", restart, "osascript", {"-e", ev + "restart"}},
+        {"Darwin", "shutdown", shutdown, "osascript", {"-e", ev + "shut down"}},
+        {"Darwin", "shutdown now", now, "osascript", {"-e", ev + "shut down"}},
+        {"Linux", "restart", restart, "systemctl", {"reboot"}},
+        {"Linux", "shutdown", shutdown, "systemctl", {"poweroff"}},
+        {"Linux", "shutdown now", now, "systemctl", {"poweroff"}},
+    };
+    for (const Case& c : cases) {
+        set_os_name(QLatin1String(c.os));
+        FakeProgramRunner runner;
+        runner.install(c.program);
+        SystemPower power(runner, 1);
+        EXPECT_TRUE(c.act(power).ok) << c.os << " " << c.what;
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return !runner.calls().empty(); })) << c.os << " " << c.what;
+        ASSERT_EQ(runner.calls().size(), 1u) << c.os << " " << c.what;
+        EXPECT_EQ(runner.calls()[0].program, c.program) << c.os << " " << c.what;
+        EXPECT_EQ(runner.calls()[0].args, c.args) << c.os << " " << c.what;
+    }
+
+    // Windows keeps the countdown itself: cancelling with none pending is its refusal.
+    set_os_name(QStringLiteral("Windows"));
+    FakeProgramRunner windows;
+    windows.script(QStringLiteral("shutdown"), {"/a"}, program_failed(1116, "Unable to abort the system shutdown"));
+    EXPECT_FALSE(SystemPower(windows, 1).cancel_shutdown().ok);
+    // Shutting down now ignores the command's exit status, not a command that cannot start.
+    set_os_name(QStringLiteral("Linux"));
+    FakeProgramRunner refused;
+    refused.script(QStringLiteral("systemctl"), {"poweroff"}, program_failed(1, "Access denied"));
+    EXPECT_TRUE(SystemPower(refused, 1).shutdown_now().ok);
+    FakeProgramRunner bare;
+    EXPECT_FALSE(SystemPower(bare, 1).shutdown_now().ok);
+    set_os_name(QString());
 }
 
 TEST(Power, FakeRecordsAndTracksThePendingCountdown) {

@@ -182,6 +182,12 @@ TEST_F(OfficeFiles, SalarySheetEdgesEmptyListOddMonthsAndNamesThatClimb) {
                  "print(ws.title, '|', ws['A1'].value, '|', ws['A2'].value, ws['B4'].value, ws['N4'].value)\n", {climbed}),
               "Salary 2025-03 | ../x — Monthly Salary Sheet | Month: 2025-03 Employee 1 0\n");
     EXPECT_TRUE(text("excel_create_salary_sheet", {{"workers", Json::array()}, {"month", "a/b\\c"}}).contains(excel("Salary_Company_a_b_c_")));
+    // The worksheet name stops at 31 characters; an emoji is one of them.
+    const QString long_month = QString(23, QLatin1Char('x')) + QString::fromUtf8("😀tail");
+    const QString made = text("excel_create_salary_sheet", {{"workers", Json::array()}, {"month", zuvo::u8(long_month)}});
+    const QString made_path = made.section('\n', 0, 0).mid(QStringLiteral("✅ Salary sheet bani: ").size());
+    EXPECT_EQ(py("import openpyxl, sys\nprint(ascii(openpyxl.load_workbook(sys.argv[1]).active.title))\n", {made_path}),
+              "'Salary xxxxxxxxxxxxxxxxxxxxxxx\\U0001f600'\n");
     // The month of today when none is given.
     EXPECT_TRUE(text("excel_create_salary_sheet", {{"workers", Json::array()}}).endsWith("| 23 working days"));
     EXPECT_TRUE(QFileInfo::exists(excel("Salary_Company_March_2025_20250303_142509.xlsx")));

@@ -58,8 +58,42 @@ TEST_F(Watch, DownloadThenDoneShutsDownOnce) {
     script({{{"A", 0}, {"B", 4}}, {{"A", 1026}, {"B", 1026}}, {{"A", 1026}, {"B", 4}}, {{"A", 4}, {"B", 4}}});
     _watch_and_shutdown(steam_dir(), recorder(), 30, 12);
     EXPECT_EQ(spoken, QStringList({"Download started for A, B. I'll shut down when done.", "Download complete. Shutting down now."}));
-    EXPECT_EQ(power.calls(), std::vector<QString>{"shutdown 5"});
-    EXPECT_EQ(clock.slept, std::vector<double>({5, 30, 30}));
+    EXPECT_EQ(power.calls(), std::vector<QString>{"shutdown_now"});
+    EXPECT_EQ(clock.slept, std::vector<double>({5, 30, 30, 5})) << "5 s after the last check, then the command";
+}
+
+TEST_F(Watch, EachSystemRunsItsOwnShutdownCommand) {
+    struct Case { const char* os; QString program; QStringList args; };
+    const Case cases[] = {
+        {"Windows", "shutdown", {"/s", "/t", "10"}},
+        {"Darwin", "osascript", {"-e", "tell app \"System Events\" to shut down"}},
+        {"Linux", "systemctl", {"poweroff"}},
+        {"FreeBSD", "systemctl", {"poweroff"}},
+    };
+    for (const Case& c : cases) {
+        P::FakeProgramRunner machine;
+        machine.install(c.program);
+        P::SystemPower system(machine);
+        P::set_power(&system);
+        P::set_os_name(QLatin1String(c.os));
+        clock.slept.clear();
+        script({{{"A", 0}}, {{"A", 1026}}, {{"A", 4}}});
+        _watch_and_shutdown(steam_dir(), recorder());
+        P::set_power(&power);
+        P::set_os_name(QStringLiteral("Linux"));
+        ASSERT_EQ(machine.calls().size(), 1u) << c.os;
+        EXPECT_EQ(machine.calls()[0].program, c.program) << c.os;
+        EXPECT_EQ(machine.calls()[0].args, c.args) << c.os;
+        EXPECT_LT(machine.calls()[0].timeout_ms, 0) << "waited for without a limit";
+        EXPECT_EQ(clock.slept, std::vector<double>({5, 30, 5})) << c.os;
+    }
+    // A shutdown program that cannot be started ends the watcher with the failure.
+    P::FakeProgramRunner bare;
+    P::SystemPower none(bare);
+    P::set_power(&none);
+    script({{{"A", 0}}, {{"A", 1026}}, {{"A", 4}}});
+    EXPECT_THROW(_watch_and_shutdown(steam_dir(), recorder()), std::runtime_error);
+    P::set_power(&power);
 }
 
 TEST_F(Watch, PausedDownloadKeepsWatchToDeadline) {

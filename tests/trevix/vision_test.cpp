@@ -158,11 +158,22 @@ TEST_F(TrevixVision, TesseractReadsARenderedLine) {
     EXPECT_EQ(extract_text_from_image("/no/such.png"), "Image not found: /no/such.png");
 }
 
-TEST_F(TrevixVision, OcrStandsInOnlyForTheReadersFailureTexts) {
+TEST_F(TrevixVision, OcrReadsWhenTheAnswerSaysErrorInItsFirstTwentyCharacters) {
     const QString img = image("err.png", {900, 120}, false, "HELLO WORLD 42");
-    {
-        zuvo::test::FakeModelRest model("Error 404 on the page");
-        EXPECT_EQ(extract_text_from_image(img), "Error 404 on the page") << "a real answer stays";
+    const QString smile = QString::fromUtf8("😀");
+    struct Case { QString answer; bool kept; };
+    const Case cases[] = {
+        {"Error 404: page not found", false},       // a correct reading that starts with the word
+        {"Build ERRORS: 3", false},
+        {"Page text: HELLO WORLD, error count 0", true},  // the word only after 20 characters
+        {smile.repeated(15) + "Error", false},     // 20 characters, emoji counting as one each
+        {smile.repeated(16) + "error", true},
+    };
+    for (const Case& c : cases) {
+        zuvo::test::FakeModelRest model(zuvo::u8(c.answer));
+        const QString got = extract_text_from_image(img);
+        if (c.kept) EXPECT_EQ(got, c.answer);
+        else EXPECT_TRUE(got.contains("HELLO")) << "read by OCR instead of " << c.answer.toStdString() << ": " << got.toStdString();
     }
     zuvo::test::FakeHttpServer srv;
     qputenv("ZUVO_ENDPOINT_GEMINI_REST", QByteArray::fromStdString(srv.base_url()));

@@ -161,7 +161,7 @@ QString _offline_error_fix(const QString& error_text) {
         return QStringLiteral("**Root Cause:** Permission denied\n**Fix:** Admin mode mein CMD chalao");
     if (e.contains(QLatin1String("indentationerror")))
         return QStringLiteral("**Root Cause:** Indentation galat\n**Fix:** Sirf spaces use karo (4 per level)");
-    return QStringLiteral("**Error:**\n") + error_text.left(300) +
+    return QStringLiteral("**Error:**\n") + zuvo::cut_chars(error_text, 300) +
            QStringLiteral("\n\n**Suggestion:** Full traceback KESMAR ko do");
 }
 
@@ -188,9 +188,9 @@ QString debug_screenshot(const QString& save_path) {
         QStringList listed;
         for (const QString& h : hits.mid(0, 10)) listed << QStringLiteral("  • ") + h;
         return QStringLiteral("📸 ") + path + QStringLiteral("\n🔴 Errors found:\n") + listed.join(QLatin1Char('\n')) +
-               QStringLiteral("\n\nFull text:\n") + text.left(500);
+               QStringLiteral("\n\nFull text:\n") + zuvo::cut_chars(text, 500);
     }
-    return QStringLiteral("📸 ") + path + QStringLiteral("\n📄 Screen text:\n") + text.left(600);
+    return QStringLiteral("📸 ") + path + QStringLiteral("\n📄 Screen text:\n") + zuvo::cut_chars(text, 600);
 }
 
 QString debug_error(const QString& error_text, const QString& file_path, bool take_screenshot) {
@@ -209,8 +209,8 @@ QString debug_error(const QString& error_text, const QString& file_path, bool ta
     if (!file_path.isEmpty() && QFileInfo::exists(file_path)) code = read_text(file_path).value_or(QString());
     const QString section = code.isEmpty() ? QString()
                                            : QStringLiteral("CODE FILE (") + file_path + QStringLiteral("):\n```\n") +
-                                                 code.left(3000) + QStringLiteral("\n```");
-    const QString prompt = QStringLiteral("You are an expert programmer debugging assistant.\n\nERROR:\n") + error.left(2000) +
+                                                 zuvo::cut_chars(code, 3000) + QStringLiteral("\n```");
+    const QString prompt = QStringLiteral("You are an expert programmer debugging assistant.\n\nERROR:\n") + zuvo::cut_chars(error, 2000) +
                            QStringLiteral("\n\n") + section +
                            QStringLiteral("\n\nProvide:\n1. Root Cause — kya galat hai\n2. Fix — exact solution\n"
                                           "3. Fixed Code — corrected version\n\nReply in Hinglish. Be concise.");
@@ -287,10 +287,10 @@ QString debug_run_and_check(const QString& file_path) {
         if (out.timed_out) return QStringLiteral("⏱️ 30s mein complete nahi hua — infinite loop check karo");
         if (!out.started) return QStringLiteral("❌ Run error: ") + program + QStringLiteral(" could not be started");
         const QString so = zuvo::strip(QString::fromLocal8Bit(out.out));
-        if (out.exit_code == 0) return QStringLiteral("✅ Run successful!\n\nOutput:\n") + so.left(500);
+        if (out.exit_code == 0) return QStringLiteral("✅ Run successful!\n\nOutput:\n") + zuvo::cut_chars(so, 500);
         const QString se = zuvo::strip(QString::fromLocal8Bit(out.err));
         const QString error = se.isEmpty() ? so : se;
-        return QStringLiteral("🔴 Error:\n") + error.left(300) + QStringLiteral("\n\n") + debug_error(error, file_path, false);
+        return QStringLiteral("🔴 Error:\n") + zuvo::cut_chars(error, 300) + QStringLiteral("\n\n") + debug_error(error, file_path, false);
     } catch (const std::exception& e) {
         return QStringLiteral("❌ Run error: ") + QString::fromUtf8(e.what());
     }

@@ -352,7 +352,7 @@ QString _ocr_with_tesseract(const QImage& image) {
         }
         QString best;
         for (const QString& r : results)
-            if (r.size() > best.size()) best = r;
+            if (zuvo::len_chars(r) > zuvo::len_chars(best)) best = r;
         return best;
     } catch (const EngineMissing&) {
         zuvo::log_line(QStringLiteral("[OCR]"), QStringLiteral("Tesseract not found. KESMAR se bolo: 'OCR install karo'"));

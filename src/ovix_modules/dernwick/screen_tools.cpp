@@ -19,7 +19,7 @@ QString kept_lines(const QString& text) {
     QStringList kept;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const QString t = zuvo::strip(line);
-        if (t.size() >= 2) kept << t;
+        if (zuvo::len_chars(t) >= 2) kept << t;
         if (kept.size() == 80) break;
     }
     return kept.join(QLatin1Char('\n'));
@@ -71,8 +71,8 @@ QString read_screen(const QString& region) {
     zuvo::log_line(QStringLiteral("[Screen]"), QStringLiteral("Cropped to: ") + size_text(cropped) +
                                                    QStringLiteral(" (") + region + QStringLiteral(")"));
     const QString text = _ocr_with_tesseract(cropped);
-    zuvo::log_line(QStringLiteral("[Screen]"), QStringLiteral("OCR result length: ") + QString::number(text.size()));
-    if (zuvo::strip(text).size() < 3) {
+    zuvo::log_line(QStringLiteral("[Screen]"), QStringLiteral("OCR result length: ") + QString::number(zuvo::len_chars(text)));
+    if (zuvo::len_chars(zuvo::strip(text)) < 3) {
         const QString path = QDir(DEBUG_DIR()).filePath(QStringLiteral("screen_debug.png"));
         if (!cropped.save(path, "PNG"))
             return QStringLiteral("❌ Screen pe koi text nahi mila aur screenshot save bhi nahi hua.");
@@ -88,7 +88,7 @@ QString read_active_window() {
     const QImage shot = _take_screenshot(_get_active_hwnd_rect());
     if (shot.isNull()) return read_screen(QStringLiteral("full"));
     const QString text = _ocr_with_tesseract(shot);
-    if (zuvo::strip(text).size() < 3) return read_screen(QStringLiteral("full"));
+    if (zuvo::len_chars(zuvo::strip(text)) < 3) return read_screen(QStringLiteral("full"));
     return QStringLiteral("🪟 ") + title + QStringLiteral(":\n") + kept_lines(text);
 }
 

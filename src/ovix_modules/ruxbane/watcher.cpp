@@ -27,8 +27,8 @@ QString _get_download_status(const QString& steam_path) {
 }
 
 void _system_shutdown() {
-    // The power layer waits the 5 s and then powers the machine off.
-    const auto o = zuvo::platform::power().shutdown(5);
+    // The system's own command, waited for: "shutdown /s /t 10", osascript or "systemctl poweroff".
+    const auto o = zuvo::platform::power().shutdown_now();
     if (!o.ok) throw std::runtime_error(zuvo::u8(QStringLiteral("shutdown failed: ") + o.error));
 }
 
@@ -65,6 +65,7 @@ void _watch_and_shutdown(const QString& steam_path, const Speak& speak, int chec
         // A download stopped in another state (paused, failed) is not done: keep watching.
         if (!finished.contains(seen)) continue;
         if (speak) speak(QStringLiteral("Download complete. Shutting down now."));
+        clock.sleep(5);
         _system_shutdown();
         return;
     }

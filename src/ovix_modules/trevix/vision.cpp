@@ -50,8 +50,8 @@ QByteArray shrink(const QByteArray& bytes) {
 }  // namespace
 
 bool is_image_reader_failure(const QString& text) {
-    return text == QLatin1String(NO_KEY) || text.startsWith(QLatin1String("Vision system error: ")) ||
-           text.startsWith(QLatin1String("Vision API Error: "));
+    // The reader's own failure texts say "error" early on; a reading that does is distrusted too.
+    return text.isEmpty() || zuvo::cut_chars(text, 20).toLower().contains(QLatin1String("error"));
 }
 
 QString _analyze_image_with_gemini(const QString& image_path, const QString& prompt) {
@@ -152,7 +152,7 @@ QString extract_text_from_image(const QString& image_path) {
         const QString answer = _analyze_image_with_gemini(
             image_path, QStringLiteral("Extract ALL text from this image exactly as written. If it is a question paper, "
                                        "list every question numbered. Return only extracted text, no commentary."));
-        if (!answer.isEmpty() && !is_image_reader_failure(answer)) return answer;
+        if (!is_image_reader_failure(answer)) return answer;
     }
     if (!flags().OCR_OK || !flags().IMAGING_OK) return ocr_failed();
     try {

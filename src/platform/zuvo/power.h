@@ -27,25 +27,37 @@ public:
     virtual PowerOutcome shutdown(int delay_seconds) = 0;
     // Stops a pending restart or shutdown; not ok when none is pending.
     virtual PowerOutcome cancel_shutdown() = 0;
+    // Runs the system's own shutdown command now and waits for it (Windows gives its usual
+    // 10 s). Ok once the command ran, whatever its exit status; not ok when it could not start.
+    virtual PowerOutcome shutdown_now() = 0;
 };
 
-// logind and systemd through their command-line tools.
-class LinuxPower : public Power {
+// The machine's own power commands, chosen by os_name() at each call:
+//   Windows: shutdown /s, /r, /l and /a (the system keeps the countdown), rundll32 for lock
+//            and sleep;
+//   macOS:   osascript to System Events for shut down, restart and log out, pmset for lock
+//            and sleep;
+//   others:  systemd and logind (systemctl, loginctl), xdg-screensaver as the locker's fallback.
+// Off Windows the countdown runs here and the command fires when it ends.
+class SystemPower : public Power {
 public:
     // `ms_per_second` scales the countdown (tests run it in milliseconds).
-    explicit LinuxPower(ProgramRunner& runner, int ms_per_second = 1000);
-    ~LinuxPower() override;
+    explicit SystemPower(ProgramRunner& runner, int ms_per_second = 1000);
+    ~SystemPower() override;
     PowerOutcome lock() override;
     PowerOutcome sleep() override;
     PowerOutcome sign_out() override;
     PowerOutcome restart(int delay_seconds) override;
     PowerOutcome shutdown(int delay_seconds) override;
     PowerOutcome cancel_shutdown() override;
+    PowerOutcome shutdown_now() override;
 
 private:
     PowerOutcome run(const QString& program, const QStringList& args);
-    PowerOutcome countdown(int delay_seconds, const QString& verb);
-    void wait_and_fire(int delay_ms, const QString& verb, unsigned generation);
+    PowerOutcome timed(int delay_seconds, const QString& windows_flag, const QString& mac_words,
+                       const QString& systemctl_verb);
+    PowerOutcome countdown(int delay_seconds, const QString& program, const QStringList& args);
+    void wait_and_fire(int delay_ms, const QString& program, const QStringList& args, unsigned generation);
 
     ProgramRunner& runner_;
     int ms_per_second_;
@@ -66,8 +78,9 @@ public:
     PowerOutcome restart(int delay_seconds) override;
     PowerOutcome shutdown(int delay_seconds) override;
     PowerOutcome cancel_shutdown() override;
+    PowerOutcome shutdown_now() override;
 
-    std::vector<QString> calls() const;  // "lock", "sleep", "sign_out", "restart 15", ...
+    std::vector<QString> calls() const;  // "lock", "sleep", "sign_out", "restart 15", "shutdown_now", ...
     bool pending() const;
     PowerOutcome answer{true, QString()};  // what the next actions answer
 

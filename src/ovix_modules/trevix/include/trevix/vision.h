@@ -10,9 +10,10 @@ namespace trevix {
 
 // The model's description of an image; a failure text when that fails. Never throws.
 QString _analyze_image_with_gemini(const QString& image_path, const QString& prompt);
-// The text in an image: the model first, Tesseract when the model gave a failure text.
+// The text in an image: the model first, Tesseract when the model's answer is not taken.
 QString extract_text_from_image(const QString& image_path);
-// The texts _analyze_image_with_gemini answers with when it fails.
+// True for a model answer that is not taken as the reading: empty, or "error" (any case) among
+// its first 20 characters, as every failure text of _analyze_image_with_gemini has.
 bool is_image_reader_failure(const QString& text);
 // Tesseract over an image, grey, engine defaults; empty when it finds nothing. Throws on failure.
 QString tesseract_text(const QString& image_path);
