@@ -193,6 +193,26 @@ TEST_F(TrevixMemory, ReloadAndSaveWriteWhatTheWriterThreadOwesFirst) {
     EXPECT_EQ(on_disk()["notes"].size(), 3u);
 }
 
+TEST_F(TrevixMemory, ReloadsWhileTheLiveSessionAddsLoseNothing) {
+    KESMARMemory::set_file_writer([](const QString& path, const QByteArray& data, QString* error) {
+        QThread::usleep(300);  // a slow disk keeps writes owed while the reloads come
+        return zuvo::write_file_atomic(path, data, error);
+    });
+    std::thread notes([] { for (int i = 0; i < 300; ++i) memory_api().add_note("T:n", QString::number(i), {"tool"}); });
+    std::thread turns([] { for (int i = 0; i < 300; ++i) memory_api().add_conversation("user", QString::number(i)); });
+    for (int i = 0; i < 30; ++i) {
+        KESMARMemory::load();
+        QThread::usleep(300);
+    }
+    notes.join();
+    turns.join();
+    KESMARMemory::load();
+    const Json d = KESMARMemory::data();
+    EXPECT_EQ(d["notes"].size(), 300u);
+    EXPECT_EQ(d["conversations"].size(), 300u);
+    EXPECT_EQ(d["notes"][299]["id"], 300);
+}
+
 // The child writes through a slow disk and ends with exit(): the store's writer thread still
 // owes the file the last adds then.
 TEST_F(TrevixMemory, ACleanExitWritesWhatIsPending) {

@@ -84,8 +84,27 @@ Disk& disk() {
     return d;
 }
 
-// Writes the store to `path` when the file is behind it (or always, `force`). A failure is
-// logged under [Memory] and the data stays as it is.
+// Writes `snapshot` whole to `path`; with d.file held. A failure is logged under [Memory].
+bool write_file(Disk& d, const QString& path, const Json& snapshot) {
+    try {
+        const std::string text = zuvo::json_dumps_indented(snapshot, 2, false);
+        const QByteArray bytes(text.data(), int(text.size()));
+        KESMARMemory::FileWriter writer;
+        {
+            std::lock_guard<std::mutex> l(d.m);
+            writer = d.writer;
+        }
+        QString error;
+        if (writer ? writer(path, bytes, &error) : zuvo::write_file_atomic(path, bytes, &error)) return true;
+        zuvo::log_line(QStringLiteral("[Memory]"), error);
+    } catch (const std::exception& e) {
+        zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+// Writes the store to `path` when the file is behind it (or always, `force`); the data in
+// memory stays as it is whatever happens.
 void write_state(const QString& path, bool force) {
     Disk& d = disk();
     std::lock_guard<std::mutex> f(d.file);
@@ -97,25 +116,9 @@ void write_state(const QString& path, bool force) {
         snapshot = store();
         version = changes;
     }
-    try {
-        const std::string text = zuvo::json_dumps_indented(snapshot, 2, false);
-        const QByteArray bytes(text.data(), int(text.size()));
-        KESMARMemory::FileWriter writer;
-        {
-            std::lock_guard<std::mutex> l(d.m);
-            writer = d.writer;
-        }
-        QString error;
-        const bool ok = writer ? writer(path, bytes, &error) : zuvo::write_file_atomic(path, bytes, &error);
-        if (!ok) {
-            zuvo::log_line(QStringLiteral("[Memory]"), error);
-            return;
-        }
-        std::lock_guard<std::mutex> l(lock());
-        on_disk = std::max(on_disk, version);
-    } catch (const std::exception& e) {
-        zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
-    }
+    if (!write_file(d, path, snapshot)) return;
+    std::lock_guard<std::mutex> l(lock());
+    on_disk = std::max(on_disk, version);
 }
 
 void Disk::run() {
@@ -197,9 +200,13 @@ void KESMARMemory::flush() {
 }
 
 void KESMARMemory::load() {
-    flush();
+    // What the file still owes is written first, with adds held back meanwhile, so a reload
+    // loses nothing unless that write fails.
+    Disk& disk_side = disk();
+    std::lock_guard<std::mutex> f(disk_side.file);
     std::lock_guard<std::mutex> l(lock());
     const QString path = MEM_FILE();
+    if (on_disk < changes && write_file(disk_side, path, store())) on_disk = changes;
     Json parsed;
     switch (zuvo::read_json_file(path, parsed)) {
         case zuvo::StoreState::Ok:
