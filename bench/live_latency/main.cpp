@@ -3,14 +3,19 @@
 // on loopback, with the fake audio backend running at real-time pace. Prints p50 / p99 / max of
 //   mic      a microphone frame handed over to the session -> that frame on the wire, for
 //            utterances of 1-3 s of 20 ms frames with pauses between them; the first frame of
-//            each utterance apart (it waits by design for the second loud frame)
-//   speaker  an audio chunk sent by the server -> its samples handed to the speaker, for answers
-//            of 1-3 s streamed at the pace they play, each ended by a turn with its transcript
-//            (recorded in the memories); the first chunk of each answer apart
+//            each utterance apart (it waits by design for the second loud frame); then the
+//            frames of the worst utterance, how late each left and the gaps between them
+//   speaker  an audio chunk written by the server -> its samples in the playback queue (the
+//            program's receive path has handed them over), for answers of 1-3 s streamed at the
+//            pace they play, each ended by a turn with its transcript (recorded in the
+//            memories); the first chunk of each answer apart; and, apart from the latency, the
+//            audio waiting in the playback queue at each hand-over (min / median / max)
 //   tool     a toolCall sent by the server -> the toolResponse received, for get_datetime routed
-//            through the real router, one call every 100 ms
+//            through the real router with its memory note, one call every 100 ms
+// The machine's load (1-minute average) is printed at the start and the end.
 // usage: live_latency [--utterances N] [--answers N] [--tools N]
 #include <QApplication>
+#include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -23,6 +28,8 @@
 #include <vector>
 
 #include "live/gemini_worker.h"
+#include "live/live_receive.h"
+#include "live/live_run.h"
 #include "live/live_settings.h"
 #include "live/live_sources.h"
 #include "startup/live_wiring.h"
@@ -62,16 +69,62 @@ std::vector<int16_t> samples_of(const QByteArray& pcm) {
     return out;
 }
 
+double pct(const std::vector<double>& sorted, double p) {
+    return sorted[std::min(sorted.size() - 1, size_t(std::max(1.0, std::ceil(p * double(sorted.size())))) - 1)];
+}
+
 void report(const char* name, std::vector<double> ms) {
     if (ms.empty()) {
-        std::printf("%-22s no events\n", name);
+        std::printf("%-26s no events\n", name);
         return;
     }
     std::sort(ms.begin(), ms.end());
-    auto pct = [&](double p) { return ms[std::min(ms.size() - 1, size_t(std::ceil(p * double(ms.size()))) - 1)]; };
-    std::printf("%-22s events %5zu   p50 %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", name, ms.size(), pct(0.50),
-                pct(0.99), ms.back());
+    std::printf("%-26s events %5zu   p50 %7.3f ms   p99 %7.3f ms   max %7.3f ms\n", name, ms.size(), pct(ms, 0.50),
+                pct(ms, 0.99), ms.back());
 }
+
+QString load_average() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// The first sample of a chunk the bench sent names it (chunk k carries k + 1).
+int chunk_of(const Json& sc) {
+    if (!sc.contains("modelTurn")) return -1;
+    const Json& parts = sc["modelTurn"]["parts"];
+    if (!parts.is_array() || parts.empty() || !parts[0].contains("inlineData")) return -1;
+    const QByteArray head = QByteArray::fromStdString(parts[0]["inlineData"]["data"].get<std::string>().substr(0, 4));
+    const QByteArray pcm = QByteArray::fromBase64(head);
+    if (pcm.size() < 2) return -1;
+    return int(int16_t(uint16_t(quint8(pcm[0])) | uint16_t(quint8(pcm[1])) << 8)) - 1;
+}
+
+// The program's receive path, timed: when it returns, a chunk's samples are in the playback
+// queue, and the queue's length then is what waits to play before them.
+struct HandOver {
+    double at = 0;
+    size_t queued = 0;  // blocks in the playback queue, this one included
+};
+std::mutex handover_mutex;
+std::map<int, HandOver> handovers;
+
+class TimedReceiver : public ovix::LiveReceiver {
+public:
+    explicit TimedReceiver(std::unique_ptr<ovix::LiveReceiver> inner) : inner_(std::move(inner)) {}
+    void on_server_content(ovix::LiveRun& run, const Json& sc) override {
+        inner_->on_server_content(run, sc);
+        const double t = now();
+        const size_t queued = run.aq->size();
+        const int k = chunk_of(sc);
+        if (k < 0) return;
+        std::lock_guard<std::mutex> l(handover_mutex);
+        handovers.emplace(k, HandOver{t, queued});
+    }
+
+private:
+    std::unique_ptr<ovix::LiveReceiver> inner_;
+};
 
 // A fixed pseudo-random sequence, the same on every run.
 struct Lengths {
@@ -87,7 +140,8 @@ struct Lengths {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int utterances = 20, answers = 20, tools = 100;
+    const QString load_before = load_average();
+    int utterances = 24, answers = 22, tools = 300;
     const QStringList args = app.arguments();
     auto arg = [&](const char* name, int& v) {
         const int i = args.indexOf(QLatin1String(name));
@@ -102,6 +156,8 @@ int main(int argc, char** argv) {
     qputenv("ZUVO_ENDPOINT_GEMINI_LIVE", server.host().toUtf8());
     qputenv("ZUVO_CA_FILE", QByteArray::fromStdString(zuvo::test::test_ca().ca_cert));
     qputenv("GEMINI_API_KEY", "bench-key-42");
+    // The life memory's file goes into the temporary home, not beside the modules.
+    if (qEnvironmentVariableIsEmpty("ZUVO_TREVIX_ROOT")) qputenv("ZUVO_TREVIX_ROOT", home.file("program").toUtf8());
     ovix::Modules& m = ovix::mod();
     ovix::MIC_GAIN = 1.0;
 
@@ -137,6 +193,13 @@ int main(int argc, char** argv) {
     fake->set_input(mic, in);
     // The program's own wiring: real router, memory hooks, audio parts over the fake backend.
     ovix::wire_live_session(m, fake);
+    {
+        ovix::LiveParts parts = ovix::live_parts();
+        parts.make_receiver = [](ovix::LiveRun& run) -> std::unique_ptr<ovix::LiveReceiver> {
+            return std::make_unique<TimedReceiver>(ovix::make_receive_path(run));
+        };
+        ovix::set_live_parts(std::move(parts));
+    }
 
     std::mutex mx;
     std::map<int, double> handed;  // loud frame -> time handed over
@@ -160,6 +223,7 @@ int main(int argc, char** argv) {
     // ---- microphone -> wire, while the utterances play
     wait_until(started + audio_seconds + 1.0);
     std::vector<double> mic_first, mic_rest;
+    std::map<int, std::pair<double, double>> wire;  // loud frame -> (late ms, time on the wire)
     {
         std::lock_guard<std::mutex> l(mx);
         for (const auto& f : server.frames(0)) {
@@ -172,8 +236,22 @@ int main(int argc, char** argv) {
             const int k = int(pcm[0]) - 1000;
             const auto it = handed.find(k);
             if (it == handed.end()) continue;
-            (first_loud.count(k) ? mic_first : mic_rest).push_back((f.at - it->second) * 1000.0);
+            const double late = (f.at - it->second) * 1000.0;
+            (first_loud.count(k) ? mic_first : mic_rest).push_back(late);
+            wire.emplace(k, std::make_pair(late, f.at));
         }
+    }
+    // The utterance whose later frames left latest, frame by frame.
+    int worst_from = -1, worst_to = -1;
+    double worst = -1;
+    for (auto it = first_loud.begin(); it != first_loud.end(); ++it) {
+        const int from = *it, to = std::next(it) == first_loud.end() ? loud : *std::next(it);
+        for (int k = from + 1; k < to; ++k)
+            if (wire.count(k) && wire[k].first > worst) {
+                worst = wire[k].first;
+                worst_from = from;
+                worst_to = to;
+            }
     }
     worker->set_mic(false);
 
@@ -205,19 +283,26 @@ int main(int argc, char** argv) {
         if (!s.payload.contains("inlineData")) continue;
         Json j;
         if (!zuvo::json_parse(s.payload.toStdString(), j)) continue;
-        const std::string data = j["serverContent"]["modelTurn"]["parts"][0]["inlineData"]["data"];
-        const auto pcm = samples_of(QByteArray::fromBase64(QByteArray::fromStdString(data)));
-        if (!pcm.empty()) chunk_sent.emplace(int(pcm[0]) - 1, s.at);
+        const int k = chunk_of(j["serverContent"]);
+        if (k >= 0) chunk_sent.emplace(k, s.at);
     }
-    std::vector<double> spk_first, spk_rest;
-    const auto writes = fake->writes();
-    for (size_t i = writes_before; i < writes.size(); ++i) {
-        if (writes[i].samples.empty()) continue;
-        const int k = int(std::lround(writes[i].samples[0] * 32768.0f)) - 1;
-        const auto it = chunk_sent.find(k);
-        if (it == chunk_sent.end()) continue;
-        (first_chunk.count(k) ? spk_first : spk_rest).push_back((writes[i].t - it->second) * 1000.0);
-        chunk_sent.erase(it);  // a block split over writes counts once
+    std::vector<double> spk_first, spk_rest, spk_depth;
+    {
+        std::lock_guard<std::mutex> l(handover_mutex);
+        for (const auto& [k, h] : handovers) {
+            const auto it = chunk_sent.find(k);
+            if (it == chunk_sent.end()) continue;
+            (first_chunk.count(k) ? spk_first : spk_rest).push_back((h.at - it->second) * 1000.0);
+            spk_depth.push_back(double(h.queued) * 1000.0 * CHUNK / ovix::SPK_RATE);
+        }
+    }
+    int played = 0;  // chunks that reached the speaker
+    {
+        std::set<int> seen;
+        const auto writes = fake->writes();
+        for (size_t i = writes_before; i < writes.size(); ++i)
+            if (!writes[i].samples.empty()) seen.insert(int(std::lround(writes[i].samples[0] * 32768.0f)) - 1);
+        for (int k = 0; k < chunk; ++k) played += int(seen.count(k));
     }
 
     // ---- toolCall -> toolResponse through the real router
@@ -256,12 +341,29 @@ int main(int argc, char** argv) {
     ovix::set_live_parts({});
 
     std::printf("live_latency: worker against fake_live (TLS, loopback), fake audio at real-time pace, real router\n");
-    std::printf("  %d utterances (%d loud frames), %d answers (%d chunks), %d tool calls; tools from %s\n", utterances, loud,
-                answers, chunk, tools, m.TOOL_MAP.contains(QStringLiteral("get_datetime")) ? "the base tool component" : "its substitute");
+    std::printf("  load average (1/5/15 min): %s at the start, %s at the end\n", qPrintable(load_before),
+                qPrintable(load_average()));
+    std::printf("  %d utterances (%d loud frames), %d answers (%d chunks, %d played), %d tool calls; tools from %s\n",
+                utterances, loud, answers, chunk, played, tools,
+                m.TOOL_MAP.contains(QStringLiteral("get_datetime")) ? "the base tool component" : "its substitute");
     report("mic first of utterance", mic_first);
     report("mic later frames", mic_rest);
+    if (worst_from >= 0) {
+        std::printf("  worst utterance: loud frames %d-%d; ms each left after its hand-over, then ms since the one before:\n   ",
+                    worst_from, worst_to - 1);
+        for (int k = worst_from; k < worst_to; ++k) std::printf(" %.1f", wire.count(k) ? wire[k].first : -1.0);
+        std::printf("\n   ");
+        for (int k = worst_from + 1; k < worst_to; ++k)
+            std::printf(" %.1f", wire.count(k) && wire.count(k - 1) ? (wire[k].second - wire[k - 1].second) * 1000.0 : -1.0);
+        std::printf("\n");
+    }
     report("speaker first of answer", spk_first);
     report("speaker later chunks", spk_rest);
+    if (!spk_depth.empty()) {
+        std::sort(spk_depth.begin(), spk_depth.end());
+        std::printf("%-26s events %5zu   min %6.0f ms   median %6.0f ms   max %6.0f ms (audio waiting to play)\n",
+                    "speaker queue depth", spk_depth.size(), spk_depth.front(), pct(spk_depth, 0.5), spk_depth.back());
+    }
     report("tool (get_datetime)", tool_ms);
     if (!sample_result.isEmpty()) std::printf("  a tool response: %s\n", qPrintable(zuvo::cut_chars(sample_result, 120)));
     std::fflush(stdout);

@@ -2,11 +2,21 @@
 // wake gate, malformed messages, tool responses.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QMutex>
 #include <QTimer>
 
 #include "live/live_receive.h"
 #include "live_fixture.h"
+#include "startup/live_wiring.h"
+#include "startup/modules.h"
+#include "trevix/memory.h"
+#include "trevix/module.h"
+#include "trevix_api.h"
+#include "zuvo/files.h"
 #include "zuvo/text.h"
+#include "zuvo_test/fake_audio.h"
+#include "zuvo_test/gated_writer.h"
 
 using namespace ovix;
 using namespace live_test;
@@ -143,7 +153,7 @@ TEST_F(LiveRecv, ToolResponsesInCompletionOrderWithResultsUncut) {
     LiveMemoryHooks hooks;
     hooks.add_note = [&notes](const QString& title, const QString& content, const QStringList&) {
         notes.push_back(title + "=" + QString::number(content.size()));
-        throw std::runtime_error("memory not loaded");
+        if (title == "T:noted_badly") throw std::runtime_error("memory not loaded");
     };
     set_live_memory_hooks(hooks);
     set_live_tool_dispatch([long_result, long_error](const QString& name, const Json&, QObject* ctx, ToolDone done,
@@ -156,7 +166,8 @@ TEST_F(LiveRecv, ToolResponsesInCompletionOrderWithResultsUncut) {
     server->set_scenario(Json::parse(R"({"connections": [{"steps": [{"after_ms": 30, "send": {"toolCall": {"functionCalls": [
         {"name": "slow_failing_tool_20", "args": {}, "id": "c1"},
         {"name": "quick", "args": {"n": 2}, "id": "c2"},
-        {"name": "build_website", "args": {"description": "   "}, "id": "c3"}]}}}]}]})"));
+        {"name": "build_website", "args": {"description": "   "}, "id": "c3"},
+        {"name": "noted_badly", "id": "c4"}]}}}]}]})"));
     start_worker();
     auto responses = [&] {
         std::vector<Json> out;
@@ -164,21 +175,150 @@ TEST_F(LiveRecv, ToolResponsesInCompletionOrderWithResultsUncut) {
             if (m.contains("toolResponse")) out.push_back(m["toolResponse"]["functionResponses"]);
         return out;
     };
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return responses().size() == 3; }, 8000));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return responses().size() == 4; }, 8000));
     const auto r = responses();
     ASSERT_EQ(r[0].size(), 1u);
     EXPECT_EQ(r[0][0]["id"], "c2");
-    EXPECT_EQ(r[0][0]["response"]["result"], zuvo::u8(long_result));  // a failing note keeps it
+    EXPECT_EQ(r[0][0]["response"]["result"], zuvo::u8(long_result));
     EXPECT_EQ(r[1][0]["id"], "c3");
     EXPECT_EQ(r[1][0]["response"]["result"], "ZUVO Coder started in the background — building the website now.");
-    EXPECT_EQ(r[2][0]["id"], "c1");
-    EXPECT_EQ(r[2][0]["name"], "slow_failing_tool_20");
-    EXPECT_EQ(r[2][0]["response"]["result"], zuvo::u8("❌ " + long_error));
+    EXPECT_EQ(r[2][0]["id"], "c4");
+    EXPECT_EQ(r[2][0]["response"]["result"], "❌ memory not loaded") << "a failing note fails the call";
+    EXPECT_EQ(r[3][0]["id"], "c1");
+    EXPECT_EQ(r[3][0]["name"], "slow_failing_tool_20");
+    EXPECT_EQ(r[3][0]["response"]["result"], zuvo::u8("❌ " + long_error));
     ASSERT_TRUE(wait_for_signal("sig_build_website|Build a website."));
     EXPECT_TRUE(sig->has("sig_status|thinking|TOOL: slow_failing_t"));
     EXPECT_TRUE(sig->has("sig_tool_call|⚙  slow_failing_tool_20"));
     EXPECT_TRUE(sig->has("sig_tool_result|✓ quick: " + long_result.left(100)));
     ASSERT_TRUE(wait_for_signal("sig_tool_result|✓ slow_failing_tool_20: ❌ " + long_error.left(98)));
     EXPECT_TRUE(sig->has("sig_error_msg|Tool slow_failing_tool_20 failed: " + long_error.left(60)));
-    EXPECT_EQ(notes, std::vector<QString>{"T:quick=200"});
+    EXPECT_TRUE(sig->has("sig_error_msg|Tool noted_badly failed: memory not loaded"));
+    EXPECT_EQ(notes, (std::vector<QString>{"T:quick=200", "T:noted_badly=200"}));
 }
+
+namespace {
+
+// The effects of tool calls in the order they happen, whichever thread they happen on.
+struct Effects {
+    QMutex m;
+    QStringList list;
+    void add(const QString& e) {
+        QMutexLocker l(&m);
+        list << e;
+    }
+    QStringList all() {
+        QMutexLocker l(&m);
+        return list;
+    }
+};
+
+}  // namespace
+
+TEST_F(LiveRecv, AToolCallDispatchesThenNotesThenReportsThenAnswers) {
+    Effects fx;
+    LiveMemoryHooks hooks;
+    hooks.add_note = [&fx](const QString& title, const QString& content, const QStringList& tags) {
+        fx.add("note " + title + " " + content + " " + tags.join(","));
+        if (title == "T:bad_note") throw std::runtime_error("disk gone");
+    };
+    set_live_memory_hooks(hooks);
+    set_live_tool_dispatch([&fx](const QString& name, const Json&, QObject* ctx, ToolDone done, ToolFailed) {
+        fx.add("dispatch " + name);
+        QTimer::singleShot(20, ctx, [done] { done("ok"); });  // a tool that answers later
+    });
+    server->set_frame_observer([&fx](const zuvo::test::LiveClientFrame& f) {
+        if (!f.payload.contains("toolResponse")) return;
+        const Json r = Json::parse(f.payload.toStdString())["toolResponse"]["functionResponses"][0];
+        fx.add("response " + zuvo::qs(r["id"].get<std::string>()) + " " +
+               zuvo::qs(r["response"]["result"].get<std::string>()));
+    });
+    connect_worker();
+    QObject::connect(worker, &GeminiWorker::sig_tool_result, worker, [&fx](const QString& t) { fx.add(t); },
+                     Qt::DirectConnection);
+    QObject::connect(worker, &GeminiWorker::sig_error_msg, worker, [&fx](const QString& t) { fx.add(t); },
+                     Qt::DirectConnection);
+    const QStringList good = {"dispatch good_tool", "note T:good_tool ok tool", "✓ good_tool: ok", "response g1 ok"};
+    const QStringList bad = {"dispatch bad_note", "note T:bad_note ok tool", "Tool bad_note failed: disk gone",
+                             "✓ bad_note: ❌ disk gone", "response b1 ❌ disk gone"};
+    for (const auto& [call, want] : {std::pair{Json{{"name", "good_tool"}, {"id", "g1"}}, good},
+                                     std::pair{Json{{"name", "bad_note"}, {"id", "b1"}}, bad}}) {
+        const int from = fx.all().size();
+        server->send(0, Json{{"toolCall", {{"functionCalls", Json::array({call})}}}});
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return fx.all().size() >= from + want.size(); }, 8000))
+            << fx.all().join(" / ").toStdString();
+        EXPECT_EQ(fx.all().mid(from), want);
+    }
+    server->set_frame_observer({});
+}
+
+// The program's wiring with the real life memory: its file write waits at a closed gate, or
+// fails, and the answers go out all the same.
+TEST_F(LiveRecv, AStuckOrFailingMemoryFileDoesNotHoldBackTheToolResponse) {
+    trevix::set_root(home().file("program"));
+    ASSERT_TRUE(QDir().mkpath(trevix::MEM_DIR()));
+    trevix::KESMARMemory::_reset();
+    trevix::KESMARMemory::load();
+    struct Restore {
+        ~Restore() { trevix::KESMARMemory::set_file_writer({}); }
+    } restore;
+    zuvo::test::GatedWriter gate;  // opened again before `restore` goes
+    trevix::KESMARMemory::set_file_writer(gate.fn());
+    Modules m;
+    m.HAS_ADV = true;
+    m.OVIXMemory = &trevix::memory_api();
+    wire_live_session(m, zuvo::test::FakeAudio::create());
+    // Only the life memory's hooks are kept from the wiring (`m` goes before the worker).
+    LiveMemoryHooks hooks = live_memory_hooks();
+    ASSERT_TRUE(hooks.add_note);
+    hooks.memory_save = {};
+    set_live_memory_hooks(hooks);
+    set_live_api_key_source({});
+    set_live_persona_prompt_source({});
+    set_live_tools_source({});
+    const LiveParts test_parts = [this] {
+        LiveParts p;
+        p.start_speaker = [q = aq](LiveRun& run) {
+            std::atomic_store(q.get(), run.aq);
+            return std::make_unique<HeldSpeaker>();
+        };
+        return p;
+    }();
+    set_live_parts(test_parts);  // the memory hooks stay as wired
+    set_live_tool_dispatch([](const QString& name, const Json&, QObject*, ToolDone done, ToolFailed) {
+        done("🕒 " + name);
+    });
+    auto results = [&] {
+        QStringList out;
+        for (const Json& msg : server->messages(0))
+            if (msg.contains("toolResponse"))
+                out << zuvo::qs(msg["toolResponse"]["functionResponses"][0]["response"]["result"].get<std::string>());
+        return out;
+    };
+    connect_worker();
+
+    gate.close();
+    server->send(0, Json{{"toolCall", {{"functionCalls", Json::array({Json{{"name", "get_datetime"}, {"id", "t1"}}})}}}});
+    ASSERT_TRUE(gate.wait_held()) << "the note's write began";
+    server->send(0, Json{{"toolCall", {{"functionCalls", Json::array({Json{{"name", "get_time"}, {"id", "t2"}}})}}}});
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return results().size() == 2; }, 8000));
+    EXPECT_EQ(results(), (QStringList{"🕒 get_datetime", "🕒 get_time"}));
+    EXPECT_EQ(gate.held(), 1) << "both answers left while the first write still waited";
+    EXPECT_EQ(gate.writes(), 0);
+
+    gate.fail_with("No space left on device");
+    gate.open();
+    server->send(0, Json{{"toolCall", {{"functionCalls", Json::array({Json{{"name", "get_day"}, {"id", "t3"}}})}}}});
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return results().size() == 3; }, 8000));
+    EXPECT_EQ(results()[2], "🕒 get_day") << "a failed write is the memory's own business";
+    ASSERT_TRUE(wait_for_log("[Memory] No space left on device"));
+
+    gate.fail_with(QString());
+    trevix::KESMARMemory::flush();
+    Json d;
+    ASSERT_EQ(zuvo::read_json_file(trevix::MEM_FILE(), d), zuvo::StoreState::Ok);
+    ASSERT_EQ(d["notes"].size(), 3u);
+    EXPECT_EQ(d["notes"][2]["title"], "T:get_day");
+    EXPECT_EQ(d["notes"][2]["content"], "🕒 get_day");
+}
+

@@ -1,12 +1,16 @@
 // The life memory: file form, limits, search order, recent context and damaged files.
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <thread>
 
 #include "fixture.h"
 #include "zuvo/clock.h"
 #include "zuvo/files.h"
+#include "zuvo_test/gated_writer.h"
+#include "zuvo_test/log_capture.h"
 #include "zuvo_test/manual_clock.h"
+#include "trevix_api.h"
 
 namespace trevix::test {
 namespace {
@@ -15,10 +19,22 @@ using zuvo::Json;
 
 class TrevixMemory : public FeatureTest {
 protected:
+    void TearDown() override {
+        gate.open();
+        KESMARMemory::flush();
+        KESMARMemory::set_file_writer({});
+        FeatureTest::TearDown();
+    }
     QByteArray file() const {
         QFile f(MEM_FILE());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    Json on_disk() const {
+        Json j;
+        EXPECT_EQ(zuvo::read_json_file(MEM_FILE(), j), zuvo::StoreState::Ok);
+        return j;
+    }
+    zuvo::test::GatedWriter gate;
 };
 
 TEST_F(TrevixMemory, WritesTheExactFileForm) {
@@ -119,6 +135,108 @@ TEST_F(TrevixMemory, AddsFromTwoThreadsWhileTheGuiThreadReloads) {
     KESMARMemory::load();
     EXPECT_EQ(KESMARMemory::get_summary()["conversations"], 100);
     EXPECT_EQ(KESMARMemory::data()["notes"][99]["id"], 100);
+}
+
+TEST_F(TrevixMemory, TheLiveSessionsAddsReturnWhileTheFileWriteWaitsAndABurstIsOneWrite) {
+    KESMARMemory::set_file_writer(gate.fn());
+    gate.close();
+    Memory& live = memory_api();
+    live.add_note("T:first", "r", {"tool"});
+    ASSERT_TRUE(gate.wait_held()) << "the writer thread took the first write";
+    for (int i = 0; i < 40; ++i) live.add_note("T:burst", QString::number(i), {"tool"});
+    live.add_conversation("user", "still here");
+    EXPECT_EQ(KESMARMemory::get_summary()["notes"], 41) << "every add is in memory at once";
+    EXPECT_EQ(gate.writes(), 0);
+    gate.open();
+    KESMARMemory::flush();
+    EXPECT_LE(gate.writes(), 3) << "the burst behind the held write coalesces";
+    const Json d = on_disk();
+    ASSERT_EQ(d["notes"].size(), 41u);
+    EXPECT_EQ(d["notes"][40]["id"], 41);
+    EXPECT_EQ(d["notes"][40]["content"], "39");
+    EXPECT_EQ(d["notes"][0]["tags"], Json::array({"tool"}));
+    EXPECT_EQ(d["conversations"][0]["content"], "still here");
+    EXPECT_EQ(file().toStdString(), zuvo::json_dumps_indented(KESMARMemory::data(), 2, false)) << "the exact file form";
+}
+
+TEST_F(TrevixMemory, AFailedBackgroundWriteIsLoggedAndTheNextOneCatchesUp) {
+    zuvo::test::LogCapture logs;
+    KESMARMemory::add_note("kept", "on disk");
+    KESMARMemory::set_file_writer(gate.fn());
+    gate.fail_with("No space left on device");
+    memory_api().add_note("T:a", "1", {"tool"});
+    KESMARMemory::flush();
+    EXPECT_TRUE(logs.contains("[Memory] No space left on device"));
+    ASSERT_EQ(on_disk()["notes"].size(), 1u) << "the old file stays whole";
+    gate.fail_with(QString());
+    memory_api().add_note("T:b", "2", {"tool"});
+    KESMARMemory::flush();
+    EXPECT_EQ(on_disk()["notes"].size(), 3u);
+}
+
+TEST_F(TrevixMemory, ReloadAndSaveWriteWhatTheWriterThreadOwesFirst) {
+    KESMARMemory::set_file_writer(gate.fn());
+    gate.close();
+    memory_api().add_note("T:a", "1", {"tool"});
+    ASSERT_TRUE(gate.wait_held());
+    memory_api().add_note("T:b", "2", {"tool"});
+    std::thread opener([this] {
+        QThread::msleep(100);
+        gate.open();
+    });
+    KESMARMemory::load();  // the worker's start reloads the store from the file
+    opener.join();
+    EXPECT_EQ(KESMARMemory::get_summary()["notes"], 2) << "a reload loses no handed-over note";
+    EXPECT_EQ(on_disk()["notes"].size(), 2u);
+    memory_api().add_note("T:c", "3", {"tool"});
+    memory_api().save();  // the window's close
+    EXPECT_EQ(on_disk()["notes"].size(), 3u);
+}
+
+TEST_F(TrevixMemory, ReloadsWhileTheLiveSessionAddsLoseNothing) {
+    KESMARMemory::set_file_writer([](const QString& path, const QByteArray& data, QString* error) {
+        QThread::usleep(300);  // a slow disk keeps writes owed while the reloads come
+        return zuvo::write_file_atomic(path, data, error);
+    });
+    std::thread notes([] { for (int i = 0; i < 300; ++i) memory_api().add_note("T:n", QString::number(i), {"tool"}); });
+    std::thread turns([] { for (int i = 0; i < 300; ++i) memory_api().add_conversation("user", QString::number(i)); });
+    for (int i = 0; i < 30; ++i) {
+        KESMARMemory::load();
+        QThread::usleep(300);
+    }
+    notes.join();
+    turns.join();
+    KESMARMemory::load();
+    const Json d = KESMARMemory::data();
+    EXPECT_EQ(d["notes"].size(), 300u);
+    EXPECT_EQ(d["conversations"].size(), 300u);
+    EXPECT_EQ(d["notes"][299]["id"], 300);
+}
+
+// The child writes through a slow disk and ends with exit(): the store's writer thread still
+// owes the file the last adds then.
+TEST_F(TrevixMemory, ACleanExitWritesWhatIsPending) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again in a new process; the folder is handed over by name.
+    if (qEnvironmentVariableIsEmpty("TREVIX_EXIT_TEST_ROOT")) qputenv("TREVIX_EXIT_TEST_ROOT", root().toUtf8());
+    const QString shared = qEnvironmentVariable("TREVIX_EXIT_TEST_ROOT");
+    EXPECT_EXIT(
+        {
+            set_root(shared);
+            KESMARMemory::load();
+            KESMARMemory::set_file_writer([](const QString& path, const QByteArray& data, QString* error) {
+                QThread::msleep(150);
+                return zuvo::write_file_atomic(path, data, error);
+            });
+            for (int i = 1; i <= 30; ++i) memory_api().add_note("T:exit", QString::number(i), {"tool"});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    qunsetenv("TREVIX_EXIT_TEST_ROOT");
+    Json d;
+    ASSERT_EQ(zuvo::read_json_file(shared + "/KESMAR_memory/life_memory.json", d), zuvo::StoreState::Ok);
+    ASSERT_EQ(d["notes"].size(), 30u);
+    EXPECT_EQ(d["notes"][29]["content"], "30");
 }
 
 }  // namespace

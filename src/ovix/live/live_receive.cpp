@@ -211,13 +211,14 @@ void handle_tool_call(LiveRun& run, const Json& call) {
 
     const ToolDispatch dispatch = live_tool_dispatch();
     if (!dispatch) return fail(QStringLiteral("tool router unavailable"));
-    auto done = [finish, name](const QString& result) {
-        // A failing note keeps the tool's own result; it is only logged.
+    auto done = [finish, fail, name](const QString& result) {
+        // The note goes into the memory before the result is reported; a note that fails turns
+        // the call into a failed one. The memory writes its file on a thread of its own.
         if (const auto add_note = live_memory_hooks().add_note) {
             try {
                 add_note(QStringLiteral("T:") + name, zuvo::cut_chars(result, 200), {QStringLiteral("tool")});
             } catch (const std::exception& e) {
-                zuvo::log_line(ZUVO, QStringLiteral("tool note failed: ") + QString::fromUtf8(e.what()));
+                return fail(QString::fromUtf8(e.what()));
             }
         }
         finish(result);

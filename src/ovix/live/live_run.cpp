@@ -122,8 +122,11 @@ void LiveRun::open(const QString& url) {
         return zuvo::scrub_secrets(text);
     };
 
-    connect(raw, &QWebSocket::connected, this, [this] {
+    connect(raw, &QWebSocket::connected, this, [this, raw] {
         opened_ = true;
+        // Microphone frames are small messages 20 ms apart: each leaves at once instead of
+        // waiting for the acknowledgement of the one before (Nagle's algorithm).
+        if (auto* tcp = raw->findChild<QAbstractSocket*>()) tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (open_timer_) open_timer_->stop();
         loop_->poke();
     });

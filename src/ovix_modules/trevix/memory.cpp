@@ -2,9 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 #include "trevix/module.h"
+#include "trevix_api.h"
 #include "zuvo/clock.h"
 #include "zuvo/files.h"
 #include "zuvo/log.h"
@@ -16,8 +22,8 @@ namespace {
 
 const char* const KEYS[] = {"conversations", "notes", "facts", "events", "preferences"};
 
-// One mutex guards the store for every load, add, read and save: the live session's thread
-// adds while the GUI thread reloads, counts and saves.
+// One mutex guards the store for every load, add and read: the live session's thread adds
+// while the GUI thread reloads, counts and saves. File writes happen outside it.
 std::mutex& lock() {
     static std::mutex m;
     return m;
@@ -27,6 +33,9 @@ Json& store() {
     static Json d = Json::object();
     return d;
 }
+
+// Changes made to the store, and the newest of them the file holds (both under lock()).
+unsigned long long changes = 0, on_disk = 0;
 
 QString now() { return zuvo::iso_local_micro(zuvo::clock().wall()); }
 
@@ -43,22 +52,161 @@ Json& list(const char* key) {
     return v;
 }
 
-void save_locked() {
+// The file side: one write at a time, each of a state no older than the one before, and the
+// writer thread that takes the writes the live session hands over. Its destructor (a clean
+// exit) writes what is still owed.
+struct Disk {
+    std::mutex file;  // held for a whole write, snapshot included
+    std::mutex m;     // guards the members below
+    std::condition_variable cv;
+    bool due = false;  // the writer thread owes the file a write
+    bool stopping = false;
+    QString path;      // where the owed write goes
+    KESMARMemory::FileWriter writer;
+    std::thread thread;
+
+    ~Disk() {
+        {
+            std::lock_guard<std::mutex> l(m);
+            stopping = true;
+        }
+        cv.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+    void run();
+};
+
+Disk& disk() {
+    // The store outlives the writer thread that reads it at exit.
+    lock();
+    store();
+    static Disk d;
+    return d;
+}
+
+// Writes `snapshot` whole to `path`; with d.file held. A failure is logged under [Memory].
+bool write_file(Disk& d, const QString& path, const Json& snapshot) {
     try {
-        const std::string text = zuvo::json_dumps_indented(store(), 2, false);
+        const std::string text = zuvo::json_dumps_indented(snapshot, 2, false);
+        const QByteArray bytes(text.data(), int(text.size()));
+        KESMARMemory::FileWriter writer;
+        {
+            std::lock_guard<std::mutex> l(d.m);
+            writer = d.writer;
+        }
         QString error;
-        if (!zuvo::write_file_atomic(MEM_FILE(), QByteArray::fromStdString(text), &error))
-            zuvo::log_line(QStringLiteral("[Memory]"), error);
+        if (writer ? writer(path, bytes, &error) : zuvo::write_file_atomic(path, bytes, &error)) return true;
+        zuvo::log_line(QStringLiteral("[Memory]"), error);
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
     }
+    return false;
 }
+
+// Writes the store to `path` when the file is behind it (or always, `force`); the data in
+// memory stays as it is whatever happens.
+void write_state(const QString& path, bool force) {
+    Disk& d = disk();
+    std::lock_guard<std::mutex> f(d.file);
+    Json snapshot;
+    unsigned long long version;
+    {
+        std::lock_guard<std::mutex> l(lock());
+        if (!force && on_disk >= changes) return;
+        snapshot = store();
+        version = changes;
+    }
+    if (!write_file(d, path, snapshot)) return;
+    std::lock_guard<std::mutex> l(lock());
+    on_disk = std::max(on_disk, version);
+}
+
+void Disk::run() {
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), "zuvo-memory");
+#endif
+    for (;;) {
+        QString to;
+        {
+            std::unique_lock<std::mutex> l(m);
+            cv.wait(l, [this] { return due || stopping; });
+            if (!due) return;
+            due = false;
+            to = path;
+        }
+        try {
+            write_state(to, false);
+        } catch (...) {
+            // Nothing leaves the thread; the next add tries again.
+        }
+    }
+}
+
+// Hands the write of the newest state to the writer thread.
+void write_soon() {
+    Disk& d = disk();
+    const QString path = MEM_FILE();
+    bool handed = false;
+    {
+        std::lock_guard<std::mutex> l(d.m);
+        if (!d.stopping) {
+            d.due = true;
+            d.path = path;
+            if (!d.thread.joinable()) d.thread = std::thread([&d] { d.run(); });
+            handed = true;
+        }
+    }
+    if (handed) d.cv.notify_one();
+    else write_state(path, false);  // the process is ending: no thread to take it
+}
+
+void after_add(KESMARMemory::Write write) {
+    if (write == KESMARMemory::Write::soon) write_soon();
+    else write_state(MEM_FILE(), true);
+}
+
+class LifeMemory : public Memory {
+public:
+    void add_conversation(const QString& role, const QString& content, const QString& context) override {
+        KESMARMemory::add_conversation(role, content, context, KESMARMemory::Write::soon);
+    }
+    void add_note(const QString& title, const QString& content, const QStringList& tags) override {
+        KESMARMemory::add_note(title, content, tags, KESMARMemory::Write::soon);
+    }
+    void save() override { KESMARMemory::save(); }
+};
 
 }  // namespace
 
+Memory& memory_api() {
+    static LifeMemory m;
+    return m;
+}
+
+void KESMARMemory::set_file_writer(FileWriter writer) {
+    Disk& d = disk();
+    std::lock_guard<std::mutex> l(d.m);
+    d.writer = std::move(writer);
+}
+
+void KESMARMemory::flush() {
+    Disk& d = disk();
+    QString path;
+    {
+        std::lock_guard<std::mutex> l(d.m);
+        path = d.due ? d.path : QString();
+    }
+    write_state(path.isEmpty() ? MEM_FILE() : path, false);
+}
+
 void KESMARMemory::load() {
+    // What the file still owes is written first, with adds held back meanwhile, so a reload
+    // loses nothing unless that write fails.
+    Disk& disk_side = disk();
+    std::lock_guard<std::mutex> f(disk_side.file);
     std::lock_guard<std::mutex> l(lock());
     const QString path = MEM_FILE();
+    if (on_disk < changes && write_file(disk_side, path, store())) on_disk = changes;
     Json parsed;
     switch (zuvo::read_json_file(path, parsed)) {
         case zuvo::StoreState::Ok:
@@ -91,44 +239,48 @@ void KESMARMemory::load() {
         for (const char* key : KEYS)
             if (!d[key].is_array()) d[key] = Json::array();
     }
+    on_disk = changes;  // what is held now came from the file (or goes there with the next add)
 }
 
-void KESMARMemory::save() {
-    std::lock_guard<std::mutex> l(lock());
-    save_locked();
-}
+void KESMARMemory::save() { write_state(MEM_FILE(), true); }
 
-void KESMARMemory::add_conversation(const QString& role, const QString& content, const QString& context) {
+void KESMARMemory::add_conversation(const QString& role, const QString& content, const QString& context, Write write) {
     try {
-        std::lock_guard<std::mutex> l(lock());
-        Json r = Json::object();
-        r["role"] = zuvo::u8(role);
-        r["content"] = zuvo::u8(content);
-        r["context"] = zuvo::u8(context);
-        r["timestamp"] = zuvo::u8(now());
-        Json& conv = list("conversations");
-        conv.push_back(std::move(r));
-        if (conv.size() > 500) conv.erase(conv.begin(), conv.begin() + std::ptrdiff_t(conv.size() - 500));
-        save_locked();
+        {
+            std::lock_guard<std::mutex> l(lock());
+            Json r = Json::object();
+            r["role"] = zuvo::u8(role);
+            r["content"] = zuvo::u8(content);
+            r["context"] = zuvo::u8(context);
+            r["timestamp"] = zuvo::u8(now());
+            Json& conv = list("conversations");
+            conv.push_back(std::move(r));
+            if (conv.size() > 500) conv.erase(conv.begin(), conv.begin() + std::ptrdiff_t(conv.size() - 500));
+            ++changes;
+        }
+        after_add(write);
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
     }
 }
 
-void KESMARMemory::add_note(const QString& title, const QString& content, const QStringList& tags) {
+void KESMARMemory::add_note(const QString& title, const QString& content, const QStringList& tags, Write write) {
     try {
-        std::lock_guard<std::mutex> l(lock());
-        Json& notes = list("notes");
-        Json r = Json::object();
-        r["id"] = notes.size() + 1;
-        r["title"] = zuvo::u8(title);
-        r["content"] = zuvo::u8(content);
-        Json t = Json::array();
-        for (const QString& tag : tags) t.push_back(zuvo::u8(tag));
-        r["tags"] = std::move(t);
-        r["created"] = zuvo::u8(now());
-        notes.push_back(std::move(r));
-        save_locked();
+        {
+            std::lock_guard<std::mutex> l(lock());
+            Json& notes = list("notes");
+            Json r = Json::object();
+            r["id"] = notes.size() + 1;
+            r["title"] = zuvo::u8(title);
+            r["content"] = zuvo::u8(content);
+            Json t = Json::array();
+            for (const QString& tag : tags) t.push_back(zuvo::u8(tag));
+            r["tags"] = std::move(t);
+            r["created"] = zuvo::u8(now());
+            notes.push_back(std::move(r));
+            ++changes;
+        }
+        after_add(write);
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
     }
@@ -136,13 +288,16 @@ void KESMARMemory::add_note(const QString& title, const QString& content, const 
 
 void KESMARMemory::add_fact(const QString& fact, const QString& source) {
     try {
-        std::lock_guard<std::mutex> l(lock());
-        Json r = Json::object();
-        r["fact"] = zuvo::u8(fact);
-        r["source"] = zuvo::u8(source);
-        r["timestamp"] = zuvo::u8(now());
-        list("facts").push_back(std::move(r));
-        save_locked();
+        {
+            std::lock_guard<std::mutex> l(lock());
+            Json r = Json::object();
+            r["fact"] = zuvo::u8(fact);
+            r["source"] = zuvo::u8(source);
+            r["timestamp"] = zuvo::u8(now());
+            list("facts").push_back(std::move(r));
+            ++changes;
+        }
+        after_add(Write::now);
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
     }
@@ -213,6 +368,7 @@ Json KESMARMemory::data() {
 void KESMARMemory::_reset() {
     std::lock_guard<std::mutex> l(lock());
     store() = Json::object();
+    on_disk = changes;
 }
 
 namespace {

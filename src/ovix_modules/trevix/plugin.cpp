@@ -24,17 +24,6 @@ QString own_file() {
     return QString();
 }
 
-class LifeMemory : public Memory {
-public:
-    void add_conversation(const QString& role, const QString& content, const QString& context) override {
-        KESMARMemory::add_conversation(role, content, context);
-    }
-    void add_note(const QString& title, const QString& content, const QStringList& tags) override {
-        KESMARMemory::add_note(title, content, tags);
-    }
-    void save() override { KESMARMemory::save(); }
-};
-
 class TrevixPlugin : public QObject, public Module {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID TREVIX_MODULE_IID)
@@ -51,10 +40,7 @@ public:
         trevix::dispatch_advanced_feature(name, args, context, std::move(done), std::move(failed));
     }
     void init_advanced_features(const QString& api_key) override { trevix::init_advanced_features(api_key); }
-    Memory* KESMARMemory() override { return &memory_; }
-
-private:
-    LifeMemory memory_;
+    Memory* KESMARMemory() override { return &memory_api(); }
 };
 
 }  // namespace

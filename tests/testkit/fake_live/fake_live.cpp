@@ -155,6 +155,9 @@ protected:
             s = new QTcpSocket(this);
             s->setSocketDescriptor(fd);
         }
+        // Like a real service, each message leaves at once (no Nagle delay behind an
+        // unacknowledged one), so what is measured is the client's own latency.
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* c = new LiveConn(this, s, index, entry_for(index));
         std::lock_guard<std::mutex> l(m);
         live[index] = c;

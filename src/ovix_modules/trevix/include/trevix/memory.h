@@ -1,25 +1,43 @@
 #pragma once
 // The life memory (KESMARMemory): one process-wide store of conversation turns, notes and
 // facts mirrored to life_memory.json, and the face profiles holder.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "zuvo/json.h"
 
 namespace trevix {
 
+class Memory;
 using zuvo::Json;
 
 class KESMARMemory {
 public:
     KESMARMemory() = delete;
 
+    // How an add reaches the file: written before the add returns, or handed to the memory's
+    // writer thread, which writes the newest state soon after (a burst of adds is one write).
+    enum class Write { now, soon };
+    // Writes one whole file; false with *error set when it could not.
+    using FileWriter = std::function<bool(const QString& path, const QByteArray& data, QString* error)>;
+
+    // Writes what the writer thread still owes the file first, so a reload loses nothing.
     static void load();
+    // Writes the newest state at once, on the caller's thread.
     static void save();
     // Adds never throw; a failed save is logged.
-    static void add_conversation(const QString& role, const QString& content, const QString& context = QString());
-    static void add_note(const QString& title, const QString& content, const QStringList& tags = {});
+    static void add_conversation(const QString& role, const QString& content, const QString& context = QString(),
+                                 Write write = Write::now);
+    static void add_note(const QString& title, const QString& content, const QStringList& tags = {},
+                         Write write = Write::now);
+    // Waits until the file holds every add made so far (a failed write is logged, not retried).
+    static void flush();
+    // The file writes go through `writer` (tests: slow or failing disks); empty restores the
+    // atomic file write.
+    static void set_file_writer(FileWriter writer);
     static void add_fact(const QString& fact, const QString& source = QString());
     static std::vector<Json> search(const QString& query, long long limit = 10);
     static QString get_recent_context(long long n = 15);
@@ -29,6 +47,10 @@ public:
     // Forgets everything held in memory (tests).
     static void _reset();
 };
+
+// The store as the main module and the live session use it: turns and tool notes go to the
+// writer thread, save() writes at once. A clean exit of the process writes what is pending.
+Memory& memory_api();
 
 class FaceProfiles {
 public:
