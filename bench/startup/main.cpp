@@ -11,7 +11,7 @@
 //     page's animated areas repainted at their intervals by one picture copy each, the floor
 //     those intervals set.
 // Each run is a new process on one private Xvfb, with a temporary home of a returning user (the
-// first-run set-up already offered). One warm-up run of each is not counted; the figures are
+// first-run set-up already offered) and a cache folder kept across the runs. One warm-up run of each is not counted; the figures are
 // min / median / max over the runs that follow.
 #include <QApplication>
 #include <QDir>
@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "bench-key-42");
+    // A returning user's cache folder, kept across the runs (what the splash prepared once is
+    // there from the warm-up run on).
+    QTemporaryDir cache;
+    env.insert("XDG_CACHE_HOME", cache.path());
     zuvo::test::FakeLiveServer refusing(true);
     const QProcessEnvironment no_session_env = refusing_live_env(refusing, env);
 
