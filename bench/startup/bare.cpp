@@ -5,38 +5,87 @@
 // at rest (the hero panel, its state orb, the status bar's waveform, at their places and sizes
 // in a 1440 x 880 window), each repainted at its animation's interval (90, 40 and 90 ms) by one
 // copy of a picture made once: the least any painting at those rates can cost here.
+//
+// "--rest N" (rest.h): after the quiet period the same out-of-sight phases as ZUVO, N seconds
+// each: wholly covered, minimised, and hidden with a floating orb's see-through window in its
+// place (126 x 126, the default orb), whose arcs' square (86 x 86) is repainted every 33 ms by
+// one copy: the floor of the orb's rate.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
+#include <QScreen>
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include "measure.h"
+#include "rest.h"
 
 namespace {
 
 class Copier : public QWidget {
 public:
-    Copier(QWidget* parent, const QRect& geometry, QColor colour, int interval_ms) : QWidget(parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
+    Copier(QWidget* parent, const QRect& geometry, QColor colour, int interval_ms, QRect area = {})
+        : QWidget(parent), area_(area) {
+        if (colour.alpha() == 255) setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(geometry);
-        picture_ = QImage(geometry.size(), QImage::Format_RGB32);
+        picture_ = QImage(geometry.size(), colour.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         picture_.fill(colour);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { update(); });
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { area_.isEmpty() ? update() : update(area_); });
         timer_.start(interval_ms);
     }
 
 protected:
     void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(e->rect(), picture_, e->rect());
     }
 
 private:
+    QRect area_;
     QImage picture_;
     QTimer timer_;
 };
+
+std::vector<startup_bench::RestPhase> bare_rest_phases(QWidget* w) {
+    auto cover = std::make_shared<QPointer<QWidget>>();
+    auto orb = std::make_shared<QPointer<QWidget>>();
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                          : QRect(0, 0, 1920, 1080);
+    return {
+        {"covered",
+         [cover, screen] {
+             *cover = startup_bench::make_cover(screen);
+             (*cover)->show();
+             (*cover)->raise();
+         },
+         {},
+         [cover] {
+             if (*cover) (*cover)->close();
+         }},
+        {"minimised", [w] { w->showMinimized(); }, [w] { return w->isMinimized(); }, [w] { w->showNormal(); }},
+        {"orb",
+         [w, orb, screen] {
+             w->hide();
+             auto* o = new Copier(nullptr, QRect(screen.right() - 126 - 28, screen.bottom() - 126 - 28, 126, 126),
+                                  QColor(40, 8, 14, 200), 33, QRect(20, 20, 86, 86));
+             o->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+             o->setAttribute(Qt::WA_TranslucentBackground);
+             o->setAttribute(Qt::WA_ShowWithoutActivating);
+             o->setAttribute(Qt::WA_DeleteOnClose);
+             o->show();
+             *orb = o;
+         },
+         [w] { return w->isHidden(); },
+         [w, orb] {
+             if (*orb) (*orb)->close();
+             w->show();
+         }},
+    };
+}
 
 }  // namespace
 
@@ -60,7 +109,11 @@ int main(int argc, char** argv) {
         new Copier(hero, QRect(857 - 301, 75 - 57, 142, 142), QColor(60, 10, 22), 40);
         new Copier(central, QRect(23, 837, 46, 28), QColor(9, 8, 12), 90);
     }
-    new startup_bench::StartMeasure(&window, args);
+    auto* measure = new startup_bench::StartMeasure(&window, args);
+    if (args.rest_s > 0)
+        measure->after_figures = [&window, args](std::function<void()> end) {
+            (new startup_bench::RestRun(&window, bare_rest_phases(&window), args.rest_s, args.x_pid, end))->start();
+        };
     window.show();
     return app.exec();
 }

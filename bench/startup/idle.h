@@ -74,7 +74,7 @@ inline ThreadMark thread_mark() {
 
 // Per name: CPU % of one core and wake-ups a second between two marks (threads that started in
 // between count from zero), and how many threads of that name lived at the end.
-inline void print_thread_figures(const ThreadMark& a, const ThreadMark& b, double wall) {
+inline void print_thread_figures(const ThreadMark& a, const ThreadMark& b, double wall, const QByteArray& prefix = {}) {
     if (wall <= 0) return;
     struct Sum {
         double cpu = 0, wakes = 0;
@@ -88,10 +88,11 @@ inline void print_thread_figures(const ThreadMark& a, const ThreadMark& b, doubl
         s.wakes += double(end.switches - (it == a.end() ? 0 : it->second.switches));
         ++s.count;
     }
+    const char* p = prefix.constData();
     for (const auto& [name, s] : by_name) {
-        std::printf("bench: thread_cpu:%s %.3f\n", name.constData(), s.cpu / wall * 100.0);
-        std::printf("bench: thread_wakes:%s %.3f\n", name.constData(), s.wakes / wall);
-        std::printf("bench: thread_count:%s %d\n", name.constData(), s.count);
+        std::printf("bench: %sthread_cpu:%s %.3f\n", p, name.constData(), s.cpu / wall * 100.0);
+        std::printf("bench: %sthread_wakes:%s %.3f\n", p, name.constData(), s.wakes / wall);
+        std::printf("bench: %sthread_count:%s %d\n", p, name.constData(), s.count);
     }
     std::fflush(stdout);
 }
@@ -104,11 +105,17 @@ public:
         at_ = zuvo_bench::mono_s();
         QCoreApplication::instance()->installEventFilter(this);
     }
-    void end_and_print() {
+    // "bench: PREFIXOWNER N" per owner, and "bench: TOTAL_KEY N" for all of them when given.
+    void end_and_print(const QByteArray& prefix = "timer:", const QByteArray& total_key = {}) {
         QCoreApplication::instance()->removeEventFilter(this);
         const double wall = zuvo_bench::mono_s() - at_;
         if (wall <= 0) return;
-        for (const auto& [owner, n] : counts_) std::printf("bench: timer:%s %.3f\n", owner.constData(), n / wall);
+        double all = 0;
+        for (const auto& [owner, n] : counts_) {
+            std::printf("bench: %s%s %.3f\n", prefix.constData(), owner.constData(), n / wall);
+            all += n;
+        }
+        if (!total_key.isEmpty()) std::printf("bench: %s %.3f\n", total_key.constData(), all / wall);
         std::fflush(stdout);
     }
     bool eventFilter(QObject* o, QEvent* e) override {

@@ -96,4 +96,51 @@ inline void print_idle_report(const std::vector<IdleColumn>& cols, int idle_s) {
     std::fflush(stdout);
 }
 
+// The out-of-sight periods (rest.h): per phase the CPU of the process (with its child processes),
+// the X server's share and all of them, the GUI thread's wake-ups and timer events a second, and
+// the timers that still ran, by owner.
+inline void print_rest_report(const std::vector<IdleColumn>& cols, int rest_s) {
+    const struct {
+        const char* key;
+        const char* label;
+    } phases[] = {
+        {"covered", "window wholly covered by another window"},
+        {"minimised", "window minimised (orb on minimise off)"},
+        {"orb", "window hidden to the floating orb (minimised, orb on minimise on): the orb animates"},
+    };
+    std::printf("\nout of sight, after the quiet period (%d s each, %% of one core, min / median / max; target"
+                " <= 0.20 for the process)\n", rest_s);
+    for (const auto& ph : phases) {
+        const QByteArray p = QByteArray("rest_") + ph.key + "_";
+        std::printf("%s\n", ph.label);
+        for (const IdleColumn& c : cols) {
+            if (!c.figures->count(p + "main_pct")) continue;
+            const double entered = median_of(*c.figures, p + "entered");
+            std::printf("  %-20s: process %s, X %s, all %s; GUI wakes %.1f/s, timer events %.1f/s%s\n", c.title,
+                        qPrintable(series_text(*c.figures, p + "main_pct", 2)),
+                        qPrintable(series_text(*c.figures, p + "x_pct", 2)),
+                        qPrintable(series_text(*c.figures, p + "total_pct", 2)), median_of(*c.figures, p + "gui_wakes"),
+                        std::max(0.0, median_of(*c.figures, p + "timers")),
+                        entered < 1 ? " (state not reached in every run)" : "");
+            std::vector<IdleColumn> one{c};
+            for (const QByteArray& owner : names_with(one, p + "timer:", p + "timer:")) {
+                const double m = median_of(*c.figures, p + "timer:" + owner);
+                if (m >= 0.05) std::printf("      timer %-44s %.2f/s\n", owner.constData(), m);
+            }
+            for (const QByteArray& name : names_with(one, p + "thread_cpu:", p + "thread_cpu:")) {
+                const double cpu = median_of(*c.figures, p + "thread_cpu:" + name);
+                const double wakes = median_of(*c.figures, p + "thread_wakes:" + name);
+                if (cpu >= 0.01 || wakes >= 0.5)
+                    std::printf("      thread %-43s cpu %.2f, wakes %.1f/s\n", name.constData(), cpu, wakes);
+            }
+        }
+        const auto ratio = [&](const IdleColumn& a, const IdleColumn& b) {
+            const double am = median_of(*a.figures, p + "total_pct"), bm = median_of(*b.figures, p + "total_pct");
+            if (am > 0 && bm >= 0) std::printf("  ratio of medians, all three: %.2fx\n", bm / am);
+        };
+        if (cols.size() >= 2 && QByteArray(ph.key) == "orb") ratio(cols[0], cols[1]);
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace startup_bench

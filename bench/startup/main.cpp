@@ -11,7 +11,7 @@
 //     page's animated areas repainted at their intervals by one picture copy each, the floor
 //     those intervals set.
 // Each run is a new process on one private Xvfb, with a temporary home of a returning user (the
-// first-run set-up already offered). One warm-up run of each is not counted; the figures are
+// first-run set-up already offered) and a cache folder kept across the runs. One warm-up run of each is not counted; the figures are
 // min / median / max over the runs that follow.
 #include <QApplication>
 #include <QDir>
@@ -22,12 +22,19 @@
 #include <map>
 #include <unistd.h>
 
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
 #include "breakdown.h"
 #include "idle_report.h"
 #include "measure.h"
+#include "rest.h"
 #include "startup/direct_start.h"
+#include "tuneset/tuneset.h"
 #include "window/window.h"
 #include "zuvo/files.h"
+#include "zuvo/window_cover.h"
 #include "zuvo_bench/proc.h"
 #include "zuvo_test/fake_http.h"
 #include "zuvo_test/fake_live.h"
@@ -37,6 +44,43 @@ namespace {
 
 using zuvo_bench::Series;
 
+// The window out of sight, as a user puts it: wholly covered by another window, minimised with
+// the orb-on-minimise preference off, and minimised with it on (hidden, the floating orb shown).
+std::vector<startup_bench::RestPhase> zuvo_rest_phases(QWidget* w) {
+    auto cover = std::make_shared<QPointer<QWidget>>();
+    const QString pref = QStringLiteral("orb_on_minimize");
+    return {
+        {"covered",
+         [cover] {
+             QScreen* s = QGuiApplication::primaryScreen();
+             *cover = startup_bench::make_cover(s ? s->geometry() : QRect(0, 0, 1920, 1080));
+             (*cover)->show();
+             (*cover)->raise();
+         },
+         [w] { return zuvo::platform::window_covered(w->windowHandle()); },
+         [cover] {
+             if (*cover) (*cover)->close();
+         }},
+        {"minimised",
+         [w, pref] {
+             tuneset::set_(pref, false);
+             w->showMinimized();
+         },
+         [w] { return w->isVisible() && w->isMinimized(); },
+         [w, pref] {
+             w->showNormal();
+             tuneset::set_(pref, true);
+         }},
+        {"orb",
+         [w, pref] {
+             tuneset::set_(pref, true);
+             w->showMinimized();
+         },
+         [w] { return w->isHidden(); },
+         [w] { QMetaObject::invokeMethod(w, "_show_main", Qt::DirectConnection); }},
+    };
+}
+
 // The ZUVO child: the program's own direct start, with the measuring filter on its window.
 int zuvo_child(int argc, char** argv) {
     const startup_bench::ChildArgs args = startup_bench::child_args(argc, argv);
@@ -44,7 +88,12 @@ int zuvo_child(int argc, char** argv) {
     ovix::set_window_factory([args] {
         QWidget* w = new ovix::OVIXWindow();
         auto* m = new startup_bench::StartMeasure(w, args);
-        m->after_figures = [w](std::function<void()> end) { startup_bench::open_studio_then(w, std::move(end)); };
+        m->after_figures = [w, args](std::function<void()> end) {
+            auto studio = [w, end] { startup_bench::open_studio_then(w, end); };
+            if (args.rest_s <= 0) return studio();
+            auto* run = new startup_bench::RestRun(w, zuvo_rest_phases(w), args.rest_s, args.x_pid, studio);
+            run->start();
+        };
         return w;
     });
     return ovix::direct_start(argc, argv);
@@ -67,7 +116,7 @@ Figures run_child(const QString& program, const QStringList& extra, const QProce
     const qint64 t0 = zuvo_bench::mono_ns();
     p.start(program, extra + QStringList{"--t0", QString::number(t0), "--idle", QString::number(idle_s), "--x-pid",
                                          QString::number(x_pid)});
-    if (!p.waitForFinished(idle_s * 1000 + 120000)) {
+    if (!p.waitForFinished(idle_s * 1000 + 240000)) {
         p.kill();
         p.waitForFinished(5000);
     }
@@ -98,13 +147,24 @@ int plugin_count(const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5, idle_s = 10;
+    int runs = 5, idle_s = 10, rest_s = -1;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
         if (a == "--child") return zuvo_child(argc, argv);
+        if (a == "--help" || a == "-h") {
+            std::printf("usage: bench_startup [--runs N] [--idle SECONDS] [--rest SECONDS]\n"
+                        "  --runs N        runs of each program after one warm-up (5)\n"
+                        "  --idle SECONDS  quiet period on the home page (10)\n"
+                        "  --rest SECONDS  each out-of-sight period after it: covered, minimised, hidden to\n"
+                        "                  the orb (as long as --idle; 0 leaves them out)\n");
+            return 0;
+        }
         if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if ((a == "--idle" || a == "--idle-seconds") && i + 1 < argc) idle_s = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--rest" && i + 1 < argc) rest_s = std::max(0, std::atoi(argv[++i]));
     }
+    if (rest_s < 0) rest_s = idle_s;
+    const QStringList rest_args = rest_s > 0 ? QStringList{"--rest", QString::number(rest_s)} : QStringList{};
 
     QCoreApplication app(argc, argv);
     zuvo_bench::PrivateXvfb x;
@@ -119,6 +179,10 @@ int main(int argc, char** argv) {
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "bench-key-42");
+    // A returning user's cache folder, kept across the runs (what the splash prepared once is
+    // there from the warm-up run on).
+    QTemporaryDir cache;
+    env.insert("XDG_CACHE_HOME", cache.path());
     zuvo::test::FakeLiveServer refusing(true);
     const QProcessEnvironment no_session_env = refusing_live_env(refusing, env);
 
@@ -143,12 +207,12 @@ int main(int argc, char** argv) {
     startup_bench::Breakdown breakdown;
     int lost = 0;
     for (int i = 0; i < runs; ++i) {
-        const Figures fb = run_child(bare, {}, env, idle_s, x.pid());
+        const Figures fb = run_child(bare, rest_args, env, idle_s, x.pid());
         const Figures fg = run_child(bare, {"--share-gl"}, env, idle_s, x.pid());
         for (const auto& [k, v] : fg) g[k].add(v);
         const Figures fh = run_child(bare, {"--home-rates"}, env, idle_s, x.pid());
         for (const auto& [k, v] : fh) h[k].add(v);
-        const Figures fz = run_child(self, {"--child"}, env, idle_s, x.pid(), &breakdown);
+        const Figures fz = run_child(self, QStringList{"--child"} + rest_args, env, idle_s, x.pid(), &breakdown);
         const Figures fn = run_child(self, {"--child"}, no_session_env, idle_s, x.pid());
         for (const Figures* f : {&fb, &fz, &fn})
             if (!f->count("idle_total_pct")) ++lost;
@@ -192,6 +256,7 @@ int main(int argc, char** argv) {
     breakdown.print();
     startup_bench::print_idle_report({{"bare Qt window", &b}, {"ZUVO, quiet session", &z}, {"ZUVO, no session", &n}},
                                      idle_s);
+    if (rest_s > 0) startup_bench::print_rest_report({{"bare Qt window", &b}, {"ZUVO, quiet session", &z}}, rest_s);
     if (lost) std::printf("\n%d runs ended before printing every figure\n", lost);
     return 0;
 }

@@ -23,6 +23,7 @@ struct ChildArgs {
     int idle_s = 10;     // length of the quiet period
     int settle_ms = 3000;  // after the first paint, before the quiet period
     qint64 x_pid = 0;    // the X server's process
+    int rest_s = 0;      // out-of-sight periods after the quiet one (rest.h), each this long; 0: none
 };
 
 inline ChildArgs child_args(int argc, char** argv) {
@@ -33,6 +34,7 @@ inline ChildArgs child_args(int argc, char** argv) {
         else if (k == "--idle") a.idle_s = std::max(1, std::atoi(argv[++i]));
         else if (k == "--settle-ms") a.settle_ms = std::max(0, std::atoi(argv[++i]));
         else if (k == "--x-pid") a.x_pid = QByteArray(argv[++i]).toLongLong();
+        else if (k == "--rest") a.rest_s = std::max(0, std::atoi(argv[++i]));
     }
     return a;
 }

@@ -348,11 +348,16 @@ void FloatingOrbWindow::paintEvent(QPaintEvent*) {
 
     const qreal dpr = devicePixelRatioF();
     const BaseKey key = base_key_of(k);
-    if (base_.isNull() || key != base_key_) {
-        base_ = QImage(int(width() * dpr), int(height() * dpr), QImage::Format_ARGB32_Premultiplied);
-        base_.setDevicePixelRatio(dpr);
-        base_.fill(Qt::transparent);
-        QPainter b(&base_);
+    auto kept = bases_.find(key);
+    if (kept == bases_.end()) {
+        QImage made(int(width() * dpr), int(height() * dpr), QImage::Format_ARGB32_Premultiplied);
+        if (bases_bytes_ + made.sizeInBytes() > BASES_MAX_BYTES) {
+            bases_.clear();
+            bases_bytes_ = 0;
+        }
+        made.setDevicePixelRatio(dpr);
+        made.fill(Qt::transparent);
+        QPainter b(&made);
         b.setRenderHint(QPainter::Antialiasing, true);
         b.setRenderHint(QPainter::SmoothPixmapTransform, true);
         QRadialGradient halo(QPointF(k.c, k.c), width() / 2.0);
@@ -388,14 +393,17 @@ void FloatingOrbWindow::paintEvent(QPaintEvent*) {
             b.setFont(f);
             b.drawText(rect(), Qt::AlignCenter, QStringLiteral("Z"));
         }
-        base_key_ = key;
+        b.end();
+        bases_bytes_ += made.sizeInBytes();
+        kept = bases_.emplace(key, std::move(made)).first;
     }
+    const QImage& base = kept->second;
     shown_ = shown_of(k);
 
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(0, 0, base_);
+    p.drawImage(0, 0, base);
 
     for (int pass = 0; pass < 2; ++pass) {
         QPen pen(with_alpha(k.arc_alpha[size_t(pass)]));

@@ -1,8 +1,13 @@
 #include "dawnsheet/splash.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QStandardPaths>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +15,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -17,6 +23,7 @@
 
 #include "dawnsheet/layout.h"
 #include "zuvo/endpoints.h"
+#include "zuvo/files.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
@@ -92,6 +99,126 @@ const SplashKit& splash_kit() {
     return *b.kit;
 }
 
+namespace {
+
+// ---- prepared pictures, kept across starts ----
+// The scaled background and the two frosted panels follow from the background file and the
+// window's size and pixel ratio alone. Made once, they are kept in the user's cache folder, one
+// file per file content, size and ratio, and read back at later starts instead of decoding and
+// blurring again. A file that fails its check is ignored and made again.
+
+constexpr char KEPT_MAGIC[8] = {'Z', 'S', 'P', 'L', 'S', 'H', '0', '1'};
+constexpr int KEPT_MAX_SIDE = 16384;
+
+QString kept_dir() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
+    return base + QStringLiteral("/zuvo/splash");
+}
+
+// The file's content and the form of what is kept (the magic changes with the making).
+QString content_tag(const QByteArray& file) {
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(KEPT_MAGIC, sizeof KEPT_MAGIC);
+    h.addData(file);
+    return QString::fromLatin1(h.result().toHex().left(16));
+}
+
+QString kept_name(const QString& tag, QSize size, qreal dpr) {
+    return QStringLiteral("splash-%1-%2x%3@%4.bin").arg(tag).arg(size.width()).arg(size.height()).arg(qRound(dpr * 100));
+}
+
+// A 64-bit check over the bytes (damage, not tampering: the folder is the user's own).
+quint64 check_of(const char* p, qsizetype n) {
+    quint64 h = 0xcbf29ce484222325ull;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ quint64(uchar(p[i]))) * 0x100000001b3ull;
+    return h;
+}
+
+template <typename T>
+void put(QByteArray& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+template <typename T>
+bool take(const QByteArray& in, qsizetype& at, T* v) {
+    if (at < 0 || in.size() - at < qsizetype(sizeof(T))) return false;
+    std::memcpy(v, in.constData() + at, sizeof(T));
+    at += qsizetype(sizeof(T));
+    return true;
+}
+
+// Pictures as 32-bit pixels, rows without padding.
+QImage as_stored(const QPixmap& pm) {
+    const QImage img = pm.toImage();
+    if (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32_Premultiplied) return img;
+    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+QByteArray kept_bytes(const std::vector<QImage>& pictures) {
+    QByteArray out;
+    out.append(KEPT_MAGIC, sizeof KEPT_MAGIC);
+    put<quint32>(out, quint32(pictures.size()));
+    for (const QImage& img : pictures) {
+        put<qint32>(out, img.width());
+        put<qint32>(out, img.height());
+        put<qint32>(out, qint32(img.format()));
+        const int row = img.width() * 4;
+        for (int y = 0; y < img.height(); ++y) out.append(reinterpret_cast<const char*>(img.constScanLine(y)), row);
+    }
+    put<quint64>(out, check_of(out.constData(), out.size()));
+    return out;
+}
+
+// The pictures of a kept file, or none when it is missing, cut short or damaged.
+std::vector<QImage> read_kept(const QString& path, size_t count) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray in = f.readAll();
+    const qsizetype body = in.size() - 8;
+    if (body < qsizetype(sizeof KEPT_MAGIC) + 4 || std::memcmp(in.constData(), KEPT_MAGIC, sizeof KEPT_MAGIC) != 0)
+        return {};
+    quint64 check = 0;
+    qsizetype at = body;
+    if (!take(in, at, &check) || check != check_of(in.constData(), body)) return {};
+    at = sizeof KEPT_MAGIC;
+    quint32 n = 0;
+    if (!take(in, at, &n) || n != count) return {};
+    std::vector<QImage> out;
+    for (quint32 i = 0; i < n; ++i) {
+        qint32 w = 0, h = 0, fmt = 0;
+        if (!take(in, at, &w) || !take(in, at, &h) || !take(in, at, &fmt)) return {};
+        if (w <= 0 || h <= 0 || w > KEPT_MAX_SIDE || h > KEPT_MAX_SIDE) return {};
+        if (fmt != QImage::Format_RGB32 && fmt != QImage::Format_ARGB32_Premultiplied) return {};
+        const qsizetype row = qsizetype(w) * 4;
+        if (body - at < row * h) return {};
+        QImage img(w, h, QImage::Format(fmt));
+        if (img.isNull()) return {};
+        for (int y = 0; y < h; ++y, at += row) std::memcpy(img.scanLine(y), in.constData() + at, size_t(row));
+        out.push_back(std::move(img));
+    }
+    if (at != body) return {};
+    return out;
+}
+
+// Written whole through a temporary file; files kept for another background are removed.
+void write_kept(const QString& dir, const QString& name, const QString& tag, const std::vector<QImage>& pictures) {
+    if (!QDir().mkpath(dir)) return;
+    if (!zuvo::write_file_atomic(dir + QLatin1Char('/') + name, kept_bytes(pictures))) return;
+    QDir d(dir);
+    for (const QString& old : d.entryList({QStringLiteral("splash-*.bin")}, QDir::Files))
+        if (!old.startsWith(QStringLiteral("splash-") + tag + QLatin1Char('-'))) d.remove(old);
+}
+
+}  // namespace
+
 QFont _font(double px, int weight, double spacing) {
     QFont f(QStringLiteral("Poppins"));
     const double r = zuvo::round_half_even(px);
@@ -117,12 +244,29 @@ Dawnsheet::Dawnsheet(int width, std::optional<QRect> screen_area)
     move(c.x() - int(std::floor(width / 2.0)), c.y() - int(std::floor(h / 2.0)));
     _s = width / BASE_W;
     const QString path = splash_kit().ASSETS + QStringLiteral("/splash_bg.jpg");
-    const QImage picture(path);
-    if (!picture.isNull())
-        _bg = QPixmap::fromImage(picture).scaled(width, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QImage rgb = picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB888);  // once for both
-    _frost = _make_frost(rgb, path, PANEL());
-    _frost_bar = _make_frost(rgb, path, PANEL_BAR());
+    QByteArray file;
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) file = f.readAll();
+    }
+    const QString dir = kept_dir(), tag = file.isEmpty() ? QString() : content_tag(file);
+    const QString name = kept_name(tag, size(), devicePixelRatioF());
+    std::vector<QImage> kept = tag.isEmpty() ? std::vector<QImage>() : read_kept(dir + QLatin1Char('/') + name, 3);
+    if (kept.size() == 3) {
+        _bg = QPixmap::fromImage(std::move(kept[0]));
+        _frost = QPixmap::fromImage(std::move(kept[1]));
+        _frost_bar = QPixmap::fromImage(std::move(kept[2]));
+        _from_kept = true;
+    } else {
+        const QImage picture = QImage::fromData(file);
+        if (!picture.isNull())
+            _bg = QPixmap::fromImage(picture).scaled(width, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage rgb = picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB888);  // once for both
+        _frost = _make_frost(rgb, path, PANEL());
+        _frost_bar = _make_frost(rgb, path, PANEL_BAR());
+        if (!tag.isEmpty() && !_bg.isNull() && !_frost.isNull() && !_frost_bar.isNull())
+            write_kept(dir, name, tag, {as_stored(_bg), as_stored(_frost), as_stored(_frost_bar)});
+    }
     _timer = new QTimer(this);
     _timer->setInterval(16);
     connect(_timer, &QTimer::timeout, this, &Dawnsheet::_tick);
@@ -213,7 +357,18 @@ void Dawnsheet::_tick() {
         _fade_armed = true;
         QTimer::singleShot(fade_delay_ms, this, &Dawnsheet::_fade_out);
     }
-    update();
+    // Only the bar and the tiles move, and only when their values do.
+    if (_shown != _painted_shown || _glow != _painted_glow) update(_moving_rect());
+}
+
+QRect Dawnsheet::_moving_rect() const {
+    // The bar with its head glow and percentage, and the tiles with their captions and borders.
+    const QRectF bar(BAR_X - 10, BAR_Y - 18, 1584 + 6 - (BAR_X - 10), BAR_H + 36);
+    const QRectF tiles(TILE_X[0] - 10, TILE_Y - 4, TILE_X[4] + TILE_W + 10 - (TILE_X[0] - 10), TILE_H + 8);
+    QRect r;
+    for (const QRectF& c : {bar, tiles})
+        r |= QRectF(c.x() * _s, c.y() * _s, c.width() * _s, c.height() * _s).toAlignedRect().adjusted(-2, -2, 2, 2);
+    return r & rect();
 }
 
 void Dawnsheet::_fade_out() {
@@ -262,8 +417,38 @@ QPixmap Dawnsheet::_icon(const QString& name) {
 
 // ---- painting ----
 
-void Dawnsheet::paintEvent(QPaintEvent*) {
+void Dawnsheet::paintEvent(QPaintEvent* e) {
+    const qreal dpr = devicePixelRatioF();
+    const QSize px = (QSizeF(size()) * dpr).toSize();
+    const std::array<qint64, 3> of = {_bg.cacheKey(), _frost.cacheKey(), _frost_bar.cacheKey()};
+    if (_still.size() != px || _still.devicePixelRatio() != dpr || _still_of != of) {
+        _still = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        _still.setDevicePixelRatio(dpr);
+        _still.fill(Qt::transparent);
+        QPainter b(&_still);
+        _paint_still(b);
+        _still_of = of;
+    }
+    _painted_shown = _shown;
+    _painted_glow = _glow;
     QPainter p(this);
+    const QRect r = e->rect();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(r, _still, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath round;
+    round.addRoundedRect(QRectF(0, 0, width(), height()), 20, 20);
+    p.setClipPath(round);
+    p.scale(_s, _s);
+    _draw_label(p);
+    _draw_bar(p);
+    for (int i = 0; i < int(TILES.size()); ++i) _draw_tile(p, i);
+    _draw_footer(p);
+}
+
+void Dawnsheet::_paint_still(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const double w = width(), h = height();
@@ -301,10 +486,6 @@ void Dawnsheet::paintEvent(QPaintEvent*) {
         p.setBrush(QColor(8, 6, 9, has ? 70 : 170));
         p.drawRoundedRect(pan.r, pan.radius, pan.radius);
     }
-    _draw_label(p);
-    _draw_bar(p);
-    for (int i = 0; i < int(TILES.size()); ++i) _draw_tile(p, i);
-    _draw_footer(p);
 }
 
 void Dawnsheet::_draw_label(QPainter& p) {

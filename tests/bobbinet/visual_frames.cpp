@@ -69,3 +69,26 @@ TEST_F(Frames, TheFloatingOrbOnScreenMatchesAWholeRepaint) {
         EXPECT_EQ(zuvo::test::max_channel_diff(ticked, whole), 0) << state;
     }
 }
+
+// A pulsing halo goes through the same alphas again and again: the picture kept for an alpha
+// paints what a fresh orb paints at that phase.
+TEST_F(Frames, APulsingHalosKeptPicturesPaintAsAFreshOrb) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    for (const char* state : {"listening", "alert"}) {
+        FloatingOrbWindow orb;
+        orb.set_state(state);
+        orb._cur = *state_color(state);
+        for (int i = 0; i < 120; ++i) {  // more than a whole pulse: every alpha is kept
+            orb._t += 0.033;
+            (void)orb.grab();
+        }
+        for (const double t : {1.0, 2.345, 3.9}) {
+            orb._t = t;
+            FloatingOrbWindow fresh;
+            fresh.set_state(state);
+            fresh._cur = orb._cur;
+            fresh._t = t;
+            EXPECT_EQ(zuvo::test::max_channel_diff(orb.grab().toImage(), fresh.grab().toImage()), 0) << state << t;
+        }
+    }
+}

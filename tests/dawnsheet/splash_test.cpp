@@ -5,10 +5,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QStandardPaths>
+
 #include "dawnsheet/layout.h"
 #include "dawnsheet/splash.h"
 #include "zuvo/endpoints.h"
+#include "zuvo_test/frames.h"
 #include "zuvo_test/log_capture.h"
+#include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 
 using dawnsheet::splash::Dawnsheet;
@@ -23,6 +28,17 @@ int tagged(const zuvo::test::LogCapture& logs, const QString& start) {
     for (const QString& l : logs.lines()) n += l.startsWith(start);
     return n;
 }
+
+// The splash keeps pictures in the user's cache folder: every test here has a home of its own.
+class HomePerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { home_ = std::make_unique<zuvo::test::TempHome>(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { home_.reset(); }
+    std::unique_ptr<zuvo::test::TempHome> home_;
+};
+const bool home_per_test = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HomePerTest);
+    return true;
+}();
 
 // Binds a kit for one test, the build's own afterwards.
 struct KitScope {
@@ -291,4 +307,108 @@ TEST(Splash, PaintsTheBarAtItsProgress) {
     const QColor empty = img.pixelColor(1400, 614);
     EXPECT_LT(empty.red(), 150) << "past the fill the track is dark";
     EXPECT_EQ(img.pixelColor(2, 2).alpha(), 0) << "rounded corner";
+}
+
+namespace {
+
+// Painted as on a see-through window's buffer.
+QImage painted(Dawnsheet& s) {
+    QImage img(s.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    s.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return img;
+}
+
+void set_phase(Dawnsheet& s) {
+    s._shown = 47.3;
+    s._glow = {1.0, 0.97, 0.6, 0.04, 0.0};
+}
+
+QStringList kept_files() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/zuvo/splash";
+    QStringList out;
+    for (const QString& f : QDir(dir).entryList(QDir::Files)) out << dir + '/' + f;
+    return out;
+}
+
+}  // namespace
+
+// The frame as painted before the background, vignette and panels were kept as one picture and
+// before the prepared pictures were kept across starts; a later start reads them back and
+// paints the same pixels; a damaged file is ignored and made again.
+TEST(Splash, PaintsAsBeforeAndTheSameFromThePicturesKeptForTheNextStart) {
+    QImage first;
+    {
+        Dawnsheet s(0, screen(1000));
+        ASSERT_EQ(s.size(), QSize(720, 405));
+        EXPECT_FALSE(s._from_kept) << "nothing kept yet";
+        set_phase(s);
+        first = painted(s);
+        zuvo::test::expect_frame(first, QStringLiteral(DAWNSHEET_FRAMES), QStringLiteral("splash_720"));
+    }
+    const QStringList files = kept_files();
+    ASSERT_EQ(files.size(), 1) << "kept in the cache folder";
+    EXPECT_TRUE(files[0].contains("720x405"));
+    {
+        Dawnsheet s(0, screen(1000));
+        EXPECT_TRUE(s._from_kept);
+        EXPECT_EQ(s._frost.size(), QSize(568, 232));
+        EXPECT_EQ(s._frost_bar.size(), QSize(582, 86));
+        set_phase(s);
+        EXPECT_EQ(zuvo::test::max_channel_diff(painted(s), first), 0);
+    }
+    // Damage: a byte changed, then the file cut short. Each time the pictures are made again,
+    // paint the same, and the file is whole again for the start after.
+    for (int damage = 0; damage < 2; ++damage) {
+        QFile f(files[0]);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        if (damage == 0) bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5a);
+        else bytes.chop(1000);
+        f.resize(0);
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+        {
+            Dawnsheet s(0, screen(1000));
+            EXPECT_FALSE(s._from_kept) << damage;
+            set_phase(s);
+            EXPECT_EQ(zuvo::test::max_channel_diff(painted(s), first), 0) << damage;
+        }
+        Dawnsheet again(0, screen(1000));
+        EXPECT_TRUE(again._from_kept) << damage;
+    }
+    // Another window size keeps its own file beside it.
+    Dawnsheet wide(0, screen(1920));
+    EXPECT_FALSE(wide._from_kept);
+    EXPECT_EQ(kept_files().size(), 2);
+}
+
+// A background that cannot be read is not kept: its two failure lines come at every start.
+TEST(Splash, AMissingBackgroundKeepsNothing) {
+    QTemporaryDir empty;
+    dawnsheet::SplashKit k = dawnsheet::fallback_splash_kit();
+    k.ASSETS = empty.path();
+    KitScope scope(k);
+    for (int start = 0; start < 2; ++start) {
+        zuvo::test::LogCapture logs;
+        Dawnsheet s(0, screen(1920));
+        EXPECT_TRUE(s._bg.isNull());
+        EXPECT_EQ(tagged(logs, "[Splash] frost: "), 2);
+    }
+    EXPECT_TRUE(kept_files().isEmpty());
+}
+
+// A tick asks to repaint only the bar and the tiles, and nothing when neither moved.
+TEST(Splash, ATickRepaintsOnlyTheBarAndTheTiles) {
+    Dawnsheet s(0, screen(1920));
+    const QRect moving = s._moving_rect();
+    const double sc = s._s;
+    EXPECT_TRUE(moving.contains(QRectF(dawnsheet::BAR_X * sc, dawnsheet::BAR_Y * sc, dawnsheet::BAR_W * sc,
+                                       dawnsheet::BAR_H * sc).toAlignedRect()));
+    EXPECT_TRUE(moving.contains(QRectF(1514 * sc, 601 * sc, 70 * sc, 28 * sc).toAlignedRect())) << "percentage";
+    for (double x : dawnsheet::TILE_X)
+        EXPECT_TRUE(moving.contains(QRectF((x - 6) * sc, dawnsheet::TILE_Y * sc, (dawnsheet::TILE_W + 12) * sc,
+                                           dawnsheet::TILE_H * sc).toAlignedRect()));
+    EXPECT_LT(moving.width() * moving.height(), s.width() * s.height() / 5);
 }

@@ -2,9 +2,12 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include "skelda/home_activity.h"
 #include "skelda/home_hero.h"
+#include "skelda/home_stats.h"
 #include "skelda/orb.h"
 #include "skelda/shown_timer.h"
 #include "skelda/status_bar.h"
@@ -121,4 +124,52 @@ TEST(ShownTimer, HomeAnimationsStopOnAHiddenPageAndGoOnFromTheirPhase) {
     EXPECT_DOUBLE_EQ(hero->orb->_t, orb_t);
     hero->_tick();
     EXPECT_NEAR(hero->_t, hero_t + 0.05, 1e-12);
+}
+
+// The home page's animated and refreshing widgets in one window: minimised, hidden or wholly
+// covered, not one of their timers runs; seen again, all of them do.
+TEST(ShownTimer, NoTimerOfTheHomePageRunsWhileItsWindowIsOutOfSight) {
+    zuvo::platform::FakeWindowCover cover;
+    zuvo::platform::set_window_cover(&cover);
+    {
+        QWidget window;
+        auto* hero = new HeroPanel;
+        auto* bar = new StatusBar;
+        auto* stats = new StatsCard;
+        auto* recent = new RecentActivityCard;
+        for (QWidget* w : std::initializer_list<QWidget*>{hero, bar, stats, recent}) w->setParent(&window);
+        window.resize(1200, 900);
+        window.show();
+        QApplication::processEvents();
+        const QList<QTimer*> timers = window.findChildren<QTimer*>();
+        std::vector<QTimer*> running;
+        for (QTimer* t : timers)
+            if (t->isActive()) running.push_back(t);
+        ASSERT_GE(running.size(), 5u) << "hero, orb, waveform, stats, recent activity";
+        auto none_runs = [&](const char* how) {
+            QApplication::processEvents();
+            for (QTimer* t : timers)
+                EXPECT_FALSE(t->isActive()) << how << ": " << t->parent()->metaObject()->className();
+        };
+        auto all_run = [&](const char* how) {
+            QApplication::processEvents();
+            for (QTimer* t : running) EXPECT_TRUE(t->isActive()) << how << ": " << t->parent()->metaObject()->className();
+        };
+        const struct {
+            const char* how;
+            std::function<void()> away, back;
+        } ways[] = {
+            {"minimised", [&] { window.showMinimized(); }, [&] { window.showNormal(); }},
+            {"hidden", [&] { window.hide(); }, [&] { window.show(); }},
+            {"covered", [&] { cover.cover(window.windowHandle(), true); },
+             [&] { cover.cover(window.windowHandle(), false); }},
+        };
+        for (const auto& w : ways) {
+            w.away();
+            none_runs(w.how);
+            w.back();
+            all_run(w.how);
+        }
+    }
+    zuvo::platform::set_window_cover(nullptr);
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -131,12 +132,14 @@ private:
     std::unique_ptr<OrbBubble> _bubble;
     QTimer* _timer;
     // The halo, the core disc and a still centre (logo or monogram) change only with the colour,
-    // the halo's alpha, the size and the centre; they are kept as a picture while those stay.
+    // the halo's alpha, the size and the centre; they are kept as one picture for each of those
+    // (a pulsing halo goes through the same few dozen alphas again and again), up to a bound.
     // The logo is scaled once per size.
     using BaseKey = std::array<int, 7>;
     BaseKey base_key_of(const OrbLook& k) const;
-    QImage base_;
-    BaseKey base_key_{};
+    std::map<BaseKey, QImage> bases_;
+    qint64 bases_bytes_ = 0;
+    static constexpr qint64 BASES_MAX_BYTES = 6 << 20;
     // What the last paint showed of the moving parts, to leave out a tick that would change nothing
     // and to repaint only the arcs' square while the picture stays.
     struct Shown {

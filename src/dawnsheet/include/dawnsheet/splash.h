@@ -72,14 +72,26 @@ public:
     QPropertyAnimation* _anim = nullptr;
     int fade_delay_ms = 380;
     int fade_ms = 320;
+    bool _from_kept = false;  // the pictures came from the user's cache folder
+
+    // What a tick can change: the bar with its percentage and the tiles, in window pixels.
+    QRect _moving_rect() const;
 
 signals:
     void closed_done();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
+    // The background, vignette and frosted panels, which no tick changes, painted once per size,
+    // pixel ratio and pictures; the rest is painted over them.
+    QImage _still;
+    std::array<qint64, 3> _still_of{};
+    double _painted_shown = -1.0;
+    std::array<double, 5> _painted_glow{};
+    void _paint_still(QPainter& p);
+
     void _fade_out();
     void _closed();
     void _run_timer();
