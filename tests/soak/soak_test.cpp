@@ -1,19 +1,24 @@
 // A fault soak: one live worker against the fake live server on loopback, through a hundred
 // injected faults in a row. After each it must reconnect, the conversation memory on disk must
-// still hold every finished turn, and nothing logged or signalled may carry the key.
+// still hold every finished turn, and nothing logged or signalled may carry the key. Once with
+// the session alone, once wired as the program wires it to its real modules folder.
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 
 #include "live/conversation_memory.h"
 #include "live/gemini_worker.h"
 #include "live/live_settings.h"
 #include "live/live_sources.h"
+#include "real_modules.h"
 #include "zuvo/files.h"
 #include "zuvo/json.h"
+#include "zuvo/text.h"
 #include "zuvo_test/fake_live.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
@@ -103,6 +108,7 @@ protected:
         }
         server.reset();
         logs.reset();
+        soak::unwire();
         set_conv_memory(nullptr);
         qunsetenv("ZUVO_ENDPOINT_GEMINI_LIVE");
         qunsetenv("ZUVO_CA_FILE");
@@ -124,11 +130,59 @@ protected:
     std::unique_ptr<zuvo::test::LogCapture> logs;
     GeminiWorker* worker = nullptr;
     std::unique_ptr<Signals> sig;
+
+    void run_faults();
 };
 
 }  // namespace
 
-TEST_F(Soak, WorkerSurvivesAHundredFaultsInARowAndLosesNoTurn) {
+TEST_F(Soak, WorkerSurvivesAHundredFaultsInARowAndLosesNoTurn) { run_faults(); }
+
+TEST_F(Soak, WorkerWiredToTheRealModulesSurvivesAHundredFaults) {
+    Modules& m = soak::wire_real_modules();
+    m.set_api_key(QString::fromLatin1(KEY));
+    ASSERT_TRUE(m.HAS_ADV && m.HAS_PRODUCTIVITY) << "the real modules folder did not load";
+    ASSERT_FALSE(m.ALL_TOOLS.empty());
+    run_faults();
+    if (HasFatalFailure()) return;
+    // The program's memories took every finished turn as well.
+    const auto held = [&](const QString& text) {
+        Json j;
+        if (zuvo::read_json_file(soak::features_root() + "/KESMAR_memory/life_memory.json", j) != zuvo::StoreState::Ok) return false;
+        for (const Json& c : j.value("conversations", Json::array()))
+            if (c.value("content", "") == zuvo::u8(text)) return true;
+        return false;
+    };
+    int turns = 0;
+    for (int c = 0; c <= FAULTS; ++c) {
+        if (c < FAULTS && !takes_turn(fault_at(c))) continue;
+        ++turns;
+        EXPECT_TRUE(held(QStringLiteral("sawaal %1").arg(c)) && held(QStringLiteral("jawaab %1").arg(c))) << "turn " << c;
+    }
+    // The message database: one row per finished message, and whole.
+    const QString db = QDir::homePath() + "/Documents/KESMAR_Data/memory/KESMAR_memory.db";
+    QString check;
+    int rows = -1;
+    auto read_db = [&] {
+        sqlite3* h = nullptr;
+        if (sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                check = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            if (sqlite3_prepare_v2(h, "SELECT COUNT(*) FROM messages", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                rows = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(h);
+        return rows == 2 * turns && check == "ok";
+    };
+    EXPECT_TRUE(zuvo::test::wait_until(read_db, 10000)) << rows << " rows for " << turns << " turns, integrity " << check.toStdString();
+    std::printf("[soak] with the real modules folder: %d turns in the life memory and %d rows in the message database\n",
+                turns, rows);
+}
+
+void Soak::run_faults() {
     // Connection c meets fault c; the one after the last is left open.
     Json conns = Json::array();
     for (int c = 0; c <= FAULTS; ++c) {

@@ -21,6 +21,20 @@ TEST_F(Files, ProgramRootRule) {
     }
 }
 
+TEST_F(Files, EnvironmentNamesTheRootWhenNoFolderIsSet) {
+    const QString dir = home().file(QStringLiteral("elsewhere"));
+    QDir().mkpath(dir);
+    const QByteArray was = qgetenv("ZUVO_VIZMORN_ROOT");
+    qputenv("ZUVO_VIZMORN_ROOT", dir.toUtf8());
+    _set_module_dir(QString());
+    EXPECT_EQ(get_root_path(), dir);
+    EXPECT_EQ(module().FACE_DIR, dir + QStringLiteral("/KESMAR_face_data"));
+    // A folder set by a test comes first.
+    _set_module_dir(home().file(QStringLiteral("app/ovix_modules")));
+    EXPECT_EQ(get_root_path(), home().file(QStringLiteral("app/ovix_modules")));
+    qputenv("ZUVO_VIZMORN_ROOT", was);
+}
+
 TEST_F(Files, CascadeOrder) {
     const QString b = home().file(QStringLiteral("bundle"));
     QDir().mkpath(b + QStringLiteral("/KESMAR_modules"));

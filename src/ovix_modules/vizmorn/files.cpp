@@ -33,6 +33,8 @@ void say(const QString& line) { zuvo::log_line(QString(), line); }
 
 QString module_dir() {
     if (!module_dir_override.isEmpty()) return QDir(module_dir_override).absolutePath();
+    const QString env = qEnvironmentVariable("ZUVO_VIZMORN_ROOT");
+    if (!env.isEmpty()) return QDir(env).absolutePath();
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&get_root_path), &info) && info.dli_fname)
         return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir().absolutePath();

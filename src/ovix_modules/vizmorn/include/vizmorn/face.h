@@ -45,8 +45,8 @@ extern int MAX_VERIFY_ATTEMPTS;            // 3
 // Loads the module on first call (root, face folder, .env, cascade); throws when the face
 // folder cannot be made.
 const Module& module();
-// Tests: the folder taken as the module's own (empty: the library's real folder), then a
-// fresh load on the next module().
+// Tests: the folder taken as the module's own (empty: ZUVO_VIZMORN_ROOT when set, else the
+// library's real folder), then a fresh load on the next module().
 void _set_module_dir(const QString& dir);
 void _reload_module();
 
