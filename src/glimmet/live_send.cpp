@@ -1,9 +1,17 @@
 #include "glimmet/live_send.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QSslSocket>
 #include <QTimer>
 #include <QWebSocket>
+#include <functional>
 #include <memory>
+
+#ifdef __linux__
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
 
 #include "zuvo/log.h"
 #include "zuvo/text.h"
@@ -53,6 +61,80 @@ struct Chain {
     void fail(const QString& why) const { zuvo::log_line(tag, prefix + why); }
 };
 
+// Bytes of `ws` not yet handed to the kernel: the websocket's socket buffers (TLS: before and after
+// encryption).
+bool buffered(QWebSocket* ws, QAbstractSocket* sock) {
+    if (!sock) return ws->bytesToWrite() > 0;
+    if (sock->bytesToWrite() > 0) return true;
+#ifndef QT_NO_SSL
+    if (auto* ssl = qobject_cast<QSslSocket*>(sock)) return ssl->encryptedBytesToWrite() > 0;
+#endif
+    return false;
+}
+
+// Bytes the kernel still holds for the peer (not sent, or not yet acknowledged); 0 where the
+// system cannot say.
+int in_kernel(QAbstractSocket* sock) {
+#ifdef __linux__
+    int n = 0;
+    const qintptr fd = sock ? sock->socketDescriptor() : -1;
+    if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &n) == 0) return n;
+#else
+    Q_UNUSED(sock);
+#endif
+    return 0;
+}
+
+// Calls `then` once what was sent on `ws` so far has reached the peer: sendBinaryMessage only
+// queues it, the socket writes it when its thread next gets round to it, and the kernel sends it
+// as fast as the peer takes it. The socket's own signals tell when its buffers are empty; the
+// kernel's queue is looked at every millisecond after that, for at most 10 s. A socket that
+// disconnects meanwhile calls `then` too (the next send reports it); one deleted drops it.
+void when_written(QWebSocket* ws, std::function<void()> then) {
+    // The websocket writes through a TCP (or TLS) socket it owns.
+    QAbstractSocket* sock = ws->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
+    ws->flush();
+    if (ws->state() != QAbstractSocket::ConnectedState || (!buffered(ws, sock) && in_kernel(sock) == 0)) {
+        then();
+        return;
+    }
+    // Lives as the socket's child: a socket deleted meanwhile takes the wait with it.
+    auto* waiter = new QObject(ws);
+    auto* poll = new QTimer(waiter);
+    poll->setTimerType(Qt::PreciseTimer);
+    poll->setInterval(1);
+    QElapsedTimer since;
+    since.start();
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    auto check = [waiter, poll, pending, ws, sock, since](bool force) {
+        if (!*pending) return;
+        if (!force) {
+            if (buffered(ws, sock)) return;  // the socket's signals come back here
+            if (in_kernel(sock) > 0 && since.elapsed() < 10000) {
+                if (!poll->isActive()) poll->start();
+                return;
+            }
+        }
+        const std::function<void()> t = std::move(*pending);
+        *pending = nullptr;
+        poll->stop();
+        waiter->deleteLater();
+        t();
+    };
+    QObject::connect(poll, &QTimer::timeout, waiter, [check] { check(false); });
+    if (sock) {
+        QObject::connect(sock, &QAbstractSocket::bytesWritten, waiter, [check] { check(false); });
+#ifndef QT_NO_SSL
+        if (auto* ssl = qobject_cast<QSslSocket*>(sock))
+            QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, waiter, [check] { check(false); });
+#endif
+    } else {
+        QObject::connect(ws, &QWebSocket::bytesWritten, waiter, [check] { check(false); });
+    }
+    QObject::connect(ws, &QWebSocket::disconnected, waiter, [check] { check(true); });
+    check(false);
+}
+
 // Runs on the socket's thread.
 void step(const std::shared_ptr<Chain>& c) {
     QWebSocket* ws = c->ws.data();
@@ -68,7 +150,9 @@ void step(const std::shared_ptr<Chain>& c) {
         return;
     }
     if (++c->next >= c->messages.size()) return;
-    if (QObject* loop = c->loop.data()) QTimer::singleShot(c->gap_ms, Qt::PreciseTimer, loop, [c] { step(c); });
+    when_written(ws, [c] {
+        if (QObject* loop = c->loop.data()) QTimer::singleShot(c->gap_ms, Qt::PreciseTimer, loop, [c] { step(c); });
+    });
 }
 
 }  // namespace

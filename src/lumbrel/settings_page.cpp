@@ -10,6 +10,7 @@
 #include "pellhand/pellhand.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
+#include "skelda/wrap_check.h"
 
 namespace lumbrel {
 
@@ -19,8 +20,9 @@ using skelda::pill;
 
 namespace {
 
-QCheckBox* check_box(const QString& text) {
-    auto* c = new QCheckBox(text);
+// `wrap`: the text takes more lines when the card is narrow (the long ones in a column).
+QCheckBox* check_box(const QString& text, bool wrap = false) {
+    QCheckBox* c = wrap ? new skelda::WrapCheckBox(text) : new QCheckBox(text);
     c->setStyleSheet(QStringLiteral("QCheckBox{color:#EDEBF0;") + F(500, 14) + QStringLiteral("spacing:8px;}"));
     return c;
 }
@@ -169,12 +171,12 @@ SettingsPage::SettingsPage(Bus* bus_)
         connect(preview, &QPushButton::clicked, bus, &Bus::orb_preview);
         lay->addWidget(preview, 0, Qt::AlignLeft);
 
-        chk_auto = check_box(QStringLiteral("Windows start / restart par ZUVO khud chalu ho (background mein orb)"));
+        chk_auto = check_box(QStringLiteral("Windows start / restart par ZUVO khud chalu ho (background mein orb)"), true);
         chk_auto->setChecked(st_truth(st, "autostart", false));
         connect(chk_auto, &QCheckBox::toggled, bus, &Bus::autostart);
         lay->addWidget(chk_auto);
 
-        chk_guard = check_box(QStringLiteral("Screen Guardian — ZUVO screen dekhe aur kuch galat lage to bataye"));
+        chk_guard = check_box(QStringLiteral("Screen Guardian — ZUVO screen dekhe aur kuch galat lage to bataye"), true);
         chk_guard->setChecked(st_truth(st, "guardian", false));
         connect(chk_guard, &QCheckBox::toggled, bus, &Bus::guardian);
         lay->addWidget(chk_guard);

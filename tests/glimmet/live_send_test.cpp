@@ -2,8 +2,13 @@
 // bytes, the 50 ms gap, nothing without a session, errors on the console only.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
+
 #include "fixture.h"
 #include "glimmet/injector.h"
+#include "glimmet/live_send.h"
 #include "glimmet/manager.h"
 #include "session_fixture.h"
 #include "zuvo_test/fake_camera.h"
@@ -159,4 +164,37 @@ TEST_F(Describe, ASocketClosedMeanwhileIsASendErrorLine) {
     ASSERT_TRUE(wait_until([&] { return tagged(logs, "[CameraVision] send error: ") == 1; }));
     wait_until([] { return false; }, 150);
     EXPECT_EQ(tagged(logs, "[CameraVision] send error: "), 1) << "the second message is not tried";
+}
+
+// The session's loop is busy (the live session's own audio and messages): a burst of work queued
+// right behind the send, then 10 ms slices for a while. The instruction must still reach the
+// server at least 50 ms after the whole frame did, small frame or one too big for one write.
+TEST(LiveSend, TheGapIsCountedFromTheFrameOnTheWireOnABusyLoop) {
+    for (const int frame_bytes : {64 * 1024, 512 * 1024}) {
+        SCOPED_TRACE(frame_bytes);
+        camtest::Session s;
+        ASSERT_TRUE(s.connected);
+        const QByteArray frame = glimmet::encode_message(glimmet::video_message(QString(frame_bytes, QLatin1Char('A'))));
+        ASSERT_TRUE(glimmet::post_binary(s.ws, s.loop, {frame, DESCRIBE_TURN}, 50, "[CameraVision]", "send error: "));
+        auto spin = [](int ms) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (std::chrono::steady_clock::now() < end) {
+            }
+        };
+        for (int i = 0; i < 3; ++i) QMetaObject::invokeMethod(s.loop, [spin] { spin(15); }, Qt::QueuedConnection);
+        auto slices = std::make_shared<std::function<void(int)>>();
+        QObject* loop = s.loop;
+        *slices = [spin, loop, w = std::weak_ptr<std::function<void(int)>>(slices)](int left) {
+            spin(10);
+            if (left > 0)
+                if (auto next = w.lock()) QMetaObject::invokeMethod(loop, [next, left] { (*next)(left - 1); }, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(s.loop, [slices] { (*slices)(30); }, Qt::QueuedConnection);
+        ASSERT_TRUE(wait_until([&] { return s.binary().size() == 2; }, 10000));
+        const auto got = s.binary();
+        EXPECT_EQ(got[0].payload.size(), frame.size());
+        EXPECT_EQ(got[1].payload, DESCRIBE_TURN);
+        EXPECT_GE(got[1].at - got[0].at, 0.050) << "gap " << (got[1].at - got[0].at) * 1000 << " ms";
+        wait_until([] { return false; }, 400);  // the slices end before the session goes
+    }
 }

@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -72,6 +75,31 @@ TEST_F(Pages, SettingsPage) {
     const Rgb fill = shot.at(page.sl_float, QPointF(4, page.sl_float->height() / 2.0));
     EXPECT_GT(fill.r, 180) << str(fill);
     EXPECT_LT(fill.g, 90) << str(fill);
+}
+
+// The long start-at-login line stays whole, inside the view, on a wide page and on the page the
+// smallest main window leaves.
+TEST_F(Pages, SettingsStartAtLoginLineIsWholeAtEveryWidth) {
+    for (const int width : {1280, 960}) {
+        SCOPED_TRACE(width);
+        SettingsPage page(&bus);
+        page.resize(width, 1750);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        QCheckBox* box = page.chk_auto;
+        EXPECT_EQ(box->text(), "Windows start / restart par ZUVO khud chalu ho (background mein orb)");
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        opt.rect = box->rect();
+        const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box);
+        const QRect need = box->fontMetrics().boundingRect(QRect(0, 0, contents.width(), 1 << 20),
+                                                           Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, box->text());
+        EXPECT_LE(need.width(), contents.width());
+        EXPECT_GE(box->height(), need.height());
+        QWidget* view = page.scroll->viewport();
+        EXPECT_LE(box->mapTo(view, QPoint(box->width(), 0)).x(), view->width());
+    }
 }
 
 TEST_F(Pages, AboutPage) {

@@ -4,11 +4,16 @@
 
 #include "window/window_host.h"
 
+class QDialog;
 class QTimer;
 
 namespace ovix {
 
 class GuardianControl;
+
+// Fills `dlg` with the first-run dialog: its look, the two boxes (named "autostart" and
+// "guardian", both ticked) and the buttons that accept or reject it.
+void build_first_run_dialog(QDialog& dlg);
 
 class FirstRun : public QObject {
     Q_OBJECT

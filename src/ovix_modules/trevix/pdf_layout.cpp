@@ -1,9 +1,19 @@
 #include "pdf_layout.h"
 
 #include <QColor>
+#include <QFile>
 #include <QFileInfo>
+#include <QVector>
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <hb.h>
 #include <hpdf.h>
+
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <memory>
+#include <set>
 #include <stdexcept>
 
 #include "zuvo/text.h"
@@ -34,10 +44,324 @@ unsigned char cp1252(uint cp) {
     return it == extra.end() ? 0 : it->second;
 }
 
-// A piece of text in one font.
+// The fallback font for what Times lacks, shaped with HarfBuzz (reordered vowel signs, conjuncts,
+// marks) and embedded as a CID-keyed TrueType font (Identity-H, glyph ids as character codes)
+// with its own ToUnicode map. libharu has no way to show glyph ids, so the font's objects and
+// the text operators for it are written through libharu's object and stream layer.
+class ShapedFont {
+public:
+    struct Glyph {
+        unsigned gid = 0;
+        int advance = 0, dx = 0, dy = 0;  // font units
+    };
+    struct Run {
+        std::vector<Glyph> glyphs;
+        int advance = 0;
+        bool plain = true;  // one glyph per character, each its character's own: no ActualText needed
+    };
+
+    static std::unique_ptr<ShapedFont> open(HPDF_Doc doc, const QString& file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return nullptr;
+        std::unique_ptr<ShapedFont> sf(new ShapedFont(doc, f.readAll()));
+        if (!sf->font_ || sf->upem_ <= 0) return nullptr;
+        return sf;
+    }
+    ~ShapedFont() {
+        if (font_) hb_font_destroy(font_);
+        if (face_) hb_face_destroy(face_);
+        if (blob_) hb_blob_destroy(blob_);
+    }
+
+    bool covers(const QString& text) const {
+        for (uint cp : text.toUcs4()) {
+            hb_codepoint_t g = 0;
+            if (!hb_font_get_nominal_glyph(font_, cp, &g)) return false;
+        }
+        return true;
+    }
+
+    const Run& shape(const QString& text) {
+        auto it = runs_.find(text);
+        if (it != runs_.end()) return it->second;
+        const QVector<uint> cps = text.toUcs4();
+        hb_buffer_t* buf = hb_buffer_create();
+        hb_buffer_add_utf32(buf, cps.constData(), cps.size(), 0, cps.size());
+        hb_buffer_guess_segment_properties(buf);
+        hb_shape(font_, buf, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+        Run run;
+        std::map<unsigned, std::vector<unsigned>> clusters;  // first character -> its glyphs
+        for (unsigned i = 0; i < n; ++i) {
+            run.glyphs.push_back({info[i].codepoint, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset});
+            run.advance += pos[i].x_advance;
+            clusters[info[i].cluster].push_back(info[i].codepoint);
+        }
+        hb_buffer_destroy(buf);
+        if (n != unsigned(cps.size())) run.plain = false;
+        for (auto c = clusters.begin(); c != clusters.end(); ++c) {
+            const auto next = std::next(c);
+            const unsigned end = next == clusters.end() ? unsigned(cps.size()) : next->first;
+            std::vector<uint> chars(cps.begin() + c->first, cps.begin() + end);
+            map_cluster(c->second, chars, run.plain);
+        }
+        return runs_.emplace(text, std::move(run)).first->second;
+    }
+
+    double width(const QString& text, double size) { return double(shape(text).advance) * size / upem_; }
+
+    // Writes the run at the text position, inside a text object; the position ends after it.
+    void draw(HPDF_Page page, const QString& text, double size) {
+        const Run& run = shape(text);
+        if (run.glyphs.empty()) return;
+        ensure_objects();
+        const char* name = HPDF_Page_GetLocalFontName(page, type0_);
+        if (!name) return;
+        QByteArray out;
+        if (!run.plain) {
+            out += "/Span <</ActualText <FEFF";
+            for (QChar ch : text) out += QByteArray::number(ch.unicode() | 0x10000, 16).mid(1).toUpper();
+            out += ">>> BDC\n";
+        }
+        out += '/' + QByteArray(name) + ' ' + num(size) + " Tf\n";
+        // Positions in thousandths of the size, as TJ counts them.
+        const double k = 1000.0 / upem_;
+        double pdf_pen = 0, want_pen = 0;
+        int rise = 0;
+        bool open = false;
+        for (const Glyph& g : run.glyphs) {
+            used_.insert(g.gid);
+            if (g.dy != rise) {
+                if (open) out += "] TJ\n";
+                open = false;
+                rise = g.dy;
+                out += num(rise * size / upem_) + " Ts\n";
+            }
+            if (!open) out += '[';
+            open = true;
+            const double target = (want_pen + g.dx) * k;
+            const double adjust = target - pdf_pen;
+            if (std::abs(adjust) > 0.005) out += num(-adjust) + ' ';
+            out += '<' + QByteArray::number(g.gid | 0x10000, 16).mid(1).toUpper() + '>';
+            pdf_pen = target + pdf_width(g.gid);
+            want_pen += g.advance;
+        }
+        const double rest = want_pen * k - pdf_pen;
+        if (std::abs(rest) > 0.005) out += ' ' + num(-rest);
+        out += "] TJ\n";
+        if (rise) out += "0 Ts\n";
+        if (!run.plain) out += "EMC\n";
+        auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+        HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(out.constData()), HPDF_UINT(out.size()));
+    }
+
+    // Fills in the widths, the ToUnicode map and the embedded subset; before the document is saved.
+    void finish() {
+        if (!type0_) return;
+        std::set<unsigned> gids = used_;
+        gids.insert(0);
+        QByteArray tag;
+        uint h = 0;
+        for (unsigned g : gids) h = h * 31 + g;
+        for (int i = 0; i < 6; ++i, h /= 26) tag += char('A' + h % 26);
+        const QByteArray base = tag + '+' + ps_name_;
+        HPDF_Dict_AddName(type0_, "BaseFont", base.constData());
+        HPDF_Dict_AddName(cid_, "BaseFont", base.constData());
+        HPDF_Dict_AddName(descriptor_, "FontName", base.constData());
+
+        HPDF_Array w = HPDF_Array_New(mmgr());
+        for (unsigned g : used_) {
+            HPDF_Array_AddNumber(w, HPDF_INT32(g));
+            HPDF_Array one = HPDF_Array_New(mmgr());
+            HPDF_Array_AddNumber(one, HPDF_INT32(pdf_width(g)));
+            HPDF_Array_Add(w, one);
+        }
+        HPDF_Dict_Add(cid_, "W", w);
+
+        QByteArray cmap =
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+        std::vector<std::pair<unsigned, QString>> entries;
+        for (unsigned g : used_) {
+            const auto it = unicode_.find(g);
+            if (it != unicode_.end() && !it->second.isEmpty()) entries.emplace_back(g, it->second);
+        }
+        for (size_t i = 0; i < entries.size(); i += 100) {
+            const size_t end = std::min(entries.size(), i + 100);
+            cmap += QByteArray::number(qulonglong(end - i)) + " beginbfchar\n";
+            for (size_t j = i; j < end; ++j) {
+                cmap += '<' + QByteArray::number(entries[j].first | 0x10000, 16).mid(1).toUpper() + "> <";
+                for (QChar ch : entries[j].second) cmap += QByteArray::number(ch.unicode() | 0x10000, 16).mid(1).toUpper();
+                cmap += ">\n";
+            }
+            cmap += "endbfchar\n";
+        }
+        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        HPDF_Stream_Write(to_unicode_->stream, reinterpret_cast<const HPDF_BYTE*>(cmap.constData()), HPDF_UINT(cmap.size()));
+
+        const QByteArray file = subset(gids);
+        HPDF_Stream_Write(file_->stream, reinterpret_cast<const HPDF_BYTE*>(file.constData()), HPDF_UINT(file.size()));
+        HPDF_Dict_AddNumber(file_, "Length1", HPDF_INT32(file.size()));
+    }
+
+private:
+    ShapedFont(HPDF_Doc doc, const QByteArray& data) : doc_(doc), data_(data) {
+        blob_ = hb_blob_create(data_.constData(), unsigned(data_.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        face_ = hb_face_create(blob_, 0);
+        upem_ = int(hb_face_get_upem(face_));
+        font_ = hb_font_create(face_);
+        hb_font_set_scale(font_, upem_, upem_);
+        char name[128] = {0};
+        unsigned len = sizeof name;
+        hb_ot_name_get_utf8(face_, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &len, name);
+        ps_name_ = QByteArray(name).isEmpty() ? QByteArray("FreeSerif") : QByteArray(name);
+    }
+
+    static QByteArray num(double v) {
+        QByteArray b = QByteArray::number(v, 'f', 3);
+        while (b.endsWith('0')) b.chop(1);
+        if (b.endsWith('.')) b.chop(1);
+        return b == "-0" ? QByteArray("0") : b;
+    }
+    HPDF_MMgr mmgr() const { return doc_->mmgr; }
+    int pdf_width(unsigned gid) const {
+        return int(std::lround(hb_font_get_glyph_h_advance(font_, gid) * 1000.0 / upem_));
+    }
+
+    // Which text a glyph stands for, for copying: a cluster of one glyph stands for all of its
+    // characters (a conjunct for its consonants and virama); in a cluster of several glyphs each
+    // character's own glyph stands for it and any other glyph for what is left. A glyph keeps the
+    // first text it got.
+    void map_cluster(const std::vector<unsigned>& glyphs, const std::vector<uint>& chars, bool& plain) {
+        auto text_of = [](const std::vector<uint>& cps) { return QString::fromUcs4(cps.data(), int(cps.size())); };
+        auto nominal = [this](uint cp) {
+            hb_codepoint_t g = 0;
+            return hb_font_get_nominal_glyph(font_, cp, &g) ? unsigned(g) : ~0u;
+        };
+        if (glyphs.size() == 1) {
+            if (chars.size() != 1 || nominal(chars[0]) != glyphs[0]) plain = false;
+            unicode_.emplace(glyphs[0], text_of(chars));
+            return;
+        }
+        plain = false;
+        std::vector<uint> left = chars;
+        std::vector<unsigned> others;
+        for (unsigned g : glyphs) {
+            auto c = std::find_if(left.begin(), left.end(), [&](uint cp) { return nominal(cp) == g; });
+            if (c == left.end()) {
+                others.push_back(g);
+                continue;
+            }
+            unicode_.emplace(g, text_of({*c}));
+            left.erase(c);
+        }
+        if (!others.empty() && !left.empty()) unicode_.emplace(others.front(), text_of(left));
+    }
+
+    void ensure_objects() {
+        if (type0_) return;
+        HPDF_Xref xref = doc_->xref;
+        type0_ = HPDF_Dict_New(mmgr());
+        HPDF_Xref_Add(xref, type0_);
+        HPDF_Dict_AddName(type0_, "Type", "Font");
+        HPDF_Dict_AddName(type0_, "Subtype", "Type0");
+        HPDF_Dict_AddName(type0_, "Encoding", "Identity-H");
+
+        cid_ = HPDF_Dict_New(mmgr());
+        HPDF_Xref_Add(xref, cid_);
+        HPDF_Dict_AddName(cid_, "Type", "Font");
+        HPDF_Dict_AddName(cid_, "Subtype", "CIDFontType2");
+        HPDF_Dict info = HPDF_Dict_New(mmgr());
+        HPDF_Dict_Add(info, "Registry", HPDF_String_New(mmgr(), "Adobe", nullptr));
+        HPDF_Dict_Add(info, "Ordering", HPDF_String_New(mmgr(), "Identity", nullptr));
+        HPDF_Dict_AddNumber(info, "Supplement", 0);
+        HPDF_Dict_Add(cid_, "CIDSystemInfo", info);
+        HPDF_Dict_AddName(cid_, "CIDToGIDMap", "Identity");
+        HPDF_Dict_AddNumber(cid_, "DW", 1000);
+        HPDF_Array desc = HPDF_Array_New(mmgr());
+        HPDF_Array_Add(desc, cid_);
+        HPDF_Dict_Add(type0_, "DescendantFonts", desc);
+
+        descriptor_ = HPDF_Dict_New(mmgr());
+        HPDF_Xref_Add(xref, descriptor_);
+        HPDF_Dict_AddName(descriptor_, "Type", "FontDescriptor");
+        HPDF_Dict_AddNumber(descriptor_, "Flags", 4);
+        const double k = 1000.0 / upem_;
+        hb_blob_t* head = hb_face_reference_table(face_, HB_TAG('h', 'e', 'a', 'd'));
+        unsigned hl = 0;
+        const auto* hd = reinterpret_cast<const unsigned char*>(hb_blob_get_data(head, &hl));
+        HPDF_Array bbox = HPDF_Array_New(mmgr());
+        for (int i = 0; i < 4; ++i) {
+            const int16_t v = hl >= 44 ? int16_t((hd[36 + 2 * i] << 8) | hd[37 + 2 * i]) : int16_t(i < 2 ? 0 : upem_);
+            HPDF_Array_AddNumber(bbox, HPDF_INT32(std::lround(v * k)));
+        }
+        hb_blob_destroy(head);
+        HPDF_Dict_Add(descriptor_, "FontBBox", bbox);
+        HPDF_Dict_AddNumber(descriptor_, "ItalicAngle", 0);
+        hb_font_extents_t ext{};
+        hb_font_get_h_extents(font_, &ext);
+        HPDF_Dict_AddNumber(descriptor_, "Ascent", HPDF_INT32(std::lround(ext.ascender * k)));
+        HPDF_Dict_AddNumber(descriptor_, "Descent", HPDF_INT32(std::lround(ext.descender * k)));
+        hb_position_t cap = 0;
+        if (!hb_ot_metrics_get_position(font_, HB_OT_METRICS_TAG_CAP_HEIGHT, &cap)) cap = ext.ascender;
+        HPDF_Dict_AddNumber(descriptor_, "CapHeight", HPDF_INT32(std::lround(cap * k)));
+        HPDF_Dict_AddNumber(descriptor_, "StemV", 80);
+        file_ = HPDF_DictStream_New(mmgr(), xref);
+        file_->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+        HPDF_Dict_Add(descriptor_, "FontFile2", file_);
+        HPDF_Dict_Add(cid_, "FontDescriptor", descriptor_);
+
+        to_unicode_ = HPDF_DictStream_New(mmgr(), xref);
+        to_unicode_->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+        HPDF_Dict_Add(type0_, "ToUnicode", to_unicode_);
+    }
+
+    // The font cut down to the glyphs drawn, glyph ids kept; the whole file when that fails.
+    QByteArray subset(const std::set<unsigned>& gids) const {
+        hb_subset_input_t* in = hb_subset_input_create_or_fail();
+        if (!in) return data_;
+        hb_set_t* keep = hb_subset_input_glyph_set(in);
+        for (unsigned g : gids) hb_set_add(keep, g);
+        hb_set_t* drop = hb_subset_input_set(in, HB_SUBSET_SETS_DROP_TABLE_TAG);
+        for (hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+                           HB_TAG('k', 'e', 'r', 'n'), HB_TAG('F', 'F', 'T', 'M')})
+            hb_set_add(drop, t);
+        hb_subset_input_set_flags(in, HB_SUBSET_FLAGS_RETAIN_GIDS);
+        hb_face_t* sub = hb_subset_or_fail(face_, in);
+        hb_subset_input_destroy(in);
+        if (!sub) return data_;
+        hb_blob_t* blob = hb_face_reference_blob(sub);
+        unsigned len = 0;
+        const char* d = hb_blob_get_data(blob, &len);
+        QByteArray out = len ? QByteArray(d, int(len)) : data_;
+        hb_blob_destroy(blob);
+        hb_face_destroy(sub);
+        return out;
+    }
+
+    HPDF_Doc doc_;
+    QByteArray data_;
+    hb_blob_t* blob_ = nullptr;
+    hb_face_t* face_ = nullptr;
+    hb_font_t* font_ = nullptr;
+    int upem_ = 0;
+    QByteArray ps_name_;
+    std::map<QString, Run> runs_;
+    std::map<unsigned, QString> unicode_;
+    std::set<unsigned> used_;
+    HPDF_Dict type0_ = nullptr, cid_ = nullptr, descriptor_ = nullptr, file_ = nullptr, to_unicode_ = nullptr;
+};
+
+// A piece of text in one font: a base-14 font with its bytes, or the shaped fallback.
 struct Piece {
     HPDF_Font font = nullptr;
     std::string bytes;
+    ShapedFont* shaped = nullptr;
+    QString text;
 };
 
 class Fonts {
@@ -50,21 +374,26 @@ public:
         if (!f) throw std::runtime_error("the Times font cannot be loaded");
         return f;
     }
-    HPDF_Font fallback(bool bold) {
-        HPDF_Font& f = bold ? fb_bold_ : fb_;
-        if (!f) {
+    ShapedFont* fallback(bool bold) {
+        std::unique_ptr<ShapedFont>& f = bold ? fb_bold_ : fb_;
+        bool& tried = bold ? tried_bold_ : tried_;
+        if (!f && !tried) {
+            tried = true;
             QString file = QStringLiteral(TREVIX_FALLBACK_FONT);
             if (bold) {
                 const QString b = QString(file).replace(QLatin1String("FreeSerif.ttf"), QLatin1String("FreeSerifBold.ttf"));
                 if (QFileInfo::exists(b)) file = b;
             }
-            if (!QFileInfo::exists(file)) return nullptr;
-            if (!utf_) {
-                HPDF_UseUTFEncodings(doc_);
-                utf_ = true;
-            }
-            const char* name = HPDF_LoadTTFontFromFile(doc_, QFile::encodeName(file).constData(), HPDF_TRUE);
-            if (name) f = HPDF_GetFont(doc_, name, "UTF-8");
+            f = ShapedFont::open(doc_, file);
+        }
+        return f.get();
+    }
+    // The fallback for `text`: the bold one when it has every character, else the regular one.
+    ShapedFont* fallback_for(const QString& text, bool bold) {
+        ShapedFont* f = fallback(bold);
+        if (bold && f && !f->covers(text)) {
+            ShapedFont* regular = fallback(false);
+            if (regular && regular->covers(text)) return regular;
         }
         return f;
     }
@@ -72,31 +401,40 @@ public:
     // `text` split into runs of one font each.
     std::vector<Piece> pieces(const QString& text, bool bold) {
         std::vector<Piece> out;
-        for (uint cp : text.toUcs4()) {
-            unsigned char b = cp1252(cp);
-            HPDF_Font font;
-            std::string bytes;
-            if (b) {
-                font = base(bold);
-                bytes.assign(1, char(b));
+        QString pending;  // characters for the fallback
+        auto flush = [&] {
+            if (pending.isEmpty()) return;
+            if (ShapedFont* f = fallback_for(pending, bold)) {
+                out.push_back({nullptr, std::string(), f, pending});
             } else {
-                font = fallback(bold);
-                if (!font) {
-                    font = base(bold);
-                    bytes = "?";
-                } else {
-                    bytes = zuvo::u8(QString::fromUcs4(&cp, 1));
-                }
+                HPDF_Font font = base(bold);
+                if (out.empty() || out.back().font != font) out.push_back({font, std::string(), nullptr, QString()});
+                out.back().bytes += std::string(size_t(zuvo::len_chars(pending)), '?');
             }
-            if (out.empty() || out.back().font != font) out.push_back({font, std::string()});
-            out.back().bytes += bytes;
+            pending.clear();
+        };
+        for (uint cp : text.toUcs4()) {
+            const unsigned char b = cp1252(cp);
+            if (!b) {
+                pending += QString::fromUcs4(&cp, 1);
+                continue;
+            }
+            flush();
+            HPDF_Font font = base(bold);
+            if (out.empty() || out.back().font != font) out.push_back({font, std::string(), nullptr, QString()});
+            out.back().bytes += char(b);
         }
+        flush();
         return out;
     }
 
     double width(const QString& text, bool bold, double size) {
         double w = 0;
         for (const Piece& p : pieces(text, bold)) {
+            if (p.shaped) {
+                w += p.shaped->width(p.text, size);
+                continue;
+            }
             const HPDF_TextWidth tw =
                 HPDF_Font_TextWidth(p.font, reinterpret_cast<const HPDF_BYTE*>(p.bytes.data()), HPDF_UINT(p.bytes.size()));
             w += double(tw.width) * size / 1000.0;
@@ -104,10 +442,16 @@ public:
         return w;
     }
 
+    void finish() {
+        if (fb_) fb_->finish();
+        if (fb_bold_) fb_bold_->finish();
+    }
+
 private:
     HPDF_Doc doc_;
-    HPDF_Font roman_ = nullptr, bold_ = nullptr, fb_ = nullptr, fb_bold_ = nullptr;
-    bool utf_ = false;
+    HPDF_Font roman_ = nullptr, bold_ = nullptr;
+    std::unique_ptr<ShapedFont> fb_, fb_bold_;
+    bool tried_ = false, tried_bold_ = false;
 };
 
 void set_rgb_fill(HPDF_Page page, const QString& hex) {
@@ -120,6 +464,10 @@ void draw_text(HPDF_Page page, Fonts& fonts, double x, double y, const QString& 
     HPDF_Page_BeginText(page);
     HPDF_Page_MoveTextPos(page, HPDF_REAL(x), HPDF_REAL(y));
     for (const Piece& p : fonts.pieces(text, bold)) {
+        if (p.shaped) {
+            p.shaped->draw(page, p.text, size);
+            continue;
+        }
         HPDF_Page_SetFontAndSize(page, p.font, HPDF_REAL(size));
         HPDF_Page_ShowText(page, p.bytes.c_str());
     }
@@ -241,6 +589,7 @@ public:
         HPDF_SetInfoAttr(doc_, HPDF_INFO_PRODUCER, "Zuvo assistant");
         const std::string t = zuvo::u8(title);
         HPDF_SetInfoAttr(doc_, HPDF_INFO_TITLE, t.c_str());
+        fonts_.finish();
         if (HPDF_SaveToStream(doc_) != HPDF_OK || !errors_.first.isEmpty())
             throw std::runtime_error(zuvo::u8(errors_.first.isEmpty() ? QStringLiteral("cannot write the PDF") : errors_.first));
         QByteArray out;

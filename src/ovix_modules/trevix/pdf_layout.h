@@ -2,7 +2,8 @@
 // A small flowing-document writer over libharu: paragraphs in a tiny markup (<b>, &nbsp;,
 // &#8226;, &amp;, &lt;, &gt;), spacers, horizontal rules and page breaks laid into one frame per
 // A4 page, with a callback that decorates every page. Text uses the base-14 Times fonts and
-// falls back to an embedded FreeSerif for characters they lack.
+// falls back to an embedded FreeSerif for characters they lack, shaped with HarfBuzz (Devanagari
+// and the other scripts that reorder or join their letters) and mapped back to its text.
 #include <QString>
 #include <functional>
 #include <memory>

@@ -18,7 +18,8 @@ zuvo::Json video_message(const QString& b64_jpeg);
 zuvo::Json user_turn_message(const QString& text);
 
 // Hands `messages` to the thread of `loop` (the session's), where each is written on the socket
-// `ws` (a QWebSocket) with sendBinaryMessage, `gap_ms` apart; the caller never waits. A failed or short write is
+// `ws` (a QWebSocket) with sendBinaryMessage; the gap of `gap_ms` before the next one starts once
+// the one before has been written to the network, not when it was queued. The caller never waits. A failed or short write is
 // logged as `tag` + " " + `prefix` + the reason and ends the rest. A socket deleted meanwhile
 // drops what is left. False (and logged) when the hand-over itself was refused.
 bool post_binary(QObject* ws, QObject* loop, std::vector<QByteArray> messages, int gap_ms, const QString& tag,
