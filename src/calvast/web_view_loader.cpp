@@ -1,16 +1,22 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibrary>
+#include <QOpenGLContext>
+#include <QThread>
 #include <mutex>
 
 #include "calvast/web_view.h"
 #include "zuvo/log.h"
 
-#ifdef _WIN32
-#include <QCoreApplication>
-#else
+#ifndef _WIN32
 #include <dlfcn.h>
 #endif
+
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace calvast {
 
@@ -28,13 +34,36 @@ QString own_folder() {
 #endif
 }
 
+// The shared context handed to Qt before the application object, made on first use.
+QOpenGLContext* deferred_share = nullptr;
+
+// Makes the deferred shared context as the application would have at its start: the default
+// format on the primary screen, in the GUI thread.
+void make_deferred_share_context() {
+    if (!deferred_share || deferred_share->isValid() || qt_gl_global_share_context() != deferred_share) return;
+    if (!qApp || QThread::currentThread() != qApp->thread()) return;
+    deferred_share->setScreen(QGuiApplication::primaryScreen());
+    deferred_share->setFormat(QSurfaceFormat::defaultFormat());
+    deferred_share->create();
+}
+
 }  // namespace
+
+void defer_gl_share_context() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // With a shared context already set, the application makes none of its own.
+    if (!deferred_share && !QCoreApplication::instance() && !qt_gl_global_share_context()) {
+        deferred_share = new QOpenGLContext;
+        qt_gl_set_global_share_context(deferred_share);
+    }
+}
 
 const WebViewOps* web_view_ops() {
 #ifdef CALVAST_WEBENGINE
     static const WebViewOps* ops = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
+        make_deferred_share_context();
         // Kept open for the life of the process: views and pages made by it live on.
         auto* lib = new QLibrary(QDir(own_folder()).filePath(QStringLiteral("calvast_webview")));
         using Entry = const WebViewOps* (*)();

@@ -1,4 +1,5 @@
 #include "zuvo/camera.h"
+#include "zuvo/library_beside.h"
 
 #include <QFileInfo>
 #include <QLibrary>
@@ -94,12 +95,7 @@ private:
 };
 
 // The folder this library was loaded from; the backend library sits beside it.
-QString own_folder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&own_folder), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-    return QString();
-}
+QString own_folder() { return library_folder(reinterpret_cast<const void*>(&own_folder)); }
 
 std::atomic<CameraSystem*> installed{nullptr};
 std::atomic<CameraSystem*> loaded{nullptr};  // the system cameras, once made

@@ -1,26 +1,15 @@
 #include "zuvo/image_codecs.h"
+#include "zuvo/library_beside.h"
 
-#include <QFileInfo>
 #include <QLibrary>
 #include <mutex>
-
-#ifndef _WIN32
-#include <dlfcn.h>
-#endif
 
 namespace zuvo::platform {
 
 namespace {
 
-// The folder this library was loaded from; the codec library sits beside it.
-QString own_folder() {
-#ifndef _WIN32
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&own_folder), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-#endif
-    return QString();
-}
+// The folder this library was loaded from; the backend library sits beside it.
+QString own_folder() { return library_folder(reinterpret_cast<const void*>(&own_folder)); }
 
 }  // namespace
 

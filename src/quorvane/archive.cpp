@@ -27,9 +27,6 @@ using zuvo::u8;
 
 namespace {
 
-std::mutex places_mutex;
-QStringList places_override;
-
 constexpr int kSevenZipTimeoutMs = 30 * 60 * 1000;
 
 QString zip_error_text(int code) {
@@ -250,24 +247,6 @@ void extract_7z(const QString& seven, const QString& archive, const QString& des
 }
 
 }  // namespace
-
-QStringList seven_zip_places() {
-    std::lock_guard<std::mutex> lock(places_mutex);
-    if (!places_override.isEmpty()) return places_override;
-    return {QStringLiteral("C:/Program Files/7-Zip/7z.exe"), QStringLiteral("C:/Program Files (x86)/7-Zip/7z.exe"),
-            QStringLiteral("/usr/bin/7z"), QStringLiteral("/usr/bin/7za"), QStringLiteral("/usr/bin/7zz")};
-}
-
-void set_7zip_places(const QStringList& places) {
-    std::lock_guard<std::mutex> lock(places_mutex);
-    places_override = places;
-}
-
-std::optional<QString> _find_7zip() {
-    for (const QString& p : seven_zip_places())
-        if (QFileInfo::exists(p)) return p;
-    return std::nullopt;
-}
 
 QString file_extract(const QString& archive_path, const QString& destination) {
     const QString archive = _resolve_path(archive_path);

@@ -1,7 +1,9 @@
 #pragma once
 // The document-writing tools and their small helpers.
+#include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 #include "zuvo/json.h"
 
@@ -11,6 +13,8 @@ using zuvo::Json;
 
 QDateTime local_now();                       // from zuvo::clock()
 QString stamp_text(const QDateTime& t);      // "%Y%m%d_%H%M%S"
+QString month_year_text(const QDate& d);     // "%B %Y"
+std::optional<QDate> parse_month_year(const QString& text);  // "%B %Y", any case
 int salary_working_days(const QString& month_text);
 QString safe_name_part(const QString& text); // separators and control characters -> "_"
 QString ppt_file_name(const QString& topic, const QString& stamp);

@@ -184,6 +184,13 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     // The web engine is mapped when the studio first needs it, not at start.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
     const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    // No GL context before a web view needs one: the software renderer's threads come with one.
+    QStringList gl_threads;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(p.processId())).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(p.processId()).arg(task));
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+        if (name.startsWith(QLatin1String("llvmpipe"))) gl_threads << name;
+    }
     p.terminate();
     if (!p.waitForFinished(15000)) {
         p.kill();
@@ -198,6 +205,11 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         // The camera flag of the feature tools is found by a child process: the session's
         // start leaves OpenCV's video stack out of this one.
         EXPECT_FALSE(mapped.contains("libopencv_videoio")) << "the camera library is loaded at start";
+        EXPECT_TRUE(gl_threads.isEmpty()) << "a GL context was made at start: " << gl_threads.join(' ').toStdString();
+        // The document tools open their libraries on first use.
+        for (const char* lib : {"libtrevix_docs", "libquorvane_docs", "libpoppler", "libqpdf", "libarchive",
+                                "libxlsxwriter", "libhpdf"})
+            EXPECT_FALSE(mapped.contains(lib)) << lib << " is loaded at start";
     }
 
     // A tool owner's plugin in the folder puts its own declarations into the session's setup.

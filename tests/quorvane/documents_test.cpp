@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 
 #include "fixture.h"
+#include "zuvo_test/maps.h"
 
 namespace {
 
@@ -115,6 +116,17 @@ TEST_F(Merge, ExcelSheetsReadByOpenpyxl) {
 }
 
 class Pdf : public OfficeTest {};
+
+// The PDF, merging and archive libraries are opened by the first tool that needs them.
+TEST_F(Pdf, TheDocumentLibrariesOpenOnTheFirstCall) {
+    if (zuvo::test::mapped_here("libquorvane_docs")) GTEST_SKIP() << "opened by an earlier test";
+    for (const char* lib : {"libpoppler", "libqpdf", "libarchive"})
+        EXPECT_FALSE(zuvo::test::mapped_here(lib)) << lib << " is mapped before any tool needs it";
+    make_pdf(work("one.pdf"), {"first call"});
+    EXPECT_EQ(text("pdf_read_file", {{"file_path", "one.pdf"}}), QStringLiteral("📄 one.pdf (1 pages):\n\n[Page 1]\nfirst call"));
+    for (const char* lib : {"libquorvane_docs", "libpoppler", "libqpdf", "libarchive"})
+        EXPECT_TRUE(zuvo::test::mapped_here(lib)) << lib;
+}
 
 TEST_F(Pdf, PageSelectionsAndCuts) {
     make_pdf(work("three.pdf"), numbered("page", 3));

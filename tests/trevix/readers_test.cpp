@@ -12,6 +12,7 @@
 #include "zuvo/office_word.h"
 #include "zuvo/os.h"
 #include "zuvo_test/fake_model.h"
+#include "zuvo_test/maps.h"
 
 namespace trevix::test {
 namespace {
@@ -104,6 +105,19 @@ TEST_F(TrevixReaders, DocFilesThroughWordAutomation) {
     EXPECT_TRUE(DocReader::extract(doc).startsWith("❌ Error reading .doc file: "));
     flags().COM_OK = com;
     zuvo::platform::set_os_name("");
+}
+
+// poppler and libzip are opened by the first reading that needs them.
+TEST_F(TrevixReaders, TheDocumentLibraryOpensOnTheFirstReading) {
+    if (zuvo::test::mapped_here("libtrevix_docs")) GTEST_SKIP() << "opened by an earlier test";
+    // (This program's fake camera maps OpenCV's codecs, whose GDAL brings poppler of its own.)
+    if (!zuvo::test::mapped_here("libgdal"))
+        EXPECT_FALSE(zuvo::test::mapped_here("libpoppler")) << "poppler is mapped before any PDF is read";
+    const QString pdf = QDir(root()).filePath("first.pdf");
+    make_pdf(pdf, {"First reading"}, false, root());
+    EXPECT_EQ(PDFReader::extract(pdf), "First reading");
+    EXPECT_TRUE(zuvo::test::mapped_here("libtrevix_docs"));
+    EXPECT_TRUE(zuvo::test::mapped_here("libpoppler"));
 }
 
 TEST_F(TrevixReaders, TextPdfsAndScannedPdfs) {

@@ -1,7 +1,8 @@
 #include "window/web_setup.h"
 
-#include <QCoreApplication>
 #include <QtGlobal>
+
+#include "calvast/web_view.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -10,7 +11,7 @@
 namespace ovix {
 
 void prepare_web_views() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    calvast::defer_gl_share_context();
 #ifdef Q_OS_UNIX
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

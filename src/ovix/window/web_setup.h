@@ -2,7 +2,8 @@
 
 namespace ovix {
 
-// Runs before the application object exists: the studio's web views need shared GL contexts,
+// Runs before the application object exists: the studio's web views need shared GL contexts
+// (made when the first one is opened),
 // and Chromium will not start as root with its sandbox on (CI and containers run as root).
 void prepare_web_views();
 

@@ -2,8 +2,8 @@
 #include <QXmlStreamReader>
 #include <memory>
 #include <stdexcept>
-#include <zip.h>
 
+#include "docs/docs_ops.h"
 #include "trevix/files.h"
 #include "trevix/module.h"
 #include "zuvo/office_word.h"
@@ -20,34 +20,7 @@ struct Node {
     std::vector<std::unique_ptr<Node>> kids;
 };
 
-QByteArray read_entry(const QString& path, const char* entry) {
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const std::string msg = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        throw std::runtime_error("File is not a zip file (" + msg + ")");
-    }
-    zip_stat_t st;
-    if (zip_stat(z, entry, 0, &st) != 0) {
-        zip_close(z);
-        throw std::runtime_error(std::string("There is no item named '") + entry + "' in the archive");
-    }
-    zip_file_t* f = zip_fopen(z, entry, 0);
-    QByteArray data;
-    if (f) {
-        data.resize(int(st.size));
-        const zip_int64_t n = zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-        if (n < 0) data.clear();
-        else data.resize(int(n));
-    }
-    zip_close(z);
-    if (!f) throw std::runtime_error("cannot read the document part");
-    return data;
-}
+QByteArray read_entry(const QString& path, const char* entry) { return docs::ops().zip_entry(path, entry); }
 
 std::unique_ptr<Node> parse_xml(const QByteArray& xml) {
     auto root = std::make_unique<Node>();

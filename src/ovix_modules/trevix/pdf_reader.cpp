@@ -5,9 +5,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <poppler/qt5/poppler-qt5.h>
 #include <random>
 
+#include "docs/docs_ops.h"
 #include "trevix/files.h"
 #include "trevix/module.h"
 #include "trevix/vision.h"
@@ -21,29 +21,17 @@ namespace {
 
 QString install_text() { return QStringLiteral("PDF read failed. Install: sudo apt install libpoppler-qt5-1"); }
 
-std::unique_ptr<Poppler::Document> open_pdf(const QString& path) {
-    std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(path));
-    if (!doc) throw std::runtime_error("cannot open the PDF");
-    if (doc->isLocked()) throw std::runtime_error("the PDF is encrypted");
-    return doc;
-}
-
 void method_layout(const QString& path, QString& text) {
-    auto doc = open_pdf(path);
-    for (int i = 0; i < doc->numPages(); ++i) {
-        std::unique_ptr<Poppler::Page> page(doc->page(i));
-        if (!page) continue;
-        const QString t = page->text(QRectF(), Poppler::Page::PhysicalLayout);
+    const auto doc = docs::ops().open_pdf(path);
+    for (int i = 0; i < doc->pages(); ++i) {
+        const QString t = doc->text(i, true);
         if (!t.isEmpty()) text += t + QStringLiteral("\n\n");
     }
 }
 
 void method_plain(const QString& path, QString& text) {
-    auto doc = open_pdf(path);
-    for (int i = 0; i < doc->numPages(); ++i) {
-        std::unique_ptr<Poppler::Page> page(doc->page(i));
-        text += (page ? page->text(QRectF(), Poppler::Page::RawOrderLayout) : QString()) + QStringLiteral("\n\n");
-    }
+    const auto doc = docs::ops().open_pdf(path);
+    for (int i = 0; i < doc->pages(); ++i) text += doc->text(i, false) + QStringLiteral("\n\n");
 }
 
 // The pdftotext program, when it is installed.
@@ -131,13 +119,11 @@ QString PDFReader::extract(const QString& path) {
         static std::mutex reading;
         std::lock_guard<std::mutex> one(reading);
         try {
-            auto doc = open_pdf(path);
+            const auto doc = docs::ops().open_pdf(path);
             QStringList pages;
-            const int n = std::min(4, doc->numPages());
+            const int n = std::min(4, doc->pages());
             for (int i = 0; i < n; ++i) {
-                std::unique_ptr<Poppler::Page> page(doc->page(i));
-                if (!page) throw std::runtime_error("no page");
-                const QImage img = page->renderToImage(150, 150);
+                const QImage img = doc->render(i, 150);
                 const QString file = QDir(CAM_DIR()).filePath(QStringLiteral("pdf_pg_%1.png").arg(i));
                 if (img.isNull() || !img.save(file, "PNG")) throw std::runtime_error("render failed");
                 pages << _analyze_image_with_gemini(file, QStringLiteral("Extract all text from this PDF page. Preserve structure."));

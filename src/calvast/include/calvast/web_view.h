@@ -33,6 +33,11 @@ struct WebViewOps {
 // opened (the console says why, once).
 const WebViewOps* web_view_ops();
 
+// Runs before the application object: sets the shared-GL-context attribute the web engine needs,
+// with the shared context itself made when the table is first opened instead of by the
+// application at once, so a start that never shows a web view makes no GL context.
+void defer_gl_share_context();
+
 }  // namespace calvast
 
 // The library's one entry point.

@@ -1,0 +1,41 @@
+#include "zuvo/library_beside.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+#include <map>
+#include <mutex>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
+namespace zuvo::platform {
+
+QString library_folder(const void* address) {
+#ifndef _WIN32
+    Dl_info info{};
+    if (dladdr(address, &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+#else
+    Q_UNUSED(address);
+#endif
+    return QString();
+}
+
+void* library_entry_beside(const void* address, const QString& name, const char* symbol, QString* why) {
+    static std::mutex mutex;
+    static std::map<QString, QLibrary*> opened;  // kept for the life of the process
+    const QString file = library_folder(address) + QLatin1Char('/') + name;
+    std::lock_guard<std::mutex> lock(mutex);
+    QLibrary*& lib = opened[file];
+    if (!lib) lib = new QLibrary(file);
+    if (!lib->isLoaded() && !lib->load()) {
+        if (why) *why = lib->errorString();
+        return nullptr;
+    }
+    void* entry = reinterpret_cast<void*>(lib->resolve(symbol));
+    if (!entry && why) *why = name + QStringLiteral(" lacks ") + QLatin1String(symbol);
+    return entry;
+}
+
+}  // namespace zuvo::platform

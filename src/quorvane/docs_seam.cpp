@@ -1,0 +1,58 @@
+// The core's side of libquorvane_docs: opened beside this library on the first call of one of
+// its tools, then kept for the life of the process.
+#include <mutex>
+#include <stdexcept>
+
+#include "docs_ops.h"
+#include "documents.h"
+#include "quorvane.h"
+#include "zuvo/library_beside.h"
+#include "zuvo/text.h"
+
+namespace quorvane {
+
+namespace docs {
+
+const Ops& ops() {
+    static std::mutex mutex;
+    static const Ops* loaded = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (loaded) return *loaded;
+    QString why;
+    using Entry = const Ops* (*)();
+    const auto entry = reinterpret_cast<Entry>(
+        zuvo::platform::library_entry_beside(reinterpret_cast<const void*>(&ops), QStringLiteral("libquorvane_docs"), "quorvane_docs_ops", &why));
+    if (!entry) throw std::runtime_error("document library not loaded: " + zuvo::u8(why));
+    const Ops* o = entry();
+    if (!o || o->version != OPS_VERSION) throw std::runtime_error("document library of another version");
+    loaded = o;
+    return *loaded;
+}
+
+}  // namespace docs
+
+QString file_extract(const QString& archive_path, const QString& destination) {
+    return docs::ops().file_extract(archive_path, destination);
+}
+QString file_compress(const QString& source, const QString& output_name, const QString& format) {
+    return docs::ops().file_compress(source, output_name, format);
+}
+QString file_merge(const Json& files, const QString& output_path, const QString& merge_type) {
+    return docs::ops().file_merge(files, output_path, merge_type);
+}
+QString pdf_read_file(const QString& file_path, const QString& pages) {
+    return docs::ops().pdf_read_file(file_path, pages);
+}
+QString pdf_get_info(const QString& file_path) { return docs::ops().pdf_get_info(file_path); }
+QString excel_create_file(const QString& filename, const QString& sheet_name) {
+    return docs::ops().excel_create_file(filename, sheet_name);
+}
+QString excel_create_salary_sheet(const Json& workers, const QString& month, const QString& company_name) {
+    return docs::ops().excel_create_salary_sheet(workers, month, company_name);
+}
+QString word_create_file(const QString& filename) { return docs::ops().word_create_file(filename); }
+QString ppt_create_presentation(const QString& topic, const Json& slides_content, long long num_slides) {
+    return docs::ops().ppt_create_presentation(topic, slides_content, num_slides);
+}
+
+}  // namespace quorvane
