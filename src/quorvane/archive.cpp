@@ -126,26 +126,26 @@ void extract_zip(const QString& archive, const QString& dest) {
                 throw std::runtime_error(std::string(std::strerror(e)) + ": '" + u8(path) + "'");
             }
         }
+        // A member that cannot be read or written whole leaves no part of itself behind.
+        auto give_up = [&](const std::string& why) {
+            zip_fclose(f);
+            if (out >= 0) {
+                ::close(out);
+                ::unlink(QFile::encodeName(path).constData());
+            }
+            throw std::runtime_error(why);
+        };
         char buf[1 << 16];
         for (;;) {
             const zip_int64_t got = zip_fread(f, buf, sizeof buf);
-            if (got < 0) {
-                const std::string why = zip_file_strerror(f);
-                zip_fclose(f);
-                if (out >= 0) ::close(out);
-                throw std::runtime_error(why);
-            }
+            if (got < 0) give_up(zip_file_strerror(f));
             if (got == 0) break;
             if (out < 0) {
                 link_target.append(buf, int(got));
                 continue;
             }
-            if (::write(out, buf, size_t(got)) != got) {
-                const int e = errno;
-                zip_fclose(f);
-                ::close(out);
-                throw std::runtime_error(std::string(std::strerror(e)) + ": '" + u8(path) + "'");
-            }
+            const ssize_t put = ::write(out, buf, size_t(got));
+            if (put != got) give_up(std::string(std::strerror(put < 0 ? errno : ENOSPC)) + ": '" + u8(path) + "'");
         }
         zip_fclose(f);
         if (out >= 0) {
@@ -155,7 +155,11 @@ void extract_zip(const QString& archive, const QString& dest) {
                 const struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
                 ::futimens(out, times);
             }
-            ::close(out);
+            if (::close(out) != 0) {
+                const int e = errno;
+                ::unlink(QFile::encodeName(path).constData());
+                throw std::runtime_error(std::string(std::strerror(e)) + ": '" + u8(path) + "'");
+            }
         } else {
             const QString target = QString::fromUtf8(link_target);
             if (link_stays_inside(dest, path, target)) ::symlink(link_target.constData(), QFile::encodeName(path).constData());
@@ -178,10 +182,17 @@ void extract_tar(const QString& archive, const QString& dest) {
     archive_read_support_format_tar(in);
     archive_write_disk_set_options(out, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_UNLINK | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                             ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    auto fail = [](struct archive* a) {
-        const char* why = archive_error_string(a);
-        throw std::runtime_error(why ? why : "archive error");
+    // The library's message, with the system's reason when it gives one ("Write failed: No
+    // space left on device").
+    auto why = [](struct archive* a) {
+        const char* said = archive_error_string(a);
+        std::string text = said ? said : "archive error";
+        const int e = archive_errno(a);
+        for (const int system : {ENOSPC, EDQUOT, EFBIG, EIO, EACCES, EPERM, EROFS, ENAMETOOLONG})
+            if (e == system && text.find(std::strerror(e)) == std::string::npos) text += std::string(": ") + std::strerror(e);
+        return text;
     };
+    auto fail = [&why](struct archive* a) { throw std::runtime_error(why(a)); };
     if (archive_read_open_filename(in, QFile::encodeName(archive).constData(), 1 << 16) != ARCHIVE_OK) fail(in);
     for (;;) {
         archive_entry* e = nullptr;
@@ -209,18 +220,28 @@ void extract_tar(const QString& archive, const QString& dest) {
         archive_entry_copy_pathname(e, QFile::encodeName(path).constData());
         archive_entry_set_perm(e, type == AE_IFDIR ? 0755 : (archive_entry_perm(e) & 0111 ? 0755 : 0644));
         if (archive_write_header(out, e) < ARCHIVE_WARN) fail(out);
-        if (archive_entry_size(e) > 0 && type == AE_IFREG) {
+        // A file that cannot be read or written whole leaves no part of itself behind.
+        const bool data = archive_entry_size(e) > 0 && type == AE_IFREG;
+        auto give_up = [&](struct archive* a) {
+            const std::string text = why(a);
+            if (data) {
+                archive_write_finish_entry(out);
+                ::unlink(QFile::encodeName(path).constData());
+            }
+            throw std::runtime_error(text);
+        };
+        if (data) {
             const void* buf = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
                 const int rr = archive_read_data_block(in, &buf, &size, &offset);
                 if (rr == ARCHIVE_EOF) break;
-                if (rr < ARCHIVE_WARN) fail(in);
-                if (archive_write_data_block(out, buf, size, offset) < ARCHIVE_WARN) fail(out);
+                if (rr < ARCHIVE_WARN) give_up(in);
+                if (archive_write_data_block(out, buf, size, offset) < ARCHIVE_WARN) give_up(out);
             }
         }
-        if (archive_write_finish_entry(out) < ARCHIVE_WARN) fail(out);
+        if (archive_write_finish_entry(out) < ARCHIVE_WARN) give_up(out);
     }
 }
 

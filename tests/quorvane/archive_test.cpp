@@ -2,6 +2,9 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <QRandomGenerator>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -182,6 +185,47 @@ TEST_F(Archives, CompressLayoutReadBackByUnzip) {
     EXPECT_TRUE(text("file_compress", {{"source", "hollow"}}).startsWith("✅ Compressed: "));
     run("unzip", {"-tq", work("hollow.zip")}, &status);
     EXPECT_NE(status, 2) << "an empty archive is a ZIP too";
+}
+
+// A destination that fills up: the extraction stops with the system's reason and leaves no part
+// of the member it was writing (the members written before it stay whole). Needs a small
+// file system of its own (a 1 MB tmpfs, mounted as root); skips where none can be mounted.
+TEST_F(Archives, FullDiskStopsWithTheReasonAndLeavesNoHalfFile) {
+    const QString full = work("full");
+    QDir().mkpath(full);
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    struct Unmount {
+        QString at;
+        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
+    } unmount{full};
+
+    QByteArray big(3 << 20, '\0');  // random bytes: no compression makes them small
+    QRandomGenerator rng(7);
+    for (int i = 0; i < big.size(); i += 4) {
+        const quint32 v = rng.generate();
+        memcpy(big.data() + i, &v, 4);
+    }
+    write(work("src/first.txt"), "whole");
+    write(work("src/big.bin"), big);
+    make_zip(work("big.zip"), {{"first.txt", "whole"}, {"big.bin", big.toStdString()}});
+    int status = -1;
+    run("tar", {"-czf", work("big.tgz"), "-C", work("src"), "first.txt", "big.bin"}, &status);
+    ASSERT_EQ(status, 0);
+
+    struct Case {
+        const char* archive;
+        const char* dest;
+    };
+    for (const Case& c : {Case{"big.zip", "full/zip"}, Case{"big.tgz", "full/tgz"}}) {
+        SCOPED_TRACE(c.archive);
+        const QString answer = text("file_extract", {{"archive_path", c.archive}, {"destination", c.dest}});
+        EXPECT_TRUE(answer.startsWith("❌ Error: ")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("No space left on device")) << answer.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work(c.dest) + "/big.bin")) << "half-written member left behind";
+        EXPECT_EQ(read(work(c.dest) + "/first.txt"), QByteArray("whole"));
+        QDir(work(c.dest)).removeRecursively();
+    }
 }
 
 }  // namespace
