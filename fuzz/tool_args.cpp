@@ -4,7 +4,8 @@
 //
 // Fuzzed calls must never act on this machine. Where the process can be confined (a mount and
 // a network namespace of its own: every file system read-only but a tmpfs HOME, no network at
-// all), every plugin of the program's folder is loaded, over the platform fakes: windows, key
+// all), every plugin of the program's folder with tools is loaded (not the window plugins of
+// WINDOW_PLUGINS), over the platform fakes: windows, key
 // and mouse input, UI and Office automation, programs, power, reminders, toasts, trash, speech,
 // start-at-login, hotkeys, screen grabs, cameras, system facts and credentials. Tools that
 // would still reach a real effect are refused (REFUSED_TOOLS). Where it cannot be confined,
@@ -52,10 +53,13 @@ namespace {
 // Plugins whose every tool is safe to call with any arguments on an unconfined machine.
 const QStringList SAFE_PLUGINS = {"tools", "prompt", "scribbard", "panecast"};
 
-// Tools that reach a real effect even over the fakes and in the confinement, or wait for a
-// person: never called.
-const QSet<QString> REFUSED_TOOLS = {
-};
+// Plugins never loaded: they draw windows of their own (the fuzz run has no GUI application and
+// a call reaches nothing of theirs) or, for the website builder, end in a result dialog.
+const QStringList WINDOW_PLUGINS = {"bobbinet", "dawnsheet", "glimmet", "rimshine", "slimrail", "sentrel", "sitehall"};
+
+// Tools never called: each starts a watcher that keeps running after its call (screen checks,
+// a folder watch), so calls would pile up loops nobody stops.
+const QSet<QString> REFUSED_TOOLS = {"proactive_on", "watch_location_realtime"};
 
 class NoDevice : public P::CameraDevice {
 public:
@@ -120,7 +124,7 @@ QString modules_dir(bool every) {
     QDir().mkpath(dir);
     const QDir from(QStringLiteral(FUZZ_MODULES_DIR));
     for (const QFileInfo& f : from.entryInfoList({QStringLiteral("*.so")}, QDir::Files)) {
-        if (!every && !SAFE_PLUGINS.contains(f.completeBaseName())) continue;
+        if (every ? WINDOW_PLUGINS.contains(f.completeBaseName()) : !SAFE_PLUGINS.contains(f.completeBaseName())) continue;
         QFile::link(f.absoluteFilePath(), dir + QLatin1Char('/') + f.fileName());
     }
     return dir;

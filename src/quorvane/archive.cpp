@@ -1,13 +1,17 @@
 // Archive extraction (ZIP in process, tar with any compression in process, RAR and 7z through
 // 7-Zip) and ZIP compression.
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <functional>
 #include <cstring>
 #include <fcntl.h>
@@ -63,6 +67,83 @@ bool link_stays_inside(const QString& root, const QString& link_path, const QStr
     const QString resolved = target.startsWith(QLatin1Char('/')) ? target : folder_part(link_path) + QLatin1Char('/') + target;
     return inside(root, resolved);
 }
+
+// Where a path leads through the real folders and links (at most 40 links followed); parts
+// that do not exist are taken as written.
+QString real_place(const QString& path) {
+    QStringList todo = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    std::reverse(todo.begin(), todo.end());
+    QStringList done;
+    int links = 0;
+    while (!todo.isEmpty()) {
+        const QString part = todo.takeLast();
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            if (!done.isEmpty()) done.removeLast();
+            continue;
+        }
+        const QString here = QLatin1Char('/') + (done + QStringList{part}).join(QLatin1Char('/'));
+        const QFileInfo info(here);
+        if (info.isSymLink() && links < 40) {
+            ++links;
+            const QByteArray target = QFile::encodeName(here);
+            char buf[PATH_MAX];
+            const ssize_t k = ::readlink(target.constData(), buf, sizeof buf);
+            if (k > 0) {
+                const QString t = QFile::decodeName(QByteArray(buf, int(k)));
+                if (t.startsWith(QLatin1Char('/'))) done.clear();
+                QStringList more = t.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                std::reverse(more.begin(), more.end());
+                todo += more;
+                continue;
+            }
+        }
+        done << part;
+    }
+    return QLatin1Char('/') + done.join(QLatin1Char('/'));
+}
+
+// Links an extraction makes are checked once it ends, through the real folders and links: one
+// that leads out of the destination is removed (a link checked alone can still lead out through
+// another, "a" -> "." and "b" -> "a/a/a/.."). Links that were there before are left alone.
+class LinkSweep {
+public:
+    explicit LinkSweep(const QString& root) : root_(root) {
+        for (const auto& [path, target] : links()) before_.insert(path, target);
+    }
+    ~LinkSweep() { sweep(); }
+    void sweep() {
+        if (done_) return;
+        done_ = true;
+        const QString real_root = QFileInfo(root_).canonicalFilePath();
+        if (real_root.isEmpty()) return;
+        // Removing one link can change where another leads: until none is left that leads out.
+        for (bool removed = true; removed;) {
+            removed = false;
+            for (const auto& [path, target] : links()) {
+                if (before_.contains(path) && before_.value(path) == target) continue;
+                if (inside(real_root, real_place(path))) continue;
+                removed = ::unlink(QFile::encodeName(path).constData()) == 0 || removed;
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> links() const {
+        std::vector<std::pair<QString, QString>> out;
+        QDirIterator it(root_, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            char buf[PATH_MAX];
+            const ssize_t k = ::readlink(QFile::encodeName(p).constData(), buf, sizeof buf);
+            if (k >= 0) out.emplace_back(p, QFile::decodeName(QByteArray(buf, int(k))));
+        }
+        return out;
+    }
+    QString root_;
+    QHash<QString, QString> before_;
+    bool done_ = false;
+};
 
 // Parent folders made, and none of them leads outside the root through a link.
 void prepare_parent(const QString& root, const QString& path) {
@@ -302,15 +383,18 @@ QString file_extract(const QString& archive_path, const QString& destination) {
     if (!QDir().mkpath(dest) || !QFileInfo(dest).isDir())
         throw ToolError("cannot create the folder '" + u8(dest) + "'");
     const QString root = QDir::cleanPath(QFileInfo(dest).absoluteFilePath());
+    LinkSweep links(root);
     try {
         if (kind == QLatin1String(".zip")) {
             extract_zip(archive, root);
+            links.sweep();
             const int count = count_top_level(root);
             open_folder_or_throw(root);
             return QStringLiteral("✅ ") + QString::number(count) + QStringLiteral(" files extract ho gayi: ") + dest;
         }
         if (kind == QLatin1String(".tar") || kind == QLatin1String(".gz") || kind == QLatin1String(".bz2") || kind == QLatin1String(".tgz")) {
             extract_tar(archive, root);
+            links.sweep();
             open_folder_or_throw(root);
             return QStringLiteral("✅ Extract ho gaya: ") + dest;
         }
@@ -318,6 +402,7 @@ QString file_extract(const QString& archive_path, const QString& destination) {
             const auto seven = _find_7zip();
             if (!seven) return QStringLiteral("❌ .rar/.7z ke liye 7-Zip install karo");
             extract_7z(*seven, archive, dest);
+            links.sweep();
             open_folder_or_throw(root);
             return QStringLiteral("✅ Extract ho gaya: ") + dest;
         }

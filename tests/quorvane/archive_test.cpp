@@ -187,6 +187,34 @@ TEST_F(Archives, CompressLayoutReadBackByUnzip) {
     EXPECT_NE(status, 2) << "an empty archive is a ZIP too";
 }
 
+// Each link alone stays inside ("a" -> ".", "b" -> "a/a/a/.." is "a/a" as written), but through
+// the real links "b" leads to the folder above the destination: such a link is removed once the
+// extraction ends, in a ZIP and in a tar alike; the link that stays inside is kept.
+TEST_F(Archives, LinksThatLeadOutThroughOtherLinksAreRemoved) {
+    make_zip(work("chain.zip"), {{"a", "->."}, {"b", "->a/a/a/.."}, {"c", "->a/a/x.txt"}, {"x.txt", "x"}});
+    const QString make = QStringLiteral(
+        "import tarfile, sys\n"
+        "with tarfile.open(sys.argv[1], 'w') as t:\n"
+        "    for name, link in [('a', '.'), ('b', 'a/a/a/..'), ('c', 'a/a/x.txt')]:\n"
+        "        i = tarfile.TarInfo(name); i.type = tarfile.SYMTYPE; i.linkname = link; t.addfile(i)\n");
+    int status = -1;
+    run("python3", {"-c", make, work("chain.tar")}, &status);
+    ASSERT_EQ(status, 0);
+    write(work("chain-tar/x.txt"), "x");
+    QDir().mkpath(work("chain-tar/old"));
+    ASSERT_EQ(::symlink("../../..", QFile::encodeName(work("chain-tar/old/up")).constData()), 0);
+
+    for (const auto& [archive, dest] : {std::pair{"chain.zip", "chain-zip"}, std::pair{"chain.tar", "chain-tar"}}) {
+        SCOPED_TRACE(archive);
+        const QString answer = text("file_extract", {{"archive_path", archive}, {"destination", dest}});
+        EXPECT_TRUE(answer.startsWith("✅ ")) << answer.toStdString();
+        EXPECT_TRUE(QFileInfo(work(dest) + "/a").isSymLink());
+        EXPECT_FALSE(QFileInfo(work(dest) + "/b").isSymLink()) << "leads out through a";
+        EXPECT_EQ(QFileInfo(work(dest) + "/c").symLinkTarget(), work(dest) + "/x.txt");
+    }
+    EXPECT_TRUE(QFileInfo(work("chain-tar/old/up")).isSymLink()) << "a link that was there before is not the extraction's";
+}
+
 // A destination that fills up: the extraction stops with the system's reason and leaves no part
 // of the member it was writing (the members written before it stay whole). Needs a small
 // file system of its own (a 1 MB tmpfs, mounted as root); skips where none can be mounted.
