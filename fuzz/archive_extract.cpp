@@ -104,9 +104,10 @@ bool write_zip(const QString& path, const std::vector<Member>& members) {
         std::string name = m.name;
         if (m.kind == Dir) name += "/";
         if (m.kind == Hardlink || m.kind == Chardev || m.kind == Fifo) body.clear();
-        void* copy = std::malloc(body.size() + 1);
-        std::memcpy(copy, body.data(), body.size());
-        zip_source_t* s = zip_source_buffer(z, copy, body.size(), 1);
+        // The library takes no buffer of an empty member.
+        void* copy = body.empty() ? nullptr : std::malloc(body.size());
+        if (copy) std::memcpy(copy, body.data(), body.size());
+        zip_source_t* s = zip_source_buffer(z, copy, body.size(), copy ? 1 : 0);
         const zip_int64_t i = zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_RAW);
         if (i < 0) {
             zip_source_free(s);

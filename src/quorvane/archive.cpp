@@ -193,11 +193,12 @@ void extract_zip(const QString& archive, const QString& dest) {
             prepare_parent(dest, path + QStringLiteral("/x"));
             continue;
         }
+        // The place is checked before the member is opened: a refused member leaves nothing open.
+        prepare_parent(dest, path);
+        remove_existing(path);
         zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
         if (!f) throw std::runtime_error(zip_strerror(z));
         QByteArray link_target;
-        prepare_parent(dest, path);
-        remove_existing(path);
         int out = -1;
         if (!S_ISLNK(mode)) {
             out = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);

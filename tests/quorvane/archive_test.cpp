@@ -210,9 +210,19 @@ TEST_F(Archives, LinksThatLeadOutThroughOtherLinksAreRemoved) {
         EXPECT_TRUE(answer.startsWith("✅ ")) << answer.toStdString();
         EXPECT_TRUE(QFileInfo(work(dest) + "/a").isSymLink());
         EXPECT_FALSE(QFileInfo(work(dest) + "/b").isSymLink()) << "leads out through a";
-        EXPECT_EQ(QFileInfo(work(dest) + "/c").symLinkTarget(), work(dest) + "/x.txt");
+        EXPECT_EQ(QFileInfo(work(dest) + "/c").canonicalFilePath(), QFileInfo(work(dest) + "/x.txt").canonicalFilePath());
     }
     EXPECT_TRUE(QFileInfo(work("chain-tar/old/up")).isSymLink()) << "a link that was there before is not the extraction's";
+}
+
+// A member whose folder is a link the archive made leading out stops the extraction with the
+// reason; nothing lands outside and the refused member is not left open (the asan run shows it).
+TEST_F(Archives, AMemberThroughALinkOutStopsTheExtraction) {
+    make_zip(work("through.zip"), {{"a", "->."}, {"b", "->a/a/a/.."}, {"b/y.txt", "y"}});
+    const QString answer = text("file_extract", {{"archive_path", "through.zip"}, {"destination", "in/through"}});
+    EXPECT_TRUE(answer.startsWith("❌ Error: member path leaves the destination")) << answer.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work("in/y.txt")));
+    EXPECT_FALSE(QFileInfo(work("in/through/b")).isSymLink()) << "the link leading out is removed on the way out too";
 }
 
 // A destination that fills up: the extraction stops with the system's reason and leaves no part
