@@ -148,9 +148,14 @@ private:
 // Parent folders made, and none of them leads outside the root through a link.
 void prepare_parent(const QString& root, const QString& path) {
     const QString parent = folder_part(path);
+    const QString canon_root = QFileInfo(root).canonicalFilePath();
+    // The nearest folder that is there already must lie inside before any folder is made under it.
+    QString there = parent;
+    while (!QFileInfo::exists(there) && there.size() > root.size()) there = folder_part(there);
+    if (canon_root.isEmpty() || !inside(canon_root, QFileInfo(there).canonicalFilePath()))
+        throw std::runtime_error("member path leaves the destination: '" + u8(path) + "'");
     if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
         throw std::runtime_error("cannot create the folder '" + u8(parent) + "'");
-    const QString canon_root = QFileInfo(root).canonicalFilePath();
     const QString canon_parent = QFileInfo(parent).canonicalFilePath();
     if (canon_root.isEmpty() || !inside(canon_root, canon_parent))
         throw std::runtime_error("member path leaves the destination: '" + u8(path) + "'");
@@ -320,7 +325,8 @@ void extract_tar(const QString& archive, const QString& dest) {
                 const int rr = archive_read_data_block(in, &buf, &size, &offset);
                 if (rr == ARCHIVE_EOF) break;
                 if (rr < ARCHIVE_WARN) give_up(in);
-                if (archive_write_data_block(out, buf, size, offset) < ARCHIVE_WARN) give_up(out);
+                // A short write (a full disk) is only a warning to the library: here it ends the file.
+                if (archive_write_data_block(out, buf, size, offset) != ARCHIVE_OK) give_up(out);
             }
         }
         if (archive_write_finish_entry(out) < ARCHIVE_WARN) give_up(out);

@@ -225,6 +225,18 @@ TEST_F(Archives, AMemberThroughALinkOutStopsTheExtraction) {
     EXPECT_FALSE(QFileInfo(work("in/through/b")).isSymLink()) << "the link leading out is removed on the way out too";
 }
 
+// A link already in the destination that leads out: a member under it is refused before any
+// folder is made, so nothing appears outside (once its folders were made there first).
+TEST_F(Archives, NoFolderIsMadeThroughALinkOutAlreadyThere) {
+    QDir().mkpath(work("in/pre"));
+    QDir().mkpath(work("outside"));
+    ASSERT_EQ(::symlink(QFile::encodeName(work("outside")).constData(), QFile::encodeName(work("in/pre/l")).constData()), 0);
+    make_zip(work("pre.zip"), {{"l/a/b/x.txt", "x"}});
+    const QString answer = text("file_extract", {{"archive_path", "pre.zip"}, {"destination", "in/pre"}});
+    EXPECT_TRUE(answer.startsWith("❌ Error: member path leaves the destination")) << answer.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work("outside/a"))) << "a folder was made outside";
+}
+
 // A destination that fills up: the extraction stops with the system's reason and leaves no part
 // of the member it was writing (the members written before it stay whole). Needs a small
 // file system of its own (a 1 MB tmpfs, mounted as root); skips where none can be mounted.
