@@ -20,4 +20,20 @@ void remove_dir(const QString& relative);
 // Runs what the input queued on the event loop (zero-delay timers, queued calls, deletes).
 void drain_events();
 
+// Keeps the code under test away from this machine: in a mount namespace of its own every file
+// system becomes read-only except a fresh tmpfs at HOME (and TMPDIR inside it) and the folders
+// of argv that the fuzzer writes (its corpus and artifact folders under build-fuzz/); with
+// `no_network` the process also gets an empty network namespace. Call from
+// LLVMFuzzerInitialize, after init(). False, with nothing changed, where the system refuses.
+bool confine(int argc, char** argv, bool no_network);
+bool confined();
+
+// Every URL the code asks the desktop to open is recorded here instead (no browser, no
+// xdg-open); the count of them so far.
+void capture_url_opening();
+int urls_opened();
+
+// Aborts with the message on standard error: the rule of a target was broken.
+[[noreturn]] void violation(const char* what, const QString& detail = QString());
+
 }  // namespace fuzz

@@ -112,7 +112,9 @@ const std::vector<Route>& _ROUTES() {
         {u(R"(\b(?:alarms?\s+(?:clear|delete|hatao|band)|(?:clear|delete|hatao)\s+(?:all\s+)?alarms?)\b(?:\s+(?P<i>\d+))?)"), "f_alarm_clear"},
         {u(R"(\b(?:delete|hatao|remove)\s+alarm\s+(?P<i>\d+)\b)"), "f_alarm_clear"},
         {u(R"(\b(?:alarms?\s+(?:list|dikhao|show|batao)|(?:show|list|mere|my)\s+alarms?)\b)"), "f_alarm_list"},
-        {u(R"(\balarm\b(?:\s+(?:laga\w*|set|rakh\w*))?\s*(?:roz|daily)?\s*(?:subah|shaam|sham|raat|dopahar)?\s*(?:at|ko)?\s*)") + _TIME +
+        // Blanks before the hour are taken whole (`*+`): every piece between them starts with a
+        // letter or a digit, so no answer changes, and a long run of blanks is not split every way.
+        {u(R"(\balarm\b(?:\s++(?:laga\w*|set|rakh\w*))?\s*+(?:roz|daily)?\s*+(?:subah|shaam|sham|raat|dopahar)?\s*+(?:at|ko)?\s*+)") + _TIME +
              u(R"(\s*(?:baje)?\s*(?P<what>[^\d].*)?$)"),
          "f_alarm_add"},
         {u(R"(^\s*(?:subah|shaam|sham|raat|dopahar)?\s*)") + _TIME + u(R"(\s*baje\s+(?:ka\s+)?alarm\b\s*(?P<what>.*))"), "f_alarm_add"},
@@ -121,8 +123,10 @@ const std::vector<Route>& _ROUTES() {
         {u(R"(\bstop\s?watch\b.*?\b(?P<act>start|shuru|chalu|stop|band|lap)\b|\b(?P<act2>start|shuru|chalu|stop|band|lap)\b.*?\bstop\s?watch\b)"), "stopwatch"},
         {u(R"(\b(?:clear|delete)\s+(?:expenses?|kharcha)\b|\b(?:kharcha|expenses?)\s+clear\b)"), "f_expense_clear"},
         {u(R"(\b(?:total|aaj\s+ka|is\s+mahine\s+ka|monthly|today'?s?)\s+(?:kharcha|expenses?|spending)\b|\b(?:kharcha|expenses?)\s+(?:total|summary|dikhao|batao)\b)"), "f_expense_total"},
+        // The look-ahead (blanks taken whole) fails at once where the rest cannot match, instead
+        // of trying every split of a long run of blanks first; where it passes, the rest matches as before.
         {u(R"(\b(?:kharcha|expense|spent|kharch)\s+(?:₹|rs\.?\s*)?(?P<amt>)") + _NUM +
-             u(R"()\s*(?:rs|rupees|rupay[ae]?|₹)?\s*(?:on|for|ka|ki|ke\s+liye)?\s*(?P<what>[a-z ]*)$)"),
+             u(R"()(?=\s*+(?:rs|rupees|rupay[ae]?|₹)?\s*+(?:on|for|ka|ki|ke\s+liye)?\s*+[a-z ]*+$)\s*(?:rs|rupees|rupay[ae]?|₹)?\s*(?:on|for|ka|ki|ke\s+liye)?\s*(?P<what>[a-z ]*)$)"),
          "f_expense_add"},
         {u(R"(\b(?:water|paani|pani)\s+(?:status|tracker|kitna|count)\b|\bkitna\s+(?:paani|pani|water)\b)"), "f_water_status"},
         {u(R"(\b(?:paani|pani)\s+(?:piya|pee\s*liya|pi\s*liya)\b|\b(?:drank|had)\s+(?:a\s+)?(?:glass\s+of\s+)?water\b)"), "f_water_add"},

@@ -1,13 +1,17 @@
 // Archive extraction (ZIP in process, tar with any compression in process, RAR and 7z through
 // 7-Zip) and ZIP compression.
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <functional>
 #include <cstring>
 #include <fcntl.h>
@@ -61,12 +65,94 @@ bool link_stays_inside(const QString& root, const QString& link_path, const QStr
     return inside(root, resolved);
 }
 
+// Where a path leads through the real folders and links (at most 40 links followed); parts
+// that do not exist are taken as written.
+QString real_place(const QString& path) {
+    QStringList todo = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    std::reverse(todo.begin(), todo.end());
+    QStringList done;
+    int links = 0;
+    while (!todo.isEmpty()) {
+        const QString part = todo.takeLast();
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            if (!done.isEmpty()) done.removeLast();
+            continue;
+        }
+        const QString here = QLatin1Char('/') + (done + QStringList{part}).join(QLatin1Char('/'));
+        const QFileInfo info(here);
+        if (info.isSymLink() && links < 40) {
+            ++links;
+            const QByteArray target = QFile::encodeName(here);
+            char buf[PATH_MAX];
+            const ssize_t k = ::readlink(target.constData(), buf, sizeof buf);
+            if (k > 0) {
+                const QString t = QFile::decodeName(QByteArray(buf, int(k)));
+                if (t.startsWith(QLatin1Char('/'))) done.clear();
+                QStringList more = t.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                std::reverse(more.begin(), more.end());
+                todo += more;
+                continue;
+            }
+        }
+        done << part;
+    }
+    return QLatin1Char('/') + done.join(QLatin1Char('/'));
+}
+
+// Links an extraction makes are checked once it ends, through the real folders and links: one
+// that leads out of the destination is removed (a link checked alone can still lead out through
+// another, "a" -> "." and "b" -> "a/a/a/.."). Links that were there before are left alone.
+class LinkSweep {
+public:
+    explicit LinkSweep(const QString& root) : root_(root) {
+        for (const auto& [path, target] : links()) before_.insert(path, target);
+    }
+    ~LinkSweep() { sweep(); }
+    void sweep() {
+        if (done_) return;
+        done_ = true;
+        const QString real_root = QFileInfo(root_).canonicalFilePath();
+        if (real_root.isEmpty()) return;
+        // Removing one link can change where another leads: until none is left that leads out.
+        for (bool removed = true; removed;) {
+            removed = false;
+            for (const auto& [path, target] : links()) {
+                if (before_.contains(path) && before_.value(path) == target) continue;
+                if (inside(real_root, real_place(path))) continue;
+                removed = ::unlink(QFile::encodeName(path).constData()) == 0 || removed;
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> links() const {
+        std::vector<std::pair<QString, QString>> out;
+        QDirIterator it(root_, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            char buf[PATH_MAX];
+            const ssize_t k = ::readlink(QFile::encodeName(p).constData(), buf, sizeof buf);
+            if (k >= 0) out.emplace_back(p, QFile::decodeName(QByteArray(buf, int(k))));
+        }
+        return out;
+    }
+    QString root_;
+    QHash<QString, QString> before_;
+    bool done_ = false;
+};
+
 // Parent folders made, and none of them leads outside the root through a link.
 void prepare_parent(const QString& root, const QString& path) {
     const QString parent = folder_part(path);
+    const QString canon_root = QFileInfo(root).canonicalFilePath();
+    // The nearest folder that is there already must lie inside before any folder is made under it.
+    QString there = parent;
+    while (!QFileInfo::exists(there) && there.size() > root.size()) there = folder_part(there);
+    if (canon_root.isEmpty() || !inside(canon_root, QFileInfo(there).canonicalFilePath()))
+        throw std::runtime_error("member path leaves the destination: '" + u8(path) + "'");
     if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
         throw std::runtime_error("cannot create the folder '" + u8(parent) + "'");
-    const QString canon_root = QFileInfo(root).canonicalFilePath();
     const QString canon_parent = QFileInfo(parent).canonicalFilePath();
     if (canon_root.isEmpty() || !inside(canon_root, canon_parent))
         throw std::runtime_error("member path leaves the destination: '" + u8(path) + "'");
@@ -109,11 +195,12 @@ void extract_zip(const QString& archive, const QString& dest) {
             prepare_parent(dest, path + QStringLiteral("/x"));
             continue;
         }
+        // The place is checked before the member is opened: a refused member leaves nothing open.
+        prepare_parent(dest, path);
+        remove_existing(path);
         zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
         if (!f) throw std::runtime_error(zip_strerror(z));
         QByteArray link_target;
-        prepare_parent(dest, path);
-        remove_existing(path);
         int out = -1;
         if (!S_ISLNK(mode)) {
             out = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -123,26 +210,26 @@ void extract_zip(const QString& archive, const QString& dest) {
                 throw std::runtime_error(std::string(std::strerror(e)) + ": '" + u8(path) + "'");
             }
         }
+        // A member that cannot be read or written whole leaves no part of itself behind.
+        auto give_up = [&](const std::string& why) {
+            zip_fclose(f);
+            if (out >= 0) {
+                ::close(out);
+                ::unlink(QFile::encodeName(path).constData());
+            }
+            throw std::runtime_error(why);
+        };
         char buf[1 << 16];
         for (;;) {
             const zip_int64_t got = zip_fread(f, buf, sizeof buf);
-            if (got < 0) {
-                const std::string why = zip_file_strerror(f);
-                zip_fclose(f);
-                if (out >= 0) ::close(out);
-                throw std::runtime_error(why);
-            }
+            if (got < 0) give_up(zip_file_strerror(f));
             if (got == 0) break;
             if (out < 0) {
                 link_target.append(buf, int(got));
                 continue;
             }
-            if (::write(out, buf, size_t(got)) != got) {
-                const int e = errno;
-                zip_fclose(f);
-                ::close(out);
-                throw std::runtime_error(std::string(std::strerror(e)) + ": '" + u8(path) + "'");
-            }
+            const ssize_t put = ::write(out, buf, size_t(got));
+            if (put != got) give_up(std::string(std::strerror(put < 0 ? errno : ENOSPC)) + ": '" + u8(path) + "'");
         }
         zip_fclose(f);
         if (out >= 0) {
@@ -152,7 +239,11 @@ void extract_zip(const QString& archive, const QString& dest) {
                 const struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
                 ::futimens(out, times);
             }
-            ::close(out);
+            if (::close(out) != 0) {
+                const int e = errno;
+                ::unlink(QFile::encodeName(path).constData());
+                throw std::runtime_error(std::string(std::strerror(e)) + ": '" + u8(path) + "'");
+            }
         } else {
             const QString target = QString::fromUtf8(link_target);
             if (link_stays_inside(dest, path, target)) ::symlink(link_target.constData(), QFile::encodeName(path).constData());
@@ -175,10 +266,17 @@ void extract_tar(const QString& archive, const QString& dest) {
     archive_read_support_format_tar(in);
     archive_write_disk_set_options(out, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_UNLINK | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                             ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    auto fail = [](struct archive* a) {
-        const char* why = archive_error_string(a);
-        throw std::runtime_error(why ? why : "archive error");
+    // The library's message, with the system's reason when it gives one ("Write failed: No
+    // space left on device").
+    auto why = [](struct archive* a) {
+        const char* said = archive_error_string(a);
+        std::string text = said ? said : "archive error";
+        const int e = archive_errno(a);
+        for (const int system : {ENOSPC, EDQUOT, EFBIG, EIO, EACCES, EPERM, EROFS, ENAMETOOLONG})
+            if (e == system && text.find(std::strerror(e)) == std::string::npos) text += std::string(": ") + std::strerror(e);
+        return text;
     };
+    auto fail = [&why](struct archive* a) { throw std::runtime_error(why(a)); };
     if (archive_read_open_filename(in, QFile::encodeName(archive).constData(), 1 << 16) != ARCHIVE_OK) fail(in);
     for (;;) {
         archive_entry* e = nullptr;
@@ -206,18 +304,29 @@ void extract_tar(const QString& archive, const QString& dest) {
         archive_entry_copy_pathname(e, QFile::encodeName(path).constData());
         archive_entry_set_perm(e, type == AE_IFDIR ? 0755 : (archive_entry_perm(e) & 0111 ? 0755 : 0644));
         if (archive_write_header(out, e) < ARCHIVE_WARN) fail(out);
-        if (archive_entry_size(e) > 0 && type == AE_IFREG) {
+        // A file that cannot be read or written whole leaves no part of itself behind.
+        const bool data = archive_entry_size(e) > 0 && type == AE_IFREG;
+        auto give_up = [&](struct archive* a) {
+            const std::string text = why(a);
+            if (data) {
+                archive_write_finish_entry(out);
+                ::unlink(QFile::encodeName(path).constData());
+            }
+            throw std::runtime_error(text);
+        };
+        if (data) {
             const void* buf = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
                 const int rr = archive_read_data_block(in, &buf, &size, &offset);
                 if (rr == ARCHIVE_EOF) break;
-                if (rr < ARCHIVE_WARN) fail(in);
-                if (archive_write_data_block(out, buf, size, offset) < ARCHIVE_WARN) fail(out);
+                if (rr < ARCHIVE_WARN) give_up(in);
+                // A short write (a full disk) is only a warning to the library: here it ends the file.
+                if (archive_write_data_block(out, buf, size, offset) != ARCHIVE_OK) give_up(out);
             }
         }
-        if (archive_write_finish_entry(out) < ARCHIVE_WARN) fail(out);
+        if (archive_write_finish_entry(out) < ARCHIVE_WARN) give_up(out);
     }
 }
 
@@ -260,15 +369,18 @@ QString file_extract(const QString& archive_path, const QString& destination) {
     if (!QDir().mkpath(dest) || !QFileInfo(dest).isDir())
         throw ToolError("cannot create the folder '" + u8(dest) + "'");
     const QString root = QDir::cleanPath(QFileInfo(dest).absoluteFilePath());
+    LinkSweep links(root);
     try {
         if (kind == QLatin1String(".zip")) {
             extract_zip(archive, root);
+            links.sweep();
             const int count = count_top_level(root);
             open_folder_or_throw(root);
             return QStringLiteral("✅ ") + QString::number(count) + QStringLiteral(" files extract ho gayi: ") + dest;
         }
         if (kind == QLatin1String(".tar") || kind == QLatin1String(".gz") || kind == QLatin1String(".bz2") || kind == QLatin1String(".tgz")) {
             extract_tar(archive, root);
+            links.sweep();
             open_folder_or_throw(root);
             return QStringLiteral("✅ Extract ho gaya: ") + dest;
         }
@@ -276,6 +388,7 @@ QString file_extract(const QString& archive_path, const QString& destination) {
             const auto seven = _find_7zip();
             if (!seven) return QStringLiteral("❌ .rar/.7z ke liye 7-Zip install karo");
             extract_7z(*seven, archive, dest);
+            links.sweep();
             open_folder_or_throw(root);
             return QStringLiteral("✅ Extract ho gaya: ") + dest;
         }

@@ -126,7 +126,9 @@ TEST_F(Preview, ServesTheProjectFolderOnlyAndQuietly) {
     EXPECT_EQ(root.status, 200);
     EXPECT_EQ(root.body, "<h1>A</h1>");
     EXPECT_EQ(get(base, "/css/style.css").body, "body{color:red}");
-    for (const char* outside : {"/../secret.txt", "/%2e%2e/secret.txt", "/link.txt", "/missing.html"}) {
+    // A NUL in the decoded path: the file opened would be the link, cut short at it.
+    for (const char* outside : {"/../secret.txt", "/%2e%2e/secret.txt", "/link.txt", "/missing.html", "/link.txt%00.html",
+                                "/link.txt%00"}) {
         const auto r = get(base, outside);
         EXPECT_GE(r.status, 400) << outside;
         EXPECT_NE(r.body, "outside") << outside;

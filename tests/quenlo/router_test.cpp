@@ -211,6 +211,27 @@ TEST(QuenloRouter, WordTestChangesNoAnswer) {
     EXPECT_EQ(fast.route("\u212Aharcha 200 chai"), Opt("f_expense_add amt=200 what=chai")) << "the Kelvin sign is a k";
 }
 
+// A long run of blanks that a pattern could split many ways once made the search try every
+// split before going on (seconds for the alarm, far longer for the expense); the request later
+// in the same text is still found, at once.
+TEST(QuenloRouter, LongBlankRunsDoNotHideALaterRequest) {
+    Stubs stubs;
+    const Router router(stubs.table());
+    const QString blanks(500, QLatin1Char(' '));
+    const std::vector<Case> cases = {
+        {"alarm", "f_alarm_add", {{"h", "7"}, {"what", "uthna"}}},
+        {"kharcha", "f_expense_add", {{"amt", "2"}, {"what", "chai"}}},
+    };
+    const QStringList texts = {"alarm" + blanks + "x alarm 7 uthna", "kharcha 1" + blanks + "x! kharcha 2 chai"};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        stubs.seen.clear();
+        EXPECT_EQ(router.route(texts[int(i)]), Opt(QStringLiteral("ok:") + QLatin1String(cases[i].handler)));
+        ASSERT_EQ(stubs.seen.size(), 1u);
+        for (const auto& [g, v] : cases[i].groups) EXPECT_EQ(value(stubs.seen[0].groups, g), Opt(QString::fromUtf8(v))) << g;
+    }
+}
+
 TEST(QuenloRouter, MissingHandlerFailsTheBuild) {
     Stubs stubs;
     HandlerTable t = stubs.table();

@@ -2,6 +2,9 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <QRandomGenerator>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -182,6 +185,97 @@ TEST_F(Archives, CompressLayoutReadBackByUnzip) {
     EXPECT_TRUE(text("file_compress", {{"source", "hollow"}}).startsWith("✅ Compressed: "));
     run("unzip", {"-tq", work("hollow.zip")}, &status);
     EXPECT_NE(status, 2) << "an empty archive is a ZIP too";
+}
+
+// Each link alone stays inside ("a" -> ".", "b" -> "a/a/a/.." is "a/a" as written), but through
+// the real links "b" leads to the folder above the destination: such a link is removed once the
+// extraction ends, in a ZIP and in a tar alike; the link that stays inside is kept.
+TEST_F(Archives, LinksThatLeadOutThroughOtherLinksAreRemoved) {
+    make_zip(work("chain.zip"), {{"a", "->."}, {"b", "->a/a/a/.."}, {"c", "->a/a/x.txt"}, {"x.txt", "x"}});
+    const QString make = QStringLiteral(
+        "import tarfile, sys\n"
+        "with tarfile.open(sys.argv[1], 'w') as t:\n"
+        "    for name, link in [('a', '.'), ('b', 'a/a/a/..'), ('c', 'a/a/x.txt')]:\n"
+        "        i = tarfile.TarInfo(name); i.type = tarfile.SYMTYPE; i.linkname = link; t.addfile(i)\n");
+    int status = -1;
+    run("python3", {"-c", make, work("chain.tar")}, &status);
+    ASSERT_EQ(status, 0);
+    write(work("chain-tar/x.txt"), "x");
+    QDir().mkpath(work("chain-tar/old"));
+    ASSERT_EQ(::symlink("../../..", QFile::encodeName(work("chain-tar/old/up")).constData()), 0);
+
+    for (const auto& [archive, dest] : {std::pair{"chain.zip", "chain-zip"}, std::pair{"chain.tar", "chain-tar"}}) {
+        SCOPED_TRACE(archive);
+        const QString answer = text("file_extract", {{"archive_path", archive}, {"destination", dest}});
+        EXPECT_TRUE(answer.startsWith("✅ ")) << answer.toStdString();
+        EXPECT_TRUE(QFileInfo(work(dest) + "/a").isSymLink());
+        EXPECT_FALSE(QFileInfo(work(dest) + "/b").isSymLink()) << "leads out through a";
+        EXPECT_EQ(QFileInfo(work(dest) + "/c").canonicalFilePath(), QFileInfo(work(dest) + "/x.txt").canonicalFilePath());
+    }
+    EXPECT_TRUE(QFileInfo(work("chain-tar/old/up")).isSymLink()) << "a link that was there before is not the extraction's";
+}
+
+// A member whose folder is a link the archive made leading out stops the extraction with the
+// reason; nothing lands outside and the refused member is not left open (the asan run shows it).
+TEST_F(Archives, AMemberThroughALinkOutStopsTheExtraction) {
+    make_zip(work("through.zip"), {{"a", "->."}, {"b", "->a/a/a/.."}, {"b/y.txt", "y"}});
+    const QString answer = text("file_extract", {{"archive_path", "through.zip"}, {"destination", "in/through"}});
+    EXPECT_TRUE(answer.startsWith("❌ Error: member path leaves the destination")) << answer.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work("in/y.txt")));
+    EXPECT_FALSE(QFileInfo(work("in/through/b")).isSymLink()) << "the link leading out is removed on the way out too";
+}
+
+// A link already in the destination that leads out: a member under it is refused before any
+// folder is made, so nothing appears outside (once its folders were made there first).
+TEST_F(Archives, NoFolderIsMadeThroughALinkOutAlreadyThere) {
+    QDir().mkpath(work("in/pre"));
+    QDir().mkpath(work("outside"));
+    ASSERT_EQ(::symlink(QFile::encodeName(work("outside")).constData(), QFile::encodeName(work("in/pre/l")).constData()), 0);
+    make_zip(work("pre.zip"), {{"l/a/b/x.txt", "x"}});
+    const QString answer = text("file_extract", {{"archive_path", "pre.zip"}, {"destination", "in/pre"}});
+    EXPECT_TRUE(answer.startsWith("❌ Error: member path leaves the destination")) << answer.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work("outside/a"))) << "a folder was made outside";
+}
+
+// A destination that fills up: the extraction stops with the system's reason and leaves no part
+// of the member it was writing (the members written before it stay whole). Needs a small
+// file system of its own (a 1 MB tmpfs, mounted as root); skips where none can be mounted.
+TEST_F(Archives, FullDiskStopsWithTheReasonAndLeavesNoHalfFile) {
+    const QString full = work("full");
+    QDir().mkpath(full);
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    struct Unmount {
+        QString at;
+        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
+    } unmount{full};
+
+    QByteArray big(3 << 20, '\0');  // random bytes: no compression makes them small
+    QRandomGenerator rng(7);
+    for (int i = 0; i < big.size(); i += 4) {
+        const quint32 v = rng.generate();
+        memcpy(big.data() + i, &v, 4);
+    }
+    write(work("src/first.txt"), "whole");
+    write(work("src/big.bin"), big);
+    make_zip(work("big.zip"), {{"first.txt", "whole"}, {"big.bin", big.toStdString()}});
+    int status = -1;
+    run("tar", {"-czf", work("big.tgz"), "-C", work("src"), "first.txt", "big.bin"}, &status);
+    ASSERT_EQ(status, 0);
+
+    struct Case {
+        const char* archive;
+        const char* dest;
+    };
+    for (const Case& c : {Case{"big.zip", "full/zip"}, Case{"big.tgz", "full/tgz"}}) {
+        SCOPED_TRACE(c.archive);
+        const QString answer = text("file_extract", {{"archive_path", c.archive}, {"destination", c.dest}});
+        EXPECT_TRUE(answer.startsWith("❌ Error: ")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("No space left on device")) << answer.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work(c.dest) + "/big.bin")) << "half-written member left behind";
+        EXPECT_EQ(read(work(c.dest) + "/first.txt"), QByteArray("whole"));
+        QDir(work(c.dest)).removeRecursively();
+    }
 }
 
 }  // namespace

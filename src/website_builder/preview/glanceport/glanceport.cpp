@@ -54,17 +54,6 @@ Registry& registry() {
     return *r;
 }
 
-// A request path under the root, or nothing when it leads elsewhere (through a link, say).
-bool inside(const QString& root, const std::string& request_path) {
-    QString rel = zuvo::qs(request_path);
-    QString path = root + rel;
-    QFileInfo fi(path);
-    if (fi.isDir()) fi = QFileInfo(QDir(path).filePath(QStringLiteral("index.html")));
-    if (!fi.exists()) return true;  // the file handler answers 404
-    const QString real = fi.canonicalFilePath();
-    return !real.isEmpty() && real.startsWith(root + QLatin1Char('/'));
-}
-
 void open_browser_later(const QString& address) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
@@ -78,6 +67,19 @@ void open_browser_later(const QString& address) {
 }
 
 }  // namespace
+
+bool request_inside(const QString& root, const std::string& request_path) {
+    // The file server opens the path only up to a NUL ("%00"), which the check below would not
+    // see: such a path is refused.
+    if (request_path.find('\0') != std::string::npos) return false;
+    QString rel = zuvo::qs(request_path);
+    QString path = root + rel;
+    QFileInfo fi(path);
+    if (fi.isDir()) fi = QFileInfo(QDir(path).filePath(QStringLiteral("index.html")));
+    if (!fi.exists()) return true;  // the file handler answers 404
+    const QString real = fi.canonicalFilePath();
+    return !real.isEmpty() && real.startsWith(root + QLatin1Char('/'));
+}
 
 void set_port_range(int start, int end) {
     Registry& r = registry();
@@ -159,7 +161,7 @@ QString start_preview(const QString& project_dir, const QString& project_name) {
         return QString();
     }
     s.set_pre_routing_handler([root](const httplib::Request& req, httplib::Response& res) {
-        if (inside(root, req.path)) return httplib::Server::HandlerResponse::Unhandled;
+        if (request_inside(root, req.path)) return httplib::Server::HandlerResponse::Unhandled;
         res.status = 404;
         return httplib::Server::HandlerResponse::Handled;
     });

@@ -3,6 +3,7 @@
 // on the first free port of the preview range, and the default browser opened on it shortly
 // after. Servers of different projects run side by side until the process ends.
 #include <QString>
+#include <string>
 
 namespace glanceport {
 
@@ -21,6 +22,11 @@ void stop_preview(const QString& project_name);
 // The first port of [start, end) that a socket can bind on 127.0.0.1, else 8080 (not tried).
 int _find_free_port(int start = 8000, int end = 8100);
 
+// Whether the preview of the folder `root` (its canonical path) may answer a request for
+// `request_path` (as the server decoded it): false when the file it names lies outside the
+// folder (through a link, say) or holds a NUL. A path that names nothing passes (the server
+// answers 404).
+bool request_inside(const QString& root, const std::string& request_path);
 // Whether a preview of the project is registered, and its port (0 when none).
 int preview_port(const QString& project_name);
 
