@@ -56,9 +56,10 @@ Json turn_message(int c) {
                                    {"outputTranscription", {{"text", "jawaab " + std::to_string(c)}}},
                                    {"turnComplete", true}}}};
 }
-void add_records(Json& expected, int c) {
+// Each record is saved as it comes: a turn may be on disk up to its first record only.
+void add_records(Json& expected, int c, bool whole = true) {
     expected.push_back(Json{{"role", "ovix"}, {"text", "jawaab " + std::to_string(c)}});
-    expected.push_back(Json{{"role", "user"}, {"text", "sawaal " + std::to_string(c)}});
+    if (whole) expected.push_back(Json{{"role", "user"}, {"text", "sawaal " + std::to_string(c)}});
     while (expected.size() > size_t(ConversationMemory::MAX_TURNS)) expected.erase(expected.begin());
 }
 
@@ -237,10 +238,13 @@ void Soak::run_faults() {
         ASSERT_TRUE(zuvo::test::wait_until(
             [&] { return next_stalls ? server->connection_count() > c + 1 : upgraded(c + 1); }, WAIT));
         // The next connection's turn may already have landed as well.
-        Json with_next = expected;
-        if (c + 1 == FAULTS || takes_turn(fault_at(c + 1))) add_records(with_next, c + 1);
+        Json with_next = expected, with_half = expected;
+        if (c + 1 == FAULTS || takes_turn(fault_at(c + 1))) {
+            add_records(with_next, c + 1);
+            add_records(with_half, c + 1, false);
+        }
         const Json now = on_disk();
-        ASSERT_TRUE(now == expected || now == with_next) << now.dump();
+        ASSERT_TRUE(now == expected || now == with_half || now == with_next) << now.dump();
         ++survived[name_of(f)];
     }
 
