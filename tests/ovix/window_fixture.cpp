@@ -2,6 +2,7 @@
 
 #if __has_include(<calvast/runtime_check.h>)
 #include <calvast/runtime_check.h>
+#include <calvast/store.h>
 #endif
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@ void WindowTest::SetUp() {
     HomeTest::SetUp();
 #if __has_include(<calvast/runtime_check.h>)
     calvast::set_webengine_enabled(false);  // no web views offscreen
+    calvast::set_studio_dir(home().file("Projects/Studio"));  // never beside the program
 #endif
     server = std::make_unique<zuvo::test::FakeLiveServer>(true);
     qputenv("ZUVO_ENDPOINT_GEMINI_LIVE", server->host().toUtf8());
@@ -61,6 +63,9 @@ void WindowTest::TearDown() {
     _CURRENT_VOICE.set("female");
     _MIC_DEVICE.set(std::nullopt);
     _SPK_DEVICE.set(std::nullopt);
+#if __has_include(<calvast/runtime_check.h>)
+    calvast::set_studio_dir(QString());
+#endif
     HomeTest::TearDown();
 }
 
