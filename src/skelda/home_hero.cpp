@@ -13,7 +13,6 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVector>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -134,41 +133,17 @@ void HeroPanel::_glow_update() {
     QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
     // And what the making of the picture may have set off.
     if (!_layer_ok && _layer_ready()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+    orb->beneath_changes();
     if (!_layer_ok) {
-        orb->beneath_changes();
         update();
         return;
     }
     // Painted now, so nothing else can join this pass. Should the window put it off, the pass
-    // comes later as an ordinary one. Only where the glow reaches: the orb, in the panel's
-    // far corner, mostly lies beyond it.
+    // comes later as an ordinary one.
     _glow_pass = true;
-    orb->beneath_repaints();
-    repaint(glow_region());
-    orb->beneath_repainted();
+    repaint();
     _glow_pass = false;
     _layer_drawn = false;
-}
-
-QRegion HeroPanel::glow_region() const {
-    // Rows in bands, each as wide as the disc at the band's row nearest the centre (pixel edges,
-    // so every pixel centre of the band lies inside). The bands neither overlap nor touch
-    // sideways, so they make the region as they stand.
-    const double cx = width() * 0.25, cy = height() * 0.78, r = width() * 0.75 + 2;
-    constexpr int BAND = 4;
-    QVector<QRect> bands;
-    for (int y0 = 0; y0 < height(); y0 += BAND) {
-        const int y1 = std::min(height(), y0 + BAND);
-        const double dy = cy < y0 ? y0 - cy : cy > y1 ? cy - y1 : 0.0;
-        if (dy >= r) continue;
-        const double half = std::sqrt(r * r - dy * dy);
-        const int x0 = std::max(0, int(std::floor(cx - half)) - 1);
-        const int x1 = std::min(width(), int(std::ceil(cx + half)) + 1);
-        if (x1 > x0) bands.append(QRect(x0, y0, x1 - x0, y1 - y0));
-    }
-    QRegion out;
-    out.setRects(bands.constData(), bands.size());
-    return out;
 }
 
 namespace {

@@ -157,19 +157,10 @@ void Orb::beneath_changes() {
     _set_opaque(false);
 }
 
-void Orb::beneath_repaints() {
-    _beneath_pass = true;
-    _set_opaque(false);
-}
-
 bool Orb::eventFilter(QObject* o, QEvent* e) {
     // The parent paints after a frame of the orb's own, which the window may have left out of that
     // paint: what lies beneath may have changed. Painted again see-through, the orb shows it.
-    // In a pass the parent announced, the orb is painted see-through right after it where the two
-    // meet, and takes the new pixels in then.
-    if (e->type() == QEvent::Paint && _last_paint_opaque && _beneath_pass) {
-        _last_paint_opaque = false;
-    } else if (e->type() == QEvent::Paint && _last_paint_opaque) {
+    if (e->type() == QEvent::Paint && _last_paint_opaque) {
         _under_valid = false;
         _last_paint_opaque = false;
         update();
@@ -198,61 +189,32 @@ void Orb::paintEvent(QPaintEvent* e) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else if (_over_parent) {
         // Painted see-through over a window's buffer: what lies beneath is there now, whole when
-        // the pass repaints all of the orb. Kept for the orb's own frames. In a pass the parent
-        // announced, the part repainted is taken into the kept picture.
-        const bool whole = (QRegion(rect()) - e->region()).isEmpty();
-        // (A whole number of device pixels to a pixel, so that a patch's edges fall on pixels.)
-        const qreal dpr = devicePixelRatioF();
-        const bool patch = !whole && _beneath_pass && _under_valid && dpr == std::floor(dpr);
+        // the pass repaints all of the orb. Kept for the orb's own frames.
         _under_valid = false;
         QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-        if (dev && dev->devType() == QInternal::Image && (whole || patch)) {
+        if (dev && dev->devType() == QInternal::Image && (QRegion(rect()) - e->region()).isEmpty()) {
             const auto* img = static_cast<const QImage*>(dev);
             const QRect src = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
             if (img->rect().contains(src) && p.deviceTransform().isAffine() &&
                 p.deviceTransform().type() <= QTransform::TxScale) {
-                const int px = img->depth() / 8;
-                // Rows of `from` (device pixels, inside `src`) into the kept picture.
-                auto take = [&](const QRect& from) {
-                    const int bytes = from.width() * px;
-                    for (int y = from.top(); y <= from.bottom(); ++y)
-                        std::memcpy(_under.scanLine(y - src.y()) + (from.x() - src.x()) * px,
-                                    img->constScanLine(y) + from.x() * px, size_t(bytes));
-                };
-                const bool same = _under.size() == src.size() && _under.format() == img->format();
-                if (whole) {
+                if (_under.size() == src.size() && _under.format() == img->format()) {
                     // Into the same buffer: a new one each time costs fresh pages.
-                    if (same) take(src);
-                    else _under = img->copy(src);
-                    _under.setDevicePixelRatio(devicePixelRatioF());
-                    _under_valid = _under.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
-                } else if (same) {
-                    for (const QRect& r : e->region())
-                        take(p.deviceTransform().mapRect(QRectF(r)).toAlignedRect() & src);
-                    _under_valid = true;
+                    const int bytes = src.width() * img->depth() / 8, x0 = src.x() * img->depth() / 8;
+                    for (int y = 0; y < src.height(); ++y)
+                        std::memcpy(_under.scanLine(y), img->constScanLine(src.y() + y) + x0, size_t(bytes));
+                } else {
+                    _under = img->copy(src);
                 }
+                _under.setDevicePixelRatio(devicePixelRatioF());
+                _under_valid = _under.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
             }
         }
     }
+    p.setRenderHint(QPainter::Antialiasing);
     const double W = width(), H = height();
     const double s = std::min(W, H);
     const double cx = W / 2, cy = H / 2;
     const double R = s / 2 - 4;
-    // Everything drawn lies within the tick ring's outer end (its pen and antialiasing included):
-    // a paint that only reaches the corners beyond it leaves them to the parent.
-    const double drawn = R + 2;
-    bool reaches = false;
-    for (const QRect& r : e->region()) {
-        const double dx = std::max({r.left() - cx, 0.0, cx - (r.right() + 1)});
-        const double dy = std::max({r.top() - cy, 0.0, cy - (r.bottom() + 1)});
-        if (dx * dx + dy * dy < drawn * drawn) reaches = true;
-    }
-    if (!reaches) {
-        p.end();
-        _set_opaque(false);
-        return;
-    }
-    p.setRenderHint(QPainter::Antialiasing);
     const Look look = look_of(state);
     const double t = _t * look.speed;
 

@@ -1,6 +1,5 @@
 #include <QHBoxLayout>
 #include <QImage>
-#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -247,38 +246,4 @@ TEST(Hero, ATickThatLeavesTheGlowAsPaintedIsSkippedAndChangesNoPixel) {
     }
     EXPECT_GT(skipped, 5);
     EXPECT_GT(painted, 5);
-}
-
-// A glow tick repaints only where the glow reaches: every pixel of the backdrop that differs
-// between the faintest and the strongest glow lies in that region, and the orb's square at its
-// usual place mostly lies outside it.
-TEST(Hero, TheGlowsRegionHoldsEveryPixelItChanges) {
-    for (const QSize size : {QSize(708, 624), QSize(760, 470), QSize(520, 420), QSize(1200, 500)}) {
-        HeroPanel hero;
-        hero.resize(size);
-        auto backdrop = [&](int alpha) {
-            QImage img(size, QImage::Format_RGB32);
-            QPainter p(&img);
-            hero.paint_backdrop(p, alpha);
-            return img;
-        };
-        const QImage faint = backdrop(45), strong = backdrop(198);
-        const QRegion region = hero.glow_region();
-        int changed = 0, outside = 0;
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
-                if (faint.pixel(x, y) != strong.pixel(x, y)) {
-                    ++changed;
-                    if (!region.contains(QPoint(x, y))) ++outside;
-                }
-        EXPECT_GT(changed, 0) << size.width();
-        EXPECT_EQ(outside, 0) << size.width() << "x" << size.height();
-        EXPECT_LT(region.intersected(hero.rect()).rectCount(), size.height());
-        if (size == QSize(708, 624)) {
-            const QRegion orb_part = region.intersected(hero.orb->geometry());
-            int area = 0;
-            for (const QRect& r : orb_part) area += r.width() * r.height();
-            EXPECT_LT(area, hero.orb->width() * hero.orb->height() / 4) << "the orb lies mostly beyond the glow";
-        }
-    }
 }

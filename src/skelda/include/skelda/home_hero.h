@@ -5,7 +5,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
-#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -63,9 +62,6 @@ public:
     bool layer_valid() const { return _layer_ok; }
     // Fill, glow at `alpha`, avatar and the side fades, over the whole panel.
     void paint_backdrop(QPainter& p, int alpha);
-    // Where a change of the glow's alpha can change a pixel: within the gradient's radius (a
-    // little more). Beyond it the glow is wholly transparent.
-    QRegion glow_region() const;
 
 signals:
     void sig_mode(const QString& key);

@@ -41,11 +41,6 @@ public:
     void set_opaque_over_parent(bool on);
     void beneath_changes();
     bool opaque_over_parent() const { return _over_parent; }
-    // The parent repaints the changed part beneath between these two calls, and the orb's share
-    // of it in the same pass: the kept picture takes in those pixels instead of being dropped, and
-    // a share outside what the orb draws on is left to the parent.
-    void beneath_repaints();
-    void beneath_repainted() { _beneath_pass = false; }
 
     // The fifteen level bars for the current size, state, level and phase.
     std::vector<QRectF> bar_rects() const;
@@ -88,7 +83,6 @@ protected:
     bool _opaque_now = false;  // painted opaque from `_under` in this pass
     bool _under_valid = false;
     bool _last_paint_opaque = false;
-    bool _beneath_pass = false;  // between beneath_repaints() and beneath_repainted()
     QImage _under;             // what lies beneath, in device pixels
     QPointer<QWidget> _watched;  // the parent
 
