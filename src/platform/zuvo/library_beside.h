@@ -2,6 +2,9 @@
 // Libraries a deliverable opens on first use instead of linking, so that a start which never
 // needs their third-party code maps none of it: they sit beside the library that opens them.
 #include <QString>
+#include <stdexcept>
+
+#include "zuvo/text.h"
 
 namespace zuvo::platform {
 
@@ -12,5 +15,18 @@ QString library_folder(const void* address);
 // that holds `address`. The library is loaded on the first call and kept for the life of the
 // process; null with the reason in `why` when it cannot be loaded or lacks the entry.
 void* library_entry_beside(const void* address, const QString& name, const char* symbol, QString* why = nullptr);
+
+// The operations table that the entry `symbol` of library `name` returns, checked against
+// `version`; throws when the library cannot be loaded or is of another version.
+template <class Ops>
+const Ops& library_ops_beside(const void* address, const QString& name, const char* symbol, int version) {
+    QString why;
+    using Entry = const Ops* (*)();
+    const auto entry = reinterpret_cast<Entry>(library_entry_beside(address, name, symbol, &why));
+    if (!entry) throw std::runtime_error("document library not loaded: " + zuvo::u8(why));
+    const Ops* o = entry();
+    if (!o || o->version != version) throw std::runtime_error("document library of another version");
+    return *o;
+}
 
 }  // namespace zuvo::platform

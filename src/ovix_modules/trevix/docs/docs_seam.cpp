@@ -1,5 +1,4 @@
 // The core's side of libtrevix_docs: opened beside this library on first use.
-#include <mutex>
 #include <stdexcept>
 
 #include "docs/docs_ops.h"
@@ -11,19 +10,10 @@ namespace trevix {
 namespace docs {
 
 const Ops& ops() {
-    static std::mutex mutex;
-    static const Ops* loaded = nullptr;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (loaded) return *loaded;
-    QString why;
-    using Entry = const Ops* (*)();
-    const auto entry = reinterpret_cast<Entry>(
-        zuvo::platform::library_entry_beside(reinterpret_cast<const void*>(&ops), QStringLiteral("libtrevix_docs"), "trevix_docs_ops", &why));
-    if (!entry) throw std::runtime_error("document library not loaded: " + zuvo::u8(why));
-    const Ops* o = entry();
-    if (!o || o->version != OPS_VERSION) throw std::runtime_error("document library of another version");
-    loaded = o;
-    return *loaded;
+    // Loaded once; a failed load is tried again on the next call.
+    static const Ops& loaded = zuvo::platform::library_ops_beside<Ops>(
+        reinterpret_cast<const void*>(&ops), QStringLiteral("libtrevix_docs"), "trevix_docs_ops", OPS_VERSION);
+    return loaded;
 }
 
 }  // namespace docs
