@@ -47,6 +47,16 @@ if(ZUVO_PCH)
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-pthread>)
 endif()
 
+# Unity builds: a target's C++ files compile in batches, so the heavy headers (Qt, the JSON
+# library, GoogleTest) are parsed and their templates instantiated once per batch, not per file.
+# The batch stays small so that touching one file rebuilds little.
+option(ZUVO_UNITY "Compile each target's C++ files in batches" ON)
+set(ZUVO_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+# Files whose file-local names repeat another file's of the same target, or whose system headers
+# leave macros behind, compile on their own (paths from the source root).
+include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
+list(TRANSFORM ZUVO_UNITY_ALONE PREPEND ${CMAKE_SOURCE_DIR}/)
+
 # Programs and plugins load the project's shared libraries at run time: a rebuilt library
 # relinks none of its users (their own changed objects still do).
 set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
@@ -189,6 +199,23 @@ function(zuvo_tune_targets)
       target_compile_options(${_t} PRIVATE ${ZUVO_TEST_FLAGS})
     elseif(_srcdir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|bench)(/|$)")
       target_compile_options(${_t} PRIVATE ${ZUVO_KIT_FLAGS})
+    endif()
+
+    get_target_property(_target_alone ${_t} ZUVO_UNITY_OFF)
+    if(ZUVO_UNITY AND _has_cxx AND NOT _target_alone AND NOT _t IN_LIST ZUVO_UNITY_OFF_TARGETS)
+      set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZUVO_UNITY_BATCH})
+      # A batch includes its files, so GCC takes their file-local test fixtures for a header's.
+      target_compile_options(${_t} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+      foreach(_s IN LISTS _files)
+        if(_s MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS ${_s})
+          # GLib headers break after Qt's keyword macros; a file that opts out keeps to itself.
+          file(STRINGS ${_s} _alone LIMIT_COUNT 1 REGEX
+            "#[ \t]*include[ \t]*<(glib|gio/|gobject/|libsecret/|gdk/|gtk/|X11/|xcb/)|x11_connection\\.h")
+          if(_alone OR _s IN_LIST ZUVO_UNITY_ALONE)
+            set_source_files_properties(${_s} TARGET_DIRECTORY ${_t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+          endif()
+        endif()
+      endforeach()
     endif()
 
     # The precompiled header of the family whose flags the target shares.

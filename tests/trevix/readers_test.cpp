@@ -111,8 +111,9 @@ TEST_F(TrevixReaders, DocFilesThroughWordAutomation) {
 TEST_F(TrevixReaders, TheDocumentLibraryOpensOnTheFirstReading) {
     if (zuvo::test::mapped_here("libtrevix_docs")) GTEST_SKIP() << "opened by an earlier test";
     // (This program's fake camera maps OpenCV's codecs, whose GDAL brings poppler of its own.)
-    if (!zuvo::test::mapped_here("libgdal"))
+    if (!zuvo::test::mapped_here("libgdal")) {
         EXPECT_FALSE(zuvo::test::mapped_here("libpoppler")) << "poppler is mapped before any PDF is read";
+    }
     const QString pdf = QDir(root()).filePath("first.pdf");
     make_pdf(pdf, {"First reading"}, false, root());
     EXPECT_EQ(PDFReader::extract(pdf), "First reading");

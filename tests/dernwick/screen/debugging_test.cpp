@@ -214,7 +214,7 @@ TEST_F(Debugging, RunRefusalsAndTexts) {
 
     engine_.script(QStringLiteral("python"), {}, program_failed(1));
     EXPECT_EQ(debug_run_and_check(py), QStringLiteral("🔴 Error:\n\n\n❌ Error text nahi mila — error_text do ya screen pe error dikhao"));
-    engine_.script(QStringLiteral("python"), {}, zuvo::platform::ProgramOutcome{true, true});
+    engine_.script(QStringLiteral("python"), {}, zuvo::platform::ProgramOutcome{true, true, -1, {}, {}});
     EXPECT_EQ(debug_run_and_check(py), QStringLiteral("⏱️ 30s mein complete nahi hua — infinite loop check karo"));
     zuvo::platform::FakeProgramRunner bare;
     zuvo::platform::set_program_runner(&bare);

@@ -138,7 +138,7 @@ TEST_F(Ocr, StatusReportLinesArePadded) {
     EXPECT_TRUE(report.contains(QStringLiteral("Qt (screenshot) : ⚠️ apt install libqt5gui5 (optional)\n")));
     EXPECT_TRUE(report.endsWith(QStringLiteral("XTest           : ⚠️ apt install libxtst6 (fallback)\nOpenCV          : ✅")));
     // A version query that cannot run drops only its line; the engine stays found.
-    engine_.script(QStringLiteral("tesseract"), {"--version"}, ProgramOutcome{true, true});
+    engine_.script(QStringLiteral("tesseract"), {"--version"}, ProgramOutcome{true, true, -1, {}, {}});
     EXPECT_FALSE(check_ocr_status().contains(QStringLiteral("Version")));
     zuvo::platform::FakeProgramRunner gone;
     zuvo::platform::set_program_runner(&gone);

@@ -1,0 +1,31 @@
+# Targets built file by file: most of their files keep a file-local name that others repeat.
+set(ZUVO_UNITY_OFF_TARGETS
+  zuvo_platform
+)
+
+# Files compiled on their own inside unity-built targets.
+set(ZUVO_UNITY_ALONE
+  src/glimmet/injector.cpp
+  src/holtern/write.cpp
+  src/ovix/live/live_send.cpp
+  src/ovix/live/live_tasks.cpp
+  src/ovix/startup/plain_sequence.cpp
+  src/ovix/window/orb_mode.cpp
+  src/ovix_modules/dernwick/surface.cpp
+  src/ovix_modules/trevix/assignment.cpp
+  src/ovix_modules/vizmorn/cloud.cpp
+  src/ovix_modules/vizmorn/gate.cpp
+  src/ovix_modules/vizmorn/scan.cpp
+  src/quorvane/windows.cpp
+  tests/calvast/page_flow_test.cpp
+  tests/lumbrel/unit_automation_page.cpp
+  tests/lumbrel/unit_files_page.cpp
+  tests/ovix/startup_router_test.cpp
+  tests/ovix/window13_handoff_test.cpp
+  tests/ovix/window13_orb_test.cpp
+  tests/ovix/window13_vision_test.cpp
+  tests/ovix/window_real_overlays_test.cpp
+  tests/platform/camera_test.cpp
+  tests/testkit/kit_fake_sites.cpp
+  tests/zuvo_coder/flow_test.cpp
+)
