@@ -30,6 +30,7 @@
 #include "idle_report.h"
 #include "measure.h"
 #include "rest.h"
+#include "smaps.h"
 #include "startup/direct_start.h"
 #include "tuneset/tuneset.h"
 #include "window/window.h"
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
         if (bm > 0 && zm >= 0 && QByteArray(r.key) != "children") std::printf("  ratio of medians: %.2fx\n", zm / bm);
     }
     breakdown.print();
+    startup_bench::print_memory_report({{"bare + GL share", &g}, {"ZUVO, quiet session", &z}});
     startup_bench::print_idle_report({{"bare Qt window", &b}, {"ZUVO, quiet session", &z}, {"ZUVO, no session", &n}},
                                      idle_s);
     if (rest_s > 0) startup_bench::print_rest_report({{"bare Qt window", &b}, {"ZUVO, quiet session", &z}}, rest_s);

@@ -1,8 +1,8 @@
 #pragma once
 // The measuring side of one start-up child, shared by the ZUVO start and the bare baseline:
 // the moment the window's first paint has been flushed (from the process start time the
-// parent passes), the peak memory of the process with its descendants until the quiet period,
-// and the CPU use of the process, of its descendants and of the X server over the quiet period.
+// parent passes), the peak memory of the process with its descendants until the quiet period
+// and where the main process's memory lies at its end (smaps.h), and the CPU use of the process, of its descendants and of the X server over the quiet period.
 // Prints "bench: KEY VALUE" lines, then ends the process and its descendants.
 #include <QEvent>
 #include <QTimer>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "idle.h"
+#include "smaps.h"
 #include "zuvo_bench/proc.h"
 
 namespace startup_bench {
@@ -92,6 +93,7 @@ private:
         print("peak_children_mib", double(peak_.children) / 1024.0);
         print("main_hwm_mib", double(zuvo_bench::status_kb(getpid(), "VmHWM:")) / 1024.0);
         print("children", double(end.children.size()));
+        print_memory_map(getpid());
         if (after_figures) after_figures([this] { end_process(); });
         else end_process();
     }
