@@ -237,6 +237,7 @@ int main(int argc, char** argv) {
         {"idle_total_pct", "idle CPU, all three", 2},
         {"peak_total_mib", "peak memory before the studio page opens, process + child processes RSS (MiB)", 1},
         {"peak_children_mib", "  of which child processes (MiB)", 1},
+        {"peak_at_ms", "  when it was reached (ms after the process start, sampled every 200 ms)", 0},
         {"main_hwm_mib", "peak RSS of the main process alone (MiB)", 1},
         {"children", "child processes at the end of the quiet period", 0},
         {"studio_peak_total_mib", "peak memory with the studio page open, process + child processes RSS (MiB)", 1,
@@ -252,7 +253,7 @@ int main(int argc, char** argv) {
             std::printf("  bare, home rates: %s\n", qPrintable(h[r.key].text(r.decimals)));
         std::printf("  ZUVO           : %s\n", qPrintable(z[r.key].text(r.decimals)));
         const double bm = b[bare_key].median(), zm = z[r.key].median();
-        if (bm > 0 && zm >= 0 && QByteArray(r.key) != "children") std::printf("  ratio of medians: %.2fx\n", zm / bm);
+        if (bm > 0 && zm >= 0 && QByteArray(r.key) != "children" && QByteArray(r.key) != "peak_at_ms") std::printf("  ratio of medians: %.2fx\n", zm / bm);
     }
     breakdown.print();
     startup_bench::print_memory_report({{"bare + GL share", &g}, {"ZUVO, quiet session", &z}});

@@ -67,7 +67,10 @@ private:
     }
     void sample() {
         const zuvo_bench::Rss r = zuvo_bench::rss_of(getpid());
-        if (r.total() > peak_.total()) peak_ = r;
+        if (r.total() > peak_.total()) {
+            peak_ = r;
+            peak_at_ns_ = zuvo_bench::mono_ns();
+        }
     }
     void after_paint() {
         print("paint_ms", double(zuvo_bench::mono_ns() - a_.t0_ns) / 1e6);
@@ -91,6 +94,7 @@ private:
         print("idle_total_pct", s.self + s.children + std::max(0.0, s.other));
         print("peak_total_mib", double(peak_.total()) / 1024.0);
         print("peak_children_mib", double(peak_.children) / 1024.0);
+        print("peak_at_ms", double(peak_at_ns_ - a_.t0_ns) / 1e6);
         print("main_hwm_mib", double(zuvo_bench::status_kb(getpid(), "VmHWM:")) / 1024.0);
         print("children", double(end.children.size()));
         print_memory_map(getpid());
@@ -108,6 +112,7 @@ private:
     QTimer sampler_;
     bool painted_ = false;
     zuvo_bench::Rss peak_;
+    qint64 peak_at_ns_ = 0;
     zuvo_bench::CpuMark begin_;
     IdleDetail detail_;
 };
