@@ -61,7 +61,8 @@ SplashKit skelda_splash_kit() {
 #ifdef ZUVO_HAVE_SKELDA
     SplashKit k;
     k.svg_pixmap = [](const QString& name, const QString& color, int size, double stroke) {
-        return skelda::svg_pixmap(name, color, size, stroke);
+        // Made for the splash alone: they go with it, not into the kit's lasting cache.
+        return skelda::svg_render(name, color, size, stroke);
     };
     k.ASSETS = skelda::ASSETS;
     k.from_kit = true;
