@@ -391,6 +391,9 @@ QRect Dawnsheet::_moving_rect() const {
 void Dawnsheet::_fade_out() {
     if (_anim) return;
     _timer->stop();
+    // Nothing moves from here on: the window fades as it stands, and the still picture is made
+    // again only if the window has to be painted anew meanwhile.
+    _still = QImage();
     _anim = new QPropertyAnimation(this, "windowOpacity", this);
     _anim->setDuration(fade_ms);
     _anim->setStartValue(1.0);
