@@ -252,8 +252,14 @@ int main(int argc, char** argv) {
         if (QByteArray(r.key).startsWith("idle_"))
             std::printf("  bare, home rates: %s\n", qPrintable(h[r.key].text(r.decimals)));
         std::printf("  ZUVO           : %s\n", qPrintable(z[r.key].text(r.decimals)));
-        const double bm = b[bare_key].median(), zm = z[r.key].median();
-        if (bm > 0 && zm >= 0 && QByteArray(r.key) != "children" && QByteArray(r.key) != "peak_at_ms") std::printf("  ratio of medians: %.2fx\n", zm / bm);
+        const double bm = b[bare_key].median(), gm = g[bare_key].median(), zm = z[r.key].median();
+        const QByteArray key = r.key;
+        if (bm > 0 && zm >= 0 && key != "children" && key != "peak_at_ms") {
+            std::printf("  ratio of medians: %.2fx", zm / bm);
+            // Start and memory targets are set against the floor with the GL-share attribute.
+            if (gm > 0 && !key.startsWith("idle_")) std::printf(", to bare + GL share %.2fx", zm / gm);
+            std::printf("\n");
+        }
     }
     breakdown.print();
     startup_bench::print_memory_report({{"bare + GL share", &g}, {"ZUVO, quiet session", &z}});
