@@ -7,7 +7,15 @@
 //  3. the same page inside the real main window (the program's start-up steps, real modules
 //     folder, a session on a quiet fake live server): the window at rest on its home page, on
 //     the about page (its floor without the home animations), then with the monitor page
-//     shown, each with its child processes and the X server's share.
+//     shown, each with its child processes and the X server's share;
+//  4. the floor of the page's rates: a bare Qt window of the main window's size (a second
+//     process that makes nothing of the project) whose opaque children, at the places and
+//     sizes the page's painted parts have in the real window, are repainted by one picture copy
+//     each at the rates the page's parts set: each reading (one a second) moves the CPU and
+//     memory rings through a 450 ms animation (every animation step repaints the ring's
+//     square) and the disk ring on every fourth reading, repaints both charts, the process
+//     table on every third reading and the header chip on every fourth; the status bar's
+//     waveform repaints every 90 ms on every page.
 // By default it runs on a private Xvfb, where painting costs what it costs on a desktop;
 // --offscreen runs on Qt's offscreen platform instead (parts 1 and 2 only).
 // Usage: bench_sampler [seconds each figure is measured, default 20] [--breakdown] [--offscreen]
@@ -17,19 +25,24 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QMainWindow>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVariantAnimation>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
 #include <functional>
+#include <map>
 
 #include "lumbrel/bus.h"
 #include "lumbrel/live_chart.h"
 #include "lumbrel/monitor_page.h"
 #include "lumbrel/ring_gauge.h"
+#include "lumbrel/process_table.h"
 #include "lumbrel/sys_sampler.h"
 #include "pellhand/pellhand.h"
+#include "skelda/status_bar.h"
 #include "skelda/theme.h"
 #include "startup/direct_start.h"
 #include "startup/live_wiring.h"
@@ -38,6 +51,7 @@
 #include "window/window.h"
 #include "zuvo/files.h"
 #include "zuvo/system_query.h"
+#include "zuvo_bench/copier.h"
 #include "zuvo_bench/proc.h"
 #include "zuvo_test/fake_http.h"
 #include "zuvo_test/fake_live.h"
@@ -245,6 +259,89 @@ void bench_page(double seconds) {
     std::printf("target (under 2 %%, program and X server): %s\n", shown.total() < 2.0 ? "met" : "NOT met");
 }
 
+// Where the monitor page's parts repaint in the window, with the rate each one's Part sets:
+// "KIND:x,y,w,h" items (see the file's comment): a = ring moved by every reading, d = ring moved
+// by every fourth, c = chart, t = process table, u = header chip, w = the status bar's waveform.
+QString floor_areas(QWidget* window, lumbrel::SystemMonitorPage* page) {
+    QStringList out;
+    auto add = [&](char kind, QWidget* w, QRect r) {
+        if (!w) return;
+        r.translate(w->mapTo(window, QPoint()));
+        out << QStringLiteral("%1:%2,%3,%4,%5").arg(QLatin1Char(kind)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    for (lumbrel::RingGauge* g : page->gauges) {
+        // A gauge whose reading never changes (no battery: always "n/a") has no animation step.
+        const char kind = g == page->g_disk ? 'd' : g == page->g_bat && g->main_text() == QLatin1String("n/a") ? 0 : 'a';
+        if (kind) add(kind, g, lumbrel::RingGauge::ring_area(g->width(), g->height()) & g->rect());
+    }
+    add('c', page->c_perf, page->c_perf->rect());
+    add('c', page->c_net, page->c_net->rect());
+    QWidget* rows = page->procs->tree()->viewport();
+    add('t', rows, rows->rect());
+    add('u', page->chip, page->chip->rect());
+    if (auto* wave = window->findChild<skelda::Waveform*>()) add('w', wave, wave->rect());
+    return out.join(QLatin1Char(' '));
+}
+
+// The bare floor (4. above), in its own process: first the window with nothing repainted, then
+// with the page's areas repainted at their rates.
+int bare_floor(int argc, char** argv, double seconds, const QByteArray& spec) {
+    QApplication app(argc, argv);
+    const QList<QByteArray> items = spec.split(' ');
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    window.resize(items.value(0).toInt(), items.value(1).toInt());
+    auto* central = new QWidget;
+    window.setCentralWidget(central);
+    QTimer reading;
+    QTimer wave;
+    int tick = 0;
+    struct Part {
+        char kind;
+        zuvo_bench::Copier* copier;
+        QVariantAnimation* glide;
+    };
+    std::vector<Part> parts;
+    for (int i = 2; i < items.size(); ++i) {
+        const QList<QByteArray> kv = items[i].split(':');
+        const QList<QByteArray> n = kv.value(1).split(',');
+        if (kv.value(0).size() != 1 || n.size() != 4) continue;
+        const QRect r(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
+        // Place in the central widget: the window's client area starts at (0, 0) there too.
+        auto* c = new zuvo_bench::Copier(central, r.translated(-central->mapTo(&window, QPoint())), QColor(20, 8, 12));
+        QVariantAnimation* glide = nullptr;
+        if (kv[0] == "a" || kv[0] == "d") {
+            glide = new QVariantAnimation(c);
+            glide->setDuration(450);
+            glide->setStartValue(0.0);
+            glide->setEndValue(1.0);
+            QObject::connect(glide, &QVariantAnimation::valueChanged, c, [c] { c->update(); });
+        }
+        if (kv[0] == "w") QObject::connect(&wave, &QTimer::timeout, c, [c] { c->update(); });
+        parts.push_back({kv[0][0], c, glide});
+    }
+    QObject::connect(&reading, &QTimer::timeout, &window, [&] {
+        for (const Part& p : parts) {
+            if (p.kind == 'a' || (p.kind == 'd' && tick % 4 == 0)) p.glide->start();
+            else if (p.kind == 'c' || (p.kind == 't' && tick % 3 == 0) || (p.kind == 'u' && tick % 4 == 0))
+                p.copier->update();
+        }
+        ++tick;
+    });
+    window.show();
+    spin(3.0);
+    const Use still = use_over(seconds);
+    reading.start(1000);
+    wave.start(90);
+    spin(2.0);
+    const Use floor = use_over(seconds);
+    print_use("bare window, nothing repainted", still);
+    print_use("bare window, the page's areas", floor);
+    std::printf("bench: bare_still_total %.4f\nbench: bare_floor_total %.4f\n", still.total(), floor.total());
+    std::fflush(stdout);
+    return 0;
+}
+
 // The page inside the program's own main window, started as the program starts it.
 void bench_window(QApplication& app, double seconds) {
     std::printf("\n== monitor page inside the main window, %.0f s each ==\n", seconds);
@@ -270,6 +367,10 @@ void bench_window(QApplication& app, double seconds) {
     print_use("window at rest, home page", home);
     print_use("window on the about page", still);
     print_use("window with the monitor page", monitor);
+    std::printf("bench: about_total %.4f\nbench: monitor_total %.4f\n", still.total(), monitor.total());
+    if (auto* page = window->findChild<lumbrel::SystemMonitorPage*>()) {
+        std::printf("floor-areas: %d %d %s\n", window->width(), window->height(), qPrintable(floor_areas(window, page)));
+    }
     if (s0 >= 0 && s1 >= 0) std::printf("  sampling thread                 : %.2f %%\n", (s1 - s0) / monitor.wall * 100.0);
     std::printf("the page's own cost (over about)  : %.2f %% of one core, with the X server %.2f %%\n",
                 monitor.share.self - still.share.self, monitor.total() - still.total());
@@ -296,6 +397,7 @@ int child(int argc, char** argv, double seconds, bool with_window, bool with_bre
 int main(int argc, char** argv) {
     double seconds = 20.0;
     bool is_child = false, offscreen = false, with_breakdown = false;
+    QByteArray floor_spec;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
         bool number = false;
@@ -304,8 +406,10 @@ int main(int argc, char** argv) {
         else if (a == "--child") is_child = true;
         else if (a == "--offscreen") offscreen = true;
         else if (a == "--breakdown") with_breakdown = true;
+        else if (a == "--bare-floor" && i + 1 < argc) floor_spec = argv[++i];
         else if (a == "--x-pid" && i + 1 < argc) x_pid = QByteArray(argv[++i]).toLongLong();
     }
+    if (!floor_spec.isEmpty()) return bare_floor(argc, argv, seconds, floor_spec);
     if (is_child) return child(argc, argv, seconds, !offscreen, with_breakdown);
 
     // Nothing of the user's is read or written.
@@ -335,29 +439,56 @@ int main(int argc, char** argv) {
     env.insert("ZUVO_NO_SPLASH", "1");
     env.insert("GEMINI_API_KEY", "bench-key-42");
 
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Each child's figures pass through; the program's own console lines do not, and the lines
+    // meant for this side are kept.
+    std::map<QByteArray, double> figures;
+    QByteArray areas;
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(), args);
+        p.waitForStarted(10000);
+        QByteArray pending;
+        auto pass = [&] {
+            pending += p.readAllStandardOutput();
+            int nl;
+            while ((nl = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(nl + 1);
+                pending.remove(0, nl + 1);
+                if (line.startsWith("bench: ")) {
+                    const QList<QByteArray> kv = line.mid(7).trimmed().split(' ');
+                    if (kv.size() == 2) figures[kv[0]] = kv[1].toDouble();
+                } else if (line.startsWith("floor-areas: ")) {
+                    areas = line.mid(13).trimmed();
+                } else if (!line.startsWith('[')) {
+                    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+                }
+            }
+            std::fflush(stdout);
+        };
+        while (p.state() != QProcess::NotRunning) {
+            p.waitForReadyRead(1000);
+            pass();
+        }
+        pass();
+        return p.exitCode();
+    };
     QStringList args{QString::number(seconds), "--child", "--x-pid", QString::number(x.pid())};
     if (with_breakdown) args << "--breakdown";
-    p.start(QCoreApplication::applicationFilePath(), args);
-    p.waitForStarted(10000);
-    // Its figures pass through; the program's own console lines do not.
-    QByteArray pending;
-    auto pass = [&] {
-        pending += p.readAllStandardOutput();
-        int nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(nl + 1);
-            pending.remove(0, nl + 1);
-            if (!line.startsWith('[')) std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        }
-        std::fflush(stdout);
-    };
-    while (p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(1000);
-        pass();
-    }
-    pass();
-    return p.exitCode();
+    const int code = run(args);
+    if (areas.isEmpty()) return code;
+
+    std::printf("\n== the floor: a bare window repainting the page's areas at its rates, %.0f s each ==\n", seconds);
+    std::printf("areas (window %s): %s\n", qPrintable(QString::fromLatin1(areas.split(' ').mid(0, 2).join('x'))),
+                areas.split(' ').mid(2).join(' ').constData());
+    std::fflush(stdout);
+    run({QString::number(seconds), "--bare-floor", QString::fromLatin1(areas), "--x-pid", QString::number(x.pid())});
+    if (!figures.count("bare_floor_total") || !figures.count("monitor_total")) return code;
+    const double floor = figures["bare_floor_total"], monitor = figures["monitor_total"];
+    std::printf("window with the monitor page / the floor: %.2f %% / %.2f %% = %.2fx (target under 2 %% or at most 1.3x): %s\n",
+                monitor, floor, monitor / floor, monitor < 2.0 || monitor <= 1.3 * floor ? "met" : "NOT met");
+    std::printf("the page's own cost over the about page / the floor's over the bare window: %.2f %% / %.2f %%\n",
+                monitor - figures["about_total"], floor - figures["bare_still_total"]);
+    return code;
 }

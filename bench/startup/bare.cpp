@@ -12,43 +12,18 @@
 // one copy: the floor of the orb's rate.
 #include <QApplication>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPointer>
 #include <QScreen>
 #include <QMainWindow>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QTimer>
 
 #include "measure.h"
+#include "zuvo_bench/copier.h"
 #include "rest.h"
 
 namespace {
 
-class Copier : public QWidget {
-public:
-    Copier(QWidget* parent, const QRect& geometry, QColor colour, int interval_ms, QRect area = {})
-        : QWidget(parent), area_(area) {
-        if (colour.alpha() == 255) setAttribute(Qt::WA_OpaquePaintEvent);
-        setGeometry(geometry);
-        picture_ = QImage(geometry.size(), colour.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-        picture_.fill(colour);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { area_.isEmpty() ? update() : update(area_); });
-        timer_.start(interval_ms);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(e->rect(), picture_, e->rect());
-    }
-
-private:
-    QRect area_;
-    QImage picture_;
-    QTimer timer_;
-};
+using zuvo_bench::Copier;
 
 std::vector<startup_bench::RestPhase> bare_rest_phases(QWidget* w) {
     auto cover = std::make_shared<QPointer<QWidget>>();

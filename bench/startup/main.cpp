@@ -30,6 +30,7 @@
 #include "idle_report.h"
 #include "measure.h"
 #include "rest.h"
+#include "smaps.h"
 #include "startup/direct_start.h"
 #include "tuneset/tuneset.h"
 #include "window/window.h"
@@ -236,6 +237,7 @@ int main(int argc, char** argv) {
         {"idle_total_pct", "idle CPU, all three", 2},
         {"peak_total_mib", "peak memory before the studio page opens, process + child processes RSS (MiB)", 1},
         {"peak_children_mib", "  of which child processes (MiB)", 1},
+        {"peak_at_ms", "  when it was reached (ms after the process start, sampled every 200 ms)", 0},
         {"main_hwm_mib", "peak RSS of the main process alone (MiB)", 1},
         {"children", "child processes at the end of the quiet period", 0},
         {"studio_peak_total_mib", "peak memory with the studio page open, process + child processes RSS (MiB)", 1,
@@ -250,10 +252,17 @@ int main(int argc, char** argv) {
         if (QByteArray(r.key).startsWith("idle_"))
             std::printf("  bare, home rates: %s\n", qPrintable(h[r.key].text(r.decimals)));
         std::printf("  ZUVO           : %s\n", qPrintable(z[r.key].text(r.decimals)));
-        const double bm = b[bare_key].median(), zm = z[r.key].median();
-        if (bm > 0 && zm >= 0 && QByteArray(r.key) != "children") std::printf("  ratio of medians: %.2fx\n", zm / bm);
+        const double bm = b[bare_key].median(), gm = g[bare_key].median(), zm = z[r.key].median();
+        const QByteArray key = r.key;
+        if (bm > 0 && zm >= 0 && key != "children" && key != "peak_at_ms") {
+            std::printf("  ratio of medians: %.2fx", zm / bm);
+            // Start and memory targets are set against the floor with the GL-share attribute.
+            if (gm > 0 && !key.startsWith("idle_")) std::printf(", to bare + GL share %.2fx", zm / gm);
+            std::printf("\n");
+        }
     }
     breakdown.print();
+    startup_bench::print_memory_report({{"bare + GL share", &g}, {"ZUVO, quiet session", &z}});
     startup_bench::print_idle_report({{"bare Qt window", &b}, {"ZUVO, quiet session", &z}, {"ZUVO, no session", &n}},
                                      idle_s);
     if (rest_s > 0) startup_bench::print_rest_report({{"bare Qt window", &b}, {"ZUVO, quiet session", &z}}, rest_s);

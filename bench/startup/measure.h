@@ -1,8 +1,8 @@
 #pragma once
 // The measuring side of one start-up child, shared by the ZUVO start and the bare baseline:
 // the moment the window's first paint has been flushed (from the process start time the
-// parent passes), the peak memory of the process with its descendants until the quiet period,
-// and the CPU use of the process, of its descendants and of the X server over the quiet period.
+// parent passes), the peak memory of the process with its descendants until the quiet period
+// and where the main process's memory lies at its end (smaps.h), and the CPU use of the process, of its descendants and of the X server over the quiet period.
 // Prints "bench: KEY VALUE" lines, then ends the process and its descendants.
 #include <QEvent>
 #include <QTimer>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "idle.h"
+#include "smaps.h"
 #include "zuvo_bench/proc.h"
 
 namespace startup_bench {
@@ -66,7 +67,10 @@ private:
     }
     void sample() {
         const zuvo_bench::Rss r = zuvo_bench::rss_of(getpid());
-        if (r.total() > peak_.total()) peak_ = r;
+        if (r.total() > peak_.total()) {
+            peak_ = r;
+            peak_at_ns_ = zuvo_bench::mono_ns();
+        }
     }
     void after_paint() {
         print("paint_ms", double(zuvo_bench::mono_ns() - a_.t0_ns) / 1e6);
@@ -90,8 +94,10 @@ private:
         print("idle_total_pct", s.self + s.children + std::max(0.0, s.other));
         print("peak_total_mib", double(peak_.total()) / 1024.0);
         print("peak_children_mib", double(peak_.children) / 1024.0);
+        print("peak_at_ms", double(peak_at_ns_ - a_.t0_ns) / 1e6);
         print("main_hwm_mib", double(zuvo_bench::status_kb(getpid(), "VmHWM:")) / 1024.0);
         print("children", double(end.children.size()));
+        print_memory_map(getpid());
         if (after_figures) after_figures([this] { end_process(); });
         else end_process();
     }
@@ -106,6 +112,7 @@ private:
     QTimer sampler_;
     bool painted_ = false;
     zuvo_bench::Rss peak_;
+    qint64 peak_at_ns_ = 0;
     zuvo_bench::CpuMark begin_;
     IdleDetail detail_;
 };

@@ -61,7 +61,8 @@ SplashKit skelda_splash_kit() {
 #ifdef ZUVO_HAVE_SKELDA
     SplashKit k;
     k.svg_pixmap = [](const QString& name, const QString& color, int size, double stroke) {
-        return skelda::svg_pixmap(name, color, size, stroke);
+        // Made for the splash alone: they go with it, not into the kit's lasting cache.
+        return skelda::svg_render(name, color, size, stroke);
     };
     k.ASSETS = skelda::ASSETS;
     k.from_kit = true;
@@ -243,6 +244,14 @@ Dawnsheet::Dawnsheet(int width, std::optional<QRect> screen_area)
     const QPoint c = avail.center();
     move(c.x() - int(std::floor(width / 2.0)), c.y() - int(std::floor(h / 2.0)));
     _s = width / BASE_W;
+    _load_pictures();
+    _timer = new QTimer(this);
+    _timer->setInterval(16);
+    connect(_timer, &QTimer::timeout, this, &Dawnsheet::_tick);
+}
+
+void Dawnsheet::_load_pictures() {
+    const int width = this->width(), h = height();
     const QString path = splash_kit().ASSETS + QStringLiteral("/splash_bg.jpg");
     QByteArray file;
     {
@@ -252,6 +261,7 @@ Dawnsheet::Dawnsheet(int width, std::optional<QRect> screen_area)
     const QString dir = kept_dir(), tag = file.isEmpty() ? QString() : content_tag(file);
     const QString name = kept_name(tag, size(), devicePixelRatioF());
     std::vector<QImage> kept = tag.isEmpty() ? std::vector<QImage>() : read_kept(dir + QLatin1Char('/') + name, 3);
+    _from_kept = false;
     if (kept.size() == 3) {
         _bg = QPixmap::fromImage(std::move(kept[0]));
         _frost = QPixmap::fromImage(std::move(kept[1]));
@@ -267,9 +277,16 @@ Dawnsheet::Dawnsheet(int width, std::optional<QRect> screen_area)
         if (!tag.isEmpty() && !_bg.isNull() && !_frost.isNull() && !_frost_bar.isNull())
             write_kept(dir, name, tag, {as_stored(_bg), as_stored(_frost), as_stored(_frost_bar)});
     }
-    _timer = new QTimer(this);
-    _timer->setInterval(16);
-    connect(_timer, &QTimer::timeout, this, &Dawnsheet::_tick);
+    _pictures_out = false;
+}
+
+void Dawnsheet::_let_pictures_go() {
+    // Only pictures that can come back unchanged and without a word on the console.
+    if (_bg.isNull() || _frost.isNull() || _frost_bar.isNull()) return;
+    _bg = QPixmap();
+    _frost = QPixmap();
+    _frost_bar = QPixmap();
+    _pictures_out = true;
 }
 
 void Dawnsheet::_run_timer() {
@@ -374,6 +391,9 @@ QRect Dawnsheet::_moving_rect() const {
 void Dawnsheet::_fade_out() {
     if (_anim) return;
     _timer->stop();
+    // Nothing moves from here on: the window fades as it stands, and the still picture is made
+    // again only if the window has to be painted anew meanwhile.
+    _still = QImage();
     _anim = new QPropertyAnimation(this, "windowOpacity", this);
     _anim->setDuration(fade_ms);
     _anim->setStartValue(1.0);
@@ -387,6 +407,12 @@ void Dawnsheet::_closed() {
     QWidget::hide();
     close();
     _fade_armed = false;
+    // Nothing of a closed splash stays in memory: its pictures, icons and window surface go
+    // (a splash shown again makes them anew).
+    _let_pictures_go();
+    _still = QImage();
+    _icons.clear();
+    destroy();
     if (_done_cb) {
         try {
             _done_cb();
@@ -420,14 +446,18 @@ QPixmap Dawnsheet::_icon(const QString& name) {
 void Dawnsheet::paintEvent(QPaintEvent* e) {
     const qreal dpr = devicePixelRatioF();
     const QSize px = (QSizeF(size()) * dpr).toSize();
-    const std::array<qint64, 3> of = {_bg.cacheKey(), _frost.cacheKey(), _frost_bar.cacheKey()};
-    if (_still.size() != px || _still.devicePixelRatio() != dpr || _still_of != of) {
+    if (_still.size() != px || _still.devicePixelRatio() != dpr) {
+        // The pictures come back (from the cache folder) when the still one must be made anew.
+        if (_pictures_out) _load_pictures();
         _still = QImage(px, QImage::Format_ARGB32_Premultiplied);
         _still.setDevicePixelRatio(dpr);
         _still.fill(Qt::transparent);
-        QPainter b(&_still);
-        _paint_still(b);
-        _still_of = of;
+        {
+            QPainter b(&_still);
+            _paint_still(b);
+        }
+        // Shown in the still picture alone from now on.
+        _let_pictures_go();
     }
     _painted_shown = _shown;
     _painted_glow = _glow;

@@ -121,6 +121,10 @@ const QPixmap& svg_pixmap(const QString& name, const QString& color, int size, d
     const auto it = c.find(key);
     if (it != c.end()) return it->second;
 
+    return c.emplace(key, svg_render(name, color, size, stroke)).first->second;
+}
+
+QPixmap svg_render(const QString& name, const QString& color, int size, double stroke) {
     QSvgRenderer renderer(icon_document(name, color, stroke).toUtf8());
     QPixmap pm(2 * size, 2 * size);
     pm.fill(Qt::transparent);
@@ -129,8 +133,11 @@ const QPixmap& svg_pixmap(const QString& name, const QString& color, int size, d
         p.setRenderHint(QPainter::Antialiasing);
         renderer.render(&p, QRectF(0, 0, 2 * size, 2 * size));
     }
+    // The same pixels without the paint engine the painting left behind (its buffers stay as
+    // long as the picture).
+    pm = pm.copy();
     pm.setDevicePixelRatio(2);
-    return c.emplace(key, pm).first->second;
+    return pm;
 }
 
 QIcon svg_icon(const QString& name, const QString& color, int size, double stroke) {

@@ -384,6 +384,28 @@ TEST(Splash, PaintsAsBeforeAndTheSameFromThePicturesKeptForTheNextStart) {
     EXPECT_EQ(kept_files().size(), 2);
 }
 
+// Once painted, the splash stands on its still picture alone; closed, it keeps no picture and no
+// window surface; shown again, it paints the same pixels.
+TEST(Splash, LetsGoOfItsPicturesOncePaintedAndOfAllOfThemWhenClosed) {
+    Dawnsheet s(0, screen(1000));
+    set_phase(s);
+    const QImage first = painted(s);
+    EXPECT_TRUE(s._bg.isNull() && s._frost.isNull() && s._frost_bar.isNull()) << "let go once painted";
+    EXPECT_EQ(zuvo::test::max_channel_diff(painted(s), first), 0);
+    s.show();
+    ASSERT_TRUE(wait_until([&] { return s.testAttribute(Qt::WA_WState_Created) && s.isVisible(); }, 5000));
+    s.fade_delay_ms = s.fade_ms = 10;
+    bool done = false;
+    s.finish([&] { done = true; });
+    ASSERT_TRUE(wait_until([&] { return done; }, 10000));
+    EXPECT_FALSE(s.testAttribute(Qt::WA_WState_Created)) << "the window surface went with the window";
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_TRUE(s._bg.isNull());
+    // Shown again: the pictures come back from the cache folder and paint as before.
+    set_phase(s);
+    EXPECT_EQ(zuvo::test::max_channel_diff(painted(s), first), 0);
+}
+
 // A background that cannot be read is not kept: its two failure lines come at every start.
 TEST(Splash, AMissingBackgroundKeepsNothing) {
     QTemporaryDir empty;

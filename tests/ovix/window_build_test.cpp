@@ -10,6 +10,7 @@
 #include "live/live_settings.h"
 #include "live/live_sources.h"
 #include "lumbrel/bus.h"
+#include "lumbrel/monitor_page.h"
 #include "lumbrel/voice_page.h"
 #include "skelda/header_bar.h"
 #include "skelda/home_activity.h"
@@ -179,9 +180,14 @@ TEST_F(WindowBuild, AfterPaintStartBuildsTheRestOnceTheFirstFrameIsOut) {
     EXPECT_TRUE(win->_p_media->isAncestorOf(win->_cam_panel_widget));
     ASSERT_EQ(made(), 1);
     EXPECT_TRUE(wait_connected());
-    // The page requests reach the window.
+    // Pages that follow nothing of the window until shown are made when first shown, in their
+    // places; the page requests reach the window.
+    EXPECT_EQ(qobject_cast<lumbrel::SystemMonitorPage*>(win->_pages->widget(10)), nullptr);
     emit win->_bus->goto_("monitor");
     EXPECT_EQ(win->_pages->currentIndex(), 10);
+    EXPECT_NE(qobject_cast<lumbrel::SystemMonitorPage*>(win->_pages->currentWidget()), nullptr);
+    EXPECT_TRUE(win->_pages->currentWidget()->isVisible());
+    EXPECT_EQ(win->_pages->count(), 13);
     const QStringList later = logs->lines();
     ASSERT_GE(later.size(), whole.size());
     EXPECT_EQ(later.mid(0, whole.size()), whole);

@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QSvgRenderer>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include "skelda/icons.h"
@@ -41,6 +42,27 @@ TEST(Icons, CachedByExactArguments) {
     EXPECT_THROW(svg_pixmap("nothing-here"), std::out_of_range);
     EXPECT_THROW(svg_icon("nothing-here"), std::out_of_range);
     EXPECT_EQ(_pix_cache_size(), before + 4);
+}
+
+// The kept pictures and the uncached ones have the pixels of an icon painted straight into a
+// pixmap; making one anew caches nothing.
+TEST(Icons, RenderedAnewPaintsTheSamePixelsAndCachesNothing) {
+    for (const char* name : {"gear", "mic", "cpu"}) {
+        QSvgRenderer renderer(icon_document(name, "#FF4054", 1.5).toUtf8());
+        QPixmap direct(2 * 33, 2 * 33);
+        direct.fill(Qt::transparent);
+        {
+            QPainter p(&direct);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&p, QRectF(0, 0, 66, 66));
+        }
+        const int before = _pix_cache_size();
+        const QPixmap fresh = svg_render(name, "#FF4054", 33, 1.5);
+        EXPECT_EQ(_pix_cache_size(), before) << name;
+        EXPECT_EQ(fresh.devicePixelRatio(), 2.0);
+        EXPECT_EQ(fresh.toImage(), direct.toImage()) << name;
+        EXPECT_EQ(svg_pixmap(name, "#FF4054", 33, 1.5).toImage(), direct.toImage()) << name;
+    }
 }
 
 TEST(Icons, DotRendersFilledDiscAtDoubleDensity) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStyleFactory>
 #include <cstring>
+#include <malloc.h>
 #include <optional>
 
 #include "audio/devices.h"
@@ -105,6 +106,9 @@ int direct_start(int argc, char** argv) {
             else list_audio_devices();
             return 0;
         }
+    // Few malloc arenas: the program's many mostly idle threads would each keep one with its
+    // own free pages.
+    mallopt(M_ARENA_MAX, 2);
     Modules& m = [] () -> Modules& {
         const StartStep step(QStringLiteral("load"));
         return mod();

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <malloc.h>
 #include <optional>
 
 #include "fennick/chat_widget.h"
@@ -113,8 +114,12 @@ OVIXWindow::OVIXWindow(std::optional<QString> api_key, Modules* modules, const W
         const StartStep step(QStringLiteral("window parts"));
         _init_parts();
     }
-    const StartStep step(QStringLiteral("window session"));
-    _start_worker();
+    {
+        const StartStep step(QStringLiteral("window session"));
+        _start_worker();
+    }
+    // What the start-up made and dropped goes back to the system.
+    malloc_trim(0);
 }
 
 OVIXWindow::~OVIXWindow() {
@@ -310,41 +315,49 @@ void OVIXWindow::_build_pages() {
 
     page_step.emplace(QStringLiteral("page chat"));
     QWidget* chat_page = new lumbrel::ChatPage(_bus, _chat);
-    page_step.emplace(QStringLiteral("page pc"));
-    QWidget* pc = make_desktop_page(QStringLiteral("pc"), _bus);
-    page_step.emplace(QStringLiteral("page apps"));
-    QWidget* apps = make_desktop_page(QStringLiteral("apps"), _bus);
-    page_step.emplace(QStringLiteral("page automation"));
-    QWidget* automation = make_desktop_page(QStringLiteral("automation"), _bus);
-    page_step.emplace(QStringLiteral("page files"));
-    QWidget* files = make_desktop_page(QStringLiteral("files"), _bus);
-    page_step.emplace(QStringLiteral("page web"));
-    QWidget* web = make_desktop_page(QStringLiteral("web"), _bus);
-    page_step.emplace(QStringLiteral("page monitor"));
-    QWidget* monitor = new lumbrel::SystemMonitorPage(_bus);
-    page_step.emplace(QStringLiteral("page settings"));
-    QWidget* settings = new lumbrel::SettingsPage(_bus);
-    page_step.emplace(QStringLiteral("page about"));
-    QWidget* about = new lumbrel::AboutPage(_bus);
     page_step.reset();
 
-    const std::vector<std::pair<QString, QWidget*>> stack = {
-        {"chat", chat_page}, {"voice", _p_voice}, {"pc", pc}, {"apps", apps}, {"automation", automation},
-        {"files", files}, {"media", _p_media}, {"web", web}, {"studio", _p_studio}, {"monitor", monitor},
-        {"settings", settings}, {"about", about}};
-    for (const auto& [key, page] : stack) {
+    // Pages that follow nothing of the window until shown: made when first shown once the
+    // window has painted, each as it would have been made here.
+    lumbrel::Bus* bus = _bus;
+    const std::vector<std::pair<QString, std::function<QWidget*()>>> stack = {
+        {"chat", [chat_page] { return chat_page; }},
+        {"voice", [this] { return static_cast<QWidget*>(_p_voice); }},
+        {"pc", [bus] { return make_desktop_page(QStringLiteral("pc"), bus); }},
+        {"apps", [bus] { return make_desktop_page(QStringLiteral("apps"), bus); }},
+        {"automation", [bus] { return make_desktop_page(QStringLiteral("automation"), bus); }},
+        {"files", [bus] { return make_desktop_page(QStringLiteral("files"), bus); }},
+        {"media", [this] { return _p_media; }},
+        {"web", [bus] { return make_desktop_page(QStringLiteral("web"), bus); }},
+        {"studio", [this] { return _p_studio; }},
+        {"monitor", [bus] { return static_cast<QWidget*>(new lumbrel::SystemMonitorPage(bus)); }},
+        {"settings", [bus] { return static_cast<QWidget*>(new lumbrel::SettingsPage(bus)); }},
+        {"about", [bus] { return static_cast<QWidget*>(new lumbrel::AboutPage(bus)); }}};
+    static const QStringList on_first_show = {"pc", "apps", "automation", "files", "web", "monitor", "settings", "about"};
+    for (const auto& [key, make] : stack) {
         const auto held = _page_idx.find(key);
         if (held == _page_idx.end()) {
-            _page_idx[key] = _pages->addWidget(page);
+            std::optional<StartStep> step;
+            if (on_first_show.contains(key)) step.emplace(QStringLiteral("page ") + key);
+            _page_idx[key] = _pages->addWidget(make());
             continue;
         }
-        // A place holder gives its index to the page.
-        QWidget* holder = _pages->widget(held->second);
-        _pages->insertWidget(held->second, page);
-        _pages->removeWidget(holder);
-        delete holder;
+        if (on_first_show.contains(key)) {
+            lazy_pages_[key] = make;
+            continue;
+        }
+        _place_page(key, make());
     }
     _cam_panel_widget = media.cam_holder;
+}
+
+void OVIXWindow::_place_page(const QString& key, QWidget* page) {
+    // A place holder gives its index to the page.
+    const int at = _page_idx.at(key);
+    QWidget* holder = _pages->widget(at);
+    _pages->insertWidget(at, page);
+    _pages->removeWidget(holder);
+    delete holder;
 }
 
 void OVIXWindow::set_finish_after_paint(bool on) { finish_after_paint_flag() = on; }
@@ -366,8 +379,12 @@ void OVIXWindow::_finish_start() {
         const StartStep step(QStringLiteral("window parts"));
         _init_parts();
     }
-    const StartStep step(QStringLiteral("window session"));
-    _start_worker();
+    {
+        const StartStep step(QStringLiteral("window session"));
+        _start_worker();
+    }
+    // What the start-up made and dropped goes back to the system.
+    malloc_trim(0);
 }
 
 bool OVIXWindow::event(QEvent* e) {
@@ -401,6 +418,12 @@ void OVIXWindow::_put_start_state() {
 void OVIXWindow::_show_page(const QString& name) {
     _finish_start();
     const QString key = name == QLatin1String("vision") ? QStringLiteral("media") : name;
+    const auto lazy = lazy_pages_.find(key);
+    if (lazy != lazy_pages_.end()) {
+        const std::function<QWidget*()> make = std::move(lazy->second);
+        lazy_pages_.erase(lazy);
+        _place_page(key, make());
+    }
     const auto it = _page_idx.find(key);
     if (it == _page_idx.end()) {
         _pages->setCurrentIndex(0);

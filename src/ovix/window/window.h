@@ -275,6 +275,7 @@ protected:
 private:
     void _build_ui();
     void _build_pages();
+    void _place_page(const QString& key, QWidget* page);
     void _finish_start();
     static bool& finish_after_paint_flag();
     void _put_start_state();
@@ -306,6 +307,8 @@ private:
     bool replace_restart_ = false;
     bool closed_ = false;
     bool finish_pending_ = false;
+    // Pages still to be made, each when first shown (the real program's start only).
+    std::map<QString, std::function<QWidget*()>> lazy_pages_;
     bool location_started_ = false;
     QObject* studio_engine_ = nullptr;
     std::unique_ptr<StudioAccess> studio_access_;

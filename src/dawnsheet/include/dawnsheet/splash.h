@@ -84,10 +84,12 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    // The background, vignette and frosted panels, which no tick changes, painted once per size,
-    // pixel ratio and pictures; the rest is painted over them.
+    // The background, vignette and frosted panels, which no tick changes, painted once per size
+    // and pixel ratio; the rest is painted over them.
     QImage _still;
-    std::array<qint64, 3> _still_of{};
+    bool _pictures_out = false;  // let go once painted into the still picture
+    void _load_pictures();
+    void _let_pictures_go();
     double _painted_shown = -1.0;
     std::array<double, 5> _painted_glow{};
     void _paint_still(QPainter& p);

@@ -20,6 +20,8 @@ QString icon_document(const QString& name, const QString& color, double stroke);
 // unknown name (nothing is cached then). GUI thread only.
 const QPixmap& svg_pixmap(const QString& name, const QString& color = QStringLiteral("#FFFFFF"),
                           int size = 22, double stroke = 1.7);
+// The same picture made anew and not cached, for a caller that keeps it only for a while.
+QPixmap svg_render(const QString& name, const QString& color, int size, double stroke);
 QIcon svg_icon(const QString& name, const QString& color = QStringLiteral("#FFFFFF"), int size = 22,
                double stroke = 1.7);
 
