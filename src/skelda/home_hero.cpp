@@ -398,11 +398,44 @@ int HeroPanel::glow_tables() const {
     return int(std::count_if(_glow_tables.begin(), _glow_tables.end(), [](const auto& t) { return t.second.usable; }));
 }
 
-void HeroPanel::render_backdrop(QImage& img, int alpha) {
+void HeroPanel::_make_glow_runs(const QImage& img) {
+    // What a backdrop painted over a backdrop of another alpha must paint again: pixels within
+    // the glow's reach (all but the last entry) that the avatar leaves visible, every pixel
+    // the avatar blends with, and the side fades' columns. The rest stays as it was painted.
+    _glow_runs.clear();
+    const int w = img.width(), h = img.height();
+    QImage girl;
+    int gx = 0;
+    if (_girl_scaled) {
+        girl = _girl_scaled->toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        gx = int(width() * 0.27 - _girl_scaled->width() * 0.596);
+    }
+    const quint16* pos = _glow_pos.data();
+    for (int y = 0; y < h; ++y) {
+        const QRgb* g = y < girl.height() ? reinterpret_cast<const QRgb*>(girl.constScanLine(y)) : nullptr;
+        int start = -1;
+        for (int x = 0; x <= w; ++x) {
+            bool again = false;
+            if (x < w) {
+                const int ga = g && x - gx >= 0 && x - gx < girl.width() ? qAlpha(g[x - gx]) : 0;
+                again = x < 40 || x >= w - 60 || (ga > 0 && ga < 255) || (ga == 0 && pos[x] < kGlowEntries - 1);
+            }
+            if (again && start < 0) start = x;
+            if (!again && start >= 0) {
+                _glow_runs.push_back({y, start, x});
+                start = -1;
+            }
+        }
+        pos += w;
+    }
+}
+
+void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last) {
     const qreal dpr = img.devicePixelRatio();
     const int w = img.width(), h = img.height();
     if (img.size() != _glow_px || dpr != _glow_dpr) {
         _glow_tables.clear();
+        _glow_runs.clear();
         _glow_px = img.size();
         _glow_dpr = dpr;
         // The entry of a device pixel's centre: its distance from the glow's centre over the
@@ -420,20 +453,36 @@ void HeroPanel::render_backdrop(QImage& img, int alpha) {
         }
     }
     const auto kept = _glow_tables.find(alpha);
-    if (img.format() == QImage::Format_RGB32 && kept != _glow_tables.end() && kept->second.usable) {
+    const bool rgb32 = img.format() == QImage::Format_RGB32;
+    if (rgb32 && kept != _glow_tables.end() && kept->second.usable) {
         const QRgb* colour = kept->second.colour.data();
         const quint16* pos = _glow_pos.data();
-        for (int y = 0; y < h; ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < w; ++x) line[x] = colour[*pos++];
+        // Over the backdrop of an alpha whose table says where it parted from its entries, only
+        // what can differ is painted (at one pixel to a pixel, where the avatar lies as is).
+        const auto last = _glow_tables.find(_glow_last);
+        if (over_last && dpr == 1 && last != _glow_tables.end() && last->second.usable) {
+            if (_glow_runs.empty()) _make_glow_runs(img);
+            for (const auto& [i, c] : last->second.odd)
+                reinterpret_cast<QRgb*>(img.scanLine(i / w))[i % w] = colour[pos[i]];
+            for (const GlowRun& run : _glow_runs) {
+                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(run.y));
+                const quint16* p = pos + size_t(run.y) * size_t(w);
+                for (int x = run.x0; x < run.x1; ++x) line[x] = colour[p[x]];
+            }
+        } else {
+            for (int y = 0; y < h; ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                for (int x = 0; x < w; ++x) line[x] = colour[*pos++];
+            }
         }
         for (const auto& [i, c] : kept->second.odd) reinterpret_cast<QRgb*>(img.scanLine(i / w))[i % w] = c;
     } else {
         QPainter p(&img);
         _paint_fill_glow(p, alpha);
         p.end();
-        if (img.format() == QImage::Format_RGB32 && kept == _glow_tables.end()) _keep_glow_table(img, alpha);
+        if (rgb32 && kept == _glow_tables.end()) _keep_glow_table(img, alpha);
     }
+    _glow_last = alpha;
     QPainter p(&img);
     _paint_over_glow(p);
 }
@@ -451,7 +500,7 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
     }
     if (_backdrop_alpha != alpha) {
         // Painted over whole in the same buffer: a new one each time costs fresh pages.
-        render_backdrop(_backdrop, alpha);
+        render_backdrop(_backdrop, alpha, _backdrop_alpha >= 0);
         _backdrop_alpha = alpha;
     }
     _painted_alpha = alpha;

@@ -250,7 +250,8 @@ TEST(Hero, ATickThatLeavesTheGlowAsPaintedIsSkippedAndChangesNoPixel) {
 }
 
 // The backdrop from a kept glow table is the painter's own, pixel for pixel, for every alpha the
-// glow takes, at several sizes and ratios; a table is made the first time an alpha is painted.
+// glow takes, at several sizes and ratios, also painted over the backdrop of the alpha before;
+// a table is made the first time an alpha is painted.
 TEST(Hero, TheKeptGlowTablePaintsTheBackdropAsThePainter) {
     struct Case {
         QSize size;
@@ -267,6 +268,8 @@ TEST(Hero, TheKeptGlowTablePaintsTheBackdropAsThePainter) {
             return img;
         };
         int alphas = 0;
+        QImage same = image();  // every alpha over the one before, as the panel paints them
+        hero.render_backdrop(same, 255);
         for (int alpha = 0; alpha < 256; alpha += c.dpr == 1 ? 1 : 17) {
             QImage want = image();
             {
@@ -278,6 +281,8 @@ TEST(Hero, TheKeptGlowTablePaintsTheBackdropAsThePainter) {
             hero.render_backdrop(kept, alpha);   // from the table
             ASSERT_EQ(first, want) << c.size.width() << " alpha " << alpha;
             ASSERT_EQ(kept, want) << c.size.width() << " dpr " << c.dpr << " alpha " << alpha;
+            hero.render_backdrop(same, alpha, true);
+            ASSERT_EQ(same, want) << c.size.width() << " dpr " << c.dpr << " alpha " << alpha << " over the last";
             ++alphas;
         }
         EXPECT_EQ(hero.glow_tables(), alphas) << c.size.width() << " dpr " << c.dpr;

@@ -64,8 +64,10 @@ public:
     // Fill, glow at `alpha`, avatar and the side fades, over the whole panel.
     void paint_backdrop(QPainter& p, int alpha);
     // The same into `img` (the panel's size times its ratio, RGB32), the fill and the glow from
-    // a kept table for `alpha` once one has been made from the painter's own fill.
-    void render_backdrop(QImage& img, int alpha);
+    // a kept table for `alpha` once one has been made from the painter's own fill. With
+    // `over_last`, `img` holds the backdrop this panel rendered last, and only what can differ
+    // from it is painted again.
+    void render_backdrop(QImage& img, int alpha, bool over_last = false);
     // Alphas with a table in use for the current size and ratio.
     int glow_tables() const;
 
@@ -84,6 +86,11 @@ protected:
         bool usable = false;
     };
     std::vector<quint16> _glow_pos;  // the gradient's table entry of each device pixel
+    struct GlowRun {
+        int y, x0, x1;
+    };
+    std::vector<GlowRun> _glow_runs;  // what a new alpha paints again over the last one
+    int _glow_last = -1;              // alpha of the last rendered backdrop
     QSize _glow_px;
     qreal _glow_dpr = 0;
     std::map<int, GlowTable> _glow_tables;
@@ -91,6 +98,7 @@ protected:
     void _paint_fill_glow(QPainter& p, int alpha);
     void _paint_over_glow(QPainter& p);
     void _keep_glow_table(const QImage& img, int alpha);
+    void _make_glow_runs(const QImage& img);
 
     // The labels below the orb, painted over a transparent picture as they last painted
     // themselves. A glow-only pass lays it over the backdrop and keeps their own paint events
