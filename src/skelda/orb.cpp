@@ -77,6 +77,8 @@ void add_rounded(QPainterPath& path, const QRectF& r, double rad) {
     path.closeSubpath();
 }
 
+constexpr int kArcsKept = 4096;  // arc strokes kept at most
+
 // The painter's own `BYTE_MUL`: each channel of `x` times `a` / 255, rounded as it rounds.
 inline QRgb byte_mul(QRgb x, uint a) {
     uint t = (x & 0xff00ff) * a;
@@ -116,7 +118,7 @@ const Orb::ArcMask& Orb::_arc_mask(int pass, int arc, int start16, int span16, c
     if (it != _arcs.end()) return it->second;
     ++_arc_misses;
     // A busy orb whose starts never come round again would keep adding: start afresh.
-    if (_arcs.size() >= 4096) _arcs.clear();
+    if (_arcs.size() >= size_t(kArcsKept)) _arcs.clear();
     // Drawn in opaque white over transparent, at a whole number of pixels from where the orb
     // draws it, each pixel's alpha is the coverage the painter blends with.
     // Where the stroke can reach: the arc's ends and the circle's extremes it passes, and half
@@ -358,7 +360,10 @@ void Orb::paintEvent(QPaintEvent* e) {
     if (_arcs_state != state) {
         _arcs_state = state;
         _arc_frames = _arc_misses = 0;
-        _arcs_pay = true;
+        // Kept only where a turn's starts (a frame moves them 40 ms x 40 degrees a second x the
+        // speed) fit in the cache, so that they come round again.
+        _arcs_pay = 9 * 360.0 / (0.04 * 40 * look.speed) <= kArcsKept;
+        if (!_arcs_pay) _arcs.clear();
     }
     if (keep_arcs && _arcs_pay) {
         QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;

@@ -63,7 +63,8 @@ TEST(Frames, TheStateOrbPaintsEachPhaseAsBefore) {
 
 // The orb's kept arc strokes lay down what the painter rasterises: painted into a window-like
 // buffer at a whole-pixel offset over a busy backdrop, every phase matches the orb that
-// rasterises each arc (also after a state change and over many ticks in a row).
+// rasterises each arc (also after a state change and over many ticks in a row); a slow state,
+// whose starts hardly come round again, keeps none.
 TEST(Frames, TheOrbsKeptArcsPaintAsRasterised) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
     load_fonts();
@@ -106,6 +107,11 @@ TEST(Frames, TheOrbsKeptArcsPaintAsRasterised) {
         }
         EXPECT_GT(kept.kept_arcs(), 9) << size;
         EXPECT_EQ(drawn.kept_arcs(), 0);
+        // A slow state's starts hardly come round again: it keeps none.
+        kept.set_state("idle");
+        QImage a = under32;
+        kept.render(&a, QPoint(5, 5));
+        EXPECT_EQ(kept.kept_arcs(), 0) << size;
     }
 }
 
