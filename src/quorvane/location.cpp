@@ -311,6 +311,14 @@ void LocationWatcher::wake() {
     s.cv.notify_all();
 }
 
+void location_refresh_once() {
+    try {
+        watcher_pass();
+    } catch (const std::exception& e) {
+        zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("location watch: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 QString watch_location_realtime(long long interval_seconds) {
     LocationWatcher::instance().start(double(interval_seconds));
     return QStringLiteral("✅ Location tracking shuru hua — har ") + QString::number(interval_seconds) + QStringLiteral("s mein update");

@@ -20,7 +20,7 @@ public:
                          zuvo::ToolFailed failed) override {
         quorvane::office_dispatch(name, args, context, std::move(done), std::move(failed));
     }
-    void watch_location_realtime(double interval_seconds) override { LocationWatcher::instance().start(interval_seconds); }
+    void watch_location_realtime(double) override { location_refresh_once(); }
 };
 
 }  // namespace quorvane

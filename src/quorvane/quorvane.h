@@ -121,6 +121,9 @@ public:
     ~LocationWatcher();
 };
 QString watch_location_realtime(long long interval_seconds);
+// The main window's run of the watcher, on a loop of its own that runs only until the call
+// returns: the loop's first pass, on the calling thread, and no later one.
+void location_refresh_once();
 
 // ---- paths ------------------------------------------------------------------------------
 QString _resolve_path(const QString& path);

@@ -315,18 +315,23 @@ void HeroPanel::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
 }
 
-void HeroPanel::paint_backdrop(QPainter& p, int alpha) {
+void HeroPanel::_paint_fill_glow(QPainter& p, int alpha) {
     const int w = width(), h = height();
-    const QColor bg(T.bg);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.fillRect(rect(), bg);
+    p.fillRect(rect(), QColor(T.bg));
 
     QRadialGradient glow(QPointF(w * 0.25, h * 0.78), w * 0.75);
     glow.setColorAt(0, QColor(255, 30, 60, alpha));
     glow.setColorAt(1, QColor(255, 30, 60, 0));
     p.fillRect(rect(), glow);
+}
 
+void HeroPanel::_paint_over_glow(QPainter& p) {
+    const int w = width(), h = height();
+    const QColor bg(T.bg);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!_girl.isNull()) {
         if (!_girl_scaled || _girl_h != h) {
             _girl_scaled = _girl.scaledToHeight(h, Qt::SmoothTransformation);
@@ -346,6 +351,142 @@ void HeroPanel::paint_backdrop(QPainter& p, int alpha) {
     p.fillRect(QRectF(w - 60, 0, 60, h), right);
 }
 
+void HeroPanel::paint_backdrop(QPainter& p, int alpha) {
+    _paint_fill_glow(p, alpha);
+    _paint_over_glow(p);
+}
+
+namespace {
+constexpr int kGlowEntries = 1024;  // the painter's gradient table
+}  // namespace
+
+void HeroPanel::_keep_glow_table(const QImage& img, int alpha) {
+    // Each entry's colour is the one most of its pixels got (a vote in one pass); the pixels
+    // that got another are kept one by one.
+    const int w = img.width(), h = img.height();
+    std::vector<QRgb> pick(kGlowEntries, 0);
+    std::vector<int> votes(kGlowEntries, 0);
+    const quint16* pos = _glow_pos.data();
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int q = *pos++;
+            if (votes[q] == 0) {
+                pick[q] = line[x];
+                votes[q] = 1;
+            } else {
+                votes[q] += pick[q] == line[x] ? 1 : -1;
+            }
+        }
+    }
+    GlowTable t;
+    t.colour = std::move(pick);
+    pos = _glow_pos.data();
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (line[x] != t.colour[*pos++]) t.odd.emplace_back(y * w + x, line[x]);
+    }
+    // Should the painter's rounding part from the distances here more than rarely, that alpha is
+    // painted as before.
+    t.usable = t.odd.size() <= size_t(w * h / 64);
+    if (!t.usable) t = GlowTable();
+    _glow_tables.emplace(alpha, std::move(t));
+}
+
+int HeroPanel::glow_tables() const {
+    return int(std::count_if(_glow_tables.begin(), _glow_tables.end(), [](const auto& t) { return t.second.usable; }));
+}
+
+void HeroPanel::_make_glow_runs(const QImage& img) {
+    // What a backdrop painted over a backdrop of another alpha must paint again: pixels within
+    // the glow's reach (all but the last entry) that the avatar leaves visible, every pixel
+    // the avatar blends with, and the side fades' columns. The rest stays as it was painted.
+    _glow_runs.clear();
+    const int w = img.width(), h = img.height();
+    QImage girl;
+    int gx = 0;
+    if (_girl_scaled) {
+        girl = _girl_scaled->toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        gx = int(width() * 0.27 - _girl_scaled->width() * 0.596);
+    }
+    const quint16* pos = _glow_pos.data();
+    for (int y = 0; y < h; ++y) {
+        const QRgb* g = y < girl.height() ? reinterpret_cast<const QRgb*>(girl.constScanLine(y)) : nullptr;
+        int start = -1;
+        for (int x = 0; x <= w; ++x) {
+            bool again = false;
+            if (x < w) {
+                const int ga = g && x - gx >= 0 && x - gx < girl.width() ? qAlpha(g[x - gx]) : 0;
+                again = x < 40 || x >= w - 60 || (ga > 0 && ga < 255) || (ga == 0 && pos[x] < kGlowEntries - 1);
+            }
+            if (again && start < 0) start = x;
+            if (!again && start >= 0) {
+                _glow_runs.push_back({y, start, x});
+                start = -1;
+            }
+        }
+        pos += w;
+    }
+}
+
+void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last) {
+    const qreal dpr = img.devicePixelRatio();
+    const int w = img.width(), h = img.height();
+    if (img.size() != _glow_px || dpr != _glow_dpr) {
+        _glow_tables.clear();
+        _glow_runs.clear();
+        _glow_px = img.size();
+        _glow_dpr = dpr;
+        // The entry of a device pixel's centre: its distance from the glow's centre over the
+        // radius, rounded to the table.
+        const double cx = width() * 0.25, cy = height() * 0.78, r = width() * 0.75;
+        _glow_pos.assign(size_t(w) * size_t(h), 0);
+        quint16* pos = _glow_pos.data();
+        for (int y = 0; y < h; ++y) {
+            const double dy = (y + 0.5) / dpr - cy;
+            for (int x = 0; x < w; ++x) {
+                const double dx = (x + 0.5) / dpr - cx;
+                const double t = r > 0 ? std::sqrt(dx * dx + dy * dy) / r : 1.0;
+                *pos++ = quint16(std::clamp(int(t * (kGlowEntries - 1) + 0.5), 0, kGlowEntries - 1));
+            }
+        }
+    }
+    const auto kept = _glow_tables.find(alpha);
+    const bool rgb32 = img.format() == QImage::Format_RGB32;
+    if (rgb32 && kept != _glow_tables.end() && kept->second.usable) {
+        const QRgb* colour = kept->second.colour.data();
+        const quint16* pos = _glow_pos.data();
+        // Over the backdrop of an alpha whose table says where it parted from its entries, only
+        // what can differ is painted (at one pixel to a pixel, where the avatar lies as is).
+        const auto last = _glow_tables.find(_glow_last);
+        if (over_last && dpr == 1 && last != _glow_tables.end() && last->second.usable) {
+            if (_glow_runs.empty()) _make_glow_runs(img);
+            for (const auto& [i, c] : last->second.odd)
+                reinterpret_cast<QRgb*>(img.scanLine(i / w))[i % w] = colour[pos[i]];
+            for (const GlowRun& run : _glow_runs) {
+                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(run.y));
+                const quint16* p = pos + size_t(run.y) * size_t(w);
+                for (int x = run.x0; x < run.x1; ++x) line[x] = colour[p[x]];
+            }
+        } else {
+            for (int y = 0; y < h; ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                for (int x = 0; x < w; ++x) line[x] = colour[*pos++];
+            }
+        }
+        for (const auto& [i, c] : kept->second.odd) reinterpret_cast<QRgb*>(img.scanLine(i / w))[i % w] = c;
+    } else {
+        QPainter p(&img);
+        _paint_fill_glow(p, alpha);
+        p.end();
+        if (rgb32 && kept == _glow_tables.end()) _keep_glow_table(img, alpha);
+    }
+    _glow_last = alpha;
+    QPainter p(&img);
+    _paint_over_glow(p);
+}
+
 void HeroPanel::paintEvent(QPaintEvent* e) {
     // The backdrop is kept whole for the glow alpha it was painted with; the orb above repaints
     // its square 25 times a second, and that is then one copy.
@@ -359,8 +500,7 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
     }
     if (_backdrop_alpha != alpha) {
         // Painted over whole in the same buffer: a new one each time costs fresh pages.
-        QPainter b(&_backdrop);
-        paint_backdrop(b, alpha);
+        render_backdrop(_backdrop, alpha, _backdrop_alpha >= 0);
         _backdrop_alpha = alpha;
     }
     _painted_alpha = alpha;

@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QRadialGradient>
 #include <QTimer>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,7 +77,100 @@ void add_rounded(QPainterPath& path, const QRectF& r, double rad) {
     path.closeSubpath();
 }
 
+constexpr int kArcsKept = 4096;  // arc strokes kept at most
+
+// The painter's own `BYTE_MUL`: each channel of `x` times `a` / 255, rounded as it rounds.
+inline QRgb byte_mul(QRgb x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
 }  // namespace
+
+QRgb Orb::_painter_colour(const QColor& c) {
+    const auto it = _premultiplied.find(c.rgba());
+    if (it != _premultiplied.end()) return it->second;
+    // One pixel filled whole over transparent holds the premultiplied colour the painter blends.
+    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+    one.fill(Qt::transparent);
+    {
+        QPainter p(&one);
+        p.fillRect(QRect(0, 0, 1, 1), c);
+    }
+    const QRgb v = reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
+    _premultiplied.emplace(c.rgba(), v);
+    return v;
+}
+
+const Orb::ArcMask& Orb::_arc_mask(int pass, int arc, int start16, int span16, const QRectF& box, double pw) {
+    if (_arcs_size != size()) {
+        _arcs.clear();
+        _arcs_size = size();
+    }
+    // A whole turn further on is the same stroke.
+    const quint64 key = (quint64(pass) << 40) | (quint64(arc) << 32) | quint32((start16 % 5760 + 5760) % 5760);
+    const auto it = _arcs.find(key);
+    if (it != _arcs.end()) return it->second;
+    ++_arc_misses;
+    // A busy orb whose starts never come round again would keep adding: start afresh.
+    if (_arcs.size() >= size_t(kArcsKept)) _arcs.clear();
+    // Drawn in opaque white over transparent, at a whole number of pixels from where the orb
+    // draws it, each pixel's alpha is the coverage the painter blends with.
+    // Where the stroke can reach: the arc's ends and the circle's extremes it passes, and half
+    // the pen (with its antialiasing) around them.
+    const double rx = box.width() / 2, ry = box.height() / 2, cx = box.center().x(), cy = box.center().y();
+    const double a0 = start16 / 16.0, a1 = (start16 + span16) / 16.0;
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    auto take = [&](double deg) {
+        const double rad = qDegreesToRadians(deg);
+        const double x = cx + rx * std::cos(rad), y = cy - ry * std::sin(rad);
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    };
+    take(a0);
+    take(a1);
+    for (double q = std::ceil(std::min(a0, a1) / 90) * 90; q <= std::max(a0, a1); q += 90) take(q);
+    const int reach = int(std::ceil(pw / 2)) + 3;
+    const QRect area = QRect(QPoint(int(std::floor(x0)) - reach, int(std::floor(y0)) - reach),
+                             QPoint(int(std::ceil(x1)) + reach, int(std::ceil(y1)) + reach)) &
+                       box.toAlignedRect().adjusted(-reach, -reach, reach, reach);
+    if (_arc_scratch.width() < area.width() || _arc_scratch.height() < area.height())
+        _arc_scratch = QImage(box.toAlignedRect().adjusted(-reach, -reach, reach, reach).size(),
+                              QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < area.height(); ++y)
+        std::memset(_arc_scratch.scanLine(y), 0, size_t(area.width()) * 4);
+    {
+        QPainter p(&_arc_scratch);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-area.x(), -area.y());
+        QPen pen(QColor(255, 255, 255), pw);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(box, start16, span16);
+    }
+    ArcMask mask;
+    for (int y = 0; y < area.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(_arc_scratch.constScanLine(y));
+        int x = 0;
+        while (x < area.width()) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < area.width() && qAlpha(line[x]) != 0) mask.cover.push_back(uchar(qAlpha(line[x++])));
+            mask.runs.push_back({qint16(y + area.y()), qint16(x0 + area.x()), qint16(x - x0)});
+        }
+    }
+    mask.runs.shrink_to_fit();
+    mask.cover.shrink_to_fit();
+    return _arcs.emplace(key, std::move(mask)).first->second;
+}
 
 Orb::Orb(int size) : QWidget(nullptr) {
     setMinimumSize(size, size);
@@ -259,6 +353,33 @@ void Orb::paintEvent(QPaintEvent* e) {
     const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
     const std::pair<double, int> passes[] = {{0.075 * s, 40}, {0.05 * s, 90}, {0.028 * s, 255}};
     const std::pair<double, double> arcs[] = {{20, 140}, {190, 95}, {310, 40}};
+    // Kept strokes are laid straight into the window's buffer: at one device pixel to a pixel,
+    // with the whole orb in this paint and nothing else clipping it.
+    QImage* buffer = nullptr;
+    QPoint at;
+    if (_arcs_state != state) {
+        _arcs_state = state;
+        _arc_frames = _arc_misses = 0;
+        // Kept only where a turn's starts (a frame moves them 40 ms x 40 degrees a second x the
+        // speed) fit in the cache, so that they come round again.
+        _arcs_pay = 9 * 360.0 / (0.04 * 40 * look.speed) <= kArcsKept;
+        if (!_arcs_pay) _arcs.clear();
+    }
+    if (keep_arcs && _arcs_pay) {
+        QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+        const QTransform& m = p.deviceTransform();
+        if (dev && dev->devType() == QInternal::Image && m.type() <= QTransform::TxTranslate &&
+            m.dx() == std::floor(m.dx()) && m.dy() == std::floor(m.dy()) && (QRegion(rect()) - e->region()).isEmpty()) {
+            auto* img = static_cast<QImage*>(dev);
+            at = QPoint(int(m.dx()), int(m.dy()));
+            const QRegion clip = p.paintEngine()->systemClip();
+            const bool unclipped = clip.isEmpty() || (QRegion(rect().translated(at)) - clip).isEmpty();
+            if ((img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32_Premultiplied) &&
+                img->rect().contains(rect().translated(at)) && unclipped)
+                buffer = img;
+        }
+    }
+    int pass = 0;
     for (const auto& [pw, alpha0] : passes) {
         QColor c = look.base;
         c.setAlpha(look.dim ? alpha0 / 2 : alpha0);
@@ -266,11 +387,37 @@ void Orb::paintEvent(QPaintEvent* e) {
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
+        const QRgb colour = buffer ? _painter_colour(c) : 0;
+        const uint keep = 255 - qAlpha(colour);
         for (int a = 0; a < 3; ++a) {
             const double d = a == 1 ? -1 : 1;
             const double start = arcs[a].first + 40 * t * d;
-            p.drawArc(box, int(start * 16), int(arcs[a].second * 16));
+            if (!buffer) {
+                p.drawArc(box, int(start * 16), int(arcs[a].second * 16));
+                continue;
+            }
+            // The painter's source-over of its colour at each pixel's coverage.
+            const ArcMask& mask = _arc_mask(pass, a, int(start * 16), int(arcs[a].second * 16), box, pw);
+            const uchar* cover = mask.cover.data();
+            for (const ArcRun& run : mask.runs) {
+                QRgb* line = reinterpret_cast<QRgb*>(buffer->scanLine(run.y + at.y())) + run.x + at.x();
+                for (int i = 0; i < run.n; ++i) {
+                    const uint k = *cover++;
+                    if (k == 255 && keep == 0) {
+                        line[i] = colour;
+                    } else {
+                        const QRgb src = k == 255 ? colour : byte_mul(colour, k);
+                        line[i] = src + byte_mul(line[i], 255 - qAlpha(src));
+                    }
+                }
+            }
         }
+        ++pass;
+    }
+    // A state whose starts do not come round again is drawn as it was.
+    if (buffer && ++_arc_frames == 400 && _arc_misses * 4 > 400 * 9 * 3) {
+        _arcs_pay = false;
+        _arcs.clear();
     }
 
     // Core disc: the same for a size and look, kept as a picture. Nothing of the ring or the

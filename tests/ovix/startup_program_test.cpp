@@ -184,13 +184,22 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     // The web engine is mapped when the studio first needs it, not at start.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
     const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    auto thread_names = [&] {
+        QStringList names;
+        for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(p.processId())).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(p.processId()).arg(task));
+            if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll()).trimmed();
+        }
+        return names;
+    };
     // No GL context before a web view needs one: the software renderer's threads come with one.
     QStringList gl_threads;
-    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(p.processId())).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(p.processId()).arg(task));
-        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+    for (const QString& name : thread_names())
         if (name.startsWith(QLatin1String("llvmpipe"))) gl_threads << name;
-    }
+    // The window's location refresh is made once, and its thread ends.
+    const bool location_ended = !present.count("quorvane") || zuvo::test::wait_until([&] {
+        return !thread_names().contains(QStringLiteral("zuvo-location")) || p.state() == QProcess::NotRunning;
+    }, 20000);
     p.terminate();
     if (!p.waitForFinished(15000)) {
         p.kill();
@@ -200,6 +209,7 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
     const QStringList lines = out.split('\n');
     ASSERT_TRUE(built && !exited_early) << "the window was not built; console:\n" << out.toStdString();
     EXPECT_TRUE(warmed) << "no app index from the launcher's warm-up";
+    EXPECT_TRUE(location_ended) << "the location thread still runs at rest";
     if (!mapped.isEmpty()) {
         EXPECT_FALSE(mapped.contains("libQt5WebEngineCore")) << "the web engine is loaded at start";
         // The camera flag of the feature tools is found by a child process: the session's

@@ -129,6 +129,9 @@ TEST(Plugin, TheBuiltPluginLoadsFromTheModulesFolder) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->KESMAR_OFFICE_TOOLS().size(), 40u);
     EXPECT_TRUE(m->OFFICE_TOOL_NAMES().contains("pdf_read_file"));
+    // The main window's run refreshes the record once and starts no watcher.
+    m->watch_location_realtime(3);
+    EXPECT_FALSE(quorvane::LocationWatcher::instance().running());
 }
 
 }  // namespace

@@ -115,6 +115,33 @@ TEST_F(Location, OneWatcherWithPassesOnTheClock) {
     EXPECT_TRUE(w.running());
 }
 
+// The main window's run: one pass on the calling thread, with the Excel query when Excel is in
+// front, and no watcher left to wake later.
+TEST_F(Location, TheWindowsRunRefreshesOnceAndLeavesNothingRunning) {
+    zuvo::test::ClockGuard clock;
+    auto& w = quorvane::LocationWatcher::instance();
+    const auto id = windows.add("Budget.xlsx - Excel", QRect(0, 0, 800, 600), "excel", 42);
+    windows.active_id = id;
+    procs.exes[42] = "/opt/office/EXCEL.EXE";
+    procs.files[42] = {"/data/Work/Budget.xlsx"};
+    excel.open_workbook("Sheet1");
+    excel.activate("C7");
+    quorvane::location_refresh_once();
+    EXPECT_EQ(field("active_window"), "Budget.xlsx - Excel");
+    EXPECT_EQ(field("active_folder"), "/data/Work");
+    EXPECT_EQ(field("excel_cell"), "C7");
+    EXPECT_EQ(field("excel_sheet"), "Sheet1");
+    EXPECT_FALSE(w.running());
+    {
+        std::lock_guard<std::recursive_mutex> lock(windows.lock());
+        windows.active_id = windows.add("Second window");
+    }
+    clock.clock.advance(30);
+    zuvo::test::wait_until([] { return false; }, 150);
+    EXPECT_EQ(field("active_window"), "Budget.xlsx - Excel");
+    EXPECT_EQ(w.passes(), 0);
+}
+
 class Resolve : public OfficeTest {};
 
 TEST_F(Resolve, Order) {

@@ -1,6 +1,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -246,4 +247,44 @@ TEST(Hero, ATickThatLeavesTheGlowAsPaintedIsSkippedAndChangesNoPixel) {
     }
     EXPECT_GT(skipped, 5);
     EXPECT_GT(painted, 5);
+}
+
+// The backdrop from a kept glow table is the painter's own, pixel for pixel, for every alpha the
+// glow takes, at several sizes and ratios, also painted over the backdrop of the alpha before;
+// a table is made the first time an alpha is painted.
+TEST(Hero, TheKeptGlowTablePaintsTheBackdropAsThePainter) {
+    struct Case {
+        QSize size;
+        qreal dpr;
+    };
+    for (const Case c : {Case{{708, 624}, 1}, Case{{760, 470}, 1}, Case{{520, 420}, 2}, Case{{1200, 500}, 1.5}}) {
+        HeroPanel hero;
+        hero.resize(c.size);
+        const QSize px = (QSizeF(c.size) * c.dpr).toSize();
+        auto image = [&] {
+            QImage img(px, QImage::Format_RGB32);
+            img.setDevicePixelRatio(c.dpr);
+            img.fill(Qt::black);
+            return img;
+        };
+        int alphas = 0;
+        QImage same = image();  // every alpha over the one before, as the panel paints them
+        hero.render_backdrop(same, 255);
+        for (int alpha = 0; alpha < 256; alpha += c.dpr == 1 ? 1 : 17) {
+            QImage want = image();
+            {
+                QPainter p(&want);
+                hero.paint_backdrop(p, alpha);
+            }
+            QImage first = image(), kept = image();
+            hero.render_backdrop(first, alpha);  // painted, and its table made
+            hero.render_backdrop(kept, alpha);   // from the table
+            ASSERT_EQ(first, want) << c.size.width() << " alpha " << alpha;
+            ASSERT_EQ(kept, want) << c.size.width() << " dpr " << c.dpr << " alpha " << alpha;
+            hero.render_backdrop(same, alpha, true);
+            ASSERT_EQ(same, want) << c.size.width() << " dpr " << c.dpr << " alpha " << alpha << " over the last";
+            ++alphas;
+        }
+        EXPECT_EQ(hero.glow_tables(), alphas) << c.size.width() << " dpr " << c.dpr;
+    }
 }

@@ -61,6 +61,60 @@ TEST(Frames, TheStateOrbPaintsEachPhaseAsBefore) {
     }
 }
 
+// The orb's kept arc strokes lay down what the painter rasterises: painted into a window-like
+// buffer at a whole-pixel offset over a busy backdrop, every phase matches the orb that
+// rasterises each arc (also after a state change and over many ticks in a row); a slow state,
+// whose starts hardly come round again, keeps none.
+TEST(Frames, TheOrbsKeptArcsPaintAsRasterised) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    auto backdrop = [](QImage::Format format) {
+        QImage img(800, 520, format);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb((x * 7 + y) % 256, (x ^ y) % 256, (y * 3) % 256));
+        return img;
+    };
+    const QImage under32 = backdrop(QImage::Format_RGB32), underpm = backdrop(QImage::Format_ARGB32_Premultiplied);
+    for (const int size : {190, 142, 120}) {
+        Orb kept(size), drawn(size);
+        kept.resize(size, size);
+        drawn.resize(size, size);
+        drawn.keep_arcs = false;
+        std::vector<Phase> phases(std::begin(kOrbPhases), std::end(kOrbPhases));
+        // Ticks in a row, and the same starts whole turns later (a turn is 9 at this speed), drawn
+        // from the strokes kept on the first.
+        for (const double turns : {0.0, 1.0, 3.0, -2.0})
+            for (int i = 0; i < 24; ++i) phases.push_back({"listening", 0.1, 2.0 + 0.04 * i + 9.0 * turns});
+        int n = 0;
+        for (const Phase& ph : phases) {
+            for (Orb* o : {&kept, &drawn}) {
+                o->set_state(ph.state);
+                o->_e = ph.energy;
+                o->_t = ph.t;
+            }
+            for (const QPoint at : {QPoint(0, 0), QPoint(557, 75), QPoint(13, 301)}) {
+                for (const QImage* under : {&under32, &underpm}) {
+                    QImage a = *under, b = *under;
+                    kept.render(&a, at);
+                    drawn.render(&b, at);
+                    const QRect orb(at, QSize(size, size));
+                    ASSERT_EQ(max_channel_diff(a.copy(orb), b.copy(orb)), 0) << size << " phase " << n << " at " << at.x();
+                    ASSERT_TRUE(a == b) << size << " phase " << n << " at " << at.x();
+                }
+            }
+            ++n;
+        }
+        EXPECT_GT(kept.kept_arcs(), 9) << size;
+        EXPECT_EQ(drawn.kept_arcs(), 0);
+        // A slow state's starts hardly come round again: it keeps none.
+        kept.set_state("idle");
+        QImage a = under32;
+        kept.render(&a, QPoint(5, 5));
+        EXPECT_EQ(kept.kept_arcs(), 0) << size;
+    }
+}
+
 TEST(Frames, TheHeroPaintsEachPhaseAsBefore) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
     load_fonts();

@@ -18,8 +18,9 @@ public:
     // A name missing from its map gives "❌ Office tool nahi mila: " + name.
     virtual void office_dispatch(const QString& name, const zuvo::Json& args, QObject* context,
                                  zuvo::ToolDone done, zuvo::ToolFailed failed = {}) = 0;
-    // Starts refreshing the user's location context every `interval_seconds` on a thread of
-    // its own; returns at once.
+    // The main window's run of the location watcher with `interval_seconds`, on a loop of its
+    // own that runs only until the call returns: the location context is refreshed once, on the
+    // calling thread. (The model's call through office_dispatch keeps refreshing it.)
     virtual void watch_location_realtime(double interval_seconds) = 0;
 };
 

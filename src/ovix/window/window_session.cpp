@@ -103,7 +103,7 @@ void OVIXWindow::_start_worker() {
 
     w->start_thread();
 
-    // One location watcher per window: it keeps running across worker replacements.
+    // The location watcher's run once per window: its thread makes the first pass and ends.
     if (m_.HAS_OFFICE && m_.quorvane && !location_started_) {
         location_started_ = true;
         quorvane::Module* q = m_.quorvane;

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -62,6 +63,13 @@ public:
     bool layer_valid() const { return _layer_ok; }
     // Fill, glow at `alpha`, avatar and the side fades, over the whole panel.
     void paint_backdrop(QPainter& p, int alpha);
+    // The same into `img` (the panel's size times its ratio, RGB32), the fill and the glow from
+    // a kept table for `alpha` once one has been made from the painter's own fill. With
+    // `over_last`, `img` holds the backdrop this panel rendered last, and only what can differ
+    // from it is painted again.
+    void render_backdrop(QImage& img, int alpha, bool over_last = false);
+    // Alphas with a table in use for the current size and ratio.
+    int glow_tables() const;
 
 signals:
     void sig_mode(const QString& key);
@@ -69,6 +77,29 @@ signals:
     void sig_chip(const QString& text);
 
 protected:
+    // The fill with the glow over it is a function of the gradient's table entry alone (the
+    // fill is one colour): per alpha, the colour of each entry as the painter made it, and the
+    // few pixels whose entry the painter rounded otherwise than `_glow_pos` says.
+    struct GlowTable {
+        std::vector<QRgb> colour;                // by entry; 0 where no pixel has it
+        std::vector<std::pair<int, QRgb>> odd;   // (pixel, colour)
+        bool usable = false;
+    };
+    std::vector<quint16> _glow_pos;  // the gradient's table entry of each device pixel
+    struct GlowRun {
+        int y, x0, x1;
+    };
+    std::vector<GlowRun> _glow_runs;  // what a new alpha paints again over the last one
+    int _glow_last = -1;              // alpha of the last rendered backdrop
+    QSize _glow_px;
+    qreal _glow_dpr = 0;
+    std::map<int, GlowTable> _glow_tables;
+
+    void _paint_fill_glow(QPainter& p, int alpha);
+    void _paint_over_glow(QPainter& p);
+    void _keep_glow_table(const QImage& img, int alpha);
+    void _make_glow_runs(const QImage& img);
+
     // The labels below the orb, painted over a transparent picture as they last painted
     // themselves. A glow-only pass lays it over the backdrop and keeps their own paint events
     // from them; any paint of theirs outside such a pass, or a change to the widgets (shown,

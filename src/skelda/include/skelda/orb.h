@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,31 @@ protected:
     bool _last_paint_opaque = false;
     QImage _under;             // what lies beneath, in device pixels
     QPointer<QWidget> _watched;  // the parent
+
+    // An arc's stroke as the painter rasterises it (its coverage of each pixel, in runs), kept per
+    // pass, arc and start angle for the orb's size: over a window's buffer at one device pixel to
+    // a pixel it is laid down in the painter's own arithmetic instead of being rasterised again.
+    struct ArcRun {
+        qint16 y, x, n;
+    };
+    struct ArcMask {
+        std::vector<ArcRun> runs;
+        std::vector<uchar> cover;
+    };
+    std::unordered_map<quint64, ArcMask> _arcs;
+    QSize _arcs_size;
+    QImage _arc_scratch;
+    std::unordered_map<QRgb, QRgb> _premultiplied;  // pen colour -> the painter's own
+    int _arc_frames = 0, _arc_misses = 0;            // in this state, while it is young
+    bool _arcs_pay = true;
+    QString _arcs_state;
+public:
+    int kept_arcs() const { return int(_arcs.size()); }
+    // Off: every arc is rasterised (for comparing).
+    bool keep_arcs = true;
+protected:
+    const ArcMask& _arc_mask(int pass, int arc, int start16, int span16, const QRectF& box, double pw);
+    QRgb _painter_colour(const QColor& c);
 
     void _set_opaque(bool on);
     bool eventFilter(QObject* o, QEvent* e) override;
