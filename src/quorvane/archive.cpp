@@ -14,10 +14,12 @@
 #include <climits>
 #include <functional>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "internal.h"
 #include "quorvane.h"
@@ -334,7 +336,7 @@ void extract_tar(const QString& archive, const QString& dest) {
 // folder lies inside `root` through the real folders and links, a link or file already in the
 // place of a file is replaced, never written through; links leading out, devices, pipes and
 // sockets are left behind, and so is a file with hard links outside `from` (`names` counts its
-// names there).
+// names there) and an entry whose name is no UTF-8.
 void move_in(const QString& from, const QString& to, const QString& root, const QHash<QPair<dev_t, ino_t>, int>& names) {
     const QStringList entries = QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : entries) {
@@ -367,6 +369,26 @@ void move_in(const QString& from, const QString& to, const QString& root, const 
     }
 }
 
+// Removes a folder and everything in it, never following a link; names are taken as the bytes
+// they are (a name that is no UTF-8 goes too), and a folder that forbids reading is opened.
+void remove_tree(const QByteArray& path) {
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path.constData());
+        return;
+    }
+    ::chmod(path.constData(), 0700);
+    std::vector<QByteArray> names;
+    if (DIR* d = ::opendir(path.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    for (const QByteArray& name : names) remove_tree(path + '/' + name);
+    ::rmdir(path.constData());
+}
+
 // 7-Zip writes through links it finds where it extracts: it extracts into a fresh folder of
 // its own inside the destination, and the entries are moved in from there (a failed run leaves
 // nothing behind).
@@ -375,9 +397,9 @@ void extract_7z(const QString& seven, const QString& archive, const QString& roo
     if (!::mkdtemp(fresh_name.data())) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + u8(root) + "'");
     const QString fresh = QFile::decodeName(fresh_name);
     struct Remover {
-        QString at;
-        ~Remover() { QDir(at).removeRecursively(); }
-    } remover{fresh};
+        QByteArray at;
+        ~Remover() { remove_tree(at); }
+    } remover{fresh_name};
 
     zuvo::platform::RunOptions o;
     o.program = seven;
