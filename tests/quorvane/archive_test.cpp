@@ -243,7 +243,7 @@ TEST_F(Archives, NoFolderIsMadeThroughALinkOutAlreadyThere) {
 
 // 7-Zip follows links already where it extracts: a folder link there that leads out refuses a
 // member under it, a file link is replaced, and nothing outside changes. A link inside is kept;
-// a failed run leaves nothing behind.
+// a failed run leaves nothing behind, nor does an entry whose name is no UTF-8.
 TEST_F(Archives, SevenZipNeverWritesThroughALinkAlreadyThere) {
     if (!quorvane::_find_7zip()) GTEST_SKIP() << "no 7-Zip here";
     write(work("src/l/x.txt"), "x");
@@ -271,6 +271,18 @@ TEST_F(Archives, SevenZipNeverWritesThroughALinkAlreadyThere) {
 
     EXPECT_EQ(text("file_extract", {{"archive_path", "links.7z"}, {"destination", "in/links"}}), QStringLiteral("✅ Extract ho gaya: in/links"));
     EXPECT_EQ(QFileInfo(work("in/links/sub/in")).symLinkTarget(), work("in/links/sub/k.txt")) << "a link inside is kept";
+
+    // A name that is no UTF-8 (7-Zip writes it as the archive has it) stays behind with the
+    // private folder, which goes all the same.
+    const QString raw = QStringLiteral(
+        "import tarfile, io, sys\n"
+        "with tarfile.open(sys.argv[1], 'w', format=tarfile.GNU_FORMAT, encoding='latin-1') as t:\n"
+        "    for n in ['\\xff\\xfe.txt', 'ok.txt']:\n"
+        "        i = tarfile.TarInfo(n); i.size = 1; t.addfile(i, io.BytesIO(b'x'))\n");
+    run("python3", {"-c", raw, work("raw.7z")}, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text("file_extract", {{"archive_path", "raw.7z"}, {"destination", "in/raw"}}), QStringLiteral("✅ Extract ho gaya: in/raw"));
+    EXPECT_EQ(QDir(work("in/raw")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"ok.txt"});
 
     write(work("broken.7z"), read(work("pre.7z")).left(40));
     EXPECT_TRUE(text("file_extract", {{"archive_path", "broken.7z"}, {"destination", "in/broken"}}).startsWith("❌ Error: 7-Zip failed"));
