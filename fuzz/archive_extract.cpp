@@ -15,8 +15,9 @@
 // for the bytes as they are, when they carry the 7z or RAR signature); otherwise a stand-in
 // 7-Zip that writes the members, links out, hard links to outside files, devices and pipes
 // into the folder it is given, as a hostile archive may make the real one do: the extraction's
-// own checks must keep all of it in. (A real 7-Zip run costs a process, a hundred times an
-// extraction in process.)
+// own checks must keep all of it in. (A real 7-Zip run costs a process, ten times an
+// extraction in process, and such inputs grow to a tenth of the corpus: FUZZ_REAL_7Z=0 skips
+// them, for runs beside one that keeps them.)
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
@@ -221,23 +222,19 @@ void walk(const std::string& dir, const F& each) {
 void remove_tree(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        ::chmod(path.c_str(), 0700);
-        walk(path, [](const std::string& p, const struct stat& s) {
-            if (S_ISDIR(s.st_mode)) ::chmod(p.c_str(), 0700);
-            return true;
-        });
-        std::vector<std::string> dirs;
-        walk(path, [&dirs](const std::string& p, const struct stat& s) {
-            if (S_ISDIR(s.st_mode)) dirs.push_back(p);
-            else ::unlink(p.c_str());
-            return true;
-        });
-        for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) ::rmdir(it->c_str());
-        ::rmdir(path.c_str());
-    } else {
+    if (!S_ISDIR(st.st_mode)) {
         ::unlink(path.c_str());
+        return;
     }
+    if ((st.st_mode & 0700) != 0700) ::chmod(path.c_str(), 0700);
+    if (DIR* d = ::opendir(path.c_str())) {
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        ::closedir(d);
+        for (const std::string& name : names) remove_tree(path + "/" + name);
+    }
+    ::rmdir(path.c_str());
 }
 
 // What a folder tree looks like without following links: path -> type, size, time, links, target.
@@ -448,7 +445,8 @@ public:
 StandInSevenZip stand_in;
 SpawnRunner spawn_runner;
 
-int seven_zip = -1;  // whether 7-Zip is on this machine
+int seven_zip = -1;        // whether 7-Zip is on this machine
+bool real_seven_ok = true;  // FUZZ_REAL_7Z=0: the real 7-Zip's inputs are skipped
 
 }  // namespace
 
@@ -462,6 +460,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // The program itself rather than the shell script that starts it.
     if (QFileInfo(QStringLiteral("/usr/lib/p7zip/7z")).isExecutable()) quorvane::set_7zip_places({QStringLiteral("/usr/lib/p7zip/7z")});
     seven_zip = quorvane::_find_7zip() ? 1 : 0;
+    real_seven_ok = qgetenv("FUZZ_REAL_7Z") != "0";
     std::fprintf(stderr, "[fuzz] archive_extract: confined; 7-Zip %s\n", seven_zip ? "present" : "absent (its forms run the stand-in only)");
     return 0;
 }
@@ -493,6 +492,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int form = (mode & 0x0f) % 10;
     const bool seven_form = form == 3 || form == 4 || form == 9;
     const bool real_seven = seven_form && (mode & 0xe0) == 0xe0;
+    if (real_seven && !real_seven_ok) return 0;
     bool made = true;
     if (seven_form && !real_seven) {
         archive = work + (form == 4 ? QStringLiteral("/a.rar") : QStringLiteral("/a.7z"));
