@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThreadPool>
 #include <cstdio>
 #include <memory>
 
@@ -108,6 +109,12 @@ void install_fakes() {
     P::set_drives(new P::FakeDrives());
     P::set_cameras(new NoCameras());
     fuzz::capture_url_opening();
+    // The feature tools and the face check keep their folders in HOME, never in the program's.
+    for (const char* root : {"ZUVO_TREVIX_ROOT", "ZUVO_VIZMORN_ROOT"}) {
+        const QString dir = fuzz::home() + QStringLiteral("/") + QString::fromLatin1(root).toLower();
+        QDir().mkpath(dir);
+        qputenv(root, QFile::encodeName(dir));
+    }
     // Nothing found on the search path; every cloud host a refused local port.
     const QString bin = fuzz::home() + QStringLiteral("/bin");
     QDir().mkpath(bin);
@@ -161,8 +168,9 @@ World* make_world(bool every) {
                  every ? "confined, every plugin" : "not confined, safe plugins only", int(w->tools.size()),
                  int(REFUSED_TOOLS.size()), names.c_str());
     Modules* m = w->modules.get();
-    set_live_tool_dispatch([m](const QString& name, const Json& args, QObject*, ToolDone done, ToolFailed failed) {
-        m->dispatch(name, args, nullptr, std::move(done), std::move(failed));
+    // The call's own run is the context its answer comes back to, as in the live session.
+    set_live_tool_dispatch([m](const QString& name, const Json& args, QObject* context, ToolDone done, ToolFailed failed) {
+        m->dispatch(name, args, context, std::move(done), std::move(failed));
     });
     return w;
 }
@@ -190,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         LiveRun run(&w.worker, &w.loop, 1, 0.0, std::nullopt, w.timing);
         handle_tool_call(run, call);
+        // A tool that works in the background answers before the next call starts.
+        QThreadPool::globalInstance()->waitForDone();
         fuzz::drain_events();
     }
     fuzz::drain_events();

@@ -14,10 +14,12 @@
 #include <climits>
 #include <functional>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "internal.h"
 #include "quorvane.h"
@@ -330,10 +332,78 @@ void extract_tar(const QString& archive, const QString& dest) {
     }
 }
 
-void extract_7z(const QString& seven, const QString& archive, const QString& dest) {
+// Moves what 7-Zip extracted into `from` to `to`, under the checks the ZIP members pass: every
+// folder lies inside `root` through the real folders and links, a link or file already in the
+// place of a file is replaced, never written through; links leading out, devices, pipes and
+// sockets are left behind, and so is a file with hard links outside `from` (`names` counts its
+// names there) and an entry whose name is no UTF-8.
+void move_in(const QString& from, const QString& to, const QString& root, const QHash<QPair<dev_t, ino_t>, int>& names) {
+    const QStringList entries = QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        const QString src = from + QLatin1Char('/') + name;
+        const QString path = to + QLatin1Char('/') + name;
+        const QByteArray src_name = QFile::encodeName(src), path_name = QFile::encodeName(path);
+        struct stat st;
+        if (::lstat(src_name.constData(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            prepare_parent(root, path + QStringLiteral("/x"));
+            ::chmod(src_name.constData(), 0700);  // an archive's folder may forbid its own reading
+            move_in(src, path, root, names);
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            ::utimensat(AT_FDCWD, path_name.constData(), times, AT_SYMLINK_NOFOLLOW);
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            char buf[PATH_MAX];
+            const ssize_t k = ::readlink(src_name.constData(), buf, sizeof buf);
+            if (k <= 0 || !link_stays_inside(root, path, QFile::decodeName(QByteArray(buf, int(k))))) continue;
+        } else if (!S_ISREG(st.st_mode) || st.st_nlink > nlink_t(names.value({st.st_dev, st.st_ino}))) {
+            continue;
+        } else {
+            ::chmod(src_name.constData(), st.st_mode & 0111 ? 0755 : 0644);
+        }
+        prepare_parent(root, path);
+        remove_existing(path);
+        if (::rename(src_name.constData(), path_name.constData()) != 0)
+            throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + u8(path) + "'");
+    }
+}
+
+// Removes a folder and everything in it, never following a link; names are taken as the bytes
+// they are (a name that is no UTF-8 goes too), and a folder that forbids reading is opened.
+void remove_tree(const QByteArray& path) {
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path.constData());
+        return;
+    }
+    ::chmod(path.constData(), 0700);
+    std::vector<QByteArray> names;
+    if (DIR* d = ::opendir(path.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    for (const QByteArray& name : names) remove_tree(path + '/' + name);
+    ::rmdir(path.constData());
+}
+
+// 7-Zip writes through links it finds where it extracts: it extracts into a fresh folder of
+// its own inside the destination, and the entries are moved in from there (a failed run leaves
+// nothing behind).
+void extract_7z(const QString& seven, const QString& archive, const QString& root) {
+    QByteArray fresh_name = QFile::encodeName(root + QStringLiteral("/.zuvo-extract-XXXXXX"));
+    if (!::mkdtemp(fresh_name.data())) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + u8(root) + "'");
+    const QString fresh = QFile::decodeName(fresh_name);
+    struct Remover {
+        QByteArray at;
+        ~Remover() { remove_tree(at); }
+    } remover{fresh_name};
+
     zuvo::platform::RunOptions o;
     o.program = seven;
-    o.args = QStringList{QStringLiteral("x"), archive, QStringLiteral("-o") + dest, QStringLiteral("-y")};
+    o.args = QStringList{QStringLiteral("x"), archive, QStringLiteral("-o") + fresh, QStringLiteral("-y")};
     o.timeout_ms = kSevenZipTimeoutMs;
     o.c_locale = true;
     const auto r = zuvo::platform::program_runner().run(o);
@@ -353,6 +423,14 @@ void extract_7z(const QString& seven, const QString& archive, const QString& des
         }
         throw std::runtime_error("7-Zip failed (exit code " + std::to_string(r.exit_code) + ")" + (why.isEmpty() ? "" : ": " + u8(why)));
     }
+    QHash<QPair<dev_t, ino_t>, int> names;
+    QDirIterator it(fresh, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(it.next()).constData(), &st) == 0 && S_ISREG(st.st_mode)) ++names[{st.st_dev, st.st_ino}];
+    }
+    ::chmod(fresh_name.constData(), 0700);
+    move_in(fresh, root, root, names);
 }
 
 }  // namespace
@@ -387,7 +465,7 @@ QString file_extract(const QString& archive_path, const QString& destination) {
         if (kind == QLatin1String(".rar") || kind == QLatin1String(".7z")) {
             const auto seven = _find_7zip();
             if (!seven) return QStringLiteral("❌ .rar/.7z ke liye 7-Zip install karo");
-            extract_7z(*seven, archive, dest);
+            extract_7z(*seven, archive, root);
             links.sweep();
             open_folder_or_throw(root);
             return QStringLiteral("✅ Extract ho gaya: ") + dest;

@@ -146,7 +146,11 @@ TEST_F(Archives, SevenZipGoodDamagedMissingAndTimedOut) {
     EXPECT_TRUE(answer.startsWith("❌ Error: 7-Zip did not finish")) << answer.toStdString();
     ASSERT_EQ(fake.calls().size(), 1u);
     const auto c = fake.calls()[0];
-    EXPECT_EQ(c.args, (QStringList{"x", work("r.rar"), "-o" + work("r"), "-y"}));
+    ASSERT_EQ(c.args.size(), 4);
+    EXPECT_EQ(c.args.mid(0, 2), (QStringList{"x", work("r.rar")}));
+    EXPECT_TRUE(c.args[2].startsWith("-o" + work("r") + "/.zuvo-extract-")) << "a fresh folder inside the destination";
+    EXPECT_EQ(c.args[3], "-y");
+    EXPECT_EQ(QDir(work("r")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{}) << "and gone after";
     EXPECT_FALSE(c.stdin_data.has_value()) << "standard input closed";
     EXPECT_GT(c.timeout_ms, 0);
 }
@@ -235,6 +239,54 @@ TEST_F(Archives, NoFolderIsMadeThroughALinkOutAlreadyThere) {
     const QString answer = text("file_extract", {{"archive_path", "pre.zip"}, {"destination", "in/pre"}});
     EXPECT_TRUE(answer.startsWith("❌ Error: member path leaves the destination")) << answer.toStdString();
     EXPECT_FALSE(QFileInfo::exists(work("outside/a"))) << "a folder was made outside";
+}
+
+// 7-Zip follows links already where it extracts: a folder link there that leads out refuses a
+// member under it, a file link is replaced, and nothing outside changes. A link inside is kept;
+// a failed run leaves nothing behind, nor does an entry whose name is no UTF-8.
+TEST_F(Archives, SevenZipNeverWritesThroughALinkAlreadyThere) {
+    if (!quorvane::_find_7zip()) GTEST_SKIP() << "no 7-Zip here";
+    write(work("src/l/x.txt"), "x");
+    write(work("src/f.txt"), "new");
+    write(work("src/keep.txt"), "k");
+    write(work("src/sub/k.txt"), "k");
+    ASSERT_EQ(::symlink("k.txt", QFile::encodeName(work("src/sub/in")).constData()), 0);
+    int status = -1;
+    run("sh", {"-c", "cd '" + work("src") + "' && 7z a -bd -snl ../pre.7z f.txt keep.txt l/x.txt >/dev/null && 7z a -bd -snl ../links.7z sub >/dev/null"},
+        &status);
+    ASSERT_EQ(status, 0);
+    write(work("outside/secret.txt"), "secret");
+    QDir().mkpath(work("in/pre"));
+    ASSERT_EQ(::symlink(QFile::encodeName(work("outside")).constData(), QFile::encodeName(work("in/pre/l")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(work("outside/secret.txt")).constData(), QFile::encodeName(work("in/pre/f.txt")).constData()), 0);
+
+    const QString answer = text("file_extract", {{"archive_path", "pre.7z"}, {"destination", "in/pre"}});
+    EXPECT_TRUE(answer.startsWith("❌ Error: member path leaves the destination")) << answer.toStdString();
+    EXPECT_EQ(QDir(work("outside")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"secret.txt"});
+    EXPECT_EQ(read(work("outside/secret.txt")), QByteArray("secret"));
+    EXPECT_FALSE(QFileInfo(work("in/pre/f.txt")).isSymLink());
+    EXPECT_EQ(read(work("in/pre/f.txt")), QByteArray("new"));
+    EXPECT_EQ(QDir(work("in/pre")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), (QStringList{"f.txt", "keep.txt", "l"}))
+        << "the private folder is gone";
+
+    EXPECT_EQ(text("file_extract", {{"archive_path", "links.7z"}, {"destination", "in/links"}}), QStringLiteral("✅ Extract ho gaya: in/links"));
+    EXPECT_EQ(QFileInfo(work("in/links/sub/in")).symLinkTarget(), work("in/links/sub/k.txt")) << "a link inside is kept";
+
+    // A name that is no UTF-8 (7-Zip writes it as the archive has it) stays behind with the
+    // private folder, which goes all the same.
+    const QString raw = QStringLiteral(
+        "import tarfile, io, sys\n"
+        "with tarfile.open(sys.argv[1], 'w', format=tarfile.GNU_FORMAT, encoding='latin-1') as t:\n"
+        "    for n in ['\\xff\\xfe.txt', 'ok.txt']:\n"
+        "        i = tarfile.TarInfo(n); i.size = 1; t.addfile(i, io.BytesIO(b'x'))\n");
+    run("python3", {"-c", raw, work("raw.7z")}, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text("file_extract", {{"archive_path", "raw.7z"}, {"destination", "in/raw"}}), QStringLiteral("✅ Extract ho gaya: in/raw"));
+    EXPECT_EQ(QDir(work("in/raw")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"ok.txt"});
+
+    write(work("broken.7z"), read(work("pre.7z")).left(40));
+    EXPECT_TRUE(text("file_extract", {{"archive_path", "broken.7z"}, {"destination", "in/broken"}}).startsWith("❌ Error: 7-Zip failed"));
+    EXPECT_EQ(QDir(work("in/broken")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
 }
 
 // A destination that fills up: the extraction stops with the system's reason and leaves no part
