@@ -88,6 +88,8 @@ QString datetime_text(const QDateTime& now) {
     return QStringLiteral("🕒 ") + c.toString(now, QStringLiteral("dddd, d MMMM yyyy, hh:mm AP"));
 }
 
+bool runs_inline(const QString& name) { return name == QLatin1String("get_datetime"); }
+
 QString run_tool(const QString& name, const Json& args) {
     if (name == QLatin1String("get_datetime")) return datetime_text(QDateTime::currentDateTime());
     if (name == QLatin1String("write_code")) {

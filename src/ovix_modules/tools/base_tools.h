@@ -14,6 +14,8 @@ QSet<QString> base_names();
 // Runs one base tool on the calling thread; returns its result text. Throws on a failure
 // the caller should report ("❌ " + text).
 QString run_tool(const QString& name, const zuvo::Json& args);
+// True for a tool that only reads the clock: it runs on the caller's thread, no pool in between.
+bool runs_inline(const QString& name);
 
 // Where write_code saves: ~/Documents/ZUVO_Code.
 QString code_folder();
