@@ -1,7 +1,9 @@
 // The load with modules folders holding chosen subsets of the (fake) optional deliverables.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "startup/modules.h"
 #include "startup/persona.h"
 #include "zuvo_test/log_capture.h"
+#include "zuvo_test/manual_clock.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 
@@ -254,8 +257,12 @@ TEST_F(StartupLoader, RealBaseToolsAnswerOnTheContextThread) {
     ASSERT_TRUE(m->TOOL_MAP.contains("get_datetime"));
 
     QString now;
-    m->dispatch("get_datetime", Json::object(), &ctx, [&](const QString& r) { now = r; });
-    EXPECT_TRUE(now.startsWith("🕒 ")) << "answered before dispatch returned";
+    {
+        zuvo::test::ClockGuard clock;  // the program's clock, in the test home's local time
+        m->dispatch("get_datetime", Json::object(), &ctx, [&](const QString& r) { now = r; });
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(clock.clock.wall_now), Qt::LocalTime);
+        EXPECT_EQ(now, "🕒 " + QLocale::c().toString(at, "dddd, d MMMM yyyy, hh:mm AP")) << "answered before dispatch returned";
+    }
 
     QString saved;
     m->dispatch("write_code", Json::parse(R"({"filename": "a.py", "code": "x = 1"})"), &ctx,

@@ -1,8 +1,9 @@
 #pragma once
 // The base tools: saving code the model wrote, and the local date and time.
-#include <QDateTime>
+#include <QDate>
 #include <QSet>
 #include <QString>
+#include <QTime>
 
 #include "zuvo/json.h"
 
@@ -21,6 +22,6 @@ bool runs_inline(const QString& name);
 QString code_folder();
 // A plain file name inside the code folder: path parts and unsafe characters removed.
 QString safe_file_name(const QString& requested, const QString& language);
-QString datetime_text(const QDateTime& now);
+QString datetime_text(const QDate& date, const QTime& time);
 
 }  // namespace tools
