@@ -192,9 +192,10 @@ TEST_F(WindowSession, TypedTextReachesTheLiveSession) {
     EXPECT_EQ(win->_recent->_items.front().text, "You: Namaste ZUVO");
     EXPECT_EQ(win->_pages->currentIndex(), 1);  // the chat page
     emit win->_chips->sig_chip("Chat with me");  // a chip of the row is typed text
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return turns_sent(0).size() >= 2; }, 10000));
-    const QStringList sent = turns_sent(0);  // the worker's own greeting may be among them
-    ASSERT_EQ(sent.filter(QRegularExpression("^(Namaste ZUVO|Chat with me)$")), QStringList({"Namaste ZUVO", "Chat with me"}));
+    // The worker's own greeting may be among the turns sent.
+    const QRegularExpression typed("^(Namaste ZUVO|Chat with me)$");
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return turns_sent(0).filter(typed).size() >= 2; }, 10000));
+    ASSERT_EQ(turns_sent(0).filter(typed), QStringList({"Namaste ZUVO", "Chat with me"}));
     // The answer comes back into the chat as the assistant's bubble.
     server->send(0, zuvo::Json{{"serverContent", {{"outputTranscription", {{"text", "Haan ji, "}}}}}});
     server->send(0, zuvo::Json{{"serverContent", {{"outputTranscription", {{"text", "bolo!"}}}}}});
