@@ -389,7 +389,13 @@ int main(int argc, char** argv) {
     if (now() - started > 4.5) std::fprintf(stderr, "live_latency: the session took %.1f s to start\n", now() - started);
 
     // ---- microphone -> wire, while the utterances play
-    wait_until(started + audio_seconds + 1.0);
+    // The fake microphone's pace drifts behind the clock on a busy machine: the last loud frame
+    // is waited for, then a second for the frames on their way.
+    wait_for([&] {
+        std::lock_guard<std::mutex> l(mx);
+        return handed.count(loud - 1) > 0;
+    }, audio_seconds + 30.0);
+    wait_until(std::max(now(), started + audio_seconds) + 1.0);
     std::vector<double> mic_first, mic_rest;
     std::map<int, std::pair<double, double>> wire;  // loud frame -> (late ms, time on the wire)
     {
