@@ -12,11 +12,21 @@
 //            audio waiting in the playback queue at each hand-over (min / median / max)
 //   tool     a toolCall sent by the server -> the toolResponse received, for get_datetime routed
 //            through the real router with its memory note, one call every 100 ms
-// The machine's load (1-minute average) is printed at the start and the end.
+// Under each figure, its floor: a bare websocket client on a thread of its own, over the same TLS
+// loopback to the same fake server, that only hands over (a frame another thread gives it goes
+// out, a chunk is taken off the socket, a toolCall is answered at once). What lies above the
+// floor is the program's own. The machine's load (1-minute average) is printed at the start and
+// the end.
 // usage: live_latency [--utterances N] [--answers N] [--tools N]
+#include <QAbstractSocket>
 #include <QApplication>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QThread>
+#include <QUrl>
+#include <QWebSocket>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,6 +35,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "live/gemini_worker.h"
@@ -126,6 +137,163 @@ private:
     std::unique_ptr<ovix::LiveReceiver> inner_;
 };
 
+// The first sample of an audio frame the bench made names it (frame k: 1000 + k); -1 otherwise.
+int frame_of(const QByteArray& payload) {
+    if (!payload.contains("\"realtimeInput\"") || !payload.contains("\"audio\"")) return -1;
+    Json j;
+    if (!zuvo::json_parse(payload.toStdString(), j)) return -1;
+    const auto pcm = samples_of(QByteArray::fromBase64(
+        QByteArray::fromStdString(j["realtimeInput"]["audio"]["data"].get<std::string>())));
+    return pcm.empty() || pcm[0] < 1000 ? -1 : int(pcm[0]) - 1000;
+}
+
+// The floor's client: lives on its own thread, does nothing but the hand-overs.
+class BareClient : public QObject {
+public:
+    std::mutex m;
+    std::map<int, double> chunk_at;  // chunk -> time taken off the socket
+    std::atomic<bool> ready{false};
+    std::atomic<int> answered{0};
+
+    void open(const QString& host) {
+        ws_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setCaCertificates(conf.caCertificates() +
+                               QSslCertificate::fromPath(QString::fromStdString(zuvo::test::test_ca().ca_cert)));
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        ws_->setSslConfiguration(conf);
+        connect(ws_, &QWebSocket::connected, this, [this] {
+            if (auto* tcp = ws_->findChild<QAbstractSocket*>()) tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            send("{\"setup\": {}}");
+        });
+        connect(ws_, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& b) { on_message(b); });
+        ws_->open(QUrl(QStringLiteral("wss://") + host + QStringLiteral("/floor")));
+    }
+    void send(const QByteArray& data) {
+        ws_->sendBinaryMessage(data);
+        ws_->flush();
+    }
+    void close() { ws_->abort(); }
+
+private:
+    void on_message(const QByteArray& b) {
+        const double t = now();
+        if (b.contains("setupComplete")) {
+            ready = true;
+            return;
+        }
+        if (b.contains("\"toolCall\"")) {
+            Json j;
+            if (!zuvo::json_parse(b.toStdString(), j)) return;
+            Json fr = {{"id", j["toolCall"]["functionCalls"][0]["id"]}, {"name", "get_datetime"},
+                       {"response", {{"result", "floor"}}}};
+            send(QByteArray::fromStdString(zuvo::json_dumps(Json{{"toolResponse", {{"functionResponses", Json::array({fr})}}}})));
+            ++answered;
+            return;
+        }
+        Json j;
+        if (!zuvo::json_parse(b.toStdString(), j) || !j.contains("serverContent")) return;
+        const int k = chunk_of(j["serverContent"]);
+        std::lock_guard<std::mutex> l(m);
+        if (k >= 0) chunk_at.emplace(k, t);
+    }
+    QWebSocket* ws_ = nullptr;
+};
+
+struct Floors {
+    std::vector<double> mic, chunk, tool;
+};
+
+// The same three hand-overs without the program, at the same pace, over the same server.
+Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks, int calls) {
+    Floors out;
+    const int conn = server.connection_count();
+    QThread thread;
+    thread.setObjectName(QStringLiteral("floor-client"));
+    thread.start();
+    auto* client = new BareClient;
+    client->moveToThread(&thread);
+    const QString host = server.host();
+    QMetaObject::invokeMethod(client, [client, host] { client->open(host); }, Qt::BlockingQueuedConnection);
+    if (!wait_for([&] { return client->ready.load(); }, 20)) {
+        std::fprintf(stderr, "live_latency: the floor client did not connect\n");
+    } else {
+        // A frame handed over from another thread every 20 ms, as the microphone does.
+        std::map<int, double> handed;
+        std::thread mic([&] {
+            const double t0 = now();
+            for (int k = 0; k < frames; ++k) {
+                std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(t0 + k * 0.020))));
+                QByteArray pcm;
+                for (int i = 0; i < 320; ++i) {
+                    const int v = (i % 2 ? -1 : 1) * (1000 + k);
+                    pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+                }
+                Json audio = {{"mimeType", "audio/pcm;rate=16000"}, {"data", pcm.toBase64().toStdString()}};
+                const QByteArray msg = QByteArray::fromStdString(zuvo::json_dumps(Json{{"realtimeInput", {{"audio", audio}}}}));
+                const double t = now();
+                QMetaObject::invokeMethod(client, [client, msg] { client->send(msg); });
+                std::lock_guard<std::mutex> l(client->m);
+                handed.emplace(k, t);
+            }
+        });
+        mic.join();
+        wait_until(now() + 0.2);
+        for (const auto& f : server.frames(conn)) {
+            const int k = frame_of(f.payload);
+            std::lock_guard<std::mutex> l(client->m);
+            if (k >= 0 && handed.count(k)) out.mic.push_back((f.at - handed[k]) * 1000.0);
+        }
+        // Chunks of 40 ms of audio, 40 ms apart.
+        const double t0 = now();
+        for (int c = 0; c < chunks; ++c) {
+            wait_until(t0 + c * 0.040);
+            QByteArray pcm;
+            for (int i = 0; i < 960; ++i) pcm.append(char((c + 1) & 0xff)).append(char(((c + 1) >> 8) & 0xff));
+            Json part = {{"inlineData", {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm.toBase64().toStdString()}}}};
+            server.send(conn, Json{{"serverContent", {{"modelTurn", {{"parts", Json::array({part})}}}}}});
+        }
+        wait_until(now() + 0.2);
+        std::map<int, double> sent_at;
+        for (const auto& s : server.sent()) {
+            if (s.conn != conn || !s.payload.contains("inlineData")) continue;
+            Json j;
+            if (zuvo::json_parse(s.payload.toStdString(), j)) sent_at.emplace(chunk_of(j["serverContent"]), s.at);
+        }
+        {
+            std::lock_guard<std::mutex> l(client->m);
+            for (const auto& [k, t] : client->chunk_at)
+                if (sent_at.count(k)) out.chunk.push_back((t - sent_at[k]) * 1000.0);
+        }
+        // Tool calls 100 ms apart, each answered at once.
+        for (int k = 0; k < calls; ++k) {
+            Json fc = {{"id", "floor-" + std::to_string(k)}, {"name", "get_datetime"}, {"args", Json::object()}};
+            server.send(conn, Json{{"toolCall", {{"functionCalls", Json::array({fc})}}}});
+            wait_for([&] { return client->answered.load() > k; }, 10);
+            wait_until(now() + 0.100);
+        }
+        wait_until(now() + 0.1);
+        std::map<std::string, double> call_at;
+        for (const auto& s : server.sent()) {
+            if (s.conn != conn || !s.payload.contains("toolCall")) continue;
+            Json j;
+            if (zuvo::json_parse(s.payload.toStdString(), j)) call_at.emplace(j["toolCall"]["functionCalls"][0]["id"], s.at);
+        }
+        for (const auto& f : server.frames(conn)) {
+            if (!f.payload.contains("\"toolResponse\"")) continue;
+            Json j;
+            if (!zuvo::json_parse(f.payload.toStdString(), j)) continue;
+            const auto it = call_at.find(j["toolResponse"]["functionResponses"][0]["id"].get<std::string>());
+            if (it != call_at.end()) out.tool.push_back((f.at - it->second) * 1000.0);
+        }
+    }
+    QMetaObject::invokeMethod(client, [client] { client->close(); delete client; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    return out;
+}
+
 // A fixed pseudo-random sequence, the same on every run.
 struct Lengths {
     unsigned s = 12345;
@@ -221,19 +389,20 @@ int main(int argc, char** argv) {
     if (now() - started > 4.5) std::fprintf(stderr, "live_latency: the session took %.1f s to start\n", now() - started);
 
     // ---- microphone -> wire, while the utterances play
-    wait_until(started + audio_seconds + 1.0);
+    // The fake microphone's pace drifts behind the clock on a busy machine: the last loud frame
+    // is waited for, then a second for the frames on their way.
+    wait_for([&] {
+        std::lock_guard<std::mutex> l(mx);
+        return handed.count(loud - 1) > 0;
+    }, audio_seconds + 30.0);
+    wait_until(std::max(now(), started + audio_seconds) + 1.0);
     std::vector<double> mic_first, mic_rest;
     std::map<int, std::pair<double, double>> wire;  // loud frame -> (late ms, time on the wire)
     {
         std::lock_guard<std::mutex> l(mx);
         for (const auto& f : server.frames(0)) {
-            if (!f.payload.contains("\"realtimeInput\"") || !f.payload.contains("\"audio\"")) continue;
-            Json j;
-            if (!zuvo::json_parse(f.payload.toStdString(), j)) continue;
-            const auto pcm = samples_of(QByteArray::fromBase64(
-                QByteArray::fromStdString(j["realtimeInput"]["audio"]["data"].get<std::string>())));
-            if (pcm.empty() || pcm[0] < 1000) continue;
-            const int k = int(pcm[0]) - 1000;
+            const int k = frame_of(f.payload);
+            if (k < 0) continue;
             const auto it = handed.find(k);
             if (it == handed.end()) continue;
             const double late = (f.at - it->second) * 1000.0;
@@ -339,6 +508,7 @@ int main(int argc, char** argv) {
     wait_for([&] { return worker->thread_finished(); }, 20);
     delete worker;
     ovix::set_live_parts({});
+    const Floors floor = measure_floors(server, 750, 375, std::min(tools, 150));
 
     std::printf("live_latency: worker against fake_live (TLS, loopback), fake audio at real-time pace, real router\n");
     std::printf("  load average (1/5/15 min): %s at the start, %s at the end\n", qPrintable(load_before),
@@ -348,6 +518,7 @@ int main(int argc, char** argv) {
                 m.TOOL_MAP.contains(QStringLiteral("get_datetime")) ? "the base tool component" : "its substitute");
     report("mic first of utterance", mic_first);
     report("mic later frames", mic_rest);
+    report("  floor", floor.mic);
     if (worst_from >= 0) {
         std::printf("  worst utterance: loud frames %d-%d; ms each left after its hand-over, then ms since the one before:\n   ",
                     worst_from, worst_to - 1);
@@ -359,12 +530,14 @@ int main(int argc, char** argv) {
     }
     report("speaker first of answer", spk_first);
     report("speaker later chunks", spk_rest);
+    report("  floor", floor.chunk);
     if (!spk_depth.empty()) {
         std::sort(spk_depth.begin(), spk_depth.end());
         std::printf("%-26s events %5zu   min %6.0f ms   median %6.0f ms   max %6.0f ms (audio waiting to play)\n",
                     "speaker queue depth", spk_depth.size(), spk_depth.front(), pct(spk_depth, 0.5), spk_depth.back());
     }
     report("tool (get_datetime)", tool_ms);
+    report("  floor", floor.tool);
     if (!sample_result.isEmpty()) std::printf("  a tool response: %s\n", qPrintable(zuvo::cut_chars(sample_result, 120)));
     std::fflush(stdout);
     std::_Exit(0);  // plugin threads are not waited for

@@ -1,9 +1,11 @@
 #include "zuvo/clock.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <thread>
 
 namespace zuvo {
@@ -32,6 +34,17 @@ void set_clock(Clock* c) { current.store(c ? c : &system_instance); }
 
 namespace {
 
+// localtime_r reads the zone the process last loaded (Qt reloads it at each of its own local
+// conversions) without checking the zone file again; false when the instant is out of its range.
+bool local_parts(long long secs, QDate* date, QTime* time) {
+    const std::time_t t = std::time_t(secs);
+    std::tm tm{};
+    if (static_cast<long long>(t) != secs || !localtime_r(&t, &tm)) return false;
+    *date = QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    *time = QTime(tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59));  // a leap second shows as :59
+    return date->isValid() && time->isValid();
+}
+
 QString iso_micro(double epoch_seconds, Qt::TimeSpec spec) {
     const long long micros = std::llround(epoch_seconds * 1e6);
     long long secs = micros / 1000000;
@@ -40,12 +53,24 @@ QString iso_micro(double epoch_seconds, Qt::TimeSpec spec) {
         frac += 1000000;
         secs -= 1;
     }
-    QString out = QDateTime::fromSecsSinceEpoch(secs, spec).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    QDate date;
+    QTime time;
+    QString out = spec == Qt::LocalTime && local_parts(secs, &date, &time)
+                      ? date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + time.toString(QStringLiteral("HH:mm:ss"))
+                      : QDateTime::fromSecsSinceEpoch(secs, spec).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     if (frac) out += QStringLiteral(".%1").arg(frac, 6, 10, QLatin1Char('0'));
     return out;
 }
 
 }  // namespace
+
+void local_date_time(double epoch_seconds, QDate* date, QTime* time) {
+    const long long secs = static_cast<long long>(std::floor(epoch_seconds));
+    if (local_parts(secs, date, time)) return;
+    const QDateTime dt = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
+    *date = dt.date();
+    *time = dt.time();
+}
 
 QString iso_local_micro(double epoch_seconds) { return iso_micro(epoch_seconds, Qt::LocalTime); }
 QString iso_utc_micro(double epoch_seconds) { return iso_micro(epoch_seconds, Qt::UTC); }

@@ -225,6 +225,7 @@ TEST_F(LiveRecv, AToolCallDispatchesThenNotesThenReportsThenAnswers) {
     set_live_memory_hooks(hooks);
     set_live_tool_dispatch([&fx](const QString& name, const Json&, QObject* ctx, ToolDone done, ToolFailed) {
         fx.add("dispatch " + name);
+        if (name == "clock_tool") return done("ok");            // one that answers at once, as the clock does
         QTimer::singleShot(20, ctx, [done] { done("ok"); });  // a tool that answers later
     });
     server->set_frame_observer([&fx](const zuvo::test::LiveClientFrame& f) {
@@ -241,8 +242,11 @@ TEST_F(LiveRecv, AToolCallDispatchesThenNotesThenReportsThenAnswers) {
     const QStringList good = {"dispatch good_tool", "note T:good_tool ok tool", "✓ good_tool: ok", "response g1 ok"};
     const QStringList bad = {"dispatch bad_note", "note T:bad_note ok tool", "Tool bad_note failed: disk gone",
                              "✓ bad_note: ❌ disk gone", "response b1 ❌ disk gone"};
+    const QStringList at_once = {"dispatch clock_tool", "note T:clock_tool ok tool", "✓ clock_tool: ok",
+                                 "response k1 ok"};
     for (const auto& [call, want] : {std::pair{Json{{"name", "good_tool"}, {"id", "g1"}}, good},
-                                     std::pair{Json{{"name", "bad_note"}, {"id", "b1"}}, bad}}) {
+                                     std::pair{Json{{"name", "bad_note"}, {"id", "b1"}}, bad},
+                                     std::pair{Json{{"name", "clock_tool"}, {"id", "k1"}}, at_once}}) {
         const int from = fx.all().size();
         server->send(0, Json{{"toolCall", {{"functionCalls", Json::array({call})}}}});
         ASSERT_TRUE(zuvo::test::wait_until([&] { return fx.all().size() >= from + want.size(); }, 8000))

@@ -1,14 +1,19 @@
 // The load with modules folders holding chosen subsets of the (fake) optional deliverables.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "startup/hooks.h"
 #include "startup/modules.h"
 #include "startup/persona.h"
 #include "zuvo_test/log_capture.h"
+#include "zuvo_test/manual_clock.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 
@@ -242,6 +247,38 @@ TEST_F(StartupLoader, RealBaseToolsAndPersona) {
         << "an existing file is never replaced";
     EXPECT_EQ(route("write_code", Json::parse(R"({"filename": "x.py"})")), "❌ Code khaali hai — save karne ko kuch nahi mila.");
     EXPECT_TRUE(route("get_datetime").startsWith("🕒 "));
+}
+
+// The clock is read on the caller's thread (no pool hop on the tool-answer path); saving a file
+// still runs on the pool; and every answer reaches the context's thread, whoever calls.
+TEST_F(StartupLoader, RealBaseToolsAnswerOnTheContextThread) {
+    ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_REAL_MODULES_DIR "/tools.so"), dir_.filePath("tools.so")));
+    load();
+    ASSERT_TRUE(m->TOOL_MAP.contains("get_datetime"));
+
+    QString now;
+    {
+        zuvo::test::ClockGuard clock;  // the program's clock, in the test home's local time
+        m->dispatch("get_datetime", Json::object(), &ctx, [&](const QString& r) { now = r; });
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(clock.clock.wall_now), Qt::LocalTime);
+        EXPECT_EQ(now, "🕒 " + QLocale::c().toString(at, "dddd, d MMMM yyyy, hh:mm AP")) << "answered before dispatch returned";
+    }
+
+    QString saved;
+    m->dispatch("write_code", Json::parse(R"({"filename": "a.py", "code": "x = 1"})"), &ctx,
+                [&](const QString& r) { saved = r; });
+    EXPECT_TRUE(saved.isEmpty()) << "a file write does not run on the caller's thread";
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return !saved.isEmpty(); }));
+    EXPECT_TRUE(saved.startsWith("✅ Code saved: ")) << saved.toStdString();
+
+    // Called from another thread: the answer still comes on the context's (this) thread.
+    QThread* answered_on = nullptr;
+    std::thread caller([&] {
+        m->dispatch("get_datetime", Json::object(), &ctx, [&](const QString&) { answered_on = QThread::currentThread(); });
+    });
+    caller.join();
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return answered_on != nullptr; }));
+    EXPECT_EQ(answered_on, ctx.thread());
 }
 
 // The real productivity plugin: its tasks and memory stay inside this test's home.

@@ -1,5 +1,6 @@
 #include "live/gemini_worker.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
 #include <QWebSocket>
@@ -7,6 +8,7 @@
 #include <cstdio>
 
 #include "live/conversation_memory.h"
+#include "live/live_dispatcher.h"
 #include "live/live_setup.h"
 #include "live/live_sources.h"
 #include "live/live_receive.h"
@@ -142,6 +144,7 @@ void GeminiWorker::start_thread() {
     if (thread_) return;
     thread_ = new LiveThread(this);
     thread_->setObjectName(QStringLiteral("zuvo-live"));  // the thread's name in the system
+    if (QAbstractEventDispatcher* d = make_live_dispatcher()) thread_->setEventDispatcher(d);
     thread_->start();
 }
 

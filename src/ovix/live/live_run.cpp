@@ -235,6 +235,8 @@ bool LiveRun::send_bytes(const QByteArray& data, QString* error, bool* closed) {
         if (closed) *closed = false;
         return false;
     }
+    // Out now, not at the loop's next turn (the encrypted write is otherwise queued).
+    ws_->flush();
     if (closed) *closed = false;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
+#include "zuvo/clock.h"
 #include "zuvo/files.h"
 #include "zuvo/text.h"
 
@@ -83,13 +84,21 @@ QString safe_file_name(const QString& requested, const QString& language) {
     return zuvo::cut_chars(name, 120);
 }
 
-QString datetime_text(const QDateTime& now) {
+QString datetime_text(const QDate& date, const QTime& time) {
     const QLocale c = QLocale::c();
-    return QStringLiteral("🕒 ") + c.toString(now, QStringLiteral("dddd, d MMMM yyyy, hh:mm AP"));
+    return QStringLiteral("🕒 ") + c.toString(date, QStringLiteral("dddd, d MMMM yyyy")) + QStringLiteral(", ") +
+           c.toString(time, QStringLiteral("hh:mm AP"));
 }
 
+bool runs_inline(const QString& name) { return name == QLatin1String("get_datetime"); }
+
 QString run_tool(const QString& name, const Json& args) {
-    if (name == QLatin1String("get_datetime")) return datetime_text(QDateTime::currentDateTime());
+    if (name == QLatin1String("get_datetime")) {
+        QDate date;
+        QTime time;
+        zuvo::local_date_time(zuvo::clock().wall(), &date, &time);
+        return datetime_text(date, time);
+    }
     if (name == QLatin1String("write_code")) {
         const QString code = text_arg(args, "code");
         if (code.isEmpty()) return QStringLiteral("❌ Code khaali hai — save karne ko kuch nahi mila.");

@@ -18,13 +18,15 @@ public:
     QSet<QString> TOOL_MAP() override { return base_names(); }
     void dispatch(const QString& name, const zuvo::Json& args, QObject* context, zuvo::ToolDone done,
                   zuvo::ToolFailed failed) override {
-        if (!context) {
+        // Blocking work goes to the pool; the clock is read where the call came from.
+        if (!context || runs_inline(name)) {
+            QString result;
             try {
-                zuvo::tool_reply(nullptr, done, run_tool(name, args));
+                result = run_tool(name, args);
             } catch (const std::exception& e) {
-                zuvo::tool_fail(nullptr, done, failed, zuvo::scrub_secrets(QString::fromUtf8(e.what())));
+                return zuvo::tool_fail(context, done, failed, zuvo::scrub_secrets(QString::fromUtf8(e.what())));
             }
-            return;
+            return zuvo::tool_reply(context, done, result);
         }
         zuvo::run_async<QString>(
             context, [name, args] { return run_tool(name, args); },

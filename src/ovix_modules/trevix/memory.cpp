@@ -7,6 +7,7 @@
 #include <thread>
 #if defined(__linux__)
 #include <pthread.h>
+#include <sched.h>
 #endif
 
 #include "trevix/module.h"
@@ -124,6 +125,10 @@ void write_state(const QString& path, bool force) {
 void Disk::run() {
 #if defined(__linux__)
     pthread_setname_np(pthread_self(), "zuvo-memory");
+    // Background work: woken by an add, it never preempts the thread that added (the live
+    // session answers first); it still gets its fair share of the processor.
+    sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
 #endif
     for (;;) {
         QString to;
