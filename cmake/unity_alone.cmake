@@ -3,9 +3,17 @@ set(ZUVO_UNITY_OFF_TARGETS
   zuvo_platform
 )
 
+# quorvane's three heaviest test files each compile alone, so that editing one rebuilds in seconds.
+set(ZUVO_UNITY_HEAVY
+  tests/quorvane/excel_automation_test.cpp
+  tests/quorvane/office_files_test.cpp
+  tests/quorvane/word_automation_test.cpp
+)
+
 # Files compiled on their own inside unity-built targets: their file-local names repeat another
 # file's of the target (an overload of the same name would otherwise be picked silently).
 set(ZUVO_UNITY_ALONE
+  ${ZUVO_UNITY_HEAVY}
   src/glimmet/injector.cpp
   src/glimmet/manager.cpp
   src/holtern/write.cpp
