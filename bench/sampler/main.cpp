@@ -419,6 +419,8 @@ int main(int argc, char** argv) {
     if (offscreen) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("ZUVO_TREVIX_ROOT", QFile::encodeName(home.path() + QStringLiteral("/program")));
+        qputenv("ZUVO_VIZMORN_ROOT", QFile::encodeName(home.path() + QStringLiteral("/program")));
         return child(argc, argv, seconds, false, with_breakdown);
     }
 
@@ -434,6 +436,9 @@ int main(int argc, char** argv) {
     QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
     env.insert("HOME", home.path());
     env.insert("TMPDIR", tmp.path());
+    // The feature tools' and the face check's folders go into the temporary home, not beside the modules.
+    env.insert("ZUVO_TREVIX_ROOT", home.path() + QStringLiteral("/program"));
+    env.insert("ZUVO_VIZMORN_ROOT", home.path() + QStringLiteral("/program"));
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("ZUVO_NO_SPLASH", "1");

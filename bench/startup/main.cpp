@@ -110,6 +110,9 @@ Figures run_child(const QString& program, const QStringList& extra, const QProce
     QProcessEnvironment env = base;
     env.insert("HOME", home.path());
     env.insert("TMPDIR", tmp.path());
+    // The feature tools' and the face check's folders go into the temporary home, not beside the modules.
+    env.insert("ZUVO_TREVIX_ROOT", home.path() + QStringLiteral("/program"));
+    env.insert("ZUVO_VIZMORN_ROOT", home.path() + QStringLiteral("/program"));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
