@@ -473,3 +473,4 @@ void FloatingOrbWindow::mouseDoubleClickEvent(QMouseEvent*) {
 }
 
 }  // namespace bobbinet
+#include "bobbinet/moc_floating_orb.cpp"

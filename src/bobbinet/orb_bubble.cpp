@@ -54,3 +54,4 @@ void OrbBubble::showEvent(QShowEvent* e) {
 }
 
 }  // namespace bobbinet
+#include "bobbinet/moc_orb_bubble.cpp"

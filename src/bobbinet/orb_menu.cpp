@@ -147,3 +147,4 @@ void OrbMenu::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace bobbinet
+#include "bobbinet/moc_orb_menu.cpp"

@@ -201,3 +201,4 @@ void StudioEngine::cancel() {
 }
 
 }  // namespace calvast
+#include "calvast/moc_engine.cpp"

@@ -61,3 +61,4 @@ int FlowLayout::_do(const QRect& rect, bool test) const {
 }
 
 }  // namespace calvast
+#include "calvast/moc_flow_layout.cpp"

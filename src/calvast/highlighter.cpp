@@ -57,3 +57,4 @@ void CodeHighlighter::highlightBlock(const QString& text) {
 }
 
 }  // namespace calvast
+#include "calvast/moc_highlighter.cpp"

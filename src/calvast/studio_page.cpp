@@ -932,3 +932,4 @@ void StudioPage::on_show() {
 }
 
 }  // namespace calvast
+#include "calvast/moc_studio_page.cpp"

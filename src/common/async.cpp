@@ -48,3 +48,4 @@ void run_async_void(QObject* context, std::function<void()> fn, std::function<vo
 }
 
 }  // namespace zuvo
+#include "zuvo/moc_async.cpp"

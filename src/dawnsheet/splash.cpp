@@ -626,3 +626,4 @@ void Dawnsheet::_draw_footer(QPainter& p) {
 }  // namespace splash
 
 }  // namespace dawnsheet
+#include "dawnsheet/moc_splash.cpp"

@@ -102,3 +102,4 @@ ScreenShareButton::ScreenShareButton(QWidget* p) : QPushButton(p) {
 void ScreenShareButton::set_sharing(bool) {}
 
 }  // namespace fennick
+#include "fennick/moc_bindings.cpp"

@@ -255,3 +255,4 @@ void ChatWidget::finalize_ovix(const QString& t) {
 }
 
 }  // namespace fennick
+#include "fennick/moc_chat_widget.cpp"

@@ -224,3 +224,4 @@ void GoalOrb::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace fennick
+#include "fennick/moc_goal_orb.cpp"

@@ -113,3 +113,4 @@ void MicSelectDialog::accept() {
 }
 
 }  // namespace fennick
+#include "fennick/moc_mic_select_dialog.cpp"

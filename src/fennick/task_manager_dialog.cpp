@@ -245,3 +245,4 @@ void TaskManagerDialog::_delete_task() {
 }
 
 }  // namespace fennick
+#include "fennick/moc_task_manager_dialog.cpp"

@@ -213,3 +213,4 @@ void CameraView::_chip_center(QPainter& p, const QRectF& r, const QString& text,
 }
 
 }  // namespace glimmet
+#include "glimmet/moc_camera_view.cpp"

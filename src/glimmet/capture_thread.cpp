@@ -308,3 +308,4 @@ QString CameraVisionThread::capture_single() {
 }
 
 }  // namespace glimmet
+#include "glimmet/moc_capture_thread.cpp"

@@ -181,3 +181,4 @@ void setup_module() {
 }
 
 }  // namespace glimmet
+#include "glimmet/moc_kit.cpp"

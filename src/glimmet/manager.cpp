@@ -238,3 +238,4 @@ QString CameraVisionManager::snapshot() {
 }
 
 }  // namespace glimmet::vision
+#include "glimmet/moc_manager.cpp"

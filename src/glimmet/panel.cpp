@@ -206,3 +206,4 @@ void CameraVisionPanel::_set_active(bool on) {
 }
 
 }  // namespace glimmet
+#include "glimmet/moc_panel.cpp"

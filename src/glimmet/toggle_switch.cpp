@@ -73,3 +73,4 @@ void ToggleSwitch::keyPressEvent(QKeyEvent* e) {
 }
 
 }  // namespace glimmet
+#include "glimmet/moc_toggle_switch.cpp"

@@ -160,3 +160,4 @@ void AppsToolsPage::_launch(const QString& path) {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_apps_tools_page.cpp"

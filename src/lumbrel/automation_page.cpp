@@ -264,3 +264,4 @@ void AutomationPage::_routine(const QString& name, const QString& prompt, LocalA
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_automation_page.cpp"

@@ -38,3 +38,4 @@ StateWriter::~StateWriter() {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_bus.cpp"

@@ -15,3 +15,4 @@ ChatPage::ChatPage(Bus*, fennick::ChatWidget* chat_widget)
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_chat_page.cpp"

@@ -225,3 +225,4 @@ void FilesPage::_toast(const ActionResult& res) {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_files_page.cpp"

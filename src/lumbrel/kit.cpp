@@ -234,3 +234,4 @@ void guarded(Bus* bus, const char* where, const std::function<void()>& fn) {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_kit.cpp"

@@ -157,3 +157,4 @@ void LiveChart::paintEvent(QPaintEvent* e) {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_live_chart.cpp"

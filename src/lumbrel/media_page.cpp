@@ -173,3 +173,4 @@ void MediaPage::reload() {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_media_page.cpp"

@@ -181,3 +181,4 @@ void SystemMonitorPage::apply(const Sample& d) {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_monitor_page.cpp"

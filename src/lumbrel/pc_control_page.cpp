@@ -250,3 +250,4 @@ void PCControlPage::_apply_state(const Outcome<State>& res) {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_pc_control_page.cpp"

@@ -159,3 +159,4 @@ void ProcessTable::kill() {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_process_table.cpp"

@@ -146,3 +146,4 @@ void RingGauge::paintEvent(QPaintEvent* e) {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_ring_gauge.cpp"

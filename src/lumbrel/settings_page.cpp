@@ -278,3 +278,4 @@ void SettingsPage::_refresh() {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_settings_page.cpp"

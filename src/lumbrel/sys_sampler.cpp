@@ -113,3 +113,4 @@ void SysSampler::loop(unsigned generation) {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_sys_sampler.cpp"

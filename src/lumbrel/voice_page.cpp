@@ -169,3 +169,4 @@ void VoicePage::_sens(int) {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_voice_page.cpp"

@@ -174,3 +174,4 @@ void WebSearchPage::_build() {
 }
 
 }  // namespace lumbrel
+#include "lumbrel/moc_web_search_page.cpp"

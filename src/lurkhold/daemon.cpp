@@ -108,3 +108,4 @@ void KESMARDaemon::stop() {
 }
 
 }  // namespace lurkhold
+#include "lurkhold/moc_daemon.cpp"

@@ -55,3 +55,4 @@ void HotkeyListener::_listen(std::shared_ptr<Shared> s, int poll_ms) {
 }
 
 }  // namespace lurkhold
+#include "lurkhold/moc_listener.cpp"

@@ -153,3 +153,4 @@ void FrameSender::send_screen_stop_notify() {
 }
 
 }  // namespace panecast
+#include "moc_screen_share.cpp"

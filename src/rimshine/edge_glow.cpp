@@ -238,3 +238,4 @@ void EdgeGlowController::_update_badge() {
 }
 
 }  // namespace rimshine
+#include "rimshine/moc_edge_glow.cpp"

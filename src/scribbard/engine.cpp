@@ -502,3 +502,4 @@ void ZuvoCoderEngine::stop() {
 }
 
 }  // namespace scribbard
+#include "scribbard/moc_engine.cpp"

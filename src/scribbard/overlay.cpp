@@ -76,3 +76,4 @@ void ZuvoCoderOverlay::keyPressEvent(QKeyEvent* e) {
 }
 
 }  // namespace scribbard
+#include "scribbard/moc_overlay.cpp"

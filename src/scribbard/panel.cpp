@@ -275,3 +275,4 @@ void ZuvoCoderPanel::_on_stop() {
 }
 
 }  // namespace scribbard
+#include "scribbard/moc_panel.cpp"

@@ -153,3 +153,4 @@ CodeLine::CodeLine(const QString& line, QWidget* parent) : QLabel(zuvo::cut_char
 }
 
 }  // namespace scribbard
+#include "scribbard/moc_rows.cpp"

@@ -410,3 +410,4 @@ QStringList Guardian::_recent() const {
 std::weak_ptr<void> Guardian::_loop_state() const { return std::static_pointer_cast<void>(s_); }
 
 }  // namespace sentrel
+#include "sentrel/moc_guardian.cpp"

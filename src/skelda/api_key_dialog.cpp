@@ -248,3 +248,4 @@ void ApiKeySetupDialog::_changed_keep(bool ok, const QString& msg) {
 }
 
 }  // namespace skelda
+#include "skelda/moc_api_key_dialog.cpp"

@@ -32,3 +32,4 @@ ChipsRow::ChipsRow() : QWidget(nullptr) {
 }
 
 }  // namespace skelda
+#include "skelda/moc_chips_row.cpp"

@@ -166,3 +166,4 @@ void HeaderBar::mousePressEvent(QMouseEvent* e) {
 void HeaderBar::mouseDoubleClickEvent(QMouseEvent*) { _toggle_max(); }
 
 }  // namespace skelda
+#include "skelda/moc_header_bar.cpp"

@@ -144,3 +144,4 @@ void RecentActivityCard::_render() {
 }
 
 }  // namespace skelda
+#include "skelda/moc_home_activity.cpp"

@@ -110,3 +110,4 @@ void BatteryStat::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace skelda
+#include "skelda/moc_home_gauges.cpp"

@@ -517,3 +517,4 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
 }
 
 }  // namespace skelda
+#include "skelda/moc_home_hero.cpp"

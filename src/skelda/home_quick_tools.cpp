@@ -61,3 +61,4 @@ QuickToolsCard::QuickToolsCard() : QFrame(nullptr) {
 }
 
 }  // namespace skelda
+#include "skelda/moc_home_quick_tools.cpp"

@@ -49,3 +49,4 @@ void StatsCard::refresh() {
 }
 
 }  // namespace skelda
+#include "skelda/moc_home_stats.cpp"

@@ -85,3 +85,4 @@ void InputBar::_send() {
 }
 
 }  // namespace skelda
+#include "skelda/moc_input_bar.cpp"

@@ -52,3 +52,4 @@ void ModeBar::set_mode(const QString& mode) {
 }
 
 }  // namespace skelda
+#include "skelda/moc_mode_bar.cpp"

@@ -496,3 +496,4 @@ void Orb::paintEvent(QPaintEvent* e) {
 }
 
 }  // namespace skelda
+#include "skelda/moc_orb.cpp"

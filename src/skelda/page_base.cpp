@@ -102,3 +102,4 @@ void PageBase::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace skelda
+#include "skelda/moc_page_base.cpp"

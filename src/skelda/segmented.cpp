@@ -36,3 +36,4 @@ void Segmented::set_current(const QString& cur) {
 }
 
 }  // namespace skelda
+#include "skelda/moc_segmented.cpp"

@@ -142,3 +142,4 @@ void Sidebar::update_mic_level(double) {}
 void Sidebar::update_camera_frame(const QImage&) {}
 
 }  // namespace skelda
+#include "skelda/moc_sidebar.cpp"

@@ -163,3 +163,4 @@ void StatusBar::_unflash() {
 void StatusBar::set_energy(double e) { wave->set_energy(e); }
 
 }  // namespace skelda
+#include "skelda/moc_status_bar.cpp"

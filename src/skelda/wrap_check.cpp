@@ -90,3 +90,4 @@ void WrapCheckBox::paintEvent(QPaintEvent*) {
 bool WrapCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
 }  // namespace skelda
+#include "skelda/moc_wrap_check.cpp"

@@ -102,3 +102,4 @@ void MiniBar::mouseMoveEvent(QMouseEvent* e) {
 void MiniBar::mouseReleaseEvent(QMouseEvent*) { _dragging = false; }
 
 }  // namespace trigmore
+#include "trigmore/moc_fallback_bar.cpp"

@@ -87,3 +87,4 @@ void force_foreground(quintptr hwnd) {
 }
 
 }  // namespace trigmore
+#include "trigmore/moc_hotkey_engine.cpp"

@@ -87,3 +87,4 @@ bool Rig::wait_for(const QString& prefix, int n, int ms) {
 }
 
 }  // namespace w13
+#include "moc_window13_fakes.cpp"

@@ -433,3 +433,4 @@ void GeminiWorker::schedule_resume(const std::shared_ptr<LiveRun>& run) {
 }
 
 }  // namespace ovix
+#include "moc_gemini_worker.cpp"

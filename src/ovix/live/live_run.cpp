@@ -255,3 +255,4 @@ void LiveRun::release_socket() {
 }
 
 }  // namespace ovix
+#include "moc_live_run.cpp"

@@ -156,3 +156,4 @@ SendResult SendTask::send_audio_end() { return send_msg(audio_end_msg()); }
 void SendTask::status(const QString& key, const QString& label) { emit run_->worker().sig_status(key, label); }
 
 }  // namespace ovix
+#include "moc_live_send.cpp"

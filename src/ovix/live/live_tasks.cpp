@@ -210,3 +210,4 @@ std::unique_ptr<RunSpeaker> start_draining_speaker(LiveRun& run) {
 }
 
 }  // namespace ovix
+#include "moc_live_tasks.cpp"

@@ -187,3 +187,4 @@ void DeployJobs::_auto_deploy_zuvo_coder_output() {
 }
 
 }  // namespace ovix
+#include "moc_deploy.cpp"

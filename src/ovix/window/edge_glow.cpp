@@ -61,3 +61,4 @@ void EdgeGlowControl::_on_edge_glow_toggle(bool on) {
 }
 
 }  // namespace ovix
+#include "moc_edge_glow.cpp"

@@ -89,3 +89,4 @@ void FirstRun::first_run_setup() {
 }
 
 }  // namespace ovix
+#include "moc_first_run.cpp"

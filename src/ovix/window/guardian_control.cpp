@@ -58,3 +58,4 @@ void GuardianControl::_on_guardian_alert(const QString& text) {
 }
 
 }  // namespace ovix
+#include "moc_guardian_control.cpp"

@@ -288,3 +288,4 @@ void Handoff::_watch_tick() {
 }
 
 }  // namespace ovix
+#include "moc_handoff.cpp"

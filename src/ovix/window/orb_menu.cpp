@@ -70,3 +70,4 @@ void OrbMenu::_apply_orb_ui_scale(int pct) {
 }
 
 }  // namespace ovix
+#include "moc_orb_menu.cpp"

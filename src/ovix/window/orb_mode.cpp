@@ -184,3 +184,4 @@ void OrbMode::_on_orb_action(const QString& key) {
 }
 
 }  // namespace ovix
+#include "moc_orb_mode.cpp"

@@ -74,3 +74,4 @@ void SidebarTools::_open_task_manager() {
 }
 
 }  // namespace ovix
+#include "moc_sidebar_tools.cpp"

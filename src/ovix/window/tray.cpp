@@ -71,3 +71,4 @@ void Tray::_quit_app() {
 }
 
 }  // namespace ovix
+#include "moc_tray.cpp"

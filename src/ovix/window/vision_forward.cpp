@@ -204,3 +204,4 @@ void VisionForward::_on_screenshare() {
 }
 
 }  // namespace ovix
+#include "moc_vision_forward.cpp"

@@ -454,3 +454,4 @@ void OVIXWindow::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace ovix
+#include "moc_window.cpp"

@@ -129,3 +129,4 @@ void MiniBarWindow::mouseMoveEvent(QMouseEvent* e) {
 void MiniBarWindow::mouseReleaseEvent(QMouseEvent*) { _dragging = false; }
 
 }  // namespace slimrail
+#include "slimrail/moc_mini_bar.cpp"

@@ -165,3 +165,4 @@ QString extract_text_from_image(const QString& image_path) {
 }
 
 }  // namespace trevix
+#include "trevix/moc_vision.cpp"

@@ -171,3 +171,4 @@ std::vector<FaceRect> detect_faces(const cv::Mat& gray) {
 }
 
 }  // namespace vizmorn
+#include "vizmorn/moc_face.cpp"
