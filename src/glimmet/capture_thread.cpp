@@ -19,7 +19,7 @@ using zuvo::platform::CaptureBackend;
 
 namespace {
 
-const QString TAG = QStringLiteral("[CameraVision]");
+const QString CAPTURE_TAG = QStringLiteral("[CameraVision]");
 const QString NO_CAMERA =
     QStringLiteral("Koi camera nahi mila — connection check karo ya koi aur app camera use kar rahi hai");
 
@@ -167,7 +167,7 @@ std::unique_ptr<CameraDevice> CameraVisionThread::_open() {
                     Frame f;
                     if (cap->read(f) && !f.empty()) {
                         _cam_index_open = index;
-                        zuvo::log_line(TAG, QStringLiteral("Camera opened: index ") + QString::number(index));
+                        zuvo::log_line(CAPTURE_TAG, QStringLiteral("Camera opened: index ") + QString::number(index));
                         return cap;
                     }
                     zuvo::clock().sleep(0.05);
@@ -266,22 +266,22 @@ void CameraVisionThread::run() {
             cap->release();
             cap.reset();
             if (_running) {
-                zuvo::log_line(TAG, QStringLiteral("Frames ruk gaye — camera dobara khol rahi hoon"));
+                zuvo::log_line(CAPTURE_TAG, QStringLiteral("Frames ruk gaye — camera dobara khol rahi hoon"));
                 emit state_changed(QStringLiteral("reconnecting"));
                 _sleep(0.6);
             }
         }
     } catch (const std::exception& e) {
         const QString what = zuvo::scrub_secrets(QString::fromUtf8(e.what()));
-        zuvo::log_line(TAG, QStringLiteral("capture error: ") + what);
+        zuvo::log_line(CAPTURE_TAG, QStringLiteral("capture error: ") + what);
         emit error(QStringLiteral("Camera error: ") + what);
         return;
     } catch (...) {
-        zuvo::log_line(TAG, QStringLiteral("capture error: unknown"));
+        zuvo::log_line(CAPTURE_TAG, QStringLiteral("capture error: unknown"));
         emit error(QStringLiteral("Camera error: unknown"));
         return;
     }
-    zuvo::log_line(TAG, QStringLiteral("Camera released"));
+    zuvo::log_line(CAPTURE_TAG, QStringLiteral("Camera released"));
 }
 
 std::unique_ptr<CameraDevice> CameraVisionThread::_open_once() {

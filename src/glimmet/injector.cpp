@@ -11,7 +11,7 @@ const char* const CAMERA_ON_NOTICE =
 const char* const CAMERA_OFF_NOTICE = "Camera band ho gayi. Normal conversation mode mein aao.";
 
 namespace {
-const QString TAG = QStringLiteral("[VisionInjector]");
+const QString INJECTOR_TAG = QStringLiteral("[VisionInjector]");
 const QString PREFIX = QStringLiteral("Error: ");
 }  // namespace
 
@@ -19,25 +19,25 @@ VisionFrameInjector::VisionFrameInjector(WsGetter get_ws_func, LoopGetter get_lo
     : _get_ws(std::move(get_ws_func)), _get_loop(std::move(get_loop_func)) {}
 
 bool VisionFrameInjector::_session(QObject*& ws, QObject*& loop) const {
-    return session_pair(_get_ws, _get_loop, ws, loop, TAG, PREFIX);
+    return session_pair(_get_ws, _get_loop, ws, loop, INJECTOR_TAG, PREFIX);
 }
 
 void VisionFrameInjector::push_frame(const QString& b64_jpeg) {
     QObject *ws = nullptr, *loop = nullptr;
     if (!_session(ws, loop)) return;
-    post_binary(ws, loop, {encode_message(video_message(b64_jpeg))}, 0, TAG, PREFIX);
+    post_binary(ws, loop, {encode_message(video_message(b64_jpeg))}, 0, INJECTOR_TAG, PREFIX);
 }
 
 void VisionFrameInjector::send_camera_start_notify() {
     QObject *ws = nullptr, *loop = nullptr;
     if (!_session(ws, loop)) return;
-    post_binary(ws, loop, {encode_message(user_turn_message(QString::fromUtf8(CAMERA_ON_NOTICE)))}, 0, TAG, PREFIX);
+    post_binary(ws, loop, {encode_message(user_turn_message(QString::fromUtf8(CAMERA_ON_NOTICE)))}, 0, INJECTOR_TAG, PREFIX);
 }
 
 void VisionFrameInjector::send_camera_stop_notify() {
     QObject *ws = nullptr, *loop = nullptr;
     if (!_session(ws, loop)) return;
-    post_binary(ws, loop, {encode_message(user_turn_message(QString::fromUtf8(CAMERA_OFF_NOTICE)))}, 0, TAG, PREFIX);
+    post_binary(ws, loop, {encode_message(user_turn_message(QString::fromUtf8(CAMERA_OFF_NOTICE)))}, 0, INJECTOR_TAG, PREFIX);
 }
 
 }  // namespace glimmet::vision

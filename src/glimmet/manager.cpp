@@ -20,7 +20,7 @@ namespace {
 
 const QString TAG = QStringLiteral("[CameraVision]");
 
-double now() { return zuvo::clock().monotonic(); }
+double monotonic_now() { return zuvo::clock().monotonic(); }
 
 }  // namespace
 
@@ -158,7 +158,7 @@ void CameraVisionManager::_pull_frame() {
 
 void CameraVisionManager::_emit_stats() {
     if (!_thread) return;
-    const double ago = _last_sent != 0.0 ? now() - _last_sent : -1.0;
+    const double ago = _last_sent != 0.0 ? monotonic_now() - _last_sent : -1.0;
     const auto [w, h] = _thread->resolution();
     emit sig_stats(_thread->fps(), _sent, ago, w, h);
 }
@@ -171,7 +171,7 @@ void CameraVisionManager::_on_state(CameraVisionThread* thread, const QString& s
 void CameraVisionManager::_on_vision(CameraVisionThread* thread, const QString& b64) {
     if (thread != _thread) return;
     ++_sent;
-    _last_sent = now();
+    _last_sent = monotonic_now();
     emit sig_frame_sent();
     emit sig_vision_frame(b64);
 }
@@ -196,7 +196,7 @@ bool CameraVisionManager::describe_now(WsGetter get_ws_func, LoopGetter get_loop
     }
     emit sig_describe_now(b64);
     ++_sent;
-    _last_sent = now();
+    _last_sent = monotonic_now();
     emit sig_frame_sent();
     QObject* ws = nullptr;
     QObject* loop = nullptr;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "zuvo/window_system.h"
+
 namespace holtern::detail {
 
 void say(const QString& text);  // "[Apps] " + text
@@ -12,5 +14,7 @@ void start_named_thread(const char* name, std::function<void()> job);
 void shell_open(const QString& address);
 // The text of a failure for messages.
 QString what(const std::exception& e);
+// The window in front; 0 when there is none.
+zuvo::platform::WindowId foreground();
 
 }  // namespace holtern::detail

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "holtern.h"
+#include "internal.h"
 #include "zuvo/clock.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/window_system.h"
@@ -76,11 +77,6 @@ double draw(double lo, double hi) {
     static std::mt19937_64 gen{std::random_device{}()};
     std::lock_guard<std::mutex> g(m);
     return std::uniform_real_distribution<double>(lo, hi)(gen);
-}
-
-WindowId foreground() {
-    const auto w = P::window_system().active();
-    return w ? w->id : 0;
 }
 
 }  // namespace
@@ -162,12 +158,12 @@ void _type_loop(WindowId hwnd, const QString& text, const DelayFn& base_delay, d
     zuvo::Clock& clock = zuvo::clock();
     int i = 0;
     while (i < n) {
-        if (i % 25 < burst && hwnd != 0 && foreground() != hwnd) {
+        if (i % 25 < burst && hwnd != 0 && detail::foreground() != hwnd) {
             bool back = false;
             for (int attempt = 0; attempt < 4 && !back; ++attempt) {
                 focus_window(hwnd);
                 clock.sleep(0.2);
-                back = foreground() == hwnd;
+                back = detail::foreground() == hwnd;
             }
             if (!back) throw ForegroundError("app window foreground mein nahi hai — typing roki");
         }

@@ -14,6 +14,15 @@ namespace holtern {
 
 namespace P = zuvo::platform;
 
+namespace detail {
+
+P::WindowId foreground() {
+    const auto w = P::window_system().active();
+    return w ? w->id : 0;
+}
+
+}  // namespace detail
+
 std::vector<WindowRecord> _visible_windows() {
     std::vector<WindowRecord> out;
     if (!P::is_windows()) return out;

@@ -72,11 +72,6 @@ void chord(const char* combo) {
 
 bool is_window(WindowId h) { return h != 0 && P::window_system().window(h).has_value(); }
 
-WindowId foreground() {
-    const auto w = P::window_system().active();
-    return w ? w->id : 0;
-}
-
 // The control's text as it stands; none when it cannot be read.
 std::optional<QString> read_text(ElementId ctrl) {
     try {
@@ -217,7 +212,7 @@ WriteResult write_text(const QString& query, const QString& text, double wait, b
                     for (int attempt = 0; attempt < 8 && !front; ++attempt) {
                         focus_window(hwnd);
                         clock.sleep(0.25);
-                        front = foreground() == hwnd;
+                        front = detail::foreground() == hwnd;
                     }
                     if (!front) throw std::runtime_error("app foreground mein nahi aayi");
                     try {

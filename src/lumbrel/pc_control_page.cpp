@@ -23,7 +23,7 @@ struct MediaEntry {
     const char* key;
     const char* tip;
 };
-const MediaEntry MEDIA_KEYS[] = {
+const MediaEntry PC_MEDIA_KEYS[] = {
     {"prev", "prevtrack", "Previous"},   {"play", "playpause", "Play / Pause"}, {"next", "nexttrack", "Next"},
     {"volume", "volumeup", "Volume +"}, {"minus", "volumedown", "Volume -"},
 };
@@ -113,7 +113,7 @@ PCControlPage::PCControlPage(Bus* bus_, QWidget* parent)
     {
         auto [card, lay] = make_card(QStringLiteral("Media controls"), QStringLiteral("play"));
         auto* row = new QHBoxLayout;
-        for (const MediaEntry& e : MEDIA_KEYS) {
+        for (const MediaEntry& e : PC_MEDIA_KEYS) {
             QPushButton* b = pill(QString(), QString::fromLatin1(e.icon), QStringLiteral("ghost"), 40);
             b->setToolTip(QString::fromLatin1(e.tip));
             b->setFixedWidth(60);

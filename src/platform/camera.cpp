@@ -95,12 +95,12 @@ private:
 };
 
 // The folder this library was loaded from; the backend library sits beside it.
-QString own_folder() { return library_folder(reinterpret_cast<const void*>(&own_folder)); }
+QString backend_folder() { return library_folder(reinterpret_cast<const void*>(&backend_folder)); }
 
-std::atomic<CameraSystem*> installed{nullptr};
+std::atomic<CameraSystem*> installed_cameras{nullptr};
 std::atomic<CameraSystem*> loaded{nullptr};  // the system cameras, once made
 
-QString backend_file() { return own_folder() + QStringLiteral("/libzuvo_camera_opencv"); }
+QString backend_file() { return backend_folder() + QStringLiteral("/libzuvo_camera_opencv"); }
 
 #ifndef _WIN32
 // The dynamic loader this process runs under (its PT_INTERP), empty when there is none.
@@ -130,7 +130,7 @@ struct Check {
     int errors = -1;  // read end of the child's error output
 };
 
-Check& check() {
+Check& camera_check() {
     static Check c;
     return c;
 }
@@ -203,7 +203,7 @@ struct Check {
     std::mutex mutex;
     int pid = 0;
 };
-Check& check() {
+Check& camera_check() {
     static Check c;
     return c;
 }
@@ -231,7 +231,7 @@ std::unique_ptr<CameraSystem> make_opencv_cameras() {
 }
 
 CameraSystem& cameras() {
-    if (CameraSystem* c = installed.load()) return *c;
+    if (CameraSystem* c = installed_cameras.load()) return *c;
     static std::unique_ptr<CameraSystem> system = [] {
         auto made = make_opencv_cameras();
         loaded.store(made.get());
@@ -241,8 +241,8 @@ CameraSystem& cameras() {
 }
 
 void start_camera_check() {
-    if (installed.load() || loaded.load()) return;
-    Check& c = check();
+    if (installed_cameras.load() || loaded.load()) return;
+    Check& c = camera_check();
     std::lock_guard<std::mutex> lock(c.mutex);
     if (c.pid <= 0) spawn_check(c);
 }
@@ -251,17 +251,17 @@ bool cameras_available() {
     int answer = -1;
     {
         // A check started before a test installed its cameras is still reaped.
-        Check& c = check();
+        Check& c = camera_check();
         std::lock_guard<std::mutex> lock(c.mutex);
-        if (c.pid <= 0 && !installed.load() && !loaded.load()) spawn_check(c);
+        if (c.pid <= 0 && !installed_cameras.load() && !loaded.load()) spawn_check(c);
         if (c.pid > 0) answer = check_answer(c);
     }
-    if (CameraSystem* c = installed.load()) return c->available();
+    if (CameraSystem* c = installed_cameras.load()) return c->available();
     if (CameraSystem* c = loaded.load()) return c->available();
     if (answer >= 0) return answer == 1;
     return cameras().available();
 }
 
-void set_cameras(CameraSystem* system) { installed.store(system); }
+void set_cameras(CameraSystem* system) { installed_cameras.store(system); }
 
 }  // namespace zuvo::platform

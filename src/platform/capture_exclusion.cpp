@@ -10,7 +10,7 @@
 namespace zuvo::platform {
 
 namespace {
-std::atomic<CaptureExclusion*> installed{nullptr};
+std::atomic<CaptureExclusion*> installed_exclusion{nullptr};
 }  // namespace
 
 void SystemCaptureExclusion::exclude(QObject* window, const std::function<quintptr()>& native_handle) {
@@ -52,10 +52,10 @@ int FakeCaptureExclusion::calls_for(const QObject* window) const {
 
 CaptureExclusion& capture_exclusion() {
     static SystemCaptureExclusion system;
-    CaptureExclusion* b = installed.load();
+    CaptureExclusion* b = installed_exclusion.load();
     return b ? *b : system;
 }
 
-void set_capture_exclusion(CaptureExclusion* backend) { installed.store(backend); }
+void set_capture_exclusion(CaptureExclusion* backend) { installed_exclusion.store(backend); }
 
 }  // namespace zuvo::platform

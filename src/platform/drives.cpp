@@ -5,16 +5,16 @@
 namespace zuvo::platform {
 
 namespace {
-std::atomic<Drives*> installed{nullptr};
+std::atomic<Drives*> installed_drives{nullptr};
 }  // namespace
 
 Drives& drives() {
     static SystemDrives system;
-    Drives* d = installed.load();
+    Drives* d = installed_drives.load();
     return d ? *d : system;
 }
 
-void set_drives(Drives* d) { installed.store(d); }
+void set_drives(Drives* d) { installed_drives.store(d); }
 
 QString SystemDrives::root_path(QChar letter) {
 #ifdef _WIN32

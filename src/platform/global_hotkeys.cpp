@@ -15,7 +15,7 @@
 namespace zuvo::platform {
 
 namespace {
-std::atomic<GlobalHotkeys*> installed{nullptr};
+std::atomic<GlobalHotkeys*> installed_hotkeys{nullptr};
 
 #ifndef _WIN32
 // The calling thread's connection and its grabs.
@@ -205,10 +205,10 @@ std::map<int, std::pair<unsigned, unsigned>> FakeGlobalHotkeys::registered() con
 
 GlobalHotkeys& global_hotkeys() {
     static SystemGlobalHotkeys system;
-    GlobalHotkeys* b = installed.load();
+    GlobalHotkeys* b = installed_hotkeys.load();
     return b ? *b : system;
 }
 
-void set_global_hotkeys(GlobalHotkeys* backend) { installed.store(backend); }
+void set_global_hotkeys(GlobalHotkeys* backend) { installed_hotkeys.store(backend); }
 
 }  // namespace zuvo::platform

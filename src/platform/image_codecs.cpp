@@ -9,7 +9,7 @@ namespace zuvo::platform {
 namespace {
 
 // The folder this library was loaded from; the backend library sits beside it.
-QString own_folder() { return library_folder(reinterpret_cast<const void*>(&own_folder)); }
+QString codecs_folder() { return library_folder(reinterpret_cast<const void*>(&codecs_folder)); }
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void* image_codecs_symbol(const char* name, QString* why) {
     std::lock_guard<std::mutex> lock(mutex);
     // Kept loaded for the life of the process.
     static QLibrary* lib = nullptr;
-    if (!lib) lib = new QLibrary(own_folder() + QStringLiteral("/libzuvo_image_codecs"));
+    if (!lib) lib = new QLibrary(codecs_folder() + QStringLiteral("/libzuvo_image_codecs"));
     if (!lib->isLoaded() && !lib->load()) {
         if (why) *why = QStringLiteral("OpenCV image codecs not loaded: ") + lib->errorString();
         return nullptr;

@@ -9,7 +9,7 @@
 namespace zuvo::platform {
 
 namespace {
-std::atomic<LoginStart*> installed{nullptr};
+std::atomic<LoginStart*> installed_login_start{nullptr};
 
 #ifdef _WIN32
 const wchar_t* const kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -113,10 +113,10 @@ void FakeLoginStart::put(const QString& name, const QString& data) {
 
 LoginStart& login_start() {
     static SystemLoginStart system;
-    LoginStart* b = installed.load();
+    LoginStart* b = installed_login_start.load();
     return b ? *b : system;
 }
 
-void set_login_start(LoginStart* backend) { installed.store(backend); }
+void set_login_start(LoginStart* backend) { installed_login_start.store(backend); }
 
 }  // namespace zuvo::platform

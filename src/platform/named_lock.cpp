@@ -19,7 +19,7 @@ namespace zuvo::platform {
 
 namespace {
 
-std::atomic<NamedLocks*> installed{nullptr};
+std::atomic<NamedLocks*> installed_locks{nullptr};
 
 bool valid_name(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
@@ -142,10 +142,10 @@ std::vector<QString> FakeNamedLocks::calls() const {
 
 NamedLocks& named_locks() {
     static SystemNamedLocks system;
-    NamedLocks* b = installed.load();
+    NamedLocks* b = installed_locks.load();
     return b ? *b : system;
 }
 
-void set_named_locks(NamedLocks* backend) { installed.store(backend); }
+void set_named_locks(NamedLocks* backend) { installed_locks.store(backend); }
 
 }  // namespace zuvo::platform

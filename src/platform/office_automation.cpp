@@ -5,7 +5,7 @@
 namespace zuvo::platform {
 
 namespace {
-std::atomic<OfficeAutomation*> installed{nullptr};
+std::atomic<OfficeAutomation*> installed_office{nullptr};
 }
 
 bool FakeOfficeAutomation::available() {
@@ -20,10 +20,10 @@ QStringList FakeOfficeAutomation::shell_window_locations() {
 
 OfficeAutomation& office_automation() {
     static NoOfficeAutomation none;
-    OfficeAutomation* a = installed.load();
+    OfficeAutomation* a = installed_office.load();
     return a ? *a : none;
 }
 
-void set_office_automation(OfficeAutomation* automation) { installed.store(automation); }
+void set_office_automation(OfficeAutomation* automation) { installed_office.store(automation); }
 
 }  // namespace zuvo::platform

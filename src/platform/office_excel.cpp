@@ -14,7 +14,7 @@ namespace {
 constexpr long MAX_ROW = 1048576;
 constexpr long MAX_COLUMN = 16384;
 
-std::atomic<ExcelAutomation*> installed{nullptr};
+std::atomic<ExcelAutomation*> installed_excel{nullptr};
 
 using Fake = FakeExcelAutomation;
 using Rect = Fake::Rect;
@@ -26,7 +26,7 @@ QString shown(const ExcelValue& v) {
     return QStringLiteral("None");
 }
 
-QString plain(const Rect& r) {
+QString plain_address(const Rect& r) {
     const QString a = excel_column_letters(r.c1) + QString::number(r.r1);
     if (r.r1 == r.r2 && r.c1 == r.c2) return a;
     return a + QLatin1Char(':') + excel_column_letters(r.c2) + QString::number(r.r2);
@@ -109,19 +109,19 @@ public:
     }
     void set_value(const ExcelValue& v) override {
         std::lock_guard<std::recursive_mutex> l(x_->lock());
-        x_->note(plain(r_) + QStringLiteral(".Value = ") + shown(v));
+        x_->note(plain_address(r_) + QStringLiteral(".Value = ") + shown(v));
         x_->check(QStringLiteral("Value"));
         each([&](long r, long c) { write_value(sheet(), r, c, v); });
     }
     void set_formula(const QString& f) override {
         std::lock_guard<std::recursive_mutex> l(x_->lock());
-        x_->note(plain(r_) + QStringLiteral(".Formula = ") + py_repr(f));
+        x_->note(plain_address(r_) + QStringLiteral(".Formula = ") + py_repr(f));
         x_->check(QStringLiteral("Formula"));
         each([&](long r, long c) { write_value(sheet(), r, c, f); });
     }
     void select() override {
         std::lock_guard<std::recursive_mutex> l(x_->lock());
-        x_->note(plain(r_) + QStringLiteral(".Select()"));
+        x_->note(plain_address(r_) + QStringLiteral(".Select()"));
         x_->check(QStringLiteral("Select"));
         if (x_->workbooks.empty() || x_->workbook().active_sheet != sheet_) throw ExcelError("Select method of Range class failed");
         Fake::Sheet& s = sheet();
@@ -146,14 +146,14 @@ public:
     void set_interior_color(long long color) override {
         std::lock_guard<std::recursive_mutex> l(x_->lock());
         if (color < 0 || color > 0xFFFFFF) {
-            x_->note(plain(r_) + QStringLiteral(".Interior.Color = ") + QString::number(color));
+            x_->note(plain_address(r_) + QStringLiteral(".Interior.Color = ") + QString::number(color));
             throw ExcelError("Unable to set the Color property of the Interior class");
         }
         format(QStringLiteral("Interior.Color"), QString::number(color), [&](Fake::Cell& c) { c.interior = color; });
     }
     void set_column_width(double width) override {
         std::lock_guard<std::recursive_mutex> l(x_->lock());
-        x_->note(plain(r_) + QStringLiteral(".ColumnWidth = ") + qs(py_float(width)));
+        x_->note(plain_address(r_) + QStringLiteral(".ColumnWidth = ") + qs(py_float(width)));
         x_->check(QStringLiteral("ColumnWidth"));
         if (!(width >= 0 && width <= 255)) throw ExcelError("Unable to set the ColumnWidth property of the Range class");
         for (long c = r_.c1; c <= r_.c2; ++c) sheet().column_widths[c] = width;
@@ -175,7 +175,7 @@ private:
     template <class F>
     void format(const QString& member, const QString& shown_value, F set) {
         std::lock_guard<std::recursive_mutex> l(x_->lock());
-        x_->note(plain(r_) + QLatin1Char('.') + member + QStringLiteral(" = ") + shown_value);
+        x_->note(plain_address(r_) + QLatin1Char('.') + member + QStringLiteral(" = ") + shown_value);
         x_->check(member);
         each([&](long r, long c) {
             Fake::Cell& cell = sheet().cells[{r, c}];
@@ -581,10 +581,10 @@ ExcelValue FakeExcelAutomation::compute(const Sheet& s, long row, long column, i
 
 ExcelAutomation& excel_automation() {
     static NoExcelAutomation none;
-    ExcelAutomation* a = installed.load();
+    ExcelAutomation* a = installed_excel.load();
     return a ? *a : none;
 }
 
-void set_excel_automation(ExcelAutomation* automation) { installed.store(automation); }
+void set_excel_automation(ExcelAutomation* automation) { installed_excel.store(automation); }
 
 }  // namespace zuvo::platform

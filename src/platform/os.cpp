@@ -21,7 +21,7 @@ QString built_os() {
 }
 
 std::mutex mutex;
-QString& installed() {
+QString& installed_os_name() {
     static QString name;
     return name;
 }
@@ -30,12 +30,12 @@ QString& installed() {
 
 QString os_name() {
     std::lock_guard<std::mutex> lock(mutex);
-    return installed().isEmpty() ? built_os() : installed();
+    return installed_os_name().isEmpty() ? built_os() : installed_os_name();
 }
 
 void set_os_name(const QString& name) {
     std::lock_guard<std::mutex> lock(mutex);
-    installed() = name;
+    installed_os_name() = name;
 }
 
 }  // namespace zuvo::platform

@@ -35,7 +35,7 @@ QString encode_command(const QString& command) {
 
 // Task names and app ids are expected to be plain; anything else is dropped rather than
 // quoted, so they can never end a literal.
-QString plain(const QString& text) {
+QString plain_name(const QString& text) {
     QString out;
     for (const QChar c : text)
         if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.'))
@@ -55,7 +55,7 @@ QString PowerShellReminderScheduler::toast_command(const QString& message, const
                "$x.GetElementsByTagName('text').Item(0).InnerText = $m; "
                "[Windows.UI.Notifications.ToastNotificationManager]::CreateToastNotifier('%2')"
                ".Show([Windows.UI.Notifications.ToastNotification]::new($x))")
-        .arg(data, plain(app_id));
+        .arg(data, plain_name(app_id));
 }
 
 QString PowerShellReminderScheduler::registration_script(const ToastReminder& reminder) {
@@ -66,7 +66,7 @@ QString PowerShellReminderScheduler::registration_script(const ToastReminder& re
                "$t = New-ScheduledTaskTrigger -Once -At '%1'; "
                "$a = New-ScheduledTaskAction -Execute 'powershell.exe' -Argument '%2'; "
                "Register-ScheduledTask -TaskName '%3' -Trigger $t -Action $a -Force | Out-Null")
-        .arg(at, action_args, plain(reminder.name));
+        .arg(at, action_args, plain_name(reminder.name));
 }
 
 QStringList PowerShellReminderScheduler::arguments(const ToastReminder& reminder) {
@@ -92,7 +92,7 @@ void PowerShellReminderScheduler::schedule_toast(const ToastReminder& reminder) 
 }
 
 QStringList SystemdReminderScheduler::arguments(const ToastReminder& reminder, const QString& notify_send) {
-    const QString unit = plain(reminder.name);
+    const QString unit = plain_name(reminder.name);
     QStringList args{QStringLiteral("--user"),
                      QStringLiteral("--unit=") + unit,
                      QStringLiteral("--collect"),
@@ -104,7 +104,7 @@ QStringList SystemdReminderScheduler::arguments(const ToastReminder& reminder, c
         const QString value = qEnvironmentVariable(name);
         if (!value.isEmpty()) args << QStringLiteral("--setenv=%1=%2").arg(QLatin1String(name), value);
     }
-    const QString app = plain(reminder.app_id);
+    const QString app = plain_name(reminder.app_id);
     args << QStringLiteral("--") << notify_send;
     if (!app.isEmpty()) args << QStringLiteral("--app-name=") + app;
     args << QStringLiteral("--") << reminder.message;
@@ -113,7 +113,7 @@ QStringList SystemdReminderScheduler::arguments(const ToastReminder& reminder, c
 
 void SystemdReminderScheduler::schedule_toast(const ToastReminder& reminder) {
     if (!reminder.at.isValid()) throw ReminderError("reminder time is not a valid date-time");
-    const QString unit = plain(reminder.name);
+    const QString unit = plain_name(reminder.name);
     if (unit.isEmpty()) throw ReminderError("reminder name is empty");
     ProgramRunner& runner = program_runner();
     const QString systemd_run = runner.find(QStringLiteral("systemd-run"));
@@ -155,15 +155,15 @@ ReminderScheduler& system_scheduler() {
     return instance;
 }
 
-std::atomic<ReminderScheduler*> installed{nullptr};
+std::atomic<ReminderScheduler*> installed_reminders{nullptr};
 
 }  // namespace
 
 ReminderScheduler& reminders() {
-    ReminderScheduler* s = installed.load();
+    ReminderScheduler* s = installed_reminders.load();
     return s ? *s : system_scheduler();
 }
 
-void set_reminders(ReminderScheduler* scheduler) { installed.store(scheduler); }
+void set_reminders(ReminderScheduler* scheduler) { installed_reminders.store(scheduler); }
 
 }  // namespace zuvo::platform

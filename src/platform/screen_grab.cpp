@@ -11,7 +11,7 @@
 namespace zuvo::platform {
 
 namespace {
-std::atomic<ScreenGrab*> installed{nullptr};
+std::atomic<ScreenGrab*> installed_grab{nullptr};
 
 QScreen* primary() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
@@ -21,11 +21,11 @@ QScreen* primary() {
 
 ScreenGrab& screen_grab() {
     static QtScreenGrab qt;
-    ScreenGrab* g = installed.load();
+    ScreenGrab* g = installed_grab.load();
     return g ? *g : qt;
 }
 
-void set_screen_grab(ScreenGrab* grab) { installed.store(grab); }
+void set_screen_grab(ScreenGrab* grab) { installed_grab.store(grab); }
 
 bool QtScreenGrab::available() { return primary() != nullptr; }
 

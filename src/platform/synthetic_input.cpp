@@ -100,16 +100,16 @@ QStringList SyntheticInput::split_combo(const QString& combo) {
 bool SyntheticInput::known_key(const QString& name) { return keys::keysym(name).has_value(); }
 
 namespace {
-std::atomic<SyntheticInput*> installed{nullptr};
+std::atomic<SyntheticInput*> installed_input{nullptr};
 }  // namespace
 
 SyntheticInput& synthetic_input() {
     static XTestInput system;
-    SyntheticInput* s = installed.load();
+    SyntheticInput* s = installed_input.load();
     return s ? *s : system;
 }
 
-void set_synthetic_input(SyntheticInput* input) { installed.store(input); }
+void set_synthetic_input(SyntheticInput* input) { installed_input.store(input); }
 
 // ---- fake ----
 

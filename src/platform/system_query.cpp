@@ -9,15 +9,15 @@ SystemQuery& live() {
     static LinuxSystemQuery q;
     return q;
 }
-std::atomic<SystemQuery*> installed{nullptr};
+std::atomic<SystemQuery*> installed_query{nullptr};
 }  // namespace
 
 SystemQuery& system_query() {
-    SystemQuery* q = installed.load();
+    SystemQuery* q = installed_query.load();
     return q ? *q : live();
 }
 
-void set_system_query(SystemQuery* query) { installed.store(query); }
+void set_system_query(SystemQuery* query) { installed_query.store(query); }
 
 void FakeSystemQuery::enter(const char* query) {
     const QString name = QString::fromLatin1(query);

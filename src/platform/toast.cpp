@@ -17,7 +17,7 @@
 namespace zuvo::platform {
 
 namespace {
-std::atomic<Toasts*> installed{nullptr};
+std::atomic<Toasts*> installed_toasts{nullptr};
 std::atomic<int> connection_counter{0};
 
 const char* const SERVICE = "org.freedesktop.Notifications";
@@ -146,10 +146,10 @@ Toasts& toasts() {
 #else
     static DBusToasts system;
 #endif
-    Toasts* t = installed.load();
+    Toasts* t = installed_toasts.load();
     return t ? *t : system;
 }
 
-void set_toasts(Toasts* backend) { installed.store(backend); }
+void set_toasts(Toasts* backend) { installed_toasts.store(backend); }
 
 }  // namespace zuvo::platform

@@ -15,7 +15,7 @@
 namespace zuvo::platform {
 
 namespace {
-std::atomic<Trash*> installed{nullptr};
+std::atomic<Trash*> installed_trash{nullptr};
 
 QString errno_text(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
 
@@ -126,10 +126,10 @@ QStringList FakeTrash::trashed() const {
 
 Trash& trash() {
     static HomeTrash home;
-    Trash* t = installed.load();
+    Trash* t = installed_trash.load();
     return t ? *t : home;
 }
 
-void set_trash(Trash* t) { installed.store(t); }
+void set_trash(Trash* t) { installed_trash.store(t); }
 
 }  // namespace zuvo::platform

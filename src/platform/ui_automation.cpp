@@ -304,15 +304,15 @@ void FakeUiAutomation::on_input(const QString& op, const QString& keys, WindowId
 // ---- the process-wide layer --------------------------------------------------------------
 
 namespace {
-std::atomic<UiAutomation*> installed{nullptr};
+std::atomic<UiAutomation*> installed_automation{nullptr};
 }
 
 UiAutomation& ui_automation() {
-    if (UiAutomation* a = installed.load()) return *a;
+    if (UiAutomation* a = installed_automation.load()) return *a;
     static NoUiAutomation none;
     return none;
 }
 
-void set_ui_automation(UiAutomation* automation) { installed.store(automation); }
+void set_ui_automation(UiAutomation* automation) { installed_automation.store(automation); }
 
 }  // namespace zuvo::platform

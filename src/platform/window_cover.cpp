@@ -71,12 +71,12 @@ private:
     std::map<Window, QPointer<QWindow>> windows_;
 };
 
-WindowCover* installed = nullptr;
+WindowCover* installed_cover = nullptr;
 
 }  // namespace
 
 WindowCover& window_cover() {
-    if (installed) return *installed;
+    if (installed_cover) return *installed_cover;
     static std::unique_ptr<WindowCover> system = [] () -> std::unique_ptr<WindowCover> {
         if (QGuiApplication::platformName() == QLatin1String("xcb")) return std::make_unique<X11WindowCover>();
         return std::make_unique<NoWindowCover>();
@@ -84,7 +84,7 @@ WindowCover& window_cover() {
     return *system;
 }
 
-void set_window_cover(WindowCover* cover) { installed = cover; }
+void set_window_cover(WindowCover* cover) { installed_cover = cover; }
 
 void report_covered(QWindow* window, bool covered) {
     if (window && window->property(COVERED_PROPERTY).toBool() != covered) window->setProperty(COVERED_PROPERTY, covered);

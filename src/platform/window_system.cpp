@@ -7,16 +7,16 @@
 namespace zuvo::platform {
 
 namespace {
-std::atomic<WindowSystem*> installed{nullptr};
+std::atomic<WindowSystem*> installed_windows{nullptr};
 }  // namespace
 
 WindowSystem& window_system() {
     static X11WindowSystem system;
-    WindowSystem* w = installed.load();
+    WindowSystem* w = installed_windows.load();
     return w ? *w : system;
 }
 
-void set_window_system(WindowSystem* windows) { installed.store(windows); }
+void set_window_system(WindowSystem* windows) { installed_windows.store(windows); }
 
 WindowOutcome WindowSystem::request_keyboard_layout(WindowId, quint32) {
     return {false, QStringLiteral("keyboard layout requests exist on Windows only")};

@@ -27,7 +27,7 @@ QStringList step_texts(StudioPage& p) {
     return out;
 }
 
-QStringList file_buttons(StudioPage& p) {
+QStringList flow_file_buttons(StudioPage& p) {
     QStringList out;
     for (int i = 0; i < p.file_row->count(); ++i)
         if (auto* b = qobject_cast<QPushButton*>(p.file_row->itemAt(i)->widget())) out << b->text();
@@ -74,7 +74,7 @@ TEST_F(Flow, BriefBecomesASiteAndTheNextBriefChangesIt) {
     EXPECT_EQ(step_texts(p), QStringList({"✓  Plan & todos", "✓  index.html", "✓  style.css", "✓  script.js",
                                           "✓  Review & fix"}));
     // Code view, sites list, buttons and status line follow the finished site.
-    EXPECT_EQ(file_buttons(p), QStringList({"index.html", "style.css", "script.js"}));
+    EXPECT_EQ(flow_file_buttons(p), QStringList({"index.html", "style.css", "script.js"}));
     EXPECT_EQ(p._cur_file, d + "/index.html");
     EXPECT_EQ(p.hl->lang, "html");
     EXPECT_TRUE(p.code->toPlainText().startsWith("<!DOCTYPE html>"));

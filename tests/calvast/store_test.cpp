@@ -18,7 +18,7 @@ struct UtcZone {
     }
 } utc_zone;
 
-QStringList names(const QStringList& paths, const QString& base) {
+QStringList store_names(const QStringList& paths, const QString& base) {
     QStringList out;
     for (const QString& p : paths) out << QDir(base).relativeFilePath(p);
     return out;
@@ -145,7 +145,7 @@ TEST_F(Store, ProjectFilesOrderFilterAndLimit) {
                     {"assets/a.svg", ""}, {"about.html", ""}, {".zuvo-site.json", ""}, {"data.JSON", ""},
                     {"LICENSE", ""}, {"photo.png", ""}, {".vscode/settings.json", ""},
                     {".zuvo-coder/plan.md", ""}, {"node_modules/x/i.js", ""}, {"my_node_modules.txt", ""}});
-    EXPECT_EQ(names(project_files(d), d),
+    EXPECT_EQ(store_names(project_files(d), d),
               QStringList({"index.html", "style.css", "script.js", "README.md", "assets/a.svg", "about.html",
                            "data.JSON", ".vscode/settings.json"}));
 
@@ -166,7 +166,7 @@ TEST_F(Store, LinksOutOfTheProjectAreNeverFollowed) {
     ASSERT_TRUE(QFile::link(outside + "/secret.txt", d + "/notes.txt"));
     ASSERT_TRUE(QFile::link(outside, root() + "/elsewhere"));
 
-    EXPECT_EQ(names(project_files(d), d), QStringList({"index.html"}));
+    EXPECT_EQ(store_names(project_files(d), d), QStringList({"index.html"}));
     const auto rows = list_projects();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].files, 1);

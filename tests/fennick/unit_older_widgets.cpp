@@ -16,7 +16,7 @@ using namespace fennick;
 
 namespace {
 
-QColor text_color(QWidget* l) {
+QColor widget_text_color(QWidget* l) {
     l->ensurePolished();
     return l->palette().color(QPalette::WindowText);
 }
@@ -142,18 +142,18 @@ TEST(LeftSidebarTest, StatusStrips) {
                                          {500, F.repeated(10) + " 500", QColor("#FF4444")}}) {
         s.update_mic_level(m.rms);
         EXPECT_EQ(s.mic_level_label()->text(), m.text) << m.rms;
-        EXPECT_EQ(text_color(s.mic_level_label()), m.color) << m.rms;
+        EXPECT_EQ(widget_text_color(s.mic_level_label()), m.color) << m.rms;
     }
 
     EXPECT_EQ(s.hexaloom_label()->text(), "Hexaloom: N/A");
-    EXPECT_EQ(text_color(s.hexaloom_label()), QColor("#553322"));
+    EXPECT_EQ(widget_text_color(s.hexaloom_label()), QColor("#553322"));
     s.update_hexaloom_status(true);
     EXPECT_EQ(s.hexaloom_label()->text(), "Hexaloom: Building...");
     s.update_hexaloom_status(true, "portfolio website ✓ build");
     EXPECT_EQ(s.hexaloom_label()->text(), "Hexaloom: portfolio websit");
     s.update_hexaloom_status(false);
     EXPECT_EQ(s.hexaloom_label()->text(), "Hexaloom: Ready");
-    EXPECT_EQ(text_color(s.hexaloom_label()), QColor("#00AA55"));
+    EXPECT_EQ(widget_text_color(s.hexaloom_label()), QColor("#00AA55"));
 
     s.update_screenshare_status(true);
     EXPECT_EQ(s.screenshare_label()->text(), "Screen: LIVE ●");
@@ -169,7 +169,7 @@ TEST(LeftSidebarTest, CameraPreviewCropsFramesAndReturnsToItsPlaceholder) {
     ASSERT_EQ(cam->size(), QSize(215, 140));
     s.update_camera_status(true);
     EXPECT_EQ(cam->text(), "📷");
-    EXPECT_EQ(text_color(s.camera_status_label()), QColor("#00BBFF"));
+    EXPECT_EQ(widget_text_color(s.camera_status_label()), QColor("#00BBFF"));
 
     QImage frame(640, 480, QImage::Format_RGB32);
     frame.fill(Qt::blue);
@@ -184,7 +184,7 @@ TEST(LeftSidebarTest, CameraPreviewCropsFramesAndReturnsToItsPlaceholder) {
     s.update_camera_status(false);
     EXPECT_EQ(cam->text(), "📷");
     EXPECT_TRUE(cam->pixmap(Qt::ReturnByValue).isNull());
-    EXPECT_EQ(text_color(s.camera_status_label()), QColor("#1C3344"));
+    EXPECT_EQ(widget_text_color(s.camera_status_label()), QColor("#1C3344"));
 }
 
 TEST(TopBarTest, StatusTableAndButtons) {
@@ -203,7 +203,7 @@ TEST(TopBarTest, StatusTableAndButtons) {
                                            {"hexaloom", "BUILD", "⬡ BUILD", "#22CC66"}}) {
         bar.set_status(c.state, c.label);
         EXPECT_EQ(bar.status_label()->text(), c.text);
-        EXPECT_EQ(text_color(bar.status_label()), QColor(c.color)) << c.state.toStdString();
+        EXPECT_EQ(widget_text_color(bar.status_label()), QColor(c.color)) << c.state.toStdString();
     }
     QSignalSpy api(&bar, &TopBar::sig_api_change), mode(&bar, &TopBar::sig_mode), mic(&bar, &TopBar::sig_mic_select),
         model(&bar, &TopBar::sig_model);

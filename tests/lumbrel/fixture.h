@@ -105,6 +105,21 @@ inline int segments_on(skelda::Segmented* seg) {
     return n;
 }
 
+// The button whose trimmed text is `text`; a failure and null when there is none.
+inline QPushButton* find_button(QWidget& w, const QString& text) {
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text().trimmed() == text) return b;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+// The first argument of each emission, as text.
+inline QStringList first_args(const QList<QVariantList>& emissions) {
+    QStringList out;
+    for (const QVariantList& args : emissions) out << args.value(0).toString();
+    return out;
+}
+
 // Collects what QDesktopServices is asked to open, for one scheme, while it lives.
 class UrlCatcher : public QObject {
     Q_OBJECT

@@ -9,21 +9,10 @@
 
 using lumbrel::AppsToolsPage;
 using lumbrel_test::DeskRecorder;
+using lumbrel_test::find_button;
+using lumbrel_test::first_args;
 
 namespace {
-
-QPushButton* find_button(QWidget& w, const QString& text) {
-    for (QPushButton* b : w.findChildren<QPushButton*>())
-        if (b->text().trimmed() == text) return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
-QStringList first_args(const QList<QVariantList>& emissions) {
-    QStringList out;
-    for (const QVariantList& args : emissions) out << args.value(0).toString();
-    return out;
-}
 
 QStringList rows(QListWidget* list) {
     QStringList out;

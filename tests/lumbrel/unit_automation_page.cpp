@@ -17,29 +17,18 @@ using lumbrel::AutomationPage;
 using lumbrel_test::DeskRecorder;
 using lumbrel_test::Json;
 using zuvo::test::wait_until;
+using lumbrel_test::find_button;
+using lumbrel_test::first_args;
 
 namespace {
 
 const char* TASKS = "Documents/KESMAR_Data/tasks/tasks.json";
 
-class FixedClock : public zuvo::Clock {
+class AutomationClock : public zuvo::Clock {
 public:
     double now = 1765000000.25;
     double wall() const override { return now; }
 };
-
-QPushButton* find_button(QWidget& w, const QString& text) {
-    for (QPushButton* b : w.findChildren<QPushButton*>())
-        if (b->text().trimmed() == text) return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
-QStringList first_args(const QList<QVariantList>& emissions) {
-    QStringList out;
-    for (const QVariantList& args : emissions) out << args.value(0).toString();
-    return out;
-}
 
 }  // namespace
 
@@ -81,7 +70,7 @@ protected:
     QStringList toasts() const { return first_args(win->rec.of(QStringLiteral("toast"))); }
     void select(int row) { page->list->setCurrentRow(row); }
 
-    FixedClock clock;
+    AutomationClock clock;
     zuvo::platform::FakeReminderScheduler reminders;
     std::unique_ptr<DeskRecorder> desk;
     std::unique_ptr<lumbrel_test::FakeWindow> win;

@@ -16,21 +16,10 @@ using lumbrel::DirEntry;
 using lumbrel::FilesPage;
 using lumbrel_test::DeskRecorder;
 using zuvo::test::wait_until;
+using lumbrel_test::find_button;
+using lumbrel_test::first_args;
 
 namespace {
-
-QPushButton* find_button(QWidget& w, const QString& text) {
-    for (QPushButton* b : w.findChildren<QPushButton*>())
-        if (b->text().trimmed() == text) return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
-QStringList first_args(const QList<QVariantList>& emissions) {
-    QStringList out;
-    for (const QVariantList& args : emissions) out << args.value(0).toString();
-    return out;
-}
 
 const double WHEN = 1765000000;  // some moment in December 2025
 

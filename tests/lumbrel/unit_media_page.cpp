@@ -20,15 +20,9 @@
 
 using namespace lumbrel;
 using lumbrel_test::FakeWindow;
+using lumbrel_test::find_button;
 
 namespace {
-
-QPushButton* button(QWidget& page, const QString& text) {
-    for (QPushButton* b : page.findChildren<QPushButton*>())
-        if (b->text().trimmed() == text) return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
 
 // A window covering the offscreen screen, so that there is something to capture.
 std::unique_ptr<QWidget> screen_content() {
@@ -249,7 +243,7 @@ TEST_F(MediaPageTest, ScreenshotToastsTheFileNameAndShowsItAtOnce) {
     settle();
     ASSERT_EQ(page.grid->count(), 1);
     const auto screen = screen_content();
-    button(page, "Screenshot lo")->click();
+    find_button(page, "Screenshot lo")->click();
     settle();
     ASSERT_EQ(win.rec.count("toast"), 1);
     const QString toast = win.rec.of("toast")[0][0].toString();
@@ -269,7 +263,7 @@ TEST_F(MediaPageTest, FailedScreenshotToastsFromTheLastSeparatorAndStillRebuilds
     settle();
     ASSERT_EQ(page.grid->count(), 1);
     // Nothing on the screen to capture.
-    button(page, "Screenshot lo")->click();
+    find_button(page, "Screenshot lo")->click();
     settle();
     EXPECT_EQ(win.rec.of("toast").value(0).value(0).toString(), "✗ Screenshot nahi le paya: screen nahi mili");
     EXPECT_EQ(page.grid->count(), 1);
@@ -280,7 +274,7 @@ TEST_F(MediaPageTest, FailedScreenshotToastsFromTheLastSeparatorAndStillRebuilds
     QFile blocker(shots);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    button(page, "Screenshot lo")->click();
+    find_button(page, "Screenshot lo")->click();
     settle();
     ASSERT_EQ(win.rec.count("toast"), 1);
     EXPECT_EQ(win.rec.of("toast")[0][0].toString(), "✗ ZUVO Screenshots");
@@ -295,11 +289,11 @@ TEST_F(MediaPageTest, FailedScreenshotToastsFromTheLastSeparatorAndStillRebuilds
 TEST_F(MediaPageTest, FolderButtonCreatesTheFolderBeforeOpeningIt) {
     ASSERT_FALSE(QFileInfo::exists(shots));
     MediaPage page(&win.bus);
-    button(page, "Folder kholo")->click();
+    find_button(page, "Folder kholo")->click();
     EXPECT_TRUE(QFileInfo(shots).isDir());
     EXPECT_EQ(act->opened(), QStringList({shots}));
     // Opening that fails reports nothing either.
     act->refuse_opening();
-    button(page, "Folder kholo")->click();
+    find_button(page, "Folder kholo")->click();
     EXPECT_EQ(win.rec.total(), 0) << win.rec.summary();
 }

@@ -13,7 +13,7 @@ using zuvo::test::wait_until;
 
 namespace {
 
-QPushButton* find_button(QWidget& w, const QString& text_or_tip) {
+QPushButton* button_by_text_or_tip(QWidget& w, const QString& text_or_tip) {
     for (QPushButton* b : w.findChildren<QPushButton*>())
         if (b->text().trimmed() == text_or_tip || b->toolTip() == text_or_tip) return b;
     ADD_FAILURE() << "no button " << text_or_tip.toStdString();
@@ -48,7 +48,7 @@ protected:
     }
     QStringList toasts() const { return texts(win->rec.of(QStringLiteral("toast"))); }
     void click(const QString& name) {
-        QPushButton* b = find_button(*page, name);
+        QPushButton* b = button_by_text_or_tip(*page, name);
         ASSERT_TRUE(b);
         b->click();
     }
@@ -186,7 +186,7 @@ TEST_F(PCControlPageTest, MediaKeysAndAppsRunAtOnceAndToastTheirResult) {
         desk->clear();
         click(QString::fromUtf8(tip));
         EXPECT_EQ(desk->calls(), QStringList{QStringLiteral("media_key(%1)").arg(QString::fromUtf8(key))});  // no pool hop
-        EXPECT_EQ(find_button(*page, QString::fromUtf8(tip))->width(), 60);
+        EXPECT_EQ(button_by_text_or_tip(*page, QString::fromUtf8(tip))->width(), 60);
     }
     const std::pair<const char*, const char*> apps[] = {
         {"Task Manager", "task manager"}, {"Settings", "settings"},          {"Calculator", "calculator"},

@@ -11,15 +11,9 @@ using lumbrel_test::FakeWindow;
 using lumbrel_test::Json;
 using lumbrel_test::segment_on;
 using lumbrel_test::segments_on;
+using lumbrel_test::find_button;
 
 namespace {
-
-QPushButton* button(QWidget& w, const QString& text) {
-    for (QPushButton* b : w.findChildren<QPushButton*>())
-        if (b->text().trimmed() == text) return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
 
 QPushButton* segment(skelda::Segmented* seg, const QString& key) {
     for (const auto& [k, b] : seg->_btns)
@@ -135,7 +129,7 @@ TEST_F(SettingsPageTest, EveryControlSendsItsRequest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         win.rec.clear();
-        QTest::mouseClick(button(page, c.button), Qt::LeftButton);
+        QTest::mouseClick(find_button(page, c.button), Qt::LeftButton);
         EXPECT_EQ(win.rec.total(), 1) << win.rec.summary();
         ASSERT_EQ(win.rec.count(c.signal), 1);
         EXPECT_EQ(win.rec.of(c.signal)[0], c.args);
@@ -159,7 +153,7 @@ TEST_F(SettingsPageTest, ConfigFolderOpensTheSettingsFolder) {
     QDir().mkpath(home().file(".ovix"));
     lumbrel_test::UrlCatcher files("file");
     SettingsPage page(&win.bus);
-    QTest::mouseClick(button(page, "Config folder"), Qt::LeftButton);
+    QTest::mouseClick(find_button(page, "Config folder"), Qt::LeftButton);
     ASSERT_EQ(files.urls.size(), 1);
     EXPECT_EQ(files.urls[0].toLocalFile(), QDir(home().file(".ovix")).absolutePath());
     EXPECT_EQ(win.rec.total(), 0);

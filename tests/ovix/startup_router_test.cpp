@@ -16,7 +16,7 @@ Json decl(const char* name, const char* owner) {
     return Json::object({{"name", name}, {"description", owner}, {"parameters", Json::object({{"type", "object"}})}});
 }
 
-QStringList names(const Json& list) {
+QStringList router_names(const Json& list) {
     QStringList out;
     for (const Json& d : list) out << QString::fromStdString(d["name"].get<std::string>());
     return out;
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(StartupRouter, DeclarationOrderWithFirstNameWinning) {
-    EXPECT_EQ(names(m.ALL_TOOLS), QStringList({"write_code", "both_base_office", "task_create", "wa_send_file", "save_memory",
+    EXPECT_EQ(router_names(m.ALL_TOOLS), QStringList({"write_code", "both_base_office", "task_create", "wa_send_file", "save_memory",
                                                 "in_wa_map_and_features", "excel_create_file", "build_website"}));
     EXPECT_EQ(m.ALL_TOOLS[0]["description"], "base") << "the first declaration of a name stays";
     EXPECT_EQ(m.ALL_TOOLS[1]["description"], "base");
@@ -111,7 +111,7 @@ TEST_F(StartupRouter, DeclarationOrderWithFirstNameWinning) {
 TEST_F(StartupRouter, DedupeKeepsInputUntouched) {
     const Json in = Json::array({decl("a", "1"), decl("b", "1"), decl("a", "2"), decl("A", "3")});
     const Json out = ovix::_dedupe_tools(in);
-    EXPECT_EQ(names(out), QStringList({"a", "b", "A"}));
+    EXPECT_EQ(router_names(out), QStringList({"a", "b", "A"}));
     EXPECT_EQ(in.size(), 4u);
     EXPECT_THROW(ovix::_dedupe_tools(Json::array({Json::object({{"description", "x"}})})), std::logic_error);
 }
@@ -128,7 +128,7 @@ TEST_F(StartupRouter, BuildWebsiteDeclarationIsExact) {
 TEST_F(StartupRouter, ListsWithoutProductivityOrCoder) {
     m.HAS_PRODUCTIVITY = m.HAS_ZUVO_CODER = false;
     m.assemble_tools();
-    EXPECT_EQ(names(m.ALL_TOOLS), QStringList({"write_code", "both_base_office", "wa_send_file", "save_memory",
+    EXPECT_EQ(router_names(m.ALL_TOOLS), QStringList({"write_code", "both_base_office", "wa_send_file", "save_memory",
                                                 "in_wa_map_and_features", "excel_create_file"}));
 }
 

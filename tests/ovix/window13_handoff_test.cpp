@@ -18,10 +18,10 @@ using w13::Rig;
 
 namespace {
 
-const QString kSuccess = QStringLiteral(
+const QString kHandoffSuccess = QStringLiteral(
     "Website successfully banaya aur deploy kar diya! Live URL ready hai. QR code bhi show ho gaya screen pe. "
     "User ko warmly congratulate karo aur poocho koi aur kaam chahiye?");
-const QString kFailure = QStringLiteral("Hexaloom mein thodi problem aayi. User ko batao kya hua aur kaise fix kare.");
+const QString kHandoffFailure = QStringLiteral("Hexaloom mein thodi problem aayi. User ko batao kya hua aur kaise fix kare.");
 const QString kQuick = QStringLiteral("Ye result user ko short mein bolkar suna do (kuch aur add mat karo): ");
 
 // Runs `act` on the next modal dialog that opens.
@@ -65,7 +65,7 @@ TEST_F(Handoff, BuilderCommandShowsBusyThenResultFromItsThread) {
     EXPECT_EQ(rig->hall->rec.all(), QStringList({"Hexaloom-Build:hexaloom 1|noparent"}));
     EXPECT_EQ(rig->hall->dialogs.load(), 1);
     EXPECT_EQ(rec().all().mid(4), QStringList({"badge:1:✅ Site bani", "orb:idle", "status:standby|STANDBY",
-                                              "building:0|", "send:" + kSuccess}));
+                                              "building:0|", "send:" + kHandoffSuccess}));
 
     rec().clear();
     const QString longcmd = QStringLiteral("hexaloom ") + QString(91, QLatin1Char('x'));
@@ -96,7 +96,7 @@ TEST_F(Handoff, BuilderFailuresResetBusyDisplaysAndAskForHelp) {
     rig->hall->answer = Json{{"message", "no success key"}};
     h()._on_user_msg_hexaloom("hexaloom deploy");
     ASSERT_TRUE(rig->wait_for("send:"));
-    EXPECT_EQ(rec().with("send:"), QStringList({kFailure}));
+    EXPECT_EQ(rec().with("send:"), QStringList({kHandoffFailure}));
     EXPECT_TRUE(rec().all().contains("badge:0:❌ no success key"));
 
     // A builder that throws still ends the job: red badge, displays idle, failure instruction.
@@ -106,7 +106,7 @@ TEST_F(Handoff, BuilderFailuresResetBusyDisplaysAndAskForHelp) {
     h()._on_user_msg_hexaloom("hexaloom deploy");
     ASSERT_TRUE(rig->wait_for("send:"));
     EXPECT_EQ(rec().all().mid(4), QStringList({"badge:0:❌ builder crashed", "orb:idle", "status:standby|STANDBY",
-                                              "building:0|", "send:" + kFailure}));
+                                              "building:0|", "send:" + kHandoffFailure}));
 }
 
 TEST_F(Handoff, BuilderStandsBackForMissingBuilderStudioAndCoderJobs) {

@@ -29,13 +29,13 @@ using w13::Rig;
 
 namespace {
 
-void spin(int ms) {
+void spin_orb(int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void on_modal(std::function<void(QWidget*)> act) {
+void on_orb_modal(std::function<void(QWidget*)> act) {
     auto* t = new QTimer;
     t->setInterval(5);
     QObject::connect(t, &QTimer::timeout, t, [t, act]() {
@@ -93,7 +93,7 @@ TEST_F(Orb, MinimiseStaysPlainWhenSwitchedOffOrWithoutOrb) {
     EXPECT_EQ(rig->host.bus_state["orb_on_minimize"], Json(false));
     win()->show();
     win()->setWindowState(Qt::WindowMinimized);
-    spin(20);
+    spin_orb(20);
     EXPECT_FALSE(om()._orb_mode);
     EXPECT_TRUE(orec().with("show_orb").isEmpty());
 
@@ -130,16 +130,16 @@ TEST_F(Orb, MaximisedWindowComesBackMaximisedAndSmallGeometryIsNotApplied) {
 TEST_F(Orb, OnlyTheNewestPreviewHidesTheOrb) {
     rig->make();
     om()._preview_orb(100);
-    spin(50);
+    spin_orb(50);
     om()._preview_orb(400);
-    spin(150);  // the first preview's time is over
+    spin_orb(150);  // the first preview's time is over
     EXPECT_TRUE(rig->bob.made->visible);
     ASSERT_TRUE(zuvo::test::wait_until([&]() { return !rig->bob.made->visible; }));
 
     // Orb mode during a preview keeps the orb; a preview in orb mode does nothing.
     om()._preview_orb(30);
     om()._enter_orb_mode();
-    spin(60);
+    spin_orb(60);
     EXPECT_TRUE(rig->bob.made->visible);
     orec().clear();
     om()._preview_orb(10);
@@ -356,7 +356,7 @@ TEST_F(Orb, AutostartSwitch) {
 TEST_F(Orb, FirstRunTimerOffersTheDialogOnce) {
     auto& parts = rig->make();
     QStringList texts;
-    on_modal([&](QWidget* w) {
+    on_orb_modal([&](QWidget* w) {
         texts << w->windowTitle();
         for (QLabel* l : w->findChildren<QLabel*>()) texts << l->text();
         for (QCheckBox* c : w->findChildren<QCheckBox*>()) texts << QString("[%1] ").arg(c->isChecked()) + c->text();
@@ -383,7 +383,7 @@ TEST_F(Orb, FirstRunTimerOffersTheDialogOnce) {
 
 TEST_F(Orb, FirstRunDeclinedOrClearedSwitchesNothing) {
     auto& parts = rig->make();
-    on_modal([](QWidget* w) {
+    on_orb_modal([](QWidget* w) {
         for (QPushButton* b : w->findChildren<QPushButton*>())
             if (b->text() == "Abhi nahi") b->click();
     });
@@ -392,7 +392,7 @@ TEST_F(Orb, FirstRunDeclinedOrClearedSwitchesNothing) {
     EXPECT_EQ(tuneset::get("setup_asked"), Json(true));
 
     tuneset::remove_({"setup_asked"});
-    on_modal([](QWidget* w) {
+    on_orb_modal([](QWidget* w) {
         for (QCheckBox* c : w->findChildren<QCheckBox*>()) c->setChecked(false);
         for (QPushButton* b : w->findChildren<QPushButton*>())
             if (b->text() == "Continue") b->click();

@@ -18,7 +18,7 @@
 
 namespace {
 
-QString real(const char* name) { return QStringLiteral(ZUVO_REAL_MODULES_DIR "/") + QLatin1String(name) + ".so"; }
+QString real_overlay(const char* name) { return QStringLiteral(ZUVO_REAL_MODULES_DIR "/") + QLatin1String(name) + ".so"; }
 
 class RealOverlays : public zuvo::test::HomeTest {
 protected:
@@ -39,12 +39,12 @@ TEST_F(RealOverlays, EachPluginLoadsWithItsInterface) {
     const std::pair<const char*, const char*> plugins[] = {
         {"rimshine", RIMSHINE_MODULE_IID}, {"bobbinet", BOBBINET_MODULE_IID}, {"slimrail", SLIMRAIL_MODULE_IID}};
     for (const auto& [name, iid] : plugins) {
-        QPluginLoader loader(real(name));
+        QPluginLoader loader(real_overlay(name));
         EXPECT_EQ(loader.metaData().value("IID").toString(), QLatin1String(iid)) << name;
         QObject* root = loader.instance();
         ASSERT_TRUE(root) << name << ": " << loader.errorString().toStdString();
     }
-    QPluginLoader bar(real("slimrail"));
+    QPluginLoader bar(real_overlay("slimrail"));
     auto* mod = qobject_cast<slimrail::Module*>(bar.instance());
     ASSERT_TRUE(mod);
     std::unique_ptr<slimrail::MiniBar> made = mod->make_mini_bar();
@@ -58,7 +58,7 @@ TEST_F(RealOverlays, PickedMenuRowReachesTheOrbActionsOnce) {
     // The real orb and glow, with the fake guardian and start-at-login beside them.
     QTemporaryDir dir;
     for (const char* name : {"rimshine", "bobbinet"})
-        ASSERT_TRUE(QFile::link(real(name), dir.filePath(QLatin1String(name) + ".so")));
+        ASSERT_TRUE(QFile::link(real_overlay(name), dir.filePath(QLatin1String(name) + ".so")));
     for (const char* name : {"sentrel", "wakerun"})
         ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_TEST_MODULES_DIR "/") + name + ".so",
                                 dir.filePath(QLatin1String(name) + ".so")));

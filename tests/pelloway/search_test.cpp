@@ -9,7 +9,7 @@ namespace {
 
 using Search = PellowayTest;
 
-QStringList names(const QStringList& paths) {
+QStringList search_names(const QStringList& paths) {
     QStringList out;
     for (const QString& p : paths) out << QFileInfo(p).fileName();
     return out;
@@ -44,7 +44,7 @@ TEST_F(Search, TypeFiltersMatchBothWaysAndFallBackToTheWordAsExtension) {
         {"", {"I.PDF", "a.pdf", "b.docx", "c.odt", "d.xlsx", "e.jpg", "g.svg"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sorted(names(p->_find_files("", "Documents", c.type))), c.found) << "type '" << c.type << "'";
+        EXPECT_EQ(sorted(search_names(p->_find_files("", "Documents", c.type))), c.found) << "type '" << c.type << "'";
 }
 
 TEST_F(Search, NameFragmentsMatchTheBareNameInAnyCase) {
@@ -53,8 +53,8 @@ TEST_F(Search, NameFragmentsMatchTheBareNameInAnyCase) {
     file("Documents/report.pdf");
     file("Documents/reports/summary.pdf");
     const auto p = make();
-    EXPECT_EQ(sorted(names(p->_find_files(" REPORT "))), QStringList({"Annual Report 2023.docx", "old_report.pdf", "report.pdf"}));
-    EXPECT_EQ(sorted(names(p->_find_files("report.pdf"))), QStringList({"old_report.pdf", "report.pdf"}));
+    EXPECT_EQ(sorted(search_names(p->_find_files(" REPORT "))), QStringList({"Annual Report 2023.docx", "old_report.pdf", "report.pdf"}));
+    EXPECT_EQ(sorted(search_names(p->_find_files("report.pdf"))), QStringList({"old_report.pdf", "report.pdf"}));
 }
 
 TEST_F(Search, RootsForEachKindOfFolderInput) {
@@ -121,7 +121,7 @@ TEST_F(Search, PrunedFoldersHiddenFilesAndLinksAreNeverWalked) {
     const QString outside = put(drives_dir.path() + "/elsewhere/f.pdf");
     QFile::link(QFileInfo(outside).absolutePath(), home().file("Documents/link"));
     const auto p = make();
-    EXPECT_EQ(names(p->_find_files("", "Documents")), QStringList({"e.pdf"}));
+    EXPECT_EQ(search_names(p->_find_files("", "Documents")), QStringList({"e.pdf"}));
 }
 
 TEST_F(Search, TheWalkStopsAtAHundredAndReturnsTwentyOrTheNewest) {
@@ -132,8 +132,8 @@ TEST_F(Search, TheWalkStopsAtAHundredAndReturnsTwentyOrTheNewest) {
     const auto p = make();
     const QStringList twenty = p->_find_files("", "Documents", "pdf");
     ASSERT_EQ(twenty.size(), 20);
-    EXPECT_EQ(names(twenty).mid(0, 3), QStringList({"f050.pdf", "f000.pdf", "f001.pdf"}));
-    EXPECT_EQ(names(p->_find_files("", "Documents", "pdf", true)), QStringList({"f050.pdf"}));
+    EXPECT_EQ(search_names(twenty).mid(0, 3), QStringList({"f050.pdf", "f000.pdf", "f001.pdf"}));
+    EXPECT_EQ(search_names(p->_find_files("", "Documents", "pdf", true)), QStringList({"f050.pdf"}));
 
     const QString reply = p->find_file("", "Documents", "pdf");
     EXPECT_TRUE(reply.startsWith("📁 20 file(s) mili:\n\n  1. f050.pdf (0KB, ")) << reply.toStdString();

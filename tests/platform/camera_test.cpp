@@ -25,7 +25,7 @@ double mean_diff(const CameraFrame& a, const CameraFrame& b) {
     return sum / a.bgr.size();
 }
 
-class StepClock : public zuvo::Clock {
+class CameraClock : public zuvo::Clock {
 public:
     double monotonic() const override { return now; }
     void sleep(double s) override { now += s; }
@@ -148,7 +148,7 @@ TEST(CameraCheck, ALibraryWithoutTheNeededVersionsIsNotUsable) {
 }
 
 TEST(CameraFake, ScriptedOpensReadsStallsAndDelays) {
-    StepClock clock;
+    CameraClock clock;
     zuvo::set_clock(&clock);
     FakeCamera cam;
     FakeCameraScript s;

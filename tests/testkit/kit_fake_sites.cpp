@@ -8,7 +8,7 @@
 namespace zuvo::test {
 namespace {
 
-FakeReply json_reply(int status, const Json& body) {
+FakeReply sites_reply(int status, const Json& body) {
     FakeReply r;
     r.status = status;
     r.body = body.dump();
@@ -57,51 +57,51 @@ FakeReply FakeGitHub::answer(const RecordedRequest& r) {
     std::lock_guard<std::mutex> l(m_);
     for (const auto& o : overrides_)
         if (o.first == r.method && r.path.rfind(o.second.first, 0) == 0) return o.second.second;
-    if (header(r, "Authorization") != "token " + token_) return json_reply(401, {{"message", "Bad credentials"}});
+    if (header(r, "Authorization") != "token " + token_) return sites_reply(401, {{"message", "Bad credentials"}});
 
     if (r.method == "POST" && r.path == "/user/repos") {
         const Json body = Json::parse(r.body, nullptr, false);
         const std::string name = body.is_object() ? body.value("name", std::string()) : std::string();
         if (name.empty() || repos_.count(name))
-            return json_reply(422, {{"message", "Repository creation failed."},
+            return sites_reply(422, {{"message", "Repository creation failed."},
                                     {"errors", Json::array({{{"field", "name"}, {"message", "name already exists on this account"}}})}});
         repos_.insert(name);
-        return json_reply(201, {{"name", name}, {"html_url", "https://github.com/" + user_ + "/" + name}});
+        return sites_reply(201, {{"name", name}, {"html_url", "https://github.com/" + user_ + "/" + name}});
     }
     const std::string root = "/repos/" + user_ + "/";
-    if (r.path.rfind(root, 0) != 0) return json_reply(404, {{"message", "Not Found"}});
+    if (r.path.rfind(root, 0) != 0) return sites_reply(404, {{"message", "Not Found"}});
     const std::string rest = r.path.substr(root.size());
     const size_t slash = rest.find('/');
     const std::string repo = rest.substr(0, slash);
-    if (!repos_.count(repo)) return json_reply(404, {{"message", "Not Found"}});
+    if (!repos_.count(repo)) return sites_reply(404, {{"message", "Not Found"}});
     if (slash == std::string::npos) {
-        if (r.method == "GET") return json_reply(200, {{"name", repo}});
-        return json_reply(405, {{"message", "Method Not Allowed"}});
+        if (r.method == "GET") return sites_reply(200, {{"name", repo}});
+        return sites_reply(405, {{"message", "Method Not Allowed"}});
     }
     const std::string contents = "/contents/";
-    if (rest.compare(slash, contents.size(), contents) != 0) return json_reply(404, {{"message", "Not Found"}});
+    if (rest.compare(slash, contents.size(), contents) != 0) return sites_reply(404, {{"message", "Not Found"}});
     const std::string path = rest.substr(slash + contents.size());
     const std::string key = repo + "/" + path;
     auto it = files_.find(key);
     if (r.method == "GET") {
-        if (it == files_.end()) return json_reply(404, {{"message", "Not Found"}});
-        return json_reply(200, {{"path", path}, {"sha", it->second.sha}});
+        if (it == files_.end()) return sites_reply(404, {{"message", "Not Found"}});
+        return sites_reply(200, {{"path", path}, {"sha", it->second.sha}});
     }
     if (r.method == "PUT") {
         const Json body = Json::parse(r.body, nullptr, false);
-        if (!body.is_object() || !body.contains("content")) return json_reply(422, {{"message", "Invalid request."}});
+        if (!body.is_object() || !body.contains("content")) return sites_reply(422, {{"message", "Invalid request."}});
         const std::string sha = body.value("sha", std::string());
         if (it != files_.end() && sha != it->second.sha)
-            return json_reply(409, {{"message", "does not match " + it->second.sha}});
-        if (it == files_.end() && !sha.empty()) return json_reply(409, {{"message", "sha for a missing file"}});
+            return sites_reply(409, {{"message", "does not match " + it->second.sha}});
+        if (it == files_.end() && !sha.empty()) return sites_reply(409, {{"message", "sha for a missing file"}});
         const bool created = it == files_.end();
         File f;
         f.sha = "sha" + std::to_string(next_sha_++);
         f.content = QByteArray::fromBase64(QByteArray::fromStdString(body["content"].get<std::string>())).toStdString();
         files_[key] = f;
-        return json_reply(created ? 201 : 200, {{"content", {{"path", path}, {"sha", f.sha}}}});
+        return sites_reply(created ? 201 : 200, {{"content", {{"path", path}, {"sha", f.sha}}}});
     }
-    return json_reply(405, {{"message", "Method Not Allowed"}});
+    return sites_reply(405, {{"message", "Method Not Allowed"}});
 }
 
 FakeHosting::FakeHosting(std::string token) : token_(std::move(token)) {
@@ -118,11 +118,11 @@ void FakeHosting::script(std::vector<std::string> states, std::string url, std::
 
 FakeReply FakeHosting::answer(const RecordedRequest& r) {
     std::lock_guard<std::mutex> l(m_);
-    if (header(r, "Authorization") != "Bearer " + token_) return json_reply(401, {{"error", "invalid token"}});
+    if (header(r, "Authorization") != "Bearer " + token_) return sites_reply(401, {{"error", "invalid token"}});
     if (r.method == "POST" && r.path == "/v1/deployments") {
         const Json body = Json::parse(r.body, nullptr, false);
-        if (!body.is_object() || !body.contains("repository")) return json_reply(400, {{"error", "bad request"}});
-        return json_reply(201, {{"id", "dep_1"}, {"state", "queued"}});
+        if (!body.is_object() || !body.contains("repository")) return sites_reply(400, {{"error", "bad request"}});
+        return sites_reply(201, {{"id", "dep_1"}, {"state", "queued"}});
     }
     if (r.method == "GET" && r.path == "/v1/deployments/dep_1") {
         const std::string state = states_.empty() ? "queued" : states_[std::min(next_, states_.size() - 1)];
@@ -130,9 +130,9 @@ FakeReply FakeHosting::answer(const RecordedRequest& r) {
         Json out = {{"id", "dep_1"}, {"state", state}};
         if (state == "ready") out["url"] = url_;
         if (state == "error") out["error"] = error_;
-        return json_reply(200, out);
+        return sites_reply(200, out);
     }
-    return json_reply(404, {{"error", "not found"}});
+    return sites_reply(404, {{"error", "not found"}});
 }
 
 }  // namespace zuvo::test

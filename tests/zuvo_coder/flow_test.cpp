@@ -21,7 +21,7 @@ using zuvo::test::wait_until;
 
 namespace {
 
-QByteArray read(const QString& path) {
+QByteArray read_bytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -96,7 +96,7 @@ TEST_F(AgentFlow, TheBridgeFindsAndRunsTheBuiltAgent) {
         << seen.join('\n').toStdString();
     EXPECT_EQ(seen.filter("result 1 Created").size(), 3);
     EXPECT_EQ(seen.filter("line wrote").size(), 3) << "the agent's console reaches the runner";
-    EXPECT_EQ(read(dir + "/script.js"), GOOD_JS);
+    EXPECT_EQ(read_bytes(dir + "/script.js"), GOOD_JS);
     // The run's task carried the bridge's website instructions to the model.
     EXPECT_NE(server->requests().at(0).body.find("[ZUVO instructions]"), std::string::npos);
 }
@@ -142,9 +142,9 @@ TEST_F(AgentFlow, TheStudioBuildsTheSiteWithTheRealAgent) {
     EXPECT_EQ(done_dir, dir);
     EXPECT_EQ(ready, dir) << "the preview opens once index.html and style.css exist";
     EXPECT_EQ(summary, "Chai Tapri site: index.html, style.css, script.js");
-    EXPECT_EQ(read(dir + "/index.html").toStdString(), good_html());
-    EXPECT_EQ(read(dir + "/style.css"), GOOD_CSS);
-    EXPECT_EQ(read(dir + "/script.js"), GOOD_JS);
+    EXPECT_EQ(read_bytes(dir + "/index.html").toStdString(), good_html());
+    EXPECT_EQ(read_bytes(dir + "/style.css"), GOOD_CSS);
+    EXPECT_EQ(read_bytes(dir + "/script.js"), GOOD_JS);
     EXPECT_TRUE(calvast::static_check(dir).isEmpty()) << calvast::static_check(dir).join('\n').toStdString();
     EXPECT_TRUE(logs.contains("Review ✓ — koi issue nahi")) << logs.join('\n').toStdString();
     EXPECT_EQ(server->requests().size(), 2u) << "one agent run, no fix round";

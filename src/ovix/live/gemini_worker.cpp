@@ -20,7 +20,7 @@
 namespace ovix {
 
 namespace {
-const QString ZUVO = QStringLiteral("[ZUVO]");
+const QString ZUVO_WORKER = QStringLiteral("[ZUVO]");
 double mono() { return zuvo::clock().monotonic(); }
 double wall() { return zuvo::clock().wall(); }
 int ms(double seconds) { return std::max(0, int(seconds * 1000.0 + 0.5)); }
@@ -123,7 +123,7 @@ void GeminiWorker::_safe_send(const QByteArray& data) {
     auto run = current_run();
     if (!run) err = QStringLiteral("no open connection");
     else if (run->send_bytes(data, &err)) return;
-    zuvo::log_line(ZUVO, QStringLiteral("send: ") + err);
+    zuvo::log_line(ZUVO_WORKER, QStringLiteral("send: ") + err);
     emit sig_error_msg(QStringLiteral("Send failed: ") + err);
 }
 
@@ -201,7 +201,7 @@ void GeminiWorker::_main() {
             pause(QStringLiteral("clean"), t.clean_end_pause);
         } else {
             const LiveFailure& f = *failure;
-            zuvo::log_line(ZUVO, QStringLiteral("Session error: ") + f.kind + QStringLiteral(": ") + f.text);
+            zuvo::log_line(ZUVO_WORKER, QStringLiteral("Session error: ") + f.kind + QStringLiteral(": ") + f.text);
             emit sig_connected(false);
             if (is_key_rejected(f)) {
                 emit sig_error_msg(QStringLiteral("API key galat hai — Settings → API key badlo"));
@@ -227,7 +227,7 @@ void GeminiWorker::_main() {
             }
 
             if (is_audio_rejection(f)) {
-                zuvo::log_line(ZUVO, QStringLiteral("Audio type error — quick reconnect (1.5s)"));
+                zuvo::log_line(ZUVO_WORKER, QStringLiteral("Audio type error — quick reconnect (1.5s)"));
                 emit sig_status(QStringLiteral("standby"), QStringLiteral("RECONNECTING..."));
                 pause(QStringLiteral("audio"), t.audio_reject_pause);
             } else {
@@ -242,7 +242,7 @@ void GeminiWorker::_main() {
         int count = 0;
         if (auto q = mic_queue())
             while (q->get_nowait()) ++count;
-        if (count > 10) zuvo::log_line(ZUVO, QStringLiteral("Drained %1 stale frames").arg(count));
+        if (count > 10) zuvo::log_line(ZUVO_WORKER, QStringLiteral("Drained %1 stale frames").arg(count));
     }
 }
 
@@ -314,7 +314,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     L.wait([&] { return (first = run->take_message()).has_value() || run->closed(); }, t.setup_ack_timeout);
     auto rejected_handle = [&] {
         if (has_handle) {
-            zuvo::log_line(ZUVO, QStringLiteral("Resume handle rejected — fresh session next"));
+            zuvo::log_line(ZUVO_WORKER, QStringLiteral("Resume handle rejected — fresh session next"));
             _resume_handle.set(std::nullopt);
         }
     };
@@ -333,11 +333,11 @@ std::optional<LiveFailure> GeminiWorker::_session() {
         return leave(LiveFailure::make(QStringLiteral("JSONDecodeError"), QString::fromUtf8(e.what())));
     }
     if (!(ack.is_object() && (ack.contains("setupComplete") || ack.contains("setup_complete"))))
-        zuvo::log_line(ZUVO, QStringLiteral("Unexpected first msg: ") + zuvo::cut_chars(zuvo::decode_utf8_lossy(first->toStdString()), 120));
+        zuvo::log_line(ZUVO_WORKER, QStringLiteral("Unexpected first msg: ") + zuvo::cut_chars(zuvo::decode_utf8_lossy(first->toStdString()), 120));
 
     emit sig_status(QStringLiteral("standby"), QStringLiteral("STANDBY"));
     if (has_handle)
-        zuvo::log_line(ZUVO, QStringLiteral("Session resumed via handle (seamless) ✅"));
+        zuvo::log_line(ZUVO_WORKER, QStringLiteral("Session resumed via handle (seamless) ✅"));
     else
         emit sig_sys_msg(history ? QStringLiteral("🔄 Session resumed — memory intact ✅") : QStringLiteral("⚡  ZUVO ONLINE"));
 
@@ -393,7 +393,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     speaker->wait_finished(t.speaker_join);
     speaker.reset();
     std::atomic_store(&_ws, std::shared_ptr<QWebSocket>());
-    zuvo::log_line(ZUVO, QStringLiteral("Session #%1 ended after %2s")
+    zuvo::log_line(ZUVO_WORKER, QStringLiteral("Session #%1 ended after %2s")
                              .arg(num)
                              .arg(zuvo::qs(zuvo::format_fixed(mono() - session_start, 1))));
     return leave(failure);
@@ -408,7 +408,7 @@ void GeminiWorker::schedule_greet(const std::shared_ptr<LiveRun>& run) {
                                   : QStringLiteral("Greet professionally as ZUVO. Ask how you can help. Brief.");
         QString err = QStringLiteral("connection closed");
         if (target && target->send(text_turn(text), &err)) return;
-        zuvo::log_line(ZUVO, QStringLiteral("greet send failed: ") + err);
+        zuvo::log_line(ZUVO_WORKER, QStringLiteral("greet send failed: ") + err);
     });
 }
 
@@ -425,10 +425,10 @@ void GeminiWorker::schedule_resume(const std::shared_ptr<LiveRun>& run) {
                                             "again. If any task was in progress, continue it immediately.]");
         QString err = QStringLiteral("connection closed");
         if (target && target->send(text_turn(text), &err)) {
-            zuvo::log_line(ZUVO, QStringLiteral("Resume context injected ✅"));
+            zuvo::log_line(ZUVO_WORKER, QStringLiteral("Resume context injected ✅"));
             return;
         }
-        zuvo::log_line(ZUVO, QStringLiteral("resume inject failed: ") + err);
+        zuvo::log_line(ZUVO_WORKER, QStringLiteral("resume inject failed: ") + err);
     });
 }
 

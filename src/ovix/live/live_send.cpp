@@ -8,7 +8,7 @@
 namespace ovix {
 
 namespace {
-const QString ZUVO = QStringLiteral("[ZUVO]");
+const QString ZUVO_SEND = QStringLiteral("[ZUVO]");
 // Frames handled in one go before the loop gets a turn (a backlog of stale frames).
 constexpr int PASSES_PER_TURN = 64;
 }  // namespace
@@ -102,7 +102,7 @@ bool SendTask::pass(double* delay) {
                     finish();
                     return false;
                 }
-                zuvo::log_line(ZUVO, QStringLiteral("Screen frame skip: ") + err);
+                zuvo::log_line(ZUVO_SEND, QStringLiteral("Screen frame skip: ") + err);
             }
         }
     }

@@ -15,8 +15,8 @@
 namespace ovix {
 
 namespace {
-const QString ZUVO = QStringLiteral("[ZUVO]");
-int ms(double seconds) { return std::max(0, int(seconds * 1000.0 + 0.5)); }
+const QString ZUVO_TASKS = QStringLiteral("[ZUVO]");
+int to_ms(double seconds) { return std::max(0, int(seconds * 1000.0 + 0.5)); }
 }  // namespace
 
 // ---- receive -------------------------------------------------------------------------------
@@ -28,10 +28,10 @@ void RecvTask::start() {
     idle_->setSingleShot(true);
     connect(idle_, &QTimer::timeout, this, [this] {
         if (!run_->worker().running) return finish();
-        zuvo::log_line(ZUVO, QStringLiteral("recv 90s timeout — session still alive, continuing"));
-        idle_->start(ms(run_->timing().recv_timeout));
+        zuvo::log_line(ZUVO_TASKS, QStringLiteral("recv 90s timeout — session still alive, continuing"));
+        idle_->start(to_ms(run_->timing().recv_timeout));
     });
-    idle_->start(ms(run_->timing().recv_timeout));
+    idle_->start(to_ms(run_->timing().recv_timeout));
     run_->set_close_sink([this](const LiveFailure& f) { on_closed(f); });
     run_->set_message_sink([this](const QByteArray& b) { on_message(b); });
     if (run_->closed()) on_closed(run_->close_failure());
@@ -46,7 +46,7 @@ void RecvTask::cancel() {
 void RecvTask::on_message(const QByteArray& payload) {
     if (finished()) return;
     if (!run_->worker().running) return finish();
-    idle_->start(ms(run_->timing().recv_timeout));
+    idle_->start(to_ms(run_->timing().recv_timeout));
     if (payload.size() > MAX_SERVER_MESSAGE_BYTES)
         return finish(LiveFailure::make(QStringLiteral("ValueError"), QStringLiteral("server message too large")));
     Json msg;
@@ -93,10 +93,10 @@ void RecvTask::handle(const Json& msg) {
     }
     if (msg.contains("goAway") && !run_->go_away) {
         run_->go_away = true;
-        zuvo::log_line(ZUVO, QStringLiteral("goAway: ") + zuvo::qs(zuvo::json_dumps(msg["goAway"])) +
+        zuvo::log_line(ZUVO_TASKS, QStringLiteral("goAway: ") + zuvo::qs(zuvo::json_dumps(msg["goAway"])) +
                                  QStringLiteral(" — seamless reconnect"));
         QPointer<LiveRun> run(run_);
-        QTimer::singleShot(ms(run_->timing().go_away_delay), Qt::PreciseTimer, run_, [run] {
+        QTimer::singleShot(to_ms(run_->timing().go_away_delay), Qt::PreciseTimer, run_, [run] {
             if (run) run->close(1000, QStringLiteral("goAway reconnect"));
         });
     }
@@ -107,10 +107,10 @@ void RecvTask::handle(const Json& msg) {
 void RecvTask::on_closed(const LiveFailure& f) {
     if (finished()) return;
     if (f.close_code == 1007 || f.close_reason.contains(QLatin1String("CONTENT_TYPE_AUDIO"))) {
-        zuvo::log_line(ZUVO, QStringLiteral("Audio type error (1007) — graceful reconnect"));
+        zuvo::log_line(ZUVO_TASKS, QStringLiteral("Audio type error (1007) — graceful reconnect"));
         emit run_->worker().sig_warn_msg(QStringLiteral("Session refresh ho rahi hai — task continue karega..."));
     } else {
-        zuvo::log_line(ZUVO, QStringLiteral("Connection closed: ") + f.text);
+        zuvo::log_line(ZUVO_TASKS, QStringLiteral("Connection closed: ") + f.text);
         if (!run_->go_away && f.close_code != 1000 && f.close_code != 1001 && f.close_code != 1011)
             emit run_->worker().sig_error_msg(QStringLiteral("Connection closed: ") + QString::number(f.close_code));
     }
@@ -130,7 +130,7 @@ void KeepaliveTask::start() {
     poll_->setSingleShot(true);
     poll_->setTimerType(Qt::PreciseTimer);
     connect(poll_, &QTimer::timeout, this, &KeepaliveTask::tick);
-    poll_->start(ms(run_->timing().keepalive_poll));
+    poll_->start(to_ms(run_->timing().keepalive_poll));
 }
 
 void KeepaliveTask::tick() {
@@ -140,7 +140,7 @@ void KeepaliveTask::tick() {
     const double age = now - run_->session_start();
     const QString age_text = QString::number(qint64(age));
     if (age >= t.session_renew_after) {
-        zuvo::log_line(ZUVO, QStringLiteral("Session renewal at ") + age_text + QStringLiteral("s"));
+        zuvo::log_line(ZUVO_TASKS, QStringLiteral("Session renewal at ") + age_text + QStringLiteral("s"));
         run_->close(1000, QStringLiteral("Session renewal"));
         return finish();
     }
@@ -152,10 +152,10 @@ void KeepaliveTask::tick() {
         }
         ws->ping();
         last_ping_ = now;
-        zuvo::log_line(ZUVO, QStringLiteral("♡ ping age=") + age_text + QStringLiteral("s"));
+        zuvo::log_line(ZUVO_TASKS, QStringLiteral("♡ ping age=") + age_text + QStringLiteral("s"));
     }
     if (!w.running) return finish();
-    poll_->start(ms(t.keepalive_poll));
+    poll_->start(to_ms(t.keepalive_poll));
 }
 
 // ---- idle sender ---------------------------------------------------------------------------

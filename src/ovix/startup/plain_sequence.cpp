@@ -17,7 +17,7 @@ namespace ovix {
 
 namespace {
 
-void say(const QString& text) { zuvo::log_line(QStringLiteral("[ZUVO]"), text); }
+void say_plain(const QString& text) { zuvo::log_line(QStringLiteral("[ZUVO]"), text); }
 
 // The "splash" preference (default on) and ZUVO_NO_SPLASH unset or empty; the variable alone
 // decides when the preferences cannot be read.
@@ -46,7 +46,7 @@ Entered enter_plain(QApplication& app, const PlainEntry& entry) {
         }
         e.guard = entry.autostart->make_single_instance();
         if (!e.guard->acquire()) {
-            say(entry.second_start_text);
+            say_plain(entry.second_start_text);
             e.exit_code = 0;
             return e;
         }
@@ -69,10 +69,10 @@ Entered enter_plain(QApplication& app, const PlainEntry& entry) {
         const StartStep events(QStringLiteral("splash events"));
         app.processEvents();
     } catch (const std::exception& ex) {
-        say(QStringLiteral("splash: ") + zuvo::scrub_secrets(QString::fromUtf8(ex.what())));
+        say_plain(QStringLiteral("splash: ") + zuvo::scrub_secrets(QString::fromUtf8(ex.what())));
         if (!entry.keep_failed_splash) e.splash.reset();
     } catch (...) {
-        say(QStringLiteral("splash: unknown error"));
+        say_plain(QStringLiteral("splash: unknown error"));
         if (!entry.keep_failed_splash) e.splash.reset();
     }
     return e;

@@ -19,7 +19,7 @@ namespace ovix {
 
 namespace {
 
-QString error_text(const std::exception_ptr& ep) {
+QString orb_error_text(const std::exception_ptr& ep) {
     try {
         std::rethrow_exception(ep);
     } catch (const std::exception& e) {
@@ -79,7 +79,7 @@ void OrbMode::_init_float_orb() {
                         Qt::QueuedConnection);
             if (tray) tray->_init_tray();
         } catch (...) {
-            zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("Floating orb init: ") + error_text(std::current_exception()));
+            zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("Floating orb init: ") + orb_error_text(std::current_exception()));
             orb_.reset();
         }
     }

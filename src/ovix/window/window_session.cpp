@@ -34,9 +34,9 @@ namespace ovix {
 
 namespace {
 
-void say(const QString& text) { zuvo::log_line(QStringLiteral("[ZUVO]"), text); }
+void say_window(const QString& text) { zuvo::log_line(QStringLiteral("[ZUVO]"), text); }
 
-QString what(const std::exception& e) { return zuvo::scrub_secrets(QString::fromUtf8(e.what())); }
+QString what_window(const std::exception& e) { return zuvo::scrub_secrets(QString::fromUtf8(e.what())); }
 
 // Runs one step; a failure is logged and the next step still runs.
 template <class F>
@@ -44,9 +44,9 @@ void guarded(const char* step, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        say(QString::fromLatin1(step) + QStringLiteral(": ") + what(e));
+        say_window(QString::fromLatin1(step) + QStringLiteral(": ") + what_window(e));
     } catch (...) {
-        say(QString::fromLatin1(step) + QStringLiteral(": unknown error"));
+        say_window(QString::fromLatin1(step) + QStringLiteral(": unknown error"));
     }
 }
 
@@ -115,7 +115,7 @@ void OVIXWindow::_start_worker() {
             try {
                 q->watch_location_realtime(every);
             } catch (const std::exception& e) {
-                say(QStringLiteral("location watch: ") + what(e));
+                say_window(QStringLiteral("location watch: ") + what_window(e));
             } catch (...) {
             }
         }).detach();

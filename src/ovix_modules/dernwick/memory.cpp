@@ -84,7 +84,7 @@ private:
 
 namespace {
 
-QString text(const Row& row, size_t i) {
+QString column_text(const Row& row, size_t i) {
     if (const auto* t = std::get_if<QString>(&row.at(i))) return *t;
     return QString::number(std::get<long long>(row.at(i)));
 }
@@ -168,9 +168,9 @@ QString memory_search(const QString& query, long long limit) {
     if (rows.empty()) return QStringLiteral("🧠 '") + query + QStringLiteral("' ke baare mein koi purani baat nahi mili");
     QStringList out{QStringLiteral("🧠 Memory — '") + query + QStringLiteral("':\n")};
     for (const Row& r : rows) {
-        const QString content = text(r, 2);
-        const QString speaker = text(r, 1) == QLatin1String("user") ? QStringLiteral("👤 Tum") : QStringLiteral("🌸 KESMAR");
-        out << QLatin1Char('[') + short_ts(text(r, 0)) + QStringLiteral("] ") + speaker + QStringLiteral(":\n  ") +
+        const QString content = column_text(r, 2);
+        const QString speaker = column_text(r, 1) == QLatin1String("user") ? QStringLiteral("👤 Tum") : QStringLiteral("🌸 KESMAR");
+        out << QLatin1Char('[') + short_ts(column_text(r, 0)) + QStringLiteral("] ") + speaker + QStringLiteral(":\n  ") +
                    zuvo::cut_chars(content, 250) + (zuvo::len_chars(content) > 250 ? QStringLiteral("...") : QString());
     }
     return out.join(QStringLiteral("\n\n"));
@@ -206,14 +206,14 @@ QString memory_get_last_code(const QString& language, const QString& query, long
     if (rows.empty()) return QStringLiteral("🧠 Koi code history nahi mili");
     QStringList blocks;
     for (const Row& r : rows) {
-        const QString lang = text(r, 1);
-        QString block = QStringLiteral("📄 [") + short_ts(text(r, 0)) + QStringLiteral("] ") + text(r, 2) +
+        const QString lang = column_text(r, 1);
+        QString block = QStringLiteral("📄 [") + short_ts(column_text(r, 0)) + QStringLiteral("] ") + column_text(r, 2) +
                         QStringLiteral(" (") + lang + QLatin1Char(')');
-        const QString description = text(r, 4);
+        const QString description = column_text(r, 4);
         if (!description.isEmpty()) block += QStringLiteral("\n   ") + description;
-        const QString filepath = text(r, 5);
+        const QString filepath = column_text(r, 5);
         if (!filepath.isEmpty() && QFileInfo::exists(filepath)) block += QStringLiteral("\n   📁 ") + filepath;
-        block += QStringLiteral("\n```") + lang + QLatin1Char('\n') + text(r, 3) + QStringLiteral("\n```");
+        block += QStringLiteral("\n```") + lang + QLatin1Char('\n') + column_text(r, 3) + QStringLiteral("\n```");
         blocks << block;
     }
     return blocks.join(QStringLiteral("\n\n---\n\n"));
@@ -231,14 +231,14 @@ QString memory_get_fact(const QString& key) {
     const std::vector<Row> rows =
         _db()->run("SELECT value,ts FROM facts WHERE LOWER(key) LIKE ? ORDER BY ts DESC LIMIT 1", {pattern(key)});
     if (rows.empty()) return QStringLiteral("🧠 '") + key + QStringLiteral("' ke baare mein kuch save nahi hai");
-    return QStringLiteral("🧠 ") + key + QStringLiteral(": ") + text(rows.front(), 0);
+    return QStringLiteral("🧠 ") + key + QStringLiteral(": ") + column_text(rows.front(), 0);
 }
 
 QString memory_list_facts() {
     const std::vector<Row> rows = _db()->run("SELECT key,value,ts FROM facts ORDER BY ts DESC");
     if (rows.empty()) return QStringLiteral("🧠 Koi facts save nahi hain abhi");
     QStringList lines{QStringLiteral("🧠 Saved Facts:\n")};
-    for (const Row& r : rows) lines << QStringLiteral("  • ") + text(r, 0) + QStringLiteral(": ") + text(r, 1);
+    for (const Row& r : rows) lines << QStringLiteral("  • ") + column_text(r, 0) + QStringLiteral(": ") + column_text(r, 1);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -251,7 +251,7 @@ QString memory_stats() {
         code = number(db->run("SELECT COUNT(*) FROM code_history").at(0), 0);
         facts = number(db->run("SELECT COUNT(*) FROM facts").at(0), 0);
         const std::vector<Row> first = db->run("SELECT ts FROM messages ORDER BY ts ASC LIMIT 1");
-        if (!first.empty()) since = zuvo::cut_chars(text(first.front(), 0), 10);
+        if (!first.empty()) since = zuvo::cut_chars(column_text(first.front(), 0), 10);
     }
     return QStringLiteral("🧠 KESMAR Memory\n  Conversations: ") + grouped(messages) + QStringLiteral("\n  Code files: ") +
            QString::number(code) + QStringLiteral("\n  Facts: ") + QString::number(facts) + QStringLiteral("\n  Since: ") +

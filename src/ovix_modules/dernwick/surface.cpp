@@ -16,7 +16,7 @@ using zuvo::ArgType;
 using zuvo::BoundArgs;
 using zuvo::Param;
 
-struct Row {
+struct ToolRow {
     const char* name;
     const char* description;
     std::vector<Param> params;
@@ -29,8 +29,8 @@ Param text(const char* name, const char* fallback) { return Param(name, ArgType:
 Param whole(const char* name, int fallback) { return Param(name, ArgType::Integer, fallback); }
 Param truth(const char* name, bool fallback) { return Param(name, ArgType::Boolean, fallback); }
 
-const std::vector<Row>& rows() {
-    static const std::vector<Row> table = {
+const std::vector<ToolRow>& rows() {
+    static const std::vector<ToolRow> table = {
         {"memory_search", "Purani conversations mein search karo. 'Pichli baar tune X ke baare mein kya kaha'",
          {text("query"), whole("limit", 8)}, {"query"},
          [](const BoundArgs& a) { return memory_search(a.text("query"), a.integer("limit")); }},
@@ -109,7 +109,7 @@ Json _p(const Json& props, const std::vector<std::string>& req) {
 const Json& ADVANCED_TOOL_DECLARATIONS() {
     static const Json decls = [] {
         Json list = Json::array();
-        for (const Row& r : rows()) {
+        for (const ToolRow& r : rows()) {
             Json props = Json::object();
             for (const Param& p : r.params) props[p.name] = zuvo::arg_type_name(p.type);
             Json d = Json::object();
@@ -126,7 +126,7 @@ const Json& ADVANCED_TOOL_DECLARATIONS() {
 const std::vector<Tool>& ADVANCED_TOOL_MAP() {
     static const std::vector<Tool> map = [] {
         std::vector<Tool> out;
-        for (const Row& r : rows()) out.push_back({QString::fromUtf8(r.name), r.params, r.run});
+        for (const ToolRow& r : rows()) out.push_back({QString::fromUtf8(r.name), r.params, r.run});
         return out;
     }();
     return map;

@@ -15,15 +15,15 @@ namespace dernwick {
 namespace {
 const QString TAG = QStringLiteral("[KESMARFeatures v2]");
 
-QString join(const QString& dir, const QString& name) { return dir + QLatin1Char('/') + name; }
+QString join_path(const QString& dir, const QString& name) { return dir + QLatin1Char('/') + name; }
 }  // namespace
 
-QString BASE_DIR() { return join(QDir::homePath(), QStringLiteral("Documents/KESMAR_Data")); }
-QString MEMORY_DIR() { return join(BASE_DIR(), QStringLiteral("memory")); }
-QString TASKS_DIR() { return join(BASE_DIR(), QStringLiteral("tasks")); }
-QString DEBUG_DIR() { return join(BASE_DIR(), QStringLiteral("debug")); }
-QString MEMORY_DB() { return join(MEMORY_DIR(), QStringLiteral("KESMAR_memory.db")); }
-QString TASKS_FILE() { return join(TASKS_DIR(), QStringLiteral("tasks.json")); }
+QString BASE_DIR() { return join_path(QDir::homePath(), QStringLiteral("Documents/KESMAR_Data")); }
+QString MEMORY_DIR() { return join_path(BASE_DIR(), QStringLiteral("memory")); }
+QString TASKS_DIR() { return join_path(BASE_DIR(), QStringLiteral("tasks")); }
+QString DEBUG_DIR() { return join_path(BASE_DIR(), QStringLiteral("debug")); }
+QString MEMORY_DB() { return join_path(MEMORY_DIR(), QStringLiteral("KESMAR_memory.db")); }
+QString TASKS_FILE() { return join_path(TASKS_DIR(), QStringLiteral("tasks.json")); }
 
 bool ensure_data_dirs() {
     bool ok = true;

@@ -33,11 +33,11 @@ ParaStyle style(const char* name, const char* font, double size, double leading,
     return s;
 }
 
-const QRegularExpression::PatternOptions UNI = QRegularExpression::UseUnicodePropertiesOption;
+const QRegularExpression::PatternOptions UNICODE_RE = QRegularExpression::UseUnicodePropertiesOption;
 
 // Cut at every run of white space right after ".", "!", "?" or "।".
 QStringList split_sentences(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("(?<=[.!?\u0964])\\s+"), UNI);
+    static const QRegularExpression re(QStringLiteral("(?<=[.!?\u0964])\\s+"), UNICODE_RE);
     return text.split(re);
 }
 
@@ -74,9 +74,9 @@ std::map<QString, ParaStyle> AssignmentGenerator::_styles() const {
 }
 
 std::vector<Item> AssignmentGenerator::_parse(const QString& text) const {
-    static const QRegularExpression h1num(QStringLiteral("^\\d+\\.\\s+[A-Z\u0900-\u097F]"), UNI);
-    static const QRegularExpression numprefix(QStringLiteral("^\\d+\\.\\s*"), UNI);
-    static const QRegularExpression numbered(QStringLiteral("^\\d+\\.\\s"), UNI);
+    static const QRegularExpression h1num(QStringLiteral("^\\d+\\.\\s+[A-Z\u0900-\u097F]"), UNICODE_RE);
+    static const QRegularExpression numprefix(QStringLiteral("^\\d+\\.\\s*"), UNICODE_RE);
+    static const QRegularExpression numbered(QStringLiteral("^\\d+\\.\\s"), UNICODE_RE);
     std::vector<Item> items;
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
         const QString line = zuvo::strip(raw);

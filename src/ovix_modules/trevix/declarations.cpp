@@ -40,7 +40,7 @@ Json decl(const char* name, const char* description, const std::vector<P>& param
     return d;
 }
 
-Json build() {
+Json build_declarations() {
     Json list = Json::array();
     list.push_back(decl("save_memory", "Save note/fact/event to KESMAR long-term memory",
                         {{"type", "string", nullptr, {"note", "fact", "event", "preference"}},
@@ -108,7 +108,7 @@ Json build() {
 }  // namespace
 
 const Json& ADVANCED_FEATURES_TOOLS() {
-    static const Json list = build();
+    static const Json list = build_declarations();
     return list;
 }
 

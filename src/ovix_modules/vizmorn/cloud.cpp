@@ -12,7 +12,7 @@ namespace {
 std::mutex cloud_mutex;
 CloudDb* _db = nullptr;
 bool _init = false;
-void say(const QString& line) { zuvo::log_line(QString(), line); }
+void say_cloud(const QString& line) { zuvo::log_line(QString(), line); }
 }  // namespace
 
 CloudDb* FaceFirebase::connect() {
@@ -22,7 +22,7 @@ CloudDb* FaceFirebase::connect() {
     try {
         _db = cloudtie::get_firebase_db();
     } catch (const std::exception& e) {
-        say(QStringLiteral("[FaceFirebase] ") + QString::fromUtf8(e.what()));
+        say_cloud(QStringLiteral("[FaceFirebase] ") + QString::fromUtf8(e.what()));
         _db = nullptr;
     }
     return _db;
@@ -43,10 +43,10 @@ bool FaceFirebase::upload(const QString& path, const QString& uid, const QString
         rec["registered_at"] = zuvo::u8(utc_iso_micro());
         rec["hostname"] = zuvo::u8(hostname());
         db->collection(QStringLiteral("KESMAR_faces")).document(uid).set(rec);
-        say(QStringLiteral("[FaceFirebase] Uploaded uid=") + uid + QStringLiteral(" os_user=") + os_user);
+        say_cloud(QStringLiteral("[FaceFirebase] Uploaded uid=") + uid + QStringLiteral(" os_user=") + os_user);
         return true;
     } catch (const std::exception& e) {
-        say(QStringLiteral("[FaceFirebase] Upload error: ") + QString::fromUtf8(e.what()));
+        say_cloud(QStringLiteral("[FaceFirebase] Upload error: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -59,7 +59,7 @@ std::optional<Json> FaceFirebase::download(const QString& uid) {
         if (!snap.exists) return std::nullopt;
         return snap.to_dict();
     } catch (const std::exception& e) {
-        say(QStringLiteral("[FaceFirebase] Download error: ") + QString::fromUtf8(e.what()));
+        say_cloud(QStringLiteral("[FaceFirebase] Download error: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }

@@ -20,7 +20,7 @@ namespace vizmorn {
 
 namespace {
 
-void say(const QString& line) { zuvo::log_line(QString(), line); }
+void say_gate(const QString& line) { zuvo::log_line(QString(), line); }
 QString py_bool(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
 std::mutex uploads_mutex;
@@ -54,7 +54,7 @@ std::optional<QString> stored_fingerprint(const QString& lock_path) {
         if (!doc.is_object()) throw std::runtime_error("the record is not a JSON object");
         return text_field(doc, "fingerprint");
     } catch (const std::exception& e) {
-        say(QStringLiteral("[Vizmorn] Lock check error: ") + QString::fromUtf8(e.what()));
+        say_gate(QStringLiteral("[Vizmorn] Lock check error: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }
@@ -74,7 +74,7 @@ std::optional<QByteArray> usable_record(const std::optional<Json>& rec, const QS
     if (!rec || !rec->is_object() || rec->empty()) return std::nullopt;
     const QString owner = text_field(*rec, "os_user");
     if (!owner.isEmpty() && owner != user) {
-        say(QStringLiteral("[Vizmorn] Firebase data belongs to '") + owner + QStringLiteral("', current user is '") +
+        say_gate(QStringLiteral("[Vizmorn] Firebase data belongs to '") + owner + QStringLiteral("', current user is '") +
             user + QStringLiteral("' \u2014 ignoring"));
         return std::nullopt;
     }
@@ -92,7 +92,7 @@ std::optional<QByteArray> usable_record(const std::optional<Json>& rec, const QS
         }
     }
     if (!good) {
-        say(QStringLiteral("[Vizmorn] Firebase face not usable \u2014 ignoring"));
+        say_gate(QStringLiteral("[Vizmorn] Firebase face not usable \u2014 ignoring"));
         return std::nullopt;
     }
     return bytes;
@@ -111,28 +111,28 @@ void _save_user_face(const cv::Mat& roi, const QString& os_user, const QString& 
     try {
         if (!QDir().mkpath(module().FACE_DIR)) throw std::runtime_error("cannot create " + zuvo::u8(module().FACE_DIR));
         const Quality q = _check_face_quality(roi);
-        say(QStringLiteral("[SaveFace] Quality: ok=") + py_bool(q.ok) + QStringLiteral(" reason=") + q.reason +
+        say_gate(QStringLiteral("[SaveFace] Quality: ok=") + py_bool(q.ok) + QStringLiteral(" reason=") + q.reason +
             QStringLiteral(" score=") + QString::number(q.score));
         std::vector<uchar> jpeg;
         if (!cv::imencode(".jpg", roi, jpeg) ||
             !zuvo::write_file_atomic(face_path, QByteArray(reinterpret_cast<const char*>(jpeg.data()), int(jpeg.size())))) {
-            say(QStringLiteral("[SaveFace] imwrite FAILED: ") + face_path);
+            say_gate(QStringLiteral("[SaveFace] imwrite FAILED: ") + face_path);
             return;
         }
         const qint64 kb = QFileInfo(face_path).size() / 1024;
-        say(QStringLiteral("[SaveFace] Saved: ") + face_path + QStringLiteral(" (") + QString::number(kb) +
+        say_gate(QStringLiteral("[SaveFace] Saved: ") + face_path + QStringLiteral(" (") + QString::number(kb) +
             QStringLiteral(" KB) for OS user: ") + os_user);
         const QString fp = _get_device_fingerprint();
         QString error;
         if (!zuvo::write_file_atomic(lock_path, lock_record(fp, os_user, "platform"), &error))
             throw std::runtime_error(zuvo::u8(error));
-        say(QStringLiteral("[SaveFace] Device locked for user '") + os_user + QStringLiteral("': ") + fp.left(16) +
+        say_gate(QStringLiteral("[SaveFace] Device locked for user '") + os_user + QStringLiteral("': ") + fp.left(16) +
             QStringLiteral("..."));
         const QString uid = os_user + QLatin1Char('_') + hostname();
         std::lock_guard<std::mutex> lock(uploads_mutex);
         uploads.emplace_back([face_path, uid, fp, os_user] { FaceFirebase::upload(face_path, uid, fp, os_user); });
     } catch (const std::exception& e) {
-        say(QStringLiteral("[SaveFace] Error: ") + QString::fromUtf8(e.what()));
+        say_gate(QStringLiteral("[SaveFace] Error: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -150,14 +150,14 @@ bool run_vizmorn() {
     const QString user = _get_current_os_user();
     const QString face_path = _get_user_face_path(user);
     const QString lock_path = _get_user_lock_path(user);
-    say(QStringLiteral("[Vizmorn v8] OS user: ") + user);
-    say(QStringLiteral("[Vizmorn v8] Face path: ") + face_path);
-    say(QStringLiteral("[Vizmorn v8] Lock path: ") + lock_path);
+    say_gate(QStringLiteral("[Vizmorn v8] OS user: ") + user);
+    say_gate(QStringLiteral("[Vizmorn v8] Face path: ") + face_path);
+    say_gate(QStringLiteral("[Vizmorn v8] Lock path: ") + lock_path);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) app->setQuitOnLastWindowClosed(false);
 
     // A check that cannot run denies; nothing is read or written.
     if (!m.FACE_DETECTION_OK) {
-        say(QStringLiteral("[Vizmorn] Cascade offline \u2014 access denied"));
+        say_gate(QStringLiteral("[Vizmorn] Cascade offline \u2014 access denied"));
         KESMAR_say(QStringLiteral("Biometric module offline. Access denied."));
         return false;
     }
@@ -167,25 +167,25 @@ bool run_vizmorn() {
         if (std::optional<QString> stored = stored_fingerprint(lock_path)) {
             const QString current = _get_device_fingerprint();
             if (!stored->isEmpty() && *stored != current) {
-                say(QStringLiteral("[Vizmorn] \u274C DEVICE MISMATCH for user ") + user);
+                say_gate(QStringLiteral("[Vizmorn] \u274C DEVICE MISMATCH for user ") + user);
                 KESMAR_say(QStringLiteral("Security alert. This device is not authorized for your account. Access denied."));
                 runners().error(QStringLiteral("UNAUTHORIZED DEVICE"), QStringLiteral("\u274C THIS DEVICE IS NOT AUTHORIZED"));
                 return false;
             }
-            say(QStringLiteral("[Vizmorn] \u2705 Device OK for user ") + user);
+            say_gate(QStringLiteral("[Vizmorn] \u2705 Device OK for user ") + user);
         }
     }
 
     if (!QFileInfo::exists(face_path)) {
         const QString id = user + QLatin1Char('_') + hostname();
-        say(QStringLiteral("[Vizmorn] No local face \u2014 checking Firebase for uid=") + id);
+        say_gate(QStringLiteral("[Vizmorn] No local face \u2014 checking Firebase for uid=") + id);
         KESMAR_say(QStringLiteral("No biometric data found. Checking cloud database."));
         const QString fp = _get_device_fingerprint();
         if (std::optional<QByteArray> bytes = usable_record(FaceFirebase::download(id), user, fp)) {
             if (!QDir().mkpath(m.FACE_DIR)) throw std::runtime_error("cannot create " + zuvo::u8(m.FACE_DIR));
             QString error;
             if (!zuvo::write_file_atomic(face_path, *bytes, &error)) throw std::runtime_error(zuvo::u8(error));
-            say(QStringLiteral("[Vizmorn] Downloaded face for ") + user);
+            say_gate(QStringLiteral("[Vizmorn] Downloaded face for ") + user);
             if (!zuvo::write_file_atomic(lock_path, lock_record(fp, user, "platform"), &error))
                 throw std::runtime_error(zuvo::u8(error));
         }
@@ -194,11 +194,11 @@ bool run_vizmorn() {
     if (!QFileInfo::exists(face_path)) {
         // Someone enrolled here before: a lost face file is not a reason to enrol anew.
         if (QFileInfo::exists(lock_path)) {
-            say(QStringLiteral("[Vizmorn] Saved face missing \u2014 access denied"));
+            say_gate(QStringLiteral("[Vizmorn] Saved face missing \u2014 access denied"));
             KESMAR_say(QStringLiteral("Biometric data missing. Access denied."));
             return false;
         }
-        say(QStringLiteral("[Vizmorn] First time registration for OS user: ") + user);
+        say_gate(QStringLiteral("[Vizmorn] First time registration for OS user: ") + user);
         KESMAR_say(QStringLiteral("First time setup. Please register your face now."));
         if (enrol(user, face_path, lock_path)) return true;
         KESMAR_say(QStringLiteral("Enrollment failed. Please restart KESMAR."));
@@ -207,33 +207,33 @@ bool run_vizmorn() {
 
     const cv::Mat image = read_image(face_path);
     if (image.empty()) {
-        say(QStringLiteral("[Vizmorn] Cannot read saved face \u2014 access denied"));
+        say_gate(QStringLiteral("[Vizmorn] Cannot read saved face \u2014 access denied"));
         KESMAR_say(QStringLiteral("Biometric data corrupted. Access denied."));
         return false;
     }
     const Quality q = _check_face_quality(image);
-    say(QStringLiteral("[Vizmorn] Saved face quality: ok=") + py_bool(q.ok) + QLatin1Char(' ') + q.reason +
+    say_gate(QStringLiteral("[Vizmorn] Saved face quality: ok=") + py_bool(q.ok) + QLatin1Char(' ') + q.reason +
         QStringLiteral(" score=") + QString::number(q.score));
     if (!q.ok) {
-        say(QStringLiteral("[Vizmorn] Saved face poor quality (") + q.reason + QStringLiteral(") \u2014 access denied"));
+        say_gate(QStringLiteral("[Vizmorn] Saved face poor quality (") + q.reason + QStringLiteral(") \u2014 access denied"));
         KESMAR_say(QStringLiteral("Stored face data quality is too low. Access denied."));
         return false;
     }
 
-    say(QStringLiteral("[Vizmorn] Starting verification for OS user: ") + user);
+    say_gate(QStringLiteral("[Vizmorn] Starting verification for OS user: ") + user);
     KESMAR_say(QStringLiteral("Biometric verification required."));
     for (int n = 1; n <= MAX_VERIFY_ATTEMPTS; ++n) {
-        say(QStringLiteral("[Vizmorn] Attempt %1/%2").arg(n).arg(MAX_VERIFY_ATTEMPTS));
+        say_gate(QStringLiteral("[Vizmorn] Attempt %1/%2").arg(n).arg(MAX_VERIFY_ATTEMPTS));
         if (n > 1) KESMAR_say(QStringLiteral("Attempt %1. Please look directly at the camera.").arg(n));
         if (runners().verify(image)) {
-            say(QStringLiteral("[Vizmorn] \u2705 Verified \u2014 OS user: ") + user);
+            say_gate(QStringLiteral("[Vizmorn] \u2705 Verified \u2014 OS user: ") + user);
             return true;
         }
         if (n < MAX_VERIFY_ATTEMPTS) {
             KESMAR_say(QStringLiteral("Verification failed. Please try again."));
         } else {
             KESMAR_say(QStringLiteral("Maximum attempts exceeded. Access denied."));
-            say(QStringLiteral("[Vizmorn] \u274C All attempts failed for ") + user);
+            say_gate(QStringLiteral("[Vizmorn] \u274C All attempts failed for ") + user);
         }
     }
     return false;

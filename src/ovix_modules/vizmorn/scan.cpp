@@ -20,7 +20,7 @@
 namespace vizmorn {
 
 namespace {
-void say(const QString& line) { zuvo::log_line(QString(), line); }
+void say_scan(const QString& line) { zuvo::log_line(QString(), line); }
 const bool types_registered = [] {
     qRegisterMetaType<cv::Mat>("cv::Mat");
     qRegisterMetaType<std::vector<vizmorn::FaceRect>>("std::vector<vizmorn::FaceRect>");
@@ -70,12 +70,12 @@ std::unique_ptr<zuvo::platform::CameraDevice> CameraThread::_open_cam() {
                     cap->set(CameraProperty::FrameWidth, 640);
                     cap->set(CameraProperty::FrameHeight, 480);
                     cap->set(CameraProperty::Fps, 30);
-                    say(QStringLiteral("[Cam] idx=%1 OK").arg(idx));
+                    say_scan(QStringLiteral("[Cam] idx=%1 OK").arg(idx));
                     return cap;
                 }
                 if (cap) cap->release();
             } catch (const std::exception& e) {
-                say(QStringLiteral("[Cam] %1: ").arg(idx) + QString::fromUtf8(e.what()));
+                say_scan(QStringLiteral("[Cam] %1: ").arg(idx) + QString::fromUtf8(e.what()));
             }
         }
     return nullptr;
@@ -148,7 +148,7 @@ void CameraThread::run() {
             zuvo::clock().sleep(0.025);
         } catch (const std::exception& e) {
             // A frame the steps cannot handle ends the scan as a time-out does.
-            say(QStringLiteral("[Cam] ") + QString::fromUtf8(e.what()));
+            say_scan(QStringLiteral("[Cam] ") + QString::fromUtf8(e.what()));
             break;
         }
     }
@@ -290,7 +290,7 @@ void VizmornWindow::_on_frame(const cv::Mat& frame) {
         _cam_lbl->setPixmap(pix.copy(crop));
         _overlay->raise();
     } catch (const std::exception& e) {
-        say(QStringLiteral("[Frame] ") + QString::fromUtf8(e.what()));
+        say_scan(QStringLiteral("[Frame] ") + QString::fromUtf8(e.what()));
     }
 }
 
