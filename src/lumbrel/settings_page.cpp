@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <iterator>
 
 #include "lumbrel/bus.h"
 #include "pellhand/pellhand.h"
@@ -261,6 +263,17 @@ void SettingsPage::_refresh() {
         {QStringLiteral("Listening mode"), display_text(st.contains("listen_mode") ? st["listen_mode"] : zuvo::Json())},
     };
 
+    // The rows as shown: a refresh that would make the same labels leaves them (it runs every
+    // second while shown and on every publication).
+    bool same = sess->count() == 2 * int(std::size(rows));
+    for (int r = 0; same && r < int(std::size(rows)); ++r) {
+        for (int c = 0; same && c < 2; ++c) {
+            QLayoutItem* item = sess->itemAtPosition(r, c);
+            auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+            same = label && label->text() == (c == 0 ? rows[r].first : rows[r].second);
+        }
+    }
+    if (same) return;
     while (sess->count() > 0) {
         QLayoutItem* item = sess->takeAt(0);
         if (QWidget* w = item->widget()) {
