@@ -43,6 +43,11 @@ void KeptBeneath::update(const QRect& r) {
     w_->update(r);
 }
 
+void KeptBeneath::update(const QRegion& r) {
+    set_opaque(fits());
+    w_->update(r);
+}
+
 void KeptBeneath::begin(QPainter& p, const QPaintEvent* e) {
     QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
     QBackingStore* store = w_->backingStore();

@@ -57,9 +57,9 @@ void RingGauge::on_anim(const QVariant& v) {
     // The arc is painted from the whole-number sweep: a step that leaves it where it is
     // changes no pixel, unless a new reading's texts or colour are still to be shown.
     if (sweep_for(shown_) == before && !unpainted_) return;
-    // Only the arc moved: its square is all that changes.
+    // Only the arc moved: its square is all that changes, the text in its hole aside.
     if (unpainted_) beneath_.update();
-    else beneath_.update(ring_area(width(), height()));
+    else beneath_.update(arc_area());
     unpainted_ = false;
 }
 
@@ -76,6 +76,63 @@ QRect RingGauge::ring_area(int w, int h) {
     // The glow reaches 3.5 px beyond the ring's square; one more for antialiasing.
     const QRectF outer(w / 2.0 - r.side / 2.0, 42, r.side, r.side);
     return outer.adjusted(-5, -5, 5, 5).toAlignedRect();
+}
+
+QRegion RingGauge::arc_area() const {
+    const QRegion ring(ring_area(width(), height()));
+    return ink_.isEmpty() ? ring : ring - QRegion(ink_);
+}
+
+void RingGauge::find_ink(const QRectF& arc, const Ring& r) {
+    const qreal dpr = devicePixelRatioF();
+    if (ink_text_ == main_ && ink_size_ == size() && ink_dpr_ == dpr && ink_px_ == r.centre_px) return;
+    ink_text_ = main_;
+    ink_px_ = r.centre_px;
+    ink_size_ = size();
+    ink_dpr_ = dpr;
+    ink_ = QRect();
+    // The text drawn as the paint draws it, alone, on a margin around the arc's square: where
+    // its pixels fall is where they fall on the widget.
+    const QRect box = arc.toAlignedRect().adjusted(-8, -8, 8, 8);
+    QImage img(box.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-box.topLeft());
+        p.setPen(QColor(QStringLiteral("#FFFFFF")));
+        p.setFont(centre_font_);
+        p.drawText(arc, Qt::AlignCenter, main_);
+    }
+    int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(line[x])) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0) return;  // no pixel: nothing to keep apart
+    // Touching the margin: the text may reach further.
+    if (x0 == 0 || y0 == 0 || x1 == img.width() - 1 || y1 == img.height() - 1) return;
+    const QRect ink = QRect(QPoint(int(std::floor(x0 / dpr)), int(std::floor(y0 / dpr))),
+                            QPoint(int(std::ceil((x1 + 1) / dpr)) - 1, int(std::ceil((y1 + 1) / dpr)) - 1))
+                          .translated(box.topLeft())
+                          .adjusted(-1, -1, 1, 1);
+    // Kept apart only when the arc and its glow can never reach it: every corner inside the
+    // glow's inner edge, with a pixel for its antialiasing.
+    const QPointF centre = arc.center();
+    const double hole = r.side / 2.0 - r.stroke - 3.5 - 1.5;
+    for (const QPointF& at : {QPointF(ink.topLeft()), QPointF(ink.topRight() + QPoint(1, 0)),
+                              QPointF(ink.bottomLeft() + QPoint(0, 1)), QPointF(ink.bottomRight() + QPoint(1, 1))}) {
+        const QPointF d = at - centre;
+        if (std::hypot(d.x(), d.y()) >= hole) return;
+    }
+    ink_ = ink;
 }
 
 void RingGauge::hideEvent(QHideEvent* e) {
@@ -130,10 +187,14 @@ void RingGauge::paintEvent(QPaintEvent* e) {
         p.drawArc(arc, 1440, sweep);
     }
 
-    p.setPen(QColor(QStringLiteral("#FFFFFF")));
     if (centre_font_.pixelSize() != r.centre_px) centre_font_ = pfont(r.centre_px, QFont::Bold);
-    p.setFont(centre_font_);
-    p.drawText(arc, Qt::AlignCenter, main_);
+    find_ink(arc, r);
+    // A frame of the arc alone leaves the text's pixels as they are.
+    if (ink_.isEmpty() || e->region().intersects(ink_)) {
+        p.setPen(QColor(QStringLiteral("#FFFFFF")));
+        p.setFont(centre_font_);
+        p.drawText(arc, Qt::AlignCenter, main_);
+    }
 
     const QRectF below(8, 42 + r.side + 8, w - 16, 22);
     if (dirty.intersects(below.toAlignedRect())) {

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QVariantAnimation>
 #include <cmath>
 #include <limits>
@@ -136,6 +137,81 @@ TEST(MonitorGauge, RepaintsOnlyWhenTheArcOrItsTextsChange) {
     g.set_value(80, QStringLiteral("80%"), QStringLiteral("12.8 / 16.0 GB"));
     for (int t : {100, 200, 300, 450}) settle(t);
     EXPECT_GE(g.paints(), paints + 4);
+}
+
+// The centre text's pixels, as found, hold every pixel the text paints; where they lie in the
+// ring's hole, a frame that only moves the arc repaints around them and leaves them as they are.
+TEST(MonitorGauge, ArcFramesLeaveTheCentreTextAlone) {
+    zuvo::test::TempHome home;
+    skelda::load_fonts();  // the text's own font
+    // A text too wide for the ring's hole is repainted with the arc.
+    const struct { QSize size; const char* text; bool apart; } cases[] = {
+        {{150, 176}, "37%", true},  {{150, 176}, "100%", true}, {{150, 176}, "10000%", false}, {{300, 300}, "100%", true},
+        {{300, 300}, "\u2014", true}, {{300, 300}, "n/a", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
+        g.resize(c.size);
+        auto render = [&](const QString& text) {
+            g.set_value(0, text, QString());
+            g.animation()->setCurrentTime(450);
+            QImage img(g.size(), QImage::Format_ARGB32);
+            img.fill(Qt::black);
+            g.render(&img);
+            return img;
+        };
+        const QImage bare = render(QString());
+        const QImage with = render(QString::fromUtf8(c.text));
+        const QRect ink = g.centre_ink();
+        const QRegion ring(RingGauge::ring_area(c.size.width(), c.size.height()));
+        if (!c.apart) {
+            EXPECT_TRUE(ink.isEmpty());
+            EXPECT_EQ(g.arc_area(), ring);
+            continue;
+        }
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(ring.contains(ink));
+        int differ = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != bare.pixel(x, y)) {
+                    ++differ;
+                    EXPECT_TRUE(ink.contains(x, y)) << x << "," << y;
+                }
+        EXPECT_GT(differ, 0);
+        EXPECT_TRUE((g.arc_area() & ink).isEmpty());
+    }
+
+    // On screen: the frames of a glide under the same text keep clear of it.
+    RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
+    g.resize(236, 190);
+    g.show();
+    g.set_value(20, QStringLiteral("20%"), QStringLiteral("8 cores"));
+    g.animation()->setCurrentTime(450);
+    QCoreApplication::processEvents();
+    struct Regions : QObject {
+        std::vector<QRegion> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) seen.push_back(static_cast<QPaintEvent*>(e)->region());
+            return false;
+        }
+    } regions;
+    g.installEventFilter(&regions);
+    g.set_value(45, QStringLiteral("20%"), QStringLiteral("8 cores"));
+    for (int t : {100, 200, 300, 450}) {
+        g.animation()->setCurrentTime(t);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(g.centre_ink().isEmpty());
+    ASSERT_GE(regions.seen.size(), 4u);
+    for (const QRegion& r : regions.seen) EXPECT_FALSE(r.intersects(g.centre_ink()));
+    // A new text is painted at once.
+    regions.seen.clear();
+    g.set_value(50, QStringLiteral("50%"), QStringLiteral("8 cores"));
+    g.animation()->setCurrentTime(100);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(regions.seen.empty());
+    EXPECT_TRUE(regions.seen.front().intersects(g.centre_ink()));
 }
 
 }  // namespace

@@ -179,6 +179,8 @@ TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
         page.g_cpu->animation()->setCurrentTime(s.at_ms);
         if (s.same_pass) page.scroll->verticalScrollBar()->setValue(s.scroll);
         const QImage own = on_screen(page);
+        // The frames under an unchanged text leave it as it is (it lies in the ring's hole).
+        EXPECT_FALSE(page.g_cpu->centre_ink().isEmpty());
         if (s.scroll == 0) {
             EXPECT_EQ(page_paints.n, before);  // nothing beneath repainted
             EXPECT_GT(page.g_cpu->beneath().opaque_frames(), gauge_frames);

@@ -5,6 +5,7 @@
 // the window; otherwise the next frame is painted see-through again.
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <vector>
 
 class QPainter;
@@ -23,6 +24,7 @@ public:
     // The widget's own change, instead of QWidget::update().
     void update();
     void update(const QRect& r);
+    void update(const QRegion& r);
     // First thing in paintEvent: lays the kept picture down for the widget's own frame, or keeps
     // what the window has just painted beneath.
     void begin(QPainter& p, const QPaintEvent* e);

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -45,8 +46,13 @@ public:
     static Ring ring_for(int w, int h);
     // The arc's span for a shown value (1/16 degree, negative: clockwise).
     static int sweep_for(double shown);
-    // What a frame that moves only the arc repaints: the ring and its glow.
+    // What a frame that moves only the arc repaints: the ring and its glow, less the centre
+    // text where that lies wholly inside the ring's hole.
     static QRect ring_area(int w, int h);
+    QRegion arc_area() const;
+    // The pixels the centre text covers (logical, one pixel around them), or empty when they
+    // are not known to lie inside the ring's hole.
+    QRect centre_ink() const { return ink_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -54,6 +60,7 @@ protected:
 
 private:
     void on_anim(const QVariant& v);
+    void find_ink(const QRectF& arc, const Ring& r);
 
     QString title_;
     QString icon_;
@@ -71,6 +78,12 @@ private:
     QFont title_font_ = pfont(13);
     QFont sub_font_ = pfont(12, QFont::Normal);
     QFont centre_font_;
+    // Where the centre text's pixels lie, for the text, size and pixel ratio it was found for.
+    QRect ink_;
+    QString ink_text_;
+    QSize ink_size_;
+    int ink_px_ = 0;
+    qreal ink_dpr_ = 0;
 };
 
 }  // namespace lumbrel
