@@ -57,9 +57,9 @@ void RingGauge::on_anim(const QVariant& v) {
     // The arc is painted from the whole-number sweep: a step that leaves it where it is
     // changes no pixel, unless a new reading's texts or colour are still to be shown.
     if (sweep_for(shown_) == before && !unpainted_) return;
-    // Only the arc moved: its square is all that changes, the text in its hole aside.
+    // Only the arc moved: its square is all that changes.
     if (unpainted_) beneath_.update();
-    else beneath_.update(arc_area());
+    else beneath_.update(ring_area(width(), height()));
     unpainted_ = false;
 }
 
@@ -78,11 +78,6 @@ QRect RingGauge::ring_area(int w, int h) {
     return outer.adjusted(-5, -5, 5, 5).toAlignedRect();
 }
 
-QRegion RingGauge::arc_area() const {
-    const QRegion ring(ring_area(width(), height()));
-    return ink_.isEmpty() ? ring : ring - QRegion(ink_);
-}
-
 void RingGauge::find_ink(const QRectF& arc, const Ring& r) {
     const qreal dpr = devicePixelRatioF();
     if (ink_text_ == main_ && ink_size_ == size() && ink_dpr_ == dpr && ink_px_ == r.centre_px) return;
@@ -91,6 +86,7 @@ void RingGauge::find_ink(const QRectF& arc, const Ring& r) {
     ink_size_ = size();
     ink_dpr_ = dpr;
     ink_ = QRect();
+    ink_px_img_ = QImage();
     // The text drawn as the paint draws it, alone, on a margin around the arc's square: where
     // its pixels fall is where they fall on the widget.
     const QRect box = arc.toAlignedRect().adjusted(-8, -8, 8, 8);
@@ -147,7 +143,10 @@ void RingGauge::paintEvent(QPaintEvent* e) {
     const int h = height();
     const QRect dirty = e->rect();
     QPainter p(this);
-    beneath_.begin(p, e);
+    const int taken = beneath_.taken();
+    const bool over_kept = beneath_.begin(p, e);
+    // What lies beneath this frame is the kept picture: painted over it, or just taken.
+    const bool beneath_kept = over_kept || beneath_.taken() != taken;
     p.setRenderHint(QPainter::Antialiasing);
     if (dirty.intersects(QRect(0, 0, w, 34))) {
         try {
@@ -189,11 +188,23 @@ void RingGauge::paintEvent(QPaintEvent* e) {
 
     if (centre_font_.pixelSize() != r.centre_px) centre_font_ = pfont(r.centre_px, QFont::Bold);
     find_ink(arc, r);
-    // A frame of the arc alone leaves the text's pixels as they are.
-    if (ink_.isEmpty() || e->region().intersects(ink_)) {
+    // Over the same kept picture, the text's pixels are what they were when it was last drawn
+    // there: the arc never reaches them.
+    if (over_kept && !ink_px_img_.isNull() && ink_taken_ == beneath_.taken()) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QRectF(ink_), ink_px_img_);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        ++text_paints_;
         p.setPen(QColor(QStringLiteral("#FFFFFF")));
         p.setFont(centre_font_);
         p.drawText(arc, Qt::AlignCenter, main_);
+        ink_px_img_ = QImage();
+        const qreal dpr = devicePixelRatioF();
+        if (beneath_kept && !ink_.isEmpty() && e->region().contains(ink_) && dpr == std::floor(dpr)) {
+            ink_px_img_ = beneath_.painted(p, ink_);
+            ink_taken_ = beneath_.taken();
+        }
     }
 
     const QRectF below(8, 42 + r.side + 8, w - 16, 22);

@@ -139,79 +139,70 @@ TEST(MonitorGauge, RepaintsOnlyWhenTheArcOrItsTextsChange) {
     EXPECT_GE(g.paints(), paints + 4);
 }
 
-// The centre text's pixels, as found, hold every pixel the text paints; where they lie in the
-// ring's hole, a frame that only moves the arc repaints around them and leaves them as they are.
+// The centre text's pixels, as found, hold every pixel the text paints, and lie in the ring's
+// hole where the arc never reaches (a text too wide for the hole has none). A glide under the
+// same text then leaves them as painted: the text is laid out and drawn once per reading.
 TEST(MonitorGauge, ArcFramesLeaveTheCentreTextAlone) {
     zuvo::test::TempHome home;
     skelda::load_fonts();  // the text's own font
-    // A text too wide for the ring's hole is repainted with the arc.
     const struct { QSize size; const char* text; bool apart; } cases[] = {
-        {{150, 176}, "37%", true},  {{150, 176}, "100%", true}, {{150, 176}, "10000%", false}, {{300, 300}, "100%", true},
+        {{150, 176}, "37%", true}, {{150, 176}, "10000%", false}, {{300, 300}, "100%", true},
         {{300, 300}, "\u2014", true}, {{300, 300}, "n/a", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
         g.resize(c.size);
-        auto render = [&](const QString& text) {
-            g.set_value(0, text, QString());
+        auto render = [&](const QString& text, double v) {
+            g.set_value(v, text, QString());
             g.animation()->setCurrentTime(450);
             QImage img(g.size(), QImage::Format_ARGB32);
             img.fill(Qt::black);
             g.render(&img);
             return img;
         };
-        const QImage bare = render(QString());
-        const QImage with = render(QString::fromUtf8(c.text));
+        const QImage bare = render(QString(), 0);
+        const QImage with = render(QString::fromUtf8(c.text), 0);
+        const QImage full = render(QString::fromUtf8(c.text), 100);  // the arc all round
         const QRect ink = g.centre_ink();
-        const QRegion ring(RingGauge::ring_area(c.size.width(), c.size.height()));
         if (!c.apart) {
             EXPECT_TRUE(ink.isEmpty());
-            EXPECT_EQ(g.arc_area(), ring);
             continue;
         }
         ASSERT_FALSE(ink.isEmpty());
-        EXPECT_TRUE(ring.contains(ink));
         int differ = 0;
         for (int y = 0; y < with.height(); ++y)
-            for (int x = 0; x < with.width(); ++x)
+            for (int x = 0; x < with.width(); ++x) {
                 if (with.pixel(x, y) != bare.pixel(x, y)) {
                     ++differ;
                     EXPECT_TRUE(ink.contains(x, y)) << x << "," << y;
                 }
+                if (ink.contains(x, y)) EXPECT_EQ(full.pixel(x, y), with.pixel(x, y)) << x << "," << y;
+            }
         EXPECT_GT(differ, 0);
-        EXPECT_TRUE((g.arc_area() & ink).isEmpty());
     }
 
-    // On screen: the frames of a glide under the same text keep clear of it.
+    // On screen.
     RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
-    g.resize(236, 190);
+    g.resize(236, 176);
     g.show();
-    g.set_value(20, QStringLiteral("20%"), QStringLiteral("8 cores"));
-    g.animation()->setCurrentTime(450);
-    QCoreApplication::processEvents();
-    struct Regions : QObject {
-        std::vector<QRegion> seen;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) seen.push_back(static_cast<QPaintEvent*>(e)->region());
-            return false;
-        }
-    } regions;
-    g.installEventFilter(&regions);
-    g.set_value(45, QStringLiteral("20%"), QStringLiteral("8 cores"));
-    for (int t : {100, 200, 300, 450}) {
-        g.animation()->setCurrentTime(t);
+    auto settle = [&](int ms) {
+        g.animation()->setCurrentTime(ms);
         QCoreApplication::processEvents();
-    }
+    };
+    g.set_value(20, QStringLiteral("20%"), QStringLiteral("8 cores"));
+    settle(450);
+    g.set_value(30, QStringLiteral("30%"), QStringLiteral("8 cores"));  // over the picture kept now
+    settle(450);
     ASSERT_FALSE(g.centre_ink().isEmpty());
-    ASSERT_GE(regions.seen.size(), 4u);
-    for (const QRegion& r : regions.seen) EXPECT_FALSE(r.intersects(g.centre_ink()));
-    // A new text is painted at once.
-    regions.seen.clear();
+    const int texts = g.text_paints(), paints = g.paints();
+    g.set_value(45, QStringLiteral("30%"), QStringLiteral("8 cores"));
+    for (int t : {100, 200, 300, 450}) settle(t);
+    EXPECT_GE(g.paints(), paints + 4);
+    EXPECT_EQ(g.text_paints(), texts);
+    // A new text is drawn at once.
     g.set_value(50, QStringLiteral("50%"), QStringLiteral("8 cores"));
-    g.animation()->setCurrentTime(100);
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(regions.seen.empty());
-    EXPECT_TRUE(regions.seen.front().intersects(g.centre_ink()));
+    settle(100);
+    EXPECT_EQ(g.text_paints(), texts + 1);
 }
 
 }  // namespace

@@ -270,6 +270,16 @@ TEST_F(SettingsPageTest, ARefreshThatChangesNothingRebuildsAndRestylesNothing) {
     EXPECT_EQ(page.sess->itemAtPosition(0, 1)->widget(), kept.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(kept.isNull());
+    // A fact that changes (the session's uptime, every publication) replaces its own label.
+    QPointer<QWidget> uptime = page.sess->itemAtPosition(3, 1)->widget();
+    win.state()["session"] = Json{{"uptime", "0m 3s"}};
+    win.publish();
+    EXPECT_EQ(session_rows(page)[3], (std::pair<QString, QString>("Uptime", "0m 3s")));
+    EXPECT_EQ(page.sess->count(), 12);
+    EXPECT_EQ(page.sess->itemAtPosition(0, 1)->widget(), kept.data());
+    EXPECT_EQ(page.sess->indexOf(uptime.data()), -1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(uptime.isNull());
     // A new choice restyles the controls it moves.
     win.state()["model_key"] = "2.5";
     win.state()["voice"] = "male";

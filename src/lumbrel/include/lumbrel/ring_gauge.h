@@ -46,13 +46,12 @@ public:
     static Ring ring_for(int w, int h);
     // The arc's span for a shown value (1/16 degree, negative: clockwise).
     static int sweep_for(double shown);
-    // What a frame that moves only the arc repaints: the ring and its glow, less the centre
-    // text where that lies wholly inside the ring's hole.
+    // What a frame that moves only the arc repaints: the ring and its glow.
     static QRect ring_area(int w, int h);
-    QRegion arc_area() const;
     // The pixels the centre text covers (logical, one pixel around them), or empty when they
-    // are not known to lie inside the ring's hole.
+    // are not known to lie inside the ring's hole, where the arc never reaches.
     QRect centre_ink() const { return ink_; }
+    int text_paints() const { return text_paints_; }  // centre texts laid out and drawn (diagnostics)
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -84,6 +83,10 @@ private:
     QSize ink_size_;
     int ink_px_ = 0;
     qreal ink_dpr_ = 0;
+    // Those pixels as painted last over the picture kept beneath, and which picture that was.
+    QImage ink_px_img_;
+    int ink_taken_ = -1;
+    int text_paints_ = 0;
 };
 
 }  // namespace lumbrel
