@@ -57,10 +57,33 @@ void RingGauge::on_anim(const QVariant& v) {
     // The arc is painted from the whole-number sweep: a step that leaves it where it is
     // changes no pixel, unless a new reading's texts or colour are still to be shown.
     if (sweep_for(shown_) == before && !unpainted_) return;
-    // Only the arc moved: its square is all that changes.
+    // Only the arc moved: the quarters of the ring its end moved in are all that changes.
     if (unpainted_) beneath_.update();
-    else beneath_.update(ring_area(width(), height()));
+    else beneath_.update(arc_change(width(), height(), before, sweep_for(shown_)));
     unpainted_ = false;
+}
+
+QRect RingGauge::arc_change(int w, int h, int from, int to) {
+    const QRect ring = ring_area(w, h);
+    // An arc that appears or goes takes its start with it.
+    if (std::abs(from) <= 4 || std::abs(to) <= 4) return ring;
+    // The arc is drawn as one curve per quarter from twelve o'clock; a quarter it passes whole is
+    // the same curve whatever its end, and so are its pixels. Only the quarters holding either
+    // end (and those between) change: quarter k runs clockwise from k * 90 degrees.
+    auto quarter = [](int sweep) { return (std::abs(sweep) - 1) / 1440; };
+    const int q0 = std::min(quarter(from), quarter(to)), q1 = std::max(quarter(from), quarter(to));
+    const Ring r = ring_for(w, h);
+    const QPointF c(w / 2.0, 42 + r.side / 2.0);
+    // Out to the glow, with room for the round end, the joint with the quarter before and
+    // antialiasing across the quarter's edges.
+    const double reach = r.side / 2.0 + 3.5, margin = (r.stroke + 7) / 2 + 2;
+    QRectF out;
+    for (int k = q0; k <= q1; ++k) {
+        const bool right = k == 0 || k == 1, top = k == 0 || k == 3;
+        const QRectF part(right ? c.x() : c.x() - reach, top ? c.y() - reach : c.y(), reach, reach);
+        out |= part.adjusted(-margin, -margin, margin, margin);
+    }
+    return out.toAlignedRect() & ring;
 }
 
 RingGauge::Ring RingGauge::ring_for(int w, int h) {

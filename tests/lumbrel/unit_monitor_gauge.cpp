@@ -205,4 +205,41 @@ TEST(MonitorGauge, ArcFramesLeaveTheCentreTextAlone) {
     EXPECT_EQ(g.text_paints(), texts + 1);
 }
 
+// A frame that moves only the arc repaints the quarters where its end moved: every pixel that
+// differs between the arc before and after lies in that part.
+TEST(MonitorGauge, AnArcsMoveChangesNoPixelOutsideItsQuarters) {
+    zuvo::test::TempHome home;
+    const struct { double from, to; } moves[] = {
+        {10, 12},   {12, 10},   {24.9, 25.1}, {25.1, 24.9}, {30, 31},   {49, 52},  {60, 95},  {99, 100},
+        {100, 97},  {3, 80},    {74, 76},     {0.5, 1.5},   {26, 49.9}, {51, 74}, {5, 5.4},  {88, 62}};
+    for (const QSize size : {QSize(150, 176), QSize(300, 300), QSize(236, 176)}) {
+        RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
+        g.resize(size);
+        auto at = [&](double v) {
+            g.set_value(v, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("#2BD66B"));
+            g.animation()->setCurrentTime(450);
+            QImage img(g.size(), QImage::Format_ARGB32);
+            img.fill(QColor(24, 20, 29));
+            g.render(&img);
+            return img;
+        };
+        for (const auto& m : moves) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3 -> %4").arg(size.width()).arg(size.height()).arg(m.from).arg(m.to).toStdString());
+            const QImage a = at(m.from), b = at(m.to);
+            const QRect part = RingGauge::arc_change(size.width(), size.height(), RingGauge::sweep_for(m.from),
+                                                     RingGauge::sweep_for(m.to));
+            EXPECT_TRUE(RingGauge::ring_area(size.width(), size.height()).contains(part));
+            int outside = 0, differ = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    if (a.pixel(x, y) != b.pixel(x, y)) {
+                        ++differ;
+                        if (!part.contains(x, y)) ++outside;
+                    }
+            EXPECT_GT(differ, 0);
+            EXPECT_EQ(outside, 0);
+        }
+    }
+}
+
 }  // namespace

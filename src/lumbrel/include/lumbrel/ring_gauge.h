@@ -46,8 +46,10 @@ public:
     static Ring ring_for(int w, int h);
     // The arc's span for a shown value (1/16 degree, negative: clockwise).
     static int sweep_for(double shown);
-    // What a frame that moves only the arc repaints: the ring and its glow.
+    // What a frame that moves only the arc repaints: at most the ring and its glow, of which the
+    // quarters where the arc's end moves from sweep `from` to `to`.
     static QRect ring_area(int w, int h);
+    static QRect arc_change(int w, int h, int from, int to);
     // The pixels the centre text covers (logical, one pixel around them), or empty when they
     // are not known to lie inside the ring's hole, where the arc never reaches.
     QRect centre_ink() const { return ink_; }
