@@ -212,8 +212,10 @@ void RingGauge::paintEvent(QPaintEvent* e) {
     if (centre_font_.pixelSize() != r.centre_px) centre_font_ = pfont(r.centre_px, QFont::Bold);
     find_ink(arc, r);
     // Over the same kept picture, the text's pixels are what they were when it was last drawn
-    // there: the arc never reaches them.
-    if (over_kept && !ink_px_img_.isNull() && ink_taken_ == beneath_.taken()) {
+    // there: the arc never reaches them. A frame that does not reach them leaves them anyway.
+    if (!ink_.isEmpty() && !e->region().intersects(ink_)) {
+        // nothing of the text to repaint
+    } else if (over_kept && !ink_px_img_.isNull() && ink_taken_ == beneath_.taken()) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(QRectF(ink_), ink_px_img_);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
