@@ -18,7 +18,10 @@
 //     waveform repaints every 90 ms on every page.
 // By default it runs on a private Xvfb, where painting costs what it costs on a desktop;
 // --offscreen runs on Qt's offscreen platform instead (parts 1 and 2 only).
+// --window-only skips parts 1 and 2; --breakdown adds where the page's time goes, and per thread
+// and per timer owner what the window does on the about and monitor pages.
 // Usage: bench_sampler [seconds each figure is measured, default 20] [--breakdown] [--offscreen]
+//        [--window-only] [--hold PAGE: the window on that page only, for a profiler]
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -26,6 +29,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QMainWindow>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVariantAnimation>
@@ -35,6 +39,7 @@
 #include <functional>
 #include <map>
 
+#include "../startup/idle.h"
 #include "lumbrel/bus.h"
 #include "lumbrel/live_chart.h"
 #include "lumbrel/monitor_page.h"
@@ -98,6 +103,7 @@ double cost_ms(int n, const std::function<void()>& fn) {
 }
 
 qint64 x_pid = 0;  // the X server's process, when it is ours
+QString hold_page;  // --hold PAGE: only shows that page in the window for the given seconds
 
 // CPU use between two marks of this process, its child processes and the X server.
 struct Use {
@@ -120,6 +126,62 @@ void print_use(const char* label, const Use& u) {
     if (u.share.other >= 0 || u.share.children > 0.005) std::printf("  (all %.2f %%)", u.total());
     std::printf("\n");
 }
+
+// Where a window phase's time goes: per thread CPU and wake-ups, and the GUI thread's timer
+// events by owner, as lines for the reader.
+class PhaseDetail : public QObject {
+public:
+    void begin() {
+        at_ = wall_seconds();
+        threads_ = startup_bench::thread_mark();
+        timers_.clear();
+        paints_.clear();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    void end_and_print() {
+        QCoreApplication::instance()->removeEventFilter(this);
+        const double wall = wall_seconds() - at_;
+        const startup_bench::ThreadMark end = startup_bench::thread_mark();
+        if (wall <= 0) return;
+        std::map<QByteArray, std::pair<double, double>> by_name;  // CPU %, wake-ups a second
+        for (const auto& [tid, e] : end) {
+            const auto it = threads_.find(tid);
+            auto& s = by_name[e.name];
+            s.first += (e.cpu_s - (it == threads_.end() ? 0.0 : it->second.cpu_s)) / wall * 100.0;
+            s.second += double(e.switches - (it == threads_.end() ? 0 : it->second.switches)) / wall;
+        }
+        std::printf("    threads (CPU %%, wake-ups/s):");
+        for (const auto& [name, s] : by_name)
+            if (s.first >= 0.01 || s.second >= 0.5) std::printf(" %s %.2f/%.1f", name.constData(), s.first, s.second);
+        std::printf("\n    GUI timer events/s by owner:");
+        for (const auto& [owner, n] : timers_)
+            if (n / wall >= 0.1) std::printf(" %s %.1f", owner.constData(), n / wall);
+        std::printf("\n    paint events/s by widget (kilopixels/s):");
+        for (const auto& [cls, n] : paints_)
+            if (n.first / wall >= 0.1) std::printf(" %s %.1f (%.0f)", cls.constData(), n.first / wall, n.second / wall / 1000);
+        std::printf("\n");
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType()) {
+            auto& n = paints_[o->metaObject()->className()];
+            n.first += 1;
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) n.second += double(r.width()) * r.height();
+        }
+        if (e->type() == QEvent::Timer) {
+            QObject* who = qobject_cast<QTimer*>(o) && o->parent() ? o->parent() : o;
+            QByteArray label = who->metaObject()->className();
+            if (!who->objectName().isEmpty()) label += '/' + who->objectName().toLatin1();
+            ++timers_[label];
+        }
+        return false;
+    }
+
+private:
+    double at_ = 0;
+    startup_bench::ThreadMark threads_;
+    std::map<QByteArray, double> timers_;
+    std::map<QByteArray, std::pair<double, double>> paints_;  // events, pixels
+};
 
 // The sampling thread's CPU time per delivered sample over `samples` samples at `timing`.
 std::vector<double> per_sample_ms(const lumbrel::SamplerTiming& timing, int samples, double* wall_per_sample) {
@@ -343,7 +405,7 @@ int bare_floor(int argc, char** argv, double seconds, const QByteArray& spec) {
 }
 
 // The page inside the program's own main window, started as the program starts it.
-void bench_window(QApplication& app, double seconds) {
+void bench_window(QApplication& app, double seconds, bool with_breakdown) {
     std::printf("\n== monitor page inside the main window, %.0f s each ==\n", seconds);
     ovix::Modules& m = ovix::mod();
     ovix::wire_live_session(m);
@@ -354,6 +416,17 @@ void bench_window(QApplication& app, double seconds) {
         return;
     }
     spin(5.0);  // start-up work, session connected
+    if (!hold_page.isEmpty()) {
+        // For a profiler: the page shown, the process id said, then the wait.
+        window->_show_page(hold_page);
+        spin(2.0);
+        std::fprintf(stderr, "bench_sampler: holding the %s page for %.0f s, process %d\n", qPrintable(hold_page),
+                     seconds, int(getpid()));
+        spin(seconds);
+        started.window->close();
+        delete started.window;
+        return;
+    }
     const Use home = use_over(seconds);
     // A page that paints nothing on its own: the window's floor without the home animations.
     window->_show_page(QStringLiteral("about"));
@@ -376,18 +449,32 @@ void bench_window(QApplication& app, double seconds) {
                 monitor.share.self - still.share.self, monitor.total() - still.total());
     std::printf("target (window with the page under 2 %%, program and X server): %s\n",
                 monitor.total() < 2.0 ? "met" : "NOT met");
+    if (with_breakdown) {
+        // Apart from the figures above: the counting costs a little itself.
+        PhaseDetail detail;
+        for (const char* key : {"about", "monitor"}) {
+            window->_show_page(QString::fromLatin1(key));
+            spin(2.0);
+            detail.begin();
+            spin(seconds);
+            std::printf("  on the %s page, in detail:\n", key);
+            detail.end_and_print();
+        }
+    }
     started.window->close();
     delete started.window;
 }
 
-int child(int argc, char** argv, double seconds, bool with_window, bool with_breakdown) {
+int child(int argc, char** argv, double seconds, bool with_window, bool with_breakdown, bool window_only) {
     if (with_window) ovix::prepare_web_views();
     QApplication app(argc, argv);
     skelda::load_fonts();
-    bench_sampler(seconds);
-    bench_page(seconds);
-    if (with_breakdown) breakdown(seconds);
-    if (with_window) bench_window(app, seconds);
+    if (!window_only || !with_window) {
+        bench_sampler(seconds);
+        bench_page(seconds);
+        if (with_breakdown) breakdown(seconds);
+    }
+    if (with_window) bench_window(app, seconds, with_breakdown);
     std::fflush(stdout);
     std::_Exit(0);  // the ending session threads are not waited for
 }
@@ -396,7 +483,7 @@ int child(int argc, char** argv, double seconds, bool with_window, bool with_bre
 
 int main(int argc, char** argv) {
     double seconds = 20.0;
-    bool is_child = false, offscreen = false, with_breakdown = false;
+    bool is_child = false, offscreen = false, with_breakdown = false, window_only = false;
     QByteArray floor_spec;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
@@ -406,11 +493,16 @@ int main(int argc, char** argv) {
         else if (a == "--child") is_child = true;
         else if (a == "--offscreen") offscreen = true;
         else if (a == "--breakdown") with_breakdown = true;
+        else if (a == "--window-only") window_only = true;
+        else if (a == "--hold" && i + 1 < argc) {
+            hold_page = QString::fromLatin1(argv[++i]);
+            window_only = true;
+        }
         else if (a == "--bare-floor" && i + 1 < argc) floor_spec = argv[++i];
         else if (a == "--x-pid" && i + 1 < argc) x_pid = QByteArray(argv[++i]).toLongLong();
     }
     if (!floor_spec.isEmpty()) return bare_floor(argc, argv, seconds, floor_spec);
-    if (is_child) return child(argc, argv, seconds, !offscreen, with_breakdown);
+    if (is_child) return child(argc, argv, seconds, !offscreen, with_breakdown, window_only);
 
     // Nothing of the user's is read or written.
     QTemporaryDir home, tmp;
@@ -421,7 +513,7 @@ int main(int argc, char** argv) {
         qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("ZUVO_TREVIX_ROOT", QFile::encodeName(home.path() + QStringLiteral("/program")));
         qputenv("ZUVO_VIZMORN_ROOT", QFile::encodeName(home.path() + QStringLiteral("/program")));
-        return child(argc, argv, seconds, false, with_breakdown);
+        return child(argc, argv, seconds, false, with_breakdown, window_only);
     }
 
     QCoreApplication app(argc, argv);
@@ -481,6 +573,8 @@ int main(int argc, char** argv) {
     };
     QStringList args{QString::number(seconds), "--child", "--x-pid", QString::number(x.pid())};
     if (with_breakdown) args << "--breakdown";
+    if (window_only) args << "--window-only";
+    if (!hold_page.isEmpty()) args << "--hold" << hold_page;
     const int code = run(args);
     if (areas.isEmpty()) return code;
 

@@ -43,10 +43,20 @@ void KeptBeneath::update(const QRect& r) {
     w_->update(r);
 }
 
-void KeptBeneath::begin(QPainter& p, const QPaintEvent* e) {
+namespace {
+
+// The window's picture this paint goes into, or none.
+const QImage* window_image(QPainter& p, QWidget* w) {
     QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-    QBackingStore* store = w_->backingStore();
+    QBackingStore* store = w->backingStore();
     const bool into_window = dev && store && dev == store->paintDevice() && dev->devType() == QInternal::Image;
+    return into_window ? static_cast<const QImage*>(dev) : nullptr;
+}
+
+}  // namespace
+
+bool KeptBeneath::begin(QPainter& p, const QPaintEvent* e) {
+    const bool into_window = window_image(p, w_) != nullptr;
     if (opaque_) {
         // Nothing was painted beneath this frame.
         if (!into_window || !fits()) stale_ = true;
@@ -57,19 +67,29 @@ void KeptBeneath::begin(QPainter& p, const QPaintEvent* e) {
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             if (!stale_) ++opaque_frames_;
         }
-        return;
+        return valid_ && !stale_;
     }
-    if (!into_window || !(QRegion(w_->rect()) - e->region()).isEmpty()) return;
+    if (!into_window || !(QRegion(w_->rect()) - e->region()).isEmpty()) return false;
     // The window has painted all that lies beneath: keep it.
-    const auto* img = static_cast<const QImage*>(dev);
-    const QTransform& t = p.deviceTransform();
-    if (t.type() > QTransform::TxScale) return;
-    const QRect src = t.mapRect(QRectF(w_->rect())).toAlignedRect();
-    if (!img->rect().contains(src)) return;
-    under_ = img->copy(src);
-    under_.setDevicePixelRatio(w_->devicePixelRatioF());
+    const QImage under = painted(p, w_->rect());
+    if (under.isNull()) return false;
+    under_ = under;
     place_ = place();
     valid_ = true;
+    ++taken_;
+    return false;
+}
+
+QImage KeptBeneath::painted(QPainter& p, const QRect& r) const {
+    const QImage* img = window_image(p, w_);
+    if (!img) return QImage();
+    const QTransform& t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale) return QImage();
+    const QRect src = t.mapRect(QRectF(r)).toAlignedRect();
+    if (!img->rect().contains(src)) return QImage();
+    QImage out = img->copy(src);
+    out.setDevicePixelRatio(w_->devicePixelRatioF());
+    return out;
 }
 
 void KeptBeneath::end() {

@@ -89,9 +89,10 @@ void RadioList::set_current(const QString& cur) {
         int i = 0;
         while (i < text.size() && marks.contains(text[i])) ++i;
         b->setText((on ? QStringLiteral("●  ") : QStringLiteral("○  ")) + text.mid(i));
-        b->setStyleSheet(skelda::css3d(QStringLiteral("QPushButton"), on ? QStringLiteral("active") : QStringLiteral("ghost"),
-                                       10, F(500, 12), QStringLiteral("#FFFFFF"),
-                                       QStringLiteral("text-align:left;padding:0 14px;")));
+        const QString css = skelda::css3d(QStringLiteral("QPushButton"), on ? QStringLiteral("active") : QStringLiteral("ghost"),
+                                          10, F(500, 12), QStringLiteral("#FFFFFF"),
+                                          QStringLiteral("text-align:left;padding:0 14px;"));
+        if (b->styleSheet() != css) b->setStyleSheet(css);  // set again, it would be parsed again
         if (!b->graphicsEffect()) skelda::lift(b, 10, 3, 150);
     }
 }

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <iterator>
 
 #include "lumbrel/bus.h"
 #include "pellhand/pellhand.h"
@@ -261,19 +263,37 @@ void SettingsPage::_refresh() {
         {QStringLiteral("Listening mode"), display_text(st.contains("listen_mode") ? st["listen_mode"] : zuvo::Json())},
     };
 
-    while (sess->count() > 0) {
-        QLayoutItem* item = sess->takeAt(0);
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+    // The labels as shown: a refresh that would make a label with the same text leaves it (the
+    // page refreshes every second while shown and on every publication, hidden too).
+    const int n = int(std::size(rows));
+    auto shown = [this](int r, int c) -> QLabel* {
+        QLayoutItem* item = sess->itemAtPosition(r, c);
+        return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    };
+    bool laid = sess->count() == 2 * n;
+    for (int r = 0; laid && r < n; ++r) laid = shown(r, 0) && shown(r, 1);
+    if (!laid) {
+        while (sess->count() > 0) {
+            QLayoutItem* item = sess->takeAt(0);
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
         }
-        delete item;
     }
-    int i = 0;
-    for (const auto& [label, value] : rows) {
-        sess->addWidget(_label(label, QString(), 13), i, 0);
-        sess->addWidget(_label(value, QStringLiteral("#EDEBF0"), 13), i, 1);
-        ++i;
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            const QString& text = c == 0 ? rows[r].first : rows[r].second;
+            QLabel* old = laid ? shown(r, c) : nullptr;
+            if (old && old->text() == text) continue;
+            if (old) {
+                sess->removeWidget(old);
+                old->hide();
+                old->deleteLater();
+            }
+            sess->addWidget(c == 0 ? _label(text, QString(), 13) : _label(text, QStringLiteral("#EDEBF0"), 13), r, c);
+        }
     }
 }
 

@@ -44,10 +44,13 @@ QString ModeBar::icon_colour(const QString& icon, bool chosen) {
 void ModeBar::set_mode(const QString& mode) {
     for (const Btn& b : _btns) {
         const bool on = b.key == mode;
+        const QString css = css3d(QStringLiteral("QPushButton"), on ? QStringLiteral("active") : QStringLiteral("ghost"), 12,
+                                  F(500, _fs), QStringLiteral("#FFFFFF"), QStringLiteral("padding:0 12px;text-align:left;"));
+        // The look of this choice is already set (style sheet and icon go together): setting it
+        // again would parse the style and lay the bar out anew.
+        if (b.button->styleSheet() == css) continue;
         b.button->setIcon(svg_icon(b._icon, icon_colour(b._icon, on), 16, 1.6));
-        b.button->setStyleSheet(css3d(QStringLiteral("QPushButton"), on ? QStringLiteral("active") : QStringLiteral("ghost"),
-                                      12, F(500, _fs), QStringLiteral("#FFFFFF"),
-                                      QStringLiteral("padding:0 12px;text-align:left;")));
+        b.button->setStyleSheet(css);
     }
 }
 

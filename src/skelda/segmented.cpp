@@ -29,8 +29,10 @@ Segmented::Segmented(const Options& options, const QString& current)
 void Segmented::set_current(const QString& cur) {
     for (const auto& [key, b] : _btns) {
         const bool on = !cur.isNull() && key == cur;
-        b->setStyleSheet(css3d(QStringLiteral("QPushButton"), on ? QStringLiteral("active") : QStringLiteral("ghost"), 14,
-                               F(500, 12), QStringLiteral("#FFFFFF"), QStringLiteral("padding:0 14px;")));
+        const QString css = css3d(QStringLiteral("QPushButton"), on ? QStringLiteral("active") : QStringLiteral("ghost"), 14,
+                                  F(500, 12), QStringLiteral("#FFFFFF"), QStringLiteral("padding:0 14px;"));
+        // A style sheet set again is parsed and applied again: only a change is set.
+        if (b->styleSheet() != css) b->setStyleSheet(css);
         if (!b->graphicsEffect()) lift(b, 10, 3, 150);
     }
 }

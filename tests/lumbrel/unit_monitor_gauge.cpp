@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QVariantAnimation>
 #include <cmath>
 #include <limits>
@@ -136,6 +137,109 @@ TEST(MonitorGauge, RepaintsOnlyWhenTheArcOrItsTextsChange) {
     g.set_value(80, QStringLiteral("80%"), QStringLiteral("12.8 / 16.0 GB"));
     for (int t : {100, 200, 300, 450}) settle(t);
     EXPECT_GE(g.paints(), paints + 4);
+}
+
+// The centre text's pixels, as found, hold every pixel the text paints, and lie in the ring's
+// hole where the arc never reaches (a text too wide for the hole has none). A glide under the
+// same text then leaves them as painted: the text is laid out and drawn once per reading.
+TEST(MonitorGauge, ArcFramesLeaveTheCentreTextAlone) {
+    zuvo::test::TempHome home;
+    skelda::load_fonts();  // the text's own font
+    const struct { QSize size; const char* text; bool apart; } cases[] = {
+        {{150, 176}, "37%", true}, {{150, 176}, "10000%", false}, {{300, 300}, "100%", true},
+        {{300, 300}, "\u2014", true}, {{300, 300}, "n/a", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
+        g.resize(c.size);
+        auto render = [&](const QString& text, double v) {
+            g.set_value(v, text, QString());
+            g.animation()->setCurrentTime(450);
+            QImage img(g.size(), QImage::Format_ARGB32);
+            img.fill(Qt::black);
+            g.render(&img);
+            return img;
+        };
+        const QImage bare = render(QString(), 0);
+        const QImage with = render(QString::fromUtf8(c.text), 0);
+        const QImage full = render(QString::fromUtf8(c.text), 100);  // the arc all round
+        const QRect ink = g.centre_ink();
+        if (!c.apart) {
+            EXPECT_TRUE(ink.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(ink.isEmpty());
+        int differ = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x) {
+                if (with.pixel(x, y) != bare.pixel(x, y)) {
+                    ++differ;
+                    EXPECT_TRUE(ink.contains(x, y)) << x << "," << y;
+                }
+                if (ink.contains(x, y)) EXPECT_EQ(full.pixel(x, y), with.pixel(x, y)) << x << "," << y;
+            }
+        EXPECT_GT(differ, 0);
+    }
+
+    // On screen.
+    RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
+    g.resize(236, 176);
+    g.show();
+    auto settle = [&](int ms) {
+        g.animation()->setCurrentTime(ms);
+        QCoreApplication::processEvents();
+    };
+    g.set_value(20, QStringLiteral("20%"), QStringLiteral("8 cores"));
+    settle(450);
+    g.set_value(30, QStringLiteral("30%"), QStringLiteral("8 cores"));  // over the picture kept now
+    settle(450);
+    ASSERT_FALSE(g.centre_ink().isEmpty());
+    const int texts = g.text_paints(), paints = g.paints();
+    g.set_value(45, QStringLiteral("30%"), QStringLiteral("8 cores"));
+    for (int t : {100, 200, 300, 450}) settle(t);
+    EXPECT_GE(g.paints(), paints + 4);
+    EXPECT_EQ(g.text_paints(), texts);
+    // A new text is drawn at once.
+    g.set_value(50, QStringLiteral("50%"), QStringLiteral("8 cores"));
+    settle(100);
+    EXPECT_EQ(g.text_paints(), texts + 1);
+}
+
+// A frame that moves only the arc repaints the quarters where its end moved: every pixel that
+// differs between the arc before and after lies in that part.
+TEST(MonitorGauge, AnArcsMoveChangesNoPixelOutsideItsQuarters) {
+    zuvo::test::TempHome home;
+    const struct { double from, to; } moves[] = {
+        {10, 12},   {12, 10},   {24.9, 25.1}, {25.1, 24.9}, {30, 31},   {49, 52},  {60, 95},  {99, 100},
+        {100, 97},  {3, 80},    {74, 76},     {0.5, 1.5},   {26, 49.9}, {51, 74}, {5, 5.4},  {88, 62}};
+    for (const QSize size : {QSize(150, 176), QSize(300, 300), QSize(236, 176)}) {
+        RingGauge g(QStringLiteral("CPU"), QStringLiteral("cpu"));
+        g.resize(size);
+        auto at = [&](double v) {
+            g.set_value(v, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("#2BD66B"));
+            g.animation()->setCurrentTime(450);
+            QImage img(g.size(), QImage::Format_ARGB32);
+            img.fill(QColor(24, 20, 29));
+            g.render(&img);
+            return img;
+        };
+        for (const auto& m : moves) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3 -> %4").arg(size.width()).arg(size.height()).arg(m.from).arg(m.to).toStdString());
+            const QImage a = at(m.from), b = at(m.to);
+            const QRect part = RingGauge::arc_change(size.width(), size.height(), RingGauge::sweep_for(m.from),
+                                                     RingGauge::sweep_for(m.to));
+            EXPECT_TRUE(RingGauge::ring_area(size.width(), size.height()).contains(part));
+            int outside = 0, differ = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    if (a.pixel(x, y) != b.pixel(x, y)) {
+                        ++differ;
+                        if (!part.contains(x, y)) ++outside;
+                    }
+            EXPECT_GT(differ, 0);
+            EXPECT_EQ(outside, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -233,6 +233,55 @@ TEST_F(SettingsPageTest, SessionFactsAreRebuiltOnEveryRefresh) {
     EXPECT_EQ(win.rec.total(), 0);
 }
 
+// The page refreshes on every publication, also while hidden: one that changes nothing shown
+// leaves the labels and the controls' looks as they are (a style sheet set again is parsed again).
+TEST_F(SettingsPageTest, ARefreshThatChangesNothingRebuildsAndRestylesNothing) {
+    SettingsPage page(&win.bus);
+    page.resize(1100, 800);
+    page.show();  // styles are applied to shown widgets
+    page.timer->stop();
+    win.state()["models"] = Json::parse(R"([["3.1", "Gemini 3.1"], ["2.5", "Gemini 2.5"]])");
+    win.state()["model_key"] = "3.1";
+    win.publish();
+    ASSERT_EQ(page.sess->count(), 12);
+    QPointer<QWidget> kept = page.sess->itemAtPosition(0, 1)->widget();
+    struct Restyles : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::StyleChange) ++n;
+            return false;
+        }
+    } restyles;
+    std::vector<QWidget*> controls;
+    for (QPushButton* b : page.findChildren<QPushButton*>()) {
+        b->installEventFilter(&restyles);
+        controls.push_back(b);
+    }
+    ASSERT_FALSE(controls.empty());
+    win.publish();
+    page.refresh();
+    EXPECT_EQ(restyles.n, 0);
+    EXPECT_EQ(page.sess->itemAtPosition(0, 1)->widget(), kept.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(kept.isNull());
+    // A fact that changes (the session's uptime, every publication) replaces its own label.
+    QPointer<QWidget> uptime = page.sess->itemAtPosition(3, 1)->widget();
+    win.state()["session"] = Json{{"uptime", "0m 3s"}};
+    win.publish();
+    EXPECT_EQ(session_rows(page)[3], (std::pair<QString, QString>("Uptime", "0m 3s")));
+    EXPECT_EQ(page.sess->count(), 12);
+    EXPECT_EQ(page.sess->itemAtPosition(0, 1)->widget(), kept.data());
+    EXPECT_EQ(page.sess->indexOf(uptime.data()), -1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(uptime.isNull());
+    // A new choice restyles the controls it moves.
+    win.state()["model_key"] = "2.5";
+    win.state()["voice"] = "male";
+    win.publish();
+    EXPECT_GT(restyles.n, 0);
+    EXPECT_EQ(win.rec.total(), 0);
+}
+
 TEST_F(SettingsPageTest, RefreshUndoesWhatTheWindowDidNotCarryOut) {
     SettingsPage page(&win.bus);
     page.chk_auto->click();

@@ -163,6 +163,7 @@ TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
         {40, "40%", 450, 90, false},   {77, "40%", 150, 90, false},  {20, "20%", 260, 30, true},
         {20, "20%", 450, 30, false},
     };
+    int own_frames = 0, own_texts = 0;
     int k = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE(k++);
@@ -172,6 +173,7 @@ TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
         }
         const int before = page_paints.n;
         const int gauge_frames = page.g_cpu->beneath().opaque_frames();
+        const int paints = page.g_cpu->paints(), texts = page.g_cpu->text_paints();
         const int chart_frames = page.c_perf->beneath().opaque_frames();
         page.g_cpu->set_value(s.v, QString::fromUtf8(s.text), QStringLiteral("4 cores"));
         page.g_cpu->animation()->pause();  // the frame stays on screen until compared
@@ -179,6 +181,10 @@ TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
         page.g_cpu->animation()->setCurrentTime(s.at_ms);
         if (s.same_pass) page.scroll->verticalScrollBar()->setValue(s.scroll);
         const QImage own = on_screen(page);
+        own_frames += page.g_cpu->paints() - paints;
+        own_texts += page.g_cpu->text_paints() - texts;
+        // The frames under an unchanged text leave it as it is (it lies in the ring's hole).
+        EXPECT_FALSE(page.g_cpu->centre_ink().isEmpty());
         if (s.scroll == 0) {
             EXPECT_EQ(page_paints.n, before);  // nothing beneath repainted
             EXPECT_GT(page.g_cpu->beneath().opaque_frames(), gauge_frames);
@@ -190,5 +196,7 @@ TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
         // A gradient painted in part may round one unit off its whole repaint.
         EXPECT_LE(max_channel_diff(own, on_screen(page)), 1);
     }
+    // The frames under an unchanged text kept its pixels instead of drawing it again.
+    EXPECT_LT(own_texts, own_frames);
     zuvo::platform::set_system_query(nullptr);
 }

@@ -24,14 +24,21 @@ public:
     void update();
     void update(const QRect& r);
     // First thing in paintEvent: lays the kept picture down for the widget's own frame, or keeps
-    // what the window has just painted beneath.
-    void begin(QPainter& p, const QPaintEvent* e);
+    // what the window has just painted beneath. True when the frame lies over the kept picture
+    // (nothing beneath was repainted).
+    bool begin(QPainter& p, const QPaintEvent* e);
     // Last thing in paintEvent.
     void end();
     // Forget the picture (hidden, or something beneath changed).
     void drop();
 
     bool kept() const { return valid_; }
+    // How many pictures have been kept so far: what was painted over one stays valid while this
+    // stays the same.
+    int taken() const { return taken_; }
+    // The pixels of `r` (logical, within the widget) as painted so far in this paint, or a null
+    // image when the paint does not go into the window.
+    QImage painted(QPainter& p, const QRect& r) const;
     int opaque_frames() const { return opaque_frames_; }  // diagnostics
 
 private:
@@ -46,6 +53,7 @@ private:
     bool opaque_ = false;     // WA_OpaquePaintEvent set for a frame of our own
     bool stale_ = false;      // an opaque frame found the picture no longer fitting
     int opaque_frames_ = 0;
+    int taken_ = 0;
 };
 
 }  // namespace lumbrel

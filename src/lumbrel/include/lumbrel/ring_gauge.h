@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -45,8 +46,14 @@ public:
     static Ring ring_for(int w, int h);
     // The arc's span for a shown value (1/16 degree, negative: clockwise).
     static int sweep_for(double shown);
-    // What a frame that moves only the arc repaints: the ring and its glow.
+    // What a frame that moves only the arc repaints: at most the ring and its glow, of which the
+    // quarters where the arc's end moves from sweep `from` to `to`.
     static QRect ring_area(int w, int h);
+    static QRect arc_change(int w, int h, int from, int to);
+    // The pixels the centre text covers (logical, one pixel around them), or empty when they
+    // are not known to lie inside the ring's hole, where the arc never reaches.
+    QRect centre_ink() const { return ink_; }
+    int text_paints() const { return text_paints_; }  // centre texts laid out and drawn (diagnostics)
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -54,6 +61,7 @@ protected:
 
 private:
     void on_anim(const QVariant& v);
+    void find_ink(const QRectF& arc, const Ring& r);
 
     QString title_;
     QString icon_;
@@ -71,6 +79,16 @@ private:
     QFont title_font_ = pfont(13);
     QFont sub_font_ = pfont(12, QFont::Normal);
     QFont centre_font_;
+    // Where the centre text's pixels lie, for the text, size and pixel ratio it was found for.
+    QRect ink_;
+    QString ink_text_;
+    QSize ink_size_;
+    int ink_px_ = 0;
+    qreal ink_dpr_ = 0;
+    // Those pixels as painted last over the picture kept beneath, and which picture that was.
+    QImage ink_px_img_;
+    int ink_taken_ = -1;
+    int text_paints_ = 0;
 };
 
 }  // namespace lumbrel
