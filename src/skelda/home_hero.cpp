@@ -329,7 +329,6 @@ void HeroPanel::_paint_fill_glow(QPainter& p, int alpha) {
 
 void HeroPanel::_paint_over_glow(QPainter& p) {
     const int w = width(), h = height();
-    const QColor bg(T.bg);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!_girl.isNull()) {
@@ -340,6 +339,12 @@ void HeroPanel::_paint_over_glow(QPainter& p) {
         p.drawPixmap(int(w * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
     }
 
+    _paint_fades(p, h);
+}
+
+void HeroPanel::_paint_fades(QPainter& p, int h) {
+    const int w = width();
+    const QColor bg(T.bg);
     QLinearGradient left(0, 0, 40, 0);
     left.setColorAt(0, bg);
     left.setColorAt(1, QColor(7, 6, 10, 0));
@@ -349,6 +354,37 @@ void HeroPanel::_paint_over_glow(QPainter& p) {
     right.setColorAt(0, QColor(7, 6, 10, 0));
     right.setColorAt(1, bg);
     p.fillRect(QRectF(w - 60, 0, 60, h), right);
+}
+
+void HeroPanel::_lay_over_glow(QImage& img) {
+    const int w = width(), h = height();
+    const int lw = std::min(40, w), rw = std::min(60, w);
+    if (_fade_w != w || _fade_left.height() != h) {
+        // Painted over nothing, each pixel holds the colour the gradient blends there.
+        QImage whole(w, h, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            _paint_fades(p, h);
+        }
+        _fade_left = whole.copy(0, 0, lw, h);
+        _fade_right = whole.copy(w - rw, 0, rw, h);
+        _fade_w = w;
+    }
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!_girl.isNull()) {
+        if (!_girl_scaled || _girl_h != h) {
+            _girl_scaled = _girl.scaledToHeight(h, Qt::SmoothTransformation);
+            _girl_h = h;
+        }
+        p.drawPixmap(int(w * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
+    }
+    p.drawImage(0, 0, _fade_left);
+    p.drawImage(w - rw, 0, _fade_right);
 }
 
 void HeroPanel::paint_backdrop(QPainter& p, int alpha) {
@@ -483,6 +519,10 @@ void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last) {
         if (rgb32 && kept == _glow_tables.end()) _keep_glow_table(img, alpha);
     }
     _glow_last = alpha;
+    if (rgb32 && dpr == 1) {
+        _lay_over_glow(img);
+        return;
+    }
     QPainter p(&img);
     _paint_over_glow(p);
 }

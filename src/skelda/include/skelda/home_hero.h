@@ -97,6 +97,12 @@ protected:
 
     void _paint_fill_glow(QPainter& p, int alpha);
     void _paint_over_glow(QPainter& p);
+    void _paint_fades(QPainter& p, int h);  // the side fades, `h` tall
+    // The avatar and the side fades over `img` at one pixel to a pixel, the fades laid down from
+    // kept pictures of their colours (the painter blends a picture as it blends a gradient).
+    void _lay_over_glow(QImage& img);
+    QImage _fade_left, _fade_right;
+    int _fade_w = 0;  // the width they were made for
     void _keep_glow_table(const QImage& img, int alpha);
     void _make_glow_runs(const QImage& img);
 
