@@ -98,8 +98,11 @@ HeroPanel::HeroPanel() : QWidget(nullptr) {
     auto* timer = new QTimer(this);
     timer->setInterval(90);
     connect(timer, &QTimer::timeout, this, &HeroPanel::_tick);
-    new ShownTimer(timer, this);
+    _anim = new ShownTimer(timer, this);
+    _anim->on_change([this](bool on) { emit animating_changed(on); });
 }
+
+bool HeroPanel::animating() const { return _anim->running(); }
 
 void HeroPanel::set_orb_scale(double f) {
     // A NaN scale is treated as the default size.
@@ -123,7 +126,11 @@ void HeroPanel::set_mode(const QString& m) { modes->set_mode(m); }
 void HeroPanel::_tick() {
     _t += 0.05;
     // The glow's alpha is all that moves; a tick that leaves it as last painted changes no pixel.
-    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) _glow_update();
+    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) {
+        _glow_update();
+    } else {
+        emit beat();
+    }
 }
 
 void HeroPanel::_glow_update() {
@@ -134,6 +141,7 @@ void HeroPanel::_glow_update() {
     // And what the making of the picture may have set off.
     if (!_layer_ok && _layer_ready()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
     orb->beneath_changes();
+    emit beat();
     if (!_layer_ok) {
         update();
         return;

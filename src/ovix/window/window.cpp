@@ -261,6 +261,11 @@ void OVIXWindow::_build_ui() {
     connect(_statusbar, &skelda::StatusBar::sig_fullscreen, this, &OVIXWindow::_toggle_fullscreen);
     connect(_topbar, &skelda::HeaderBar::sig_status_text, _statusbar, &skelda::StatusBar::set_status);
     root->addWidget(_statusbar);
+    // The waveform and the hero's glow tick at one interval: while the hero animates, the waveform
+    // ticks on its beat, and both repaint in one pass.
+    connect(_orb, &skelda::HeroPanel::beat, _statusbar->wave, &skelda::Waveform::on_beat);
+    connect(_orb, &skelda::HeroPanel::animating_changed, _statusbar->wave, &skelda::Waveform::set_led);
+    _statusbar->wave->set_led(_orb->animating());
 
     bar_step.reset();
     _ctrl = _topbar;
