@@ -336,18 +336,20 @@ void HeroPanel::_paint_fill_glow(QPainter& p, int alpha) {
 }
 
 void HeroPanel::_paint_over_glow(QPainter& p) {
-    const int w = width(), h = height();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!_girl.isNull()) {
-        if (!_girl_scaled || _girl_h != h) {
-            _girl_scaled = _girl.scaledToHeight(h, Qt::SmoothTransformation);
-            _girl_h = h;
-        }
-        p.drawPixmap(int(w * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
-    }
+    _paint_girl(p);
+    _paint_fades(p, height());
+}
 
-    _paint_fades(p, h);
+void HeroPanel::_paint_girl(QPainter& p) {
+    if (_girl.isNull()) return;
+    const int h = height();
+    if (!_girl_scaled || _girl_h != h) {
+        _girl_scaled = _girl.scaledToHeight(h, Qt::SmoothTransformation);
+        _girl_h = h;
+    }
+    p.drawPixmap(int(width() * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
 }
 
 void HeroPanel::_paint_fades(QPainter& p, int h) {
@@ -384,13 +386,7 @@ void HeroPanel::_lay_over_glow(QImage& img) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!_girl.isNull()) {
-        if (!_girl_scaled || _girl_h != h) {
-            _girl_scaled = _girl.scaledToHeight(h, Qt::SmoothTransformation);
-            _girl_h = h;
-        }
-        p.drawPixmap(int(w * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
-    }
+    _paint_girl(p);
     p.drawImage(0, 0, _fade_left);
     p.drawImage(w - rw, 0, _fade_right);
 }

@@ -106,6 +106,7 @@ protected:
 
     void _paint_fill_glow(QPainter& p, int alpha);
     void _paint_over_glow(QPainter& p);
+    void _paint_girl(QPainter& p);          // the avatar, scaled to the panel's height
     void _paint_fades(QPainter& p, int h);  // the side fades, `h` tall
     // The avatar and the side fades over `img` at one pixel to a pixel, the fades laid down from
     // kept pictures of their colours (the painter blends a picture as it blends a gradient).
