@@ -6,11 +6,21 @@
 // in a 1440 x 880 window), each repainted at its animation's interval (90, 40 and 90 ms) by one
 // copy of a picture made once: the least any painting at those rates can cost here.
 //
+// "--home-rates-orb": the same, with the state orb drawn whole each frame in the plainest way (90
+// lines, 9 arcs, one gradient-filled circle, 15 rounded rectangles and one text, nothing kept
+// between frames) in the state the home page rests in, over a fill of what lies beneath: the
+// floor of the orb's own looks at its rate.
+//
 // "--rest N" (rest.h): after the quiet period the same out-of-sight phases as ZUVO, N seconds
 // each: wholly covered, minimised, and hidden with a floating orb's see-through window in its
 // place (126 x 126, the default orb), whose arcs' square (86 x 86) is repainted every 33 ms by
 // one copy: the floor of the orb's rate.
 #include <QApplication>
+#include <QFont>
+#include <QPen>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -24,6 +34,89 @@
 namespace {
 
 using zuvo_bench::Copier;
+
+// The state orb at rest ("idle": dimmed, turning at 0.35), drawn whole every 40 ms.
+class DrawnOrb : public QWidget {
+public:
+    DrawnOrb(QWidget* parent, const QRect& geometry, QColor under) : QWidget(parent), under_(under) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(geometry);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            t_ += 0.04;
+            update();
+        });
+        timer_.start(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), under_);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double W = width(), H = height(), s = std::min(W, H), cx = W / 2, cy = H / 2, R = s / 2 - 4;
+        const QColor base(255, 46, 67);
+        const double t = t_ * 0.35;
+        p.save();
+        p.translate(cx, cy);
+        p.rotate(10 * t);
+        for (int i = 0; i < 90; ++i) {
+            QColor c = base;
+            c.setAlphaF(0.5 * (0.25 + 0.55 * (i % 18) / 18.0));
+            p.setPen(QPen(c, 1.6));
+            p.drawLine(QPointF(R, 0), QPointF(R - (i % 6 == 0 ? 5 : 3), 0));
+            p.rotate(4);
+        }
+        p.restore();
+        const double r = 0.8 * R;
+        const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
+        const std::pair<double, int> passes[] = {{0.075 * s, 20}, {0.05 * s, 45}, {0.028 * s, 127}};
+        const std::pair<double, double> arcs[] = {{20, 140}, {190, 95}, {310, 40}};
+        for (const auto& [pw, alpha] : passes) {
+            QColor c = base;
+            c.setAlpha(alpha);
+            QPen pen(c, pw);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            for (int a = 0; a < 3; ++a) {
+                const double d = a == 1 ? -1 : 1;
+                p.drawArc(box, int((arcs[a].first + 40 * t * d) * 16), int(arcs[a].second * 16));
+            }
+        }
+        const double rc = 0.64 * R;
+        QRadialGradient core(QPointF(cx, cy), rc);
+        core.setColorAt(0, QColor(60, 10, 22, 175));
+        core.setColorAt(1, QColor(18, 5, 10, 150));
+        QColor rim = base;
+        rim.setAlpha(60);
+        p.setPen(QPen(rim, 1.4));
+        p.setBrush(QBrush(core));
+        p.drawEllipse(QPointF(cx, cy), rc, rc);
+        QColor bar = base;
+        bar.setAlpha(120);
+        p.setPen(Qt::NoPen);
+        p.setBrush(bar);
+        const int n = 15;
+        const double bw = 0.018 * s, g = 0.016 * s, x0 = cx - (n * bw + (n - 1) * g) / 2;
+        for (int i = 0; i < n; ++i) {
+            const double env = std::sin(M_PI * (i + 0.5) / n);
+            double h = (0.12 + env * 0.12 * (0.55 + 0.45 * std::sin(6 * t_ + 0.9 * i))) * rc * 1.2;
+            h = std::max(h, 0.02 * s);
+            p.drawRoundedRect(QRectF(x0 + i * (bw + g), cy - 0.18 * rc - h / 2, bw, h), bw / 2, bw / 2);
+        }
+        QFont f(QStringLiteral("Poppins"));
+        f.setPointSize(std::max(9, int(s * 0.062)));
+        f.setWeight(QFont::DemiBold);
+        p.setPen(QColor(0xC9, 0xC6, 0xCF));
+        p.setFont(f);
+        p.drawText(QRectF(cx - rc, cy + 0.3 * rc, 2 * rc, 0.35 * rc), Qt::AlignCenter, QStringLiteral("Standby"));
+    }
+
+private:
+    QColor under_;
+    QTimer timer_;
+    double t_ = 0;
+};
 
 std::vector<startup_bench::RestPhase> bare_rest_phases(QWidget* w) {
     auto cover = std::make_shared<QPointer<QWidget>>();
@@ -66,12 +159,13 @@ std::vector<startup_bench::RestPhase> bare_rest_phases(QWidget* w) {
 
 int main(int argc, char** argv) {
     const startup_bench::ChildArgs args = startup_bench::child_args(argc, argv);
-    bool home_rates = false;
+    bool home_rates = false, orb_drawn = false;
     // "--share-gl": the attribute the web engine needs before the application object, which makes
     // the application create a shared OpenGL context at once.
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--share-gl") QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         if (QByteArray(argv[i]) == "--home-rates") home_rates = true;
+        if (QByteArray(argv[i]) == "--home-rates-orb") home_rates = orb_drawn = true;
     }
     QApplication app(argc, argv);
     QMainWindow window;
@@ -81,7 +175,12 @@ int main(int argc, char** argv) {
         auto* central = new QWidget;
         window.setCentralWidget(central);
         auto* hero = new Copier(central, QRect(301, 57, 708, 624), QColor(20, 8, 12), 90);
-        new Copier(hero, QRect(857 - 301, 75 - 57, 142, 142), QColor(60, 10, 22), 40);
+        const QRect orb(857 - 301, 75 - 57, 142, 142);
+        if (orb_drawn) {
+            new DrawnOrb(hero, orb, QColor(20, 8, 12));
+        } else {
+            new Copier(hero, orb, QColor(60, 10, 22), 40);
+        }
         new Copier(central, QRect(23, 837, 46, 28), QColor(9, 8, 12), 90);
     }
     auto* measure = new startup_bench::StartMeasure(&window, args);

@@ -201,13 +201,15 @@ int main(int argc, char** argv) {
                 "    the application object (the application then makes a shared OpenGL context at once)\n");
     std::printf("  bare, home rates: the bare window with its home page's animated areas (hero, state orb,\n"
                 "    waveform) repainted at their intervals by one picture copy each: the floor of those rates\n");
+    std::printf("  bare, home rates, orb drawn: the same with the state orb at rest drawn whole each frame\n"
+                "    (its lines, arcs, core, bars and caption; nothing kept between frames): the floor of its looks\n");
     std::printf("  idle: %d s, starting 3 s after the first paint\n\n", idle_s);
     std::fflush(stdout);
 
     const QString bare = QStringLiteral(ZUVO_BENCH_BARE);
     run_child(bare, {}, env, 1, x.pid());
     run_child(self, {"--child"}, env, 1, x.pid());
-    std::map<QByteArray, Series> b, g, h, z, n;
+    std::map<QByteArray, Series> b, g, h, o, z, n;
     startup_bench::Breakdown breakdown;
     int lost = 0;
     for (int i = 0; i < runs; ++i) {
@@ -216,6 +218,8 @@ int main(int argc, char** argv) {
         for (const auto& [k, v] : fg) g[k].add(v);
         const Figures fh = run_child(bare, {"--home-rates"}, env, idle_s, x.pid());
         for (const auto& [k, v] : fh) h[k].add(v);
+        const Figures fo = run_child(bare, {"--home-rates-orb"}, env, idle_s, x.pid());
+        for (const auto& [k, v] : fo) o[k].add(v);
         const Figures fz = run_child(self, QStringList{"--child"} + rest_args, env, idle_s, x.pid(), &breakdown);
         const Figures fn = run_child(self, {"--child"}, no_session_env, idle_s, x.pid());
         for (const Figures* f : {&fb, &fz, &fn})
@@ -252,15 +256,21 @@ int main(int argc, char** argv) {
         std::printf("%s\n", r.label);
         std::printf("  bare Qt window : %s\n", qPrintable(b[bare_key].text(r.decimals)));
         std::printf("  bare + GL share: %s\n", qPrintable(g[bare_key].text(r.decimals)));
-        if (QByteArray(r.key).startsWith("idle_"))
+        if (QByteArray(r.key).startsWith("idle_")) {
             std::printf("  bare, home rates: %s\n", qPrintable(h[r.key].text(r.decimals)));
+            std::printf("  bare, home rates, orb drawn: %s\n", qPrintable(o[r.key].text(r.decimals)));
+        }
         std::printf("  ZUVO           : %s\n", qPrintable(z[r.key].text(r.decimals)));
         const double bm = b[bare_key].median(), gm = g[bare_key].median(), zm = z[r.key].median();
         const QByteArray key = r.key;
         if (bm > 0 && zm >= 0 && key != "children" && key != "peak_at_ms") {
             std::printf("  ratio of medians: %.2fx", zm / bm);
-            // Start and memory targets are set against the floor with the GL-share attribute.
+            // Start and memory targets are set against the floor with the GL-share attribute, idle
+            // ones against the home page's rates.
             if (gm > 0 && !key.startsWith("idle_")) std::printf(", to bare + GL share %.2fx", zm / gm);
+            const double hm = h[r.key].median(), om = o[r.key].median();
+            if (key.startsWith("idle_") && hm > 0) std::printf(", to bare, home rates %.2fx", zm / hm);
+            if (key.startsWith("idle_") && om > 0) std::printf(", to home rates with the orb drawn %.2fx", zm / om);
             std::printf("\n");
         }
     }

@@ -98,8 +98,11 @@ HeroPanel::HeroPanel() : QWidget(nullptr) {
     auto* timer = new QTimer(this);
     timer->setInterval(90);
     connect(timer, &QTimer::timeout, this, &HeroPanel::_tick);
-    new ShownTimer(timer, this);
+    _anim = new ShownTimer(timer, this);
+    _anim->on_change([this](bool on) { emit animating_changed(on); });
 }
+
+bool HeroPanel::animating() const { return _anim->running(); }
 
 void HeroPanel::set_orb_scale(double f) {
     // A NaN scale is treated as the default size.
@@ -123,7 +126,11 @@ void HeroPanel::set_mode(const QString& m) { modes->set_mode(m); }
 void HeroPanel::_tick() {
     _t += 0.05;
     // The glow's alpha is all that moves; a tick that leaves it as last painted changes no pixel.
-    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) _glow_update();
+    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) {
+        _glow_update();
+    } else {
+        emit beat();
+    }
 }
 
 void HeroPanel::_glow_update() {
@@ -134,6 +141,7 @@ void HeroPanel::_glow_update() {
     // And what the making of the picture may have set off.
     if (!_layer_ok && _layer_ready()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
     orb->beneath_changes();
+    emit beat();
     if (!_layer_ok) {
         update();
         return;
@@ -328,18 +336,25 @@ void HeroPanel::_paint_fill_glow(QPainter& p, int alpha) {
 }
 
 void HeroPanel::_paint_over_glow(QPainter& p) {
-    const int w = width(), h = height();
-    const QColor bg(T.bg);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!_girl.isNull()) {
-        if (!_girl_scaled || _girl_h != h) {
-            _girl_scaled = _girl.scaledToHeight(h, Qt::SmoothTransformation);
-            _girl_h = h;
-        }
-        p.drawPixmap(int(w * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
-    }
+    _paint_girl(p);
+    _paint_fades(p, height());
+}
 
+void HeroPanel::_paint_girl(QPainter& p) {
+    if (_girl.isNull()) return;
+    const int h = height();
+    if (!_girl_scaled || _girl_h != h) {
+        _girl_scaled = _girl.scaledToHeight(h, Qt::SmoothTransformation);
+        _girl_h = h;
+    }
+    p.drawPixmap(int(width() * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
+}
+
+void HeroPanel::_paint_fades(QPainter& p, int h) {
+    const int w = width();
+    const QColor bg(T.bg);
     QLinearGradient left(0, 0, 40, 0);
     left.setColorAt(0, bg);
     left.setColorAt(1, QColor(7, 6, 10, 0));
@@ -349,6 +364,31 @@ void HeroPanel::_paint_over_glow(QPainter& p) {
     right.setColorAt(0, QColor(7, 6, 10, 0));
     right.setColorAt(1, bg);
     p.fillRect(QRectF(w - 60, 0, 60, h), right);
+}
+
+void HeroPanel::_lay_over_glow(QImage& img) {
+    const int w = width(), h = height();
+    const int lw = std::min(40, w), rw = std::min(60, w);
+    if (_fade_w != w || _fade_left.height() != h) {
+        // Painted over nothing, each pixel holds the colour the gradient blends there.
+        QImage whole(w, h, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            _paint_fades(p, h);
+        }
+        _fade_left = whole.copy(0, 0, lw, h);
+        _fade_right = whole.copy(w - rw, 0, rw, h);
+        _fade_w = w;
+    }
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    _paint_girl(p);
+    p.drawImage(0, 0, _fade_left);
+    p.drawImage(w - rw, 0, _fade_right);
 }
 
 void HeroPanel::paint_backdrop(QPainter& p, int alpha) {
@@ -483,6 +523,10 @@ void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last) {
         if (rgb32 && kept == _glow_tables.end()) _keep_glow_table(img, alpha);
     }
     _glow_last = alpha;
+    if (rgb32 && dpr == 1) {
+        _lay_over_glow(img);
+        return;
+    }
     QPainter p(&img);
     _paint_over_glow(p);
 }

@@ -10,8 +10,9 @@
 
 namespace skelda {
 
-ShownTimer::ShownTimer(QTimer* timer, QWidget* widget, std::function<void()> on_resume)
-    : QObject(timer), timer_(timer), widget_(widget), on_resume_(std::move(on_resume)) {
+ShownTimer::ShownTimer(QTimer* timer, QWidget* widget, std::function<void()> on_resume,
+                       std::function<bool(bool seen)> want)
+    : QObject(timer), timer_(timer), widget_(widget), on_resume_(std::move(on_resume)), want_(std::move(want)) {
     widget_->installEventFilter(this);
     watch_window();
     sync();
@@ -75,14 +76,16 @@ bool ShownTimer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ShownTimer::sync() {
-    const bool want = seen(widget_);
+    const bool want = want_ ? want_(seen(widget_)) : seen(widget_);
     if (want && !timer_->isActive()) {
         timer_->start();
         if (paused_ && on_resume_) on_resume_();
         paused_ = false;
+        if (on_change_) on_change_(true);
     } else if (!want && timer_->isActive()) {
         timer_->stop();
         paused_ = true;
+        if (on_change_) on_change_(false);
     }
 }
 

@@ -18,10 +18,19 @@ namespace skelda {
 
 Waveform::Waveform() : QWidget(nullptr) {
     setFixedSize(46, 28);
-    auto* timer = new QTimer(this);
-    timer->setInterval(90);
-    connect(timer, &QTimer::timeout, this, &Waveform::_tick);
-    new ShownTimer(timer, this);
+    _timer = new QTimer(this);
+    _timer->setInterval(90);
+    connect(_timer, &QTimer::timeout, this, &Waveform::_tick);
+    _shown = new ShownTimer(_timer, this, {}, [this](bool seen) { return seen && !_led; });
+}
+
+void Waveform::set_led(bool led) {
+    _led = led;
+    _shown->recheck();
+}
+
+void Waveform::on_beat() {
+    if (_led && !_timer->isActive() && ShownTimer::seen(this)) _tick();
 }
 
 void Waveform::set_energy(double e) {

@@ -19,6 +19,7 @@
 #include "skelda/sidebar.h"
 #include "skelda/status_bar.h"
 #include "tuneset/tuneset.h"
+#include "window/orb_mode.h"
 #include "window/window_pages.h"
 #include "window_fixture.h"
 
@@ -373,6 +374,42 @@ TEST_F(WindowBuild, TheStateIsAnnouncedOnlyWhileAPageThatShowsItIsOnScreen) {
     // Those that announce at once still do, on home too.
     win->_on_listen_mode("wake");
     EXPECT_EQ(published, at_home + 1);
+}
+
+// Minimised (or wholly covered) with no floating orb on screen, nothing shows the state or the
+// orb menu: the state timer waits, and the window's first sight of either brings the map up to
+// date at once. A floating orb shown meanwhile (a preview) keeps it ticking while it shows.
+TEST_F(WindowBuild, TheStateTimerWaitsWhileNothingOfTheWindowIsSeen) {
+    tuneset::set_("orb_on_minimize", false);
+    build(true);
+    const zuvo::Json& st = win->_bus->state();
+    ASSERT_NE(win->parts(), nullptr);
+    ovix::OrbMode& om = *win->parts()->orb;
+    ASSERT_NE(om._float_orb(), nullptr);
+    EXPECT_TRUE(win->_state_timer->isActive());  // hidden, before it is first shown
+    win->show();
+    win->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !win->_state_timer->isActive(); }, 5000));
+    EXPECT_FALSE(om._orb_mode);
+    win->_on_sens(21, 2.0);
+    QTest::qWait(timing.publish_ms * 3);
+    EXPECT_NE(st["rms"], 21);
+
+    om._preview_orb(60000);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_state_timer->isActive(); }, 5000));
+    EXPECT_EQ(st["rms"], 21);  // the tick on showing
+    win->_on_sens(22, 2.0);
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return st["rms"] == 22; }, 5000));  // and the ticks after
+    om._preview_orb(1);  // a newer preview, over soon
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !win->_state_timer->isActive(); }, 5000));
+    EXPECT_FALSE(om._float_orb()->isVisible());
+
+    win->_on_sens(23, 2.0);
+    win->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_state_timer->isActive(); }, 5000));
+    EXPECT_EQ(st["rms"], 23);  // at once, not a tick later
+    QTest::qWait(timing.publish_ms * 2);
+    EXPECT_TRUE(win->_state_timer->isActive());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include "skelda/home_activity.h"
@@ -172,4 +174,82 @@ TEST(ShownTimer, NoTimerOfTheHomePageRunsWhileItsWindowIsOutOfSight) {
         }
     }
     zuvo::platform::set_window_cover(nullptr);
+}
+
+// The status bar's waveform ticks on the hero's beat while the hero animates, so that one timer
+// wakes for both and a glow repaint paints the waveform in the same pass; while the hero stands
+// still (another page shown) the waveform's own timer takes over, and gives way again, never
+// ticking twice for one beat.
+TEST(ShownTimer, TheWaveformTicksOnTheHerosBeatWhileTheHeroAnimates) {
+    QWidget window;
+    auto* pages = new QStackedWidget(&window);
+    auto* hero = new HeroPanel;
+    auto* other = new QWidget;
+    pages->addWidget(hero);
+    pages->addWidget(other);
+    pages->setGeometry(0, 0, 800, 500);
+    auto* bar = new StatusBar;
+    bar->setParent(&window);
+    bar->setGeometry(0, 520, 900, 56);
+    Waveform* wave = bar->wave;
+    QObject::connect(hero, &HeroPanel::beat, wave, &Waveform::on_beat);
+    QObject::connect(hero, &HeroPanel::animating_changed, wave, &Waveform::set_led);
+    wave->set_led(hero->animating());
+    window.resize(900, 600);
+    window.show();
+    QApplication::processEvents();
+    QTimer* own = only_timer(wave);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(hero->animating());
+    EXPECT_FALSE(own->isActive());
+
+    auto ticks_over = [&](int ms) {
+        const double w0 = wave->_t, h0 = hero->_t;
+        QTest::qWait(ms);
+        return std::make_pair(std::lround((hero->_t - h0) / 0.05), std::lround((wave->_t - w0) / 0.35));
+    };
+    auto [hero_ticks, wave_ticks] = ticks_over(450);
+    EXPECT_GE(hero_ticks, 2);
+    EXPECT_EQ(wave_ticks, hero_ticks);
+
+    // In a glow repaint painted at once, the waveform's frame is painted in it.
+    struct Paints : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++n;
+            return false;
+        }
+    } paints;
+    wave->installEventFilter(&paints);
+    hero->_tick();  // a glow repaint that comes now
+    hero->_painted_alpha = -1;
+    hero->_tick();
+    if (hero->layer_valid()) {
+        EXPECT_GE(paints.n, 1);
+    }
+    QApplication::processEvents();
+    EXPECT_GE(paints.n, 1);
+
+    pages->setCurrentWidget(other);  // the hero stands still, the waveform goes on by itself
+    QApplication::processEvents();
+    EXPECT_FALSE(hero->animating());
+    EXPECT_TRUE(own->isActive());
+    std::tie(hero_ticks, wave_ticks) = ticks_over(450);
+    EXPECT_EQ(hero_ticks, 0);
+    EXPECT_GE(wave_ticks, 2);
+
+    pages->setCurrentWidget(hero);
+    QApplication::processEvents();
+    EXPECT_TRUE(hero->animating());
+    EXPECT_FALSE(own->isActive());
+    std::tie(hero_ticks, wave_ticks) = ticks_over(450);
+    EXPECT_GE(hero_ticks, 2);
+    EXPECT_EQ(wave_ticks, hero_ticks);
+
+    window.showMinimized();  // out of sight, neither ticks
+    QApplication::processEvents();
+    EXPECT_FALSE(hero->animating());
+    EXPECT_FALSE(own->isActive());
+    std::tie(hero_ticks, wave_ticks) = ticks_over(200);
+    EXPECT_EQ(wave_ticks, 0);
 }

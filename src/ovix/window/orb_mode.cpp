@@ -114,12 +114,14 @@ void OrbMode::_enter_orb_mode() {
     _saved_geom = w->normalGeometry();
     w->hide();
     orb_->show_orb();
+    host_.orb_shown_or_hidden();
     if (menu) menu->_sync_orb_menu();
 }
 
 void OrbMode::_show_main() {
     _orb_mode = false;
     if (orb_) orb_->hide_orb();
+    host_.orb_shown_or_hidden();
     QWidget* w = host_.widget();
     w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     if (_was_maximized) {
@@ -150,9 +152,13 @@ void OrbMode::_preview_orb(int ms) {
     if (!orb_ || _orb_mode) return;
     const int token = ++_preview_token;
     orb_->show_orb();
+    host_.orb_shown_or_hidden();
     if (menu) menu->_sync_orb_menu();
     QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, token]() {
-        if (orb_ && _preview_token == token && !_orb_mode) orb_->hide_orb();
+        if (orb_ && _preview_token == token && !_orb_mode) {
+            orb_->hide_orb();
+            host_.orb_shown_or_hidden();
+        }
     });
 }
 

@@ -12,6 +12,7 @@
 #include <malloc.h>
 #include <optional>
 
+#include "bobbinet_api.h"
 #include "fennick/chat_widget.h"
 #include "live/gemini_worker.h"
 #include "live/live_settings.h"
@@ -30,6 +31,7 @@
 #include "skelda/home_stats.h"
 #include "skelda/input_bar.h"
 #include "skelda/page_base.h"
+#include "skelda/shown_timer.h"
 #include "skelda/sidebar.h"
 #include "skelda/status_bar.h"
 #include "skelda/theme.h"
@@ -259,6 +261,11 @@ void OVIXWindow::_build_ui() {
     connect(_statusbar, &skelda::StatusBar::sig_fullscreen, this, &OVIXWindow::_toggle_fullscreen);
     connect(_topbar, &skelda::HeaderBar::sig_status_text, _statusbar, &skelda::StatusBar::set_status);
     root->addWidget(_statusbar);
+    // The waveform and the hero's glow tick at one interval: while the hero animates, the waveform
+    // ticks on its beat, and both repaint in one pass.
+    connect(_orb, &skelda::HeroPanel::beat, _statusbar->wave, &skelda::Waveform::on_beat);
+    connect(_orb, &skelda::HeroPanel::animating_changed, _statusbar->wave, &skelda::Waveform::set_led);
+    _statusbar->wave->set_led(_orb->animating());
 
     bar_step.reset();
     _ctrl = _topbar;
@@ -286,7 +293,14 @@ void OVIXWindow::_build_ui() {
     _state_timer = new QTimer(this);
     _state_timer->setInterval(timing_.publish_ms);
     connect(_state_timer, &QTimer::timeout, this, &OVIXWindow::_on_state_tick);
-    _state_timer->start();
+    // Out of sight, nothing reads the map or the orb menu: the ticks wait until one is seen
+    // again. A window that is hidden (the floating orb in its place, or not yet shown) ticks.
+    _state_gate = new skelda::ShownTimer(
+        _state_timer, this, [this] { _on_state_tick(); },
+        [this](bool seen) {
+            bobbinet::FloatingOrb* fo = float_orb();
+            return seen || !isVisible() || (fo && fo->isVisible());
+        });
 
     _zuvo_coder_overlay = nullptr;
     if (m_.HAS_ZUVO_CODER && m_.scribbard) {

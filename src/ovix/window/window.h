@@ -34,6 +34,7 @@ class HeroPanel;
 class InputBar;
 class QuickToolsCard;
 class RecentActivityCard;
+class ShownTimer;
 class Sidebar;
 class StatsCard;
 class StatusBar;
@@ -108,6 +109,9 @@ public:
     skelda::StatusBar* _statusbar = nullptr;
     QWidget* _zuvo_coder_overlay = nullptr;
     QTimer* _state_timer = nullptr;
+    // Stops the state timer while the window is minimised or wholly covered and no floating orb
+    // shows; ticks once at once when either is seen again.
+    skelda::ShownTimer* _state_gate = nullptr;
 
     // Optional parts, set by their own set-up steps; null when missing.
     std::unique_ptr<glimmet::CameraVisionManager> _cv_mgr;
@@ -145,6 +149,7 @@ public:
     QWidget* cam_panel_holder() override;
     void set_hero_orb_scale(double factor) override;
     void set_voice_orb_size(int px) override;
+    void orb_shown_or_hidden() override;
     bool has_worker() const override;
     void send_text(const QString& text) override;
     void push_screen_frame(const QString& b64_jpeg) override;

@@ -63,6 +63,8 @@ public:
     // Home hero figure scale and the voice page's orb size.
     virtual void set_hero_orb_scale(double factor) = 0;
     virtual void set_voice_orb_size(int px) = 0;
+    // The floating orb was just shown or hidden.
+    virtual void orb_shown_or_hidden() {}
 
     // The live-session worker; every call below is skipped by the callers when there is none.
     virtual bool has_worker() const = 0;

@@ -12,6 +12,7 @@
 #include "live/live_run.h"
 #include "lumbrel/bus.h"
 #include "lumbrel/voice_page.h"
+#include "skelda/shown_timer.h"
 #include "panecast_api.h"
 #include "skelda/header_bar.h"
 #include "skelda/home_hero.h"
@@ -139,6 +140,10 @@ void OVIXWindow::flash(const QString& text) { _statusbar->flash(text); }
 void OVIXWindow::show_page(const QString& key) { _show_page(key); }
 QWidget* OVIXWindow::cam_panel_holder() { return _cam_panel_widget; }
 void OVIXWindow::set_hero_orb_scale(double factor) { _orb->set_orb_scale(factor); }
+void OVIXWindow::orb_shown_or_hidden() {
+    if (_state_gate) _state_gate->recheck();
+}
+
 void OVIXWindow::set_voice_orb_size(int px) {
     if (_p_voice) _p_voice->set_orb_size(px);
 }

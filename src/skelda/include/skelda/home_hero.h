@@ -19,6 +19,7 @@ namespace skelda {
 
 class ModeBar;
 class Orb;
+class ShownTimer;
 
 class HeroPanel : public QWidget {
     Q_OBJECT
@@ -71,7 +72,15 @@ public:
     // Alphas with a table in use for the current size and ratio.
     int glow_tables() const;
 
+    // Whether the panel's timer runs (it stands still while the panel is out of sight).
+    bool animating() const;
+
 signals:
+    // Each tick of the panel's timer, before the panel repaints: another animation of the same
+    // interval that marks its repaint here is painted and flushed in the same pass.
+    void beat();
+    // The panel's timer started or stopped.
+    void animating_changed(bool on);
     void sig_mode(const QString& key);
     void sig_orb();
     void sig_chip(const QString& text);
@@ -97,6 +106,13 @@ protected:
 
     void _paint_fill_glow(QPainter& p, int alpha);
     void _paint_over_glow(QPainter& p);
+    void _paint_girl(QPainter& p);          // the avatar, scaled to the panel's height
+    void _paint_fades(QPainter& p, int h);  // the side fades, `h` tall
+    // The avatar and the side fades over `img` at one pixel to a pixel, the fades laid down from
+    // kept pictures of their colours (the painter blends a picture as it blends a gradient).
+    void _lay_over_glow(QImage& img);
+    QImage _fade_left, _fade_right;
+    int _fade_w = 0;  // the width they were made for
     void _keep_glow_table(const QImage& img, int alpha);
     void _make_glow_runs(const QImage& img);
 
@@ -104,6 +120,7 @@ protected:
     // themselves. A glow-only pass lays it over the backdrop and keeps their own paint events
     // from them; any paint of theirs outside such a pass, or a change to the widgets (shown,
     // hidden, moved, added, restacked), makes it stale.
+    ShownTimer* _anim = nullptr;  // runs the panel's timer
     QImage _layer;
     QRect _layer_box;  // what the children cover, in panel coordinates
     bool _layer_ok = false;

@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <utility>
 #include <vector>
 
 namespace skelda {
+
+class ShownTimer;
 
 class Waveform : public QWidget {
     Q_OBJECT
@@ -24,6 +27,11 @@ public:
     double amplitude() const;
     // An opaque colour of what lies beneath, painted by the waveform itself; none: see-through.
     void set_backdrop(const QColor& c);
+    // While `led` is on, the waveform ticks on another animation's beat at its own interval
+    // (a signal connected to on_beat()) instead of its own timer, so that both repaint in one
+    // pass; its own timer takes over when it goes off.
+    void set_led(bool led);
+    void on_beat();
 
     QColor backdrop;
     double _e = 0.2;
@@ -32,6 +40,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    QTimer* _timer = nullptr;
+    ShownTimer* _shown = nullptr;
+    bool _led = false;
 };
 
 class StatusBar : public QFrame {
