@@ -11,7 +11,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "skelda/icons.h"
 #include "skelda/theme.h"
@@ -65,8 +68,8 @@ QString gradient(const char* top, const char* middle, const char* bottom) {
     return g;
 }
 
-// Takes the first picture drawn through it and ignores the rest: the shadow the stock filter lays
-// down before it draws the widget over it.
+// Takes the first picture and the first pixmap drawn through it and ignores the rest: the shadow
+// the stock filter lays down and the widget's picture it draws over it.
 class FirstImage : public QPaintDevice {
     class Engine : public QPaintEngine {
     public:
@@ -74,7 +77,9 @@ class FirstImage : public QPaintDevice {
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPixmap(const QRectF&, const QPixmap& pm, const QRectF&) override {
+            if (!pixmap_taken) pixmap = pm, pixmap_taken = true;
+        }
         void drawImage(const QRectF& r, const QImage& img, const QRectF&, Qt::ImageConversionFlags) override {
             if (!taken) image = img, at = r.topLeft(), taken = true;
         }
@@ -82,12 +87,15 @@ class FirstImage : public QPaintDevice {
         QImage image;
         QPointF at;
         bool taken = false;
+        QPixmap pixmap;
+        bool pixmap_taken = false;
     };
 
 public:
     QPaintEngine* paintEngine() const override { return &engine_; }
     QImage& image() const { return engine_.image; }
     QPointF at() const { return engine_.at; }
+    const QPixmap& pixmap() const { return engine_.pixmap; }
 
 protected:
     int metric(PaintDeviceMetric m) const override {
@@ -115,6 +123,10 @@ private:
 // A drop shadow blurred again only when its widget's picture changes. The stock effect blurs it
 // on every paint that touches it, also when only what lies beneath changed (an animation near
 // by). Drawn with the same two calls as the stock filter, so the pixels are the same.
+//
+// The shadow is one colour at many strengths: at most 256 different pixels. It is kept as one
+// byte a pixel, an index into those pixels, and laid out again, only where a paint reaches,
+// just before it is drawn.
 class KeptShadow : public QGraphicsDropShadowEffect {
 public:
     using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
@@ -132,46 +144,121 @@ protected:
         const QRect own_px = QRectF(QPointF(own.topLeft()) * dpr, QSizeF(own.size()) * dpr).toAlignedRect();
         const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
         const bool around_only = !clip.isEmpty() && !clip.intersects(own) && !clip.intersects(own_px);
-        if (around_only && !shadow_.isNull() && own == own_ && color() == color_ && blurRadius() == blur_ &&
-            offset() == offset_) {
-            paint(painter, at_, pm_);
+        const bool kept = !shadow_.isNull() || !index_.isNull();
+        if (around_only && kept && own == own_ && color() == color_ && blurRadius() == blur_ && offset() == offset_) {
+            paint(painter, at_, pm_, clip);
             return;
         }
         QPoint at;
         const QPixmap pm = sourcePixmap(Qt::DeviceCoordinates, &at, PadToEffectiveBoundingRect);
         if (pm.isNull()) return;
+        // The picture the shadow was made from is the one last drawn.
+        const bool same = kept && !pm_.isNull() && pm.toImage() == pm_.toImage();
         own_ = own;
         at_ = at;
         pm_ = pm;
-        const QImage src = pm.toImage();
-        if (shadow_.isNull() || src != src_ || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
+        if (!same || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
             FirstImage first;
             QPainter rec(&first);
             QGraphicsDropShadowEffect::draw(&rec);  // the stock drawing, recorded
             rec.end();
-            shadow_ = first.image();
+            keep(first.image());
             shadow_at_ = first.at() - QPointF(at);
-            src_ = src;
             color_ = color();
             blur_ = blurRadius();
             offset_ = offset();
+            // The stock drawing took the widget's picture anew, and that one is the one the
+            // effect keeps for itself: one copy is kept, not two.
+            if (first.pixmap().size() == pm.size() && first.pixmap().devicePixelRatio() == pm.devicePixelRatio())
+                pm_ = first.pixmap();
         }
-        paint(painter, at, pm);
+        paint(painter, at, pm_, clip);
     }
 
 private:
-    void paint(QPainter* painter, const QPoint& at, const QPixmap& pm) const {
+    // The shadow as indices into its pixels, or whole when it has more than 256 of them.
+    void keep(const QImage& shadow) {
+        index_ = QImage();
+        pixels_.clear();
+        shadow_ = shadow;
+        if (shadow.format() != QImage::Format_ARGB32_Premultiplied || shadow.isNull()) return;
+        QImage index(shadow.size(), QImage::Format_Grayscale8);
+        if (index.isNull()) return;
+        // Pixels by alpha: one colour at many strengths seldom gives two pixels one alpha.
+        std::vector<QRgb> pixels;
+        std::vector<int> next;
+        std::array<int, 256> by_alpha;
+        by_alpha.fill(-1);
+        QRgb last = 0;
+        int last_i = -1;
+        for (int y = 0; y < shadow.height(); ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(shadow.constScanLine(y));
+            uchar* out = index.scanLine(y);
+            for (int x = 0; x < shadow.width(); ++x) {
+                const QRgb p = in[x];
+                if (last_i < 0 || p != last) {
+                    int i = by_alpha[qAlpha(p)];
+                    while (i >= 0 && pixels[size_t(i)] != p) i = next[size_t(i)];
+                    if (i < 0) {
+                        if (pixels.size() == 256) return;
+                        i = int(pixels.size());
+                        pixels.push_back(p);
+                        next.push_back(by_alpha[qAlpha(p)]);
+                        by_alpha[qAlpha(p)] = i;
+                    }
+                    last = p;
+                    last_i = i;
+                }
+                out[x] = uchar(last_i);
+            }
+        }
+        index.setDevicePixelRatio(shadow.devicePixelRatio());
+        index_ = std::move(index);
+        pixels_ = std::move(pixels);
+        shadow_ = QImage();
+    }
+
+    // The kept shadow's pixels within `part` (in its own pixels).
+    QImage shadow_part(const QRect& part) const {
+        QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+        if (out.isNull()) return out;
+        const QRgb* pixels = pixels_.data();
+        for (int y = 0; y < part.height(); ++y) {
+            const uchar* in = index_.constScanLine(part.y() + y) + part.x();
+            QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < part.width(); ++x) line[x] = pixels[in[x]];
+        }
+        out.setDevicePixelRatio(index_.devicePixelRatio());
+        return out;
+    }
+
+    void paint(QPainter* painter, const QPoint& at, const QPixmap& pm, const QRegion& clip) const {
         const QTransform keep = painter->worldTransform();
         painter->setWorldTransform(QTransform());
-        painter->drawImage(QPointF(at) + shadow_at_, shadow_);
+        const QPointF shadow_at = QPointF(at) + shadow_at_;
+        if (!shadow_.isNull()) {
+            painter->drawImage(shadow_at, shadow_);
+        } else if (!index_.isNull()) {
+            // At one device pixel to a pixel and a whole position, the part a paint reaches is laid
+            // out (with a margin) and drawn where it lies in the whole; else the whole.
+            const bool one_to_one = index_.devicePixelRatio() == 1.0 && painter->device() &&
+                                    painter->device()->devicePixelRatioF() == 1.0 &&
+                                    shadow_at == QPointF(shadow_at.toPoint());
+            QRect part = index_.rect();
+            if (one_to_one && !clip.isEmpty())
+                part &= clip.boundingRect().translated(-shadow_at.toPoint()).adjusted(-2, -2, 2, 2);
+            if (!part.isEmpty()) painter->drawImage(shadow_at + QPointF(part.topLeft()), shadow_part(part));
+        }
         painter->drawPixmap(QPointF(at), pm);
         painter->setWorldTransform(keep);
     }
 
     QRect own_;   // the widget's rectangle on the device when `pm_` was taken
     QPoint at_;
-    QPixmap pm_;
-    QImage src_, shadow_;
+    QPixmap pm_;  // the widget's picture, the one the shadow was made from
+    QImage shadow_;  // whole, when it cannot be kept as indices
+    QImage index_;   // one byte a pixel: the index of its pixel in `pixels_`
+    std::vector<QRgb> pixels_;
     QPointF shadow_at_;
     QColor color_;
     qreal blur_ = -1;
