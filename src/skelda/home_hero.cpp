@@ -34,7 +34,7 @@ const std::vector<std::pair<QString, int>> HeroPanel::CHIPS = {
 
 HeroPanel::HeroPanel() : QWidget(nullptr) {
     setMinimumSize(520, 420);
-    _girl = girl_pixmap();
+    _girl = girl_file();
 
     _text = new QWidget(this);
     _text->setStyleSheet(QStringLiteral("background:transparent;"));
@@ -332,13 +332,14 @@ void HeroPanel::_paint_over_glow(QPainter& p) {
     const QColor bg(T.bg);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!_girl.isNull()) {
-        if (!_girl_scaled || _girl_h != h) {
-            _girl_scaled = _girl.scaledToHeight(h, Qt::SmoothTransformation);
-            _girl_h = h;
-        }
-        p.drawPixmap(int(w * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
+    if (!_girl.isEmpty() && (!_girl_scaled || _girl_h != h)) {
+        const QPixmap pm = scaled_picture(_girl, h);
+        if (pm.isNull()) _girl_scaled.reset();
+        else _girl_scaled = pm;
+        _girl_h = h;
     }
+    if (!_girl.isEmpty() && _girl_scaled)
+        p.drawPixmap(int(w * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
 
     QLinearGradient left(0, 0, 40, 0);
     left.setColorAt(0, bg);

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QPixmap>
 #include <cmath>
+#include <deque>
 #include <dlfcn.h>
 #include <stdexcept>
 
@@ -140,10 +142,29 @@ std::vector<int> load_fonts() {
     return _register_fonts_in(folder);
 }
 
-const QPixmap& girl_pixmap() {
-    static QPixmap* pm = nullptr;
-    if (!pm) pm = new QPixmap(ASSETS + QStringLiteral("/zuvo_girl.png"));
-    return *pm;
+QString girl_file() { return ASSETS + QStringLiteral("/zuvo_girl.png"); }
+
+QPixmap scaled_picture(const QString& file, int h) {
+    struct Kept {
+        QString file;
+        int h;
+        QPixmap pm;
+    };
+    static std::deque<Kept> kept;  // the newest first
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it->h == h && it->file == file) {
+            Kept k = *it;
+            kept.erase(it);
+            kept.push_front(k);
+            return k.pm;
+        }
+    // Read as an image: a pixmap read from a file would stay in the pixmap cache whole.
+    const QPixmap whole = QPixmap::fromImage(QImage(file));
+    if (whole.isNull()) return QPixmap();
+    QPixmap pm = whole.scaledToHeight(h, Qt::SmoothTransformation);
+    kept.push_front({file, h, pm});
+    if (kept.size() > 3) kept.pop_back();
+    return pm;
 }
 
 }  // namespace skelda

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QFontDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -55,9 +56,19 @@ TEST(Assets, AbsoluteAndShipsFontsAndPictures) {
     EXPECT_TRUE(QFileInfo(ASSETS + "/fonts/Poppins_400Regular.ttf").exists());
     EXPECT_TRUE(QFileInfo(ASSETS + "/fonts/OFL.txt").exists());
     EXPECT_TRUE(QFileInfo(ASSETS + "/zuvo_logo.png").exists());
-    const QPixmap& a = girl_pixmap();
-    EXPECT_EQ(&a, &girl_pixmap());
-    EXPECT_FALSE(a.isNull());
+    EXPECT_TRUE(QFileInfo(girl_file()).exists());
+}
+
+// The avatar scaled as the painters scaled the whole picture, kept per height, null without a file.
+TEST(Assets, ScaledPictureIsTheWholeOneScaledAndKeptPerHeight) {
+    const QPixmap whole(girl_file());
+    ASSERT_FALSE(whole.isNull());
+    for (int h : {600, 437}) {
+        const QPixmap a = scaled_picture(girl_file(), h);
+        EXPECT_EQ(a.toImage(), whole.scaledToHeight(h, Qt::SmoothTransformation).toImage()) << h;
+        EXPECT_EQ(scaled_picture(girl_file(), h).cacheKey(), a.cacheKey()) << h;
+    }
+    EXPECT_TRUE(scaled_picture(ASSETS + "/no-such-picture.png", 600).isNull());
 }
 
 TEST(Fonts, LoadOnceAndRegisterPoppins) {
