@@ -17,10 +17,9 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
+#include "cv/cv_ops.h"
 #include "dawnsheet/layout.h"
 #include "zuvo/endpoints.h"
 #include "zuvo/files.h"
@@ -331,22 +330,9 @@ QPixmap Dawnsheet::_make_frost(const QImage& picture, const QString& path, const
         // OpenCV's reader calls), in RGB order.
         if (picture.isNull()) throw std::runtime_error("cannot read " + path.toStdString());
         const QImage rgb888 = picture.convertToFormat(QImage::Format_RGB888);
-        const cv::Mat rgb(rgb888.height(), rgb888.width(), CV_8UC3, const_cast<uchar*>(rgb888.constBits()),
-                          size_t(rgb888.bytesPerLine()));
-        const int w = int(rect.width()), h = int(rect.height());
-        const int l = int(rect.x() - 30), t = int(rect.y() - 30);
-        const int r = int(rect.x() + rect.width() + 30), b = int(rect.y() + rect.height() + 30);
-        // Parts of the box outside the picture are black, as a plain crop gives them.
-        cv::Mat box(b - t, r - l, CV_8UC3, cv::Scalar(0, 0, 0));
-        const cv::Rect inside = cv::Rect(l, t, r - l, b - t) & cv::Rect(0, 0, rgb.cols, rgb.rows);
-        if (inside.area() > 0) rgb(inside).copyTo(box(cv::Rect(inside.x - l, inside.y - t, inside.width, inside.height)));
-        cv::Mat blurred;
-        cv::GaussianBlur(box, blurred, cv::Size(0, 0), 16.0);
-        cv::Mat crop = blurred(cv::Rect(30, 30, w, h)).clone();
-        const cv::Mat tint(crop.rows, crop.cols, CV_8UC3, cv::Scalar(6, 4, 7));
-        cv::Mat out;
-        cv::addWeighted(crop, 0.45, tint, 0.55, 0.0, out);
-        const QImage img = QImage(out.data, out.cols, out.rows, int(out.step), QImage::Format_RGB888).copy();
+        std::string error;
+        const QImage img = cv_ops::ops().frost(rgb888, rect, &error);
+        if (img.isNull() && !error.empty()) throw std::runtime_error(error);
         return QPixmap::fromImage(img);
     } catch (const std::exception& e) {
         zuvo::log_line(TAG, QStringLiteral("frost: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
