@@ -432,7 +432,9 @@ QPixmap Dawnsheet::_icon(const QString& name) {
 void Dawnsheet::paintEvent(QPaintEvent* e) {
     const qreal dpr = devicePixelRatioF();
     const QSize px = (QSizeF(size()) * dpr).toSize();
-    if (_still.size() != px || _still.devicePixelRatio() != dpr) {
+    const QRect r = e->rect();
+    const QRect want = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect();
+    if (_still.isNull() || _still_size != px || _still.devicePixelRatio() != dpr || !_still_px.contains(want)) {
         // The pictures come back (from the cache folder) when the still one must be made anew.
         if (_pictures_out) _load_pictures();
         _still = QImage(px, QImage::Format_ARGB32_Premultiplied);
@@ -442,15 +444,29 @@ void Dawnsheet::paintEvent(QPaintEvent* e) {
             QPainter b(&_still);
             _paint_still(b);
         }
+        _still_px = QRect(QPoint(), px);
+        _still_size = px;
+        ++_stills_made;
         // Shown in the still picture alone from now on.
         _let_pictures_go();
     }
     _painted_shown = _shown;
     _painted_glow = _glow;
     QPainter p(this);
-    const QRect r = e->rect();
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(r, _still, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    p.drawImage(r, _still, QRectF(QPointF(r.topLeft()) * dpr - QPointF(_still_px.topLeft()), QSizeF(r.size()) * dpr));
+    if (_still_px.size() == px) {
+        // Painted whole: from now on the ticks repaint only what moves.
+        const QRect moving = QRectF(QPointF(_moving_rect().topLeft()) * dpr, QSizeF(_moving_rect().size()) * dpr)
+                                 .toAlignedRect()
+                                 .adjusted(-2, -2, 2, 2) &
+                             QRect(QPoint(), px);
+        if (moving != _still_px && !moving.isEmpty()) {
+            _still = _still.copy(moving);
+            _still.setDevicePixelRatio(dpr);
+            _still_px = moving;
+        }
+    }
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
