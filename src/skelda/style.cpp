@@ -11,9 +11,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtWidgets/private/qpixmapfilter_p.h>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "skelda/icons.h"
@@ -68,8 +70,8 @@ QString gradient(const char* top, const char* middle, const char* bottom) {
     return g;
 }
 
-// Takes the first picture and the first pixmap drawn through it and ignores the rest: the shadow
-// the stock filter lays down and the widget's picture it draws over it.
+// Takes the first picture drawn through it and ignores the rest: the shadow the stock filter lays
+// down before it draws the widget over it.
 class FirstImage : public QPaintDevice {
     class Engine : public QPaintEngine {
     public:
@@ -77,9 +79,7 @@ class FirstImage : public QPaintDevice {
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap& pm, const QRectF&) override {
-            if (!pixmap_taken) pixmap = pm, pixmap_taken = true;
-        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
         void drawImage(const QRectF& r, const QImage& img, const QRectF&, Qt::ImageConversionFlags) override {
             if (!taken) image = img, at = r.topLeft(), taken = true;
         }
@@ -87,15 +87,12 @@ class FirstImage : public QPaintDevice {
         QImage image;
         QPointF at;
         bool taken = false;
-        QPixmap pixmap;
-        bool pixmap_taken = false;
     };
 
 public:
     QPaintEngine* paintEngine() const override { return &engine_; }
     QImage& image() const { return engine_.image; }
     QPointF at() const { return engine_.at; }
-    const QPixmap& pixmap() const { return engine_.pixmap; }
 
 protected:
     int metric(PaintDeviceMetric m) const override {
@@ -122,14 +119,17 @@ private:
 
 // A drop shadow blurred again only when its widget's picture changes. The stock effect blurs it
 // on every paint that touches it, also when only what lies beneath changed (an animation near
-// by). Drawn with the same two calls as the stock filter, so the pixels are the same.
+// by). Drawn as the stock effect draws it: the widget's picture made as the effect's source makes
+// it and blurred by the effect's own filter, so the pixels are the same. The picture is kept
+// nowhere (the stock source keeps its last one in the pixmap cache): a fingerprint of it tells
+// whether the shadow must be blurred again.
 //
 // The shadow is one colour at many strengths: at most 256 different pixels. It is kept as one
 // byte a pixel, an index into those pixels, and laid out again, only where a paint reaches,
 // just before it is drawn.
 class KeptShadow : public QGraphicsDropShadowEffect {
 public:
-    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+    explicit KeptShadow(QWidget* w) : QGraphicsDropShadowEffect(w), widget_(w) {}
 
 protected:
     void draw(QPainter* painter) override {
@@ -137,8 +137,8 @@ protected:
             drawSource(painter);
             return;
         }
-        // A paint that reaches only around the widget (what lies beneath its shadow changed) finds
-        // the widget as last drawn: its picture is kept too.
+        // A paint that reaches only around the widget (what lies beneath its shadow changed)
+        // needs the shadow alone: the widget's picture lies within the widget, outside the paint.
         const QRect own = sourceBoundingRect(Qt::DeviceCoordinates).toAlignedRect();
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QRect own_px = QRectF(QPointF(own.topLeft()) * dpr, QSizeF(own.size()) * dpr).toAlignedRect();
@@ -146,36 +146,64 @@ protected:
         const bool around_only = !clip.isEmpty() && !clip.intersects(own) && !clip.intersects(own_px);
         const bool kept = !shadow_.isNull() || !index_.isNull();
         if (around_only && kept && own == own_ && color() == color_ && blurRadius() == blur_ && offset() == offset_) {
-            paint(painter, at_, pm_, clip);
+            paint(painter, at_, nullptr, clip);
             return;
         }
         QPoint at;
-        const QPixmap pm = sourcePixmap(Qt::DeviceCoordinates, &at, PadToEffectiveBoundingRect);
+        const QPixmap pm = picture(painter, &at);
         if (pm.isNull()) return;
-        // The picture the shadow was made from is the one last drawn.
-        const bool same = kept && !pm_.isNull() && pm.toImage() == pm_.toImage();
+        const Print print = print_of(pm);
         own_ = own;
         at_ = at;
-        pm_ = pm;
-        if (!same || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
+        if (!kept || !(print == print_) || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
+            QPixmapDropShadowFilter filter;
+            filter.setColor(color());
+            filter.setBlurRadius(blurRadius());
+            filter.setOffset(offset());
             FirstImage first;
             QPainter rec(&first);
-            QGraphicsDropShadowEffect::draw(&rec);  // the stock drawing, recorded
+            filter.draw(&rec, at, pm);  // the stock drawing, recorded
             rec.end();
             keep(first.image());
             shadow_at_ = first.at() - QPointF(at);
             color_ = color();
             blur_ = blurRadius();
             offset_ = offset();
-            // The stock drawing took the widget's picture anew, and that one is the one the
-            // effect keeps for itself: one copy is kept, not two.
-            if (first.pixmap().size() == pm.size() && first.pixmap().devicePixelRatio() == pm.devicePixelRatio())
-                pm_ = first.pixmap();
+            print_ = print;
         }
-        paint(painter, at, pm_, clip);
+        paint(painter, at, &pm, clip);
     }
 
 private:
+    // The widget's picture on a transparent ground, padded to the effect's reach, in device
+    // pixels, and where it lies: what the effect's source makes for this mode and system.
+    QPixmap picture(QPainter* painter, QPoint* at) const {
+        const QTransform& t = painter->worldTransform();
+        const QRectF source = t.mapRect(QRectF(widget_->rect()));
+        const QRect effect = boundingRectFor(source).toAlignedRect();
+        *at = effect.topLeft();
+        const QPoint offset = t.map(QPoint()) - effect.topLeft();
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm(effect.size() * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        widget_->render(&pm, offset, QRegion(), QWidget::DrawChildren);
+        return pm;
+    }
+
+    struct Print {
+        QSize size;
+        qreal dpr = 0;
+        size_t hash = 0;
+        bool operator==(const Print& o) const { return size == o.size && dpr == o.dpr && hash == o.hash; }
+    };
+    static Print print_of(const QPixmap& pm) {
+        const QImage img = pm.toImage();
+        return {img.size(), img.devicePixelRatio(),
+                std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(img.constBits()),
+                                                               size_t(img.sizeInBytes())))};
+    }
+
     // The shadow as indices into its pixels, or whole when it has more than 256 of them.
     void keep(const QImage& shadow) {
         index_ = QImage();
@@ -232,7 +260,7 @@ private:
         return out;
     }
 
-    void paint(QPainter* painter, const QPoint& at, const QPixmap& pm, const QRegion& clip) const {
+    void paint(QPainter* painter, const QPoint& at, const QPixmap* pm, const QRegion& clip) const {
         const QTransform keep = painter->worldTransform();
         painter->setWorldTransform(QTransform());
         const QPointF shadow_at = QPointF(at) + shadow_at_;
@@ -249,13 +277,14 @@ private:
                 part &= clip.boundingRect().translated(-shadow_at.toPoint()).adjusted(-2, -2, 2, 2);
             if (!part.isEmpty()) painter->drawImage(shadow_at + QPointF(part.topLeft()), shadow_part(part));
         }
-        painter->drawPixmap(QPointF(at), pm);
+        if (pm) painter->drawPixmap(QPointF(at), *pm);
         painter->setWorldTransform(keep);
     }
 
-    QRect own_;   // the widget's rectangle on the device when `pm_` was taken
+    QWidget* widget_;
+    QRect own_;   // the widget's rectangle on the device when the shadow was last drawn
     QPoint at_;
-    QPixmap pm_;  // the widget's picture, the one the shadow was made from
+    Print print_;    // of the picture the shadow was made from
     QImage shadow_;  // whole, when it cannot be kept as indices
     QImage index_;   // one byte a pixel: the index of its pixel in `pixels_`
     std::vector<QRgb> pixels_;
