@@ -8,6 +8,9 @@
 #include <QPixmap>
 #include <cmath>
 #include <deque>
+#include <future>
+#include <map>
+#include <mutex>
 #include <dlfcn.h>
 #include <stdexcept>
 
@@ -144,6 +147,32 @@ std::vector<int> load_fonts() {
 
 QString girl_file() { return ASSETS + QStringLiteral("/zuvo_girl.png"); }
 
+QString logo_file() { return ASSETS + QStringLiteral("/zuvo_logo.png"); }
+
+namespace {
+
+// The picture as a pixmap holds it (premultiplied where it has alpha), read from its file.
+QImage read_picture(const QString& file) {
+    QImage img(file);
+    if (img.hasAlphaChannel() && img.format() != QImage::Format_ARGB32_Premultiplied)
+        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return img;
+}
+
+std::mutex ahead_mutex;
+std::map<QString, std::shared_future<QImage>>& ahead() {
+    static std::map<QString, std::shared_future<QImage>> m;
+    return m;
+}
+
+}  // namespace
+
+void read_picture_ahead(const QString& file) {
+    std::lock_guard<std::mutex> lock(ahead_mutex);
+    if (ahead().count(file)) return;
+    ahead()[file] = std::async(std::launch::async, [file] { return read_picture(file); }).share();
+}
+
 QPixmap scaled_picture(const QString& file, int h) {
     struct Kept {
         QString file;
@@ -159,7 +188,16 @@ QPixmap scaled_picture(const QString& file, int h) {
             return k.pm;
         }
     // Read as an image: a pixmap read from a file would stay in the pixmap cache whole.
-    const QPixmap whole = QPixmap::fromImage(QImage(file));
+    std::shared_future<QImage> read;
+    {
+        std::lock_guard<std::mutex> lock(ahead_mutex);
+        const auto it = ahead().find(file);
+        if (it != ahead().end()) {
+            read = it->second;
+            ahead().erase(it);
+        }
+    }
+    const QPixmap whole = QPixmap::fromImage(read.valid() ? read.get() : read_picture(file));
     if (whole.isNull()) return QPixmap();
     QPixmap pm = whole.scaledToHeight(h, Qt::SmoothTransformation);
     kept.push_front({file, h, pm});

@@ -59,14 +59,22 @@ TEST(Assets, AbsoluteAndShipsFontsAndPictures) {
     EXPECT_TRUE(QFileInfo(girl_file()).exists());
 }
 
-// The avatar scaled as the painters scaled the whole picture, kept per height, null without a file.
+// The avatar and the logo scaled as the painters scaled the whole picture read as a pixmap, kept
+// per height, also when read ahead on a thread of their own; null without a file.
 TEST(Assets, ScaledPictureIsTheWholeOneScaledAndKeptPerHeight) {
-    const QPixmap whole(girl_file());
-    ASSERT_FALSE(whole.isNull());
-    for (int h : {600, 437}) {
-        const QPixmap a = scaled_picture(girl_file(), h);
-        EXPECT_EQ(a.toImage(), whole.scaledToHeight(h, Qt::SmoothTransformation).toImage()) << h;
-        EXPECT_EQ(scaled_picture(girl_file(), h).cacheKey(), a.cacheKey()) << h;
+    struct Case {
+        QString file;
+        int h;
+        bool ahead;
+    };
+    for (const Case& c : {Case{girl_file(), 600, false}, Case{girl_file(), 437, true}, Case{logo_file(), 54, true},
+                          Case{logo_file(), 40, false}}) {
+        const QPixmap whole(c.file);
+        ASSERT_FALSE(whole.isNull()) << c.file.toStdString();
+        if (c.ahead) read_picture_ahead(c.file);
+        const QPixmap a = scaled_picture(c.file, c.h);
+        EXPECT_EQ(a.toImage(), whole.scaledToHeight(c.h, Qt::SmoothTransformation).toImage()) << c.h;
+        EXPECT_EQ(scaled_picture(c.file, c.h).cacheKey(), a.cacheKey()) << c.h;
     }
     EXPECT_TRUE(scaled_picture(ASSETS + "/no-such-picture.png", 600).isNull());
 }

@@ -51,5 +51,10 @@ QString girl_file();
 // file cannot be read. The picture as decoded is not kept (it is several times the size of what
 // is shown); the last few scaled ones are, so the pages of one height share one.
 QPixmap scaled_picture(const QString& file, int h);
+// Starts reading the picture in `file` on a thread of its own; the next scaled_picture() of that
+// file takes it from there (waiting for it if need be) instead of reading the file itself.
+void read_picture_ahead(const QString& file);
+// The logo's file.
+QString logo_file();
 
 }  // namespace skelda
