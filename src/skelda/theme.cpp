@@ -160,9 +160,20 @@ QImage read_picture(const QString& file) {
 }
 
 std::mutex ahead_mutex;
+// Never destroyed: a read nobody took goes with the application object (below), while the
+// picture classes are still there.
 std::map<QString, std::shared_future<QImage>>& ahead() {
-    static std::map<QString, std::shared_future<QImage>> m;
-    return m;
+    static auto* m = new std::map<QString, std::shared_future<QImage>>;
+    return *m;
+}
+
+void drop_reads_ahead() {
+    std::map<QString, std::shared_future<QImage>> left;
+    {
+        std::lock_guard<std::mutex> lock(ahead_mutex);
+        left.swap(ahead());
+    }
+    for (auto& [file, read] : left) read.wait();
 }
 
 }  // namespace
@@ -170,6 +181,11 @@ std::map<QString, std::shared_future<QImage>>& ahead() {
 void read_picture_ahead(const QString& file) {
     std::lock_guard<std::mutex> lock(ahead_mutex);
     if (ahead().count(file)) return;
+    static const bool dropped_at_end = [] {
+        qAddPostRoutine(&drop_reads_ahead);
+        return true;
+    }();
+    Q_UNUSED(dropped_at_end);
     ahead()[file] = std::async(std::launch::async, [file] { return read_picture(file); }).share();
 }
 
