@@ -17,10 +17,9 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
+#include "cv/cv_ops.h"
 #include "dawnsheet/layout.h"
 #include "zuvo/endpoints.h"
 #include "zuvo/files.h"
@@ -331,22 +330,9 @@ QPixmap Dawnsheet::_make_frost(const QImage& picture, const QString& path, const
         // OpenCV's reader calls), in RGB order.
         if (picture.isNull()) throw std::runtime_error("cannot read " + path.toStdString());
         const QImage rgb888 = picture.convertToFormat(QImage::Format_RGB888);
-        const cv::Mat rgb(rgb888.height(), rgb888.width(), CV_8UC3, const_cast<uchar*>(rgb888.constBits()),
-                          size_t(rgb888.bytesPerLine()));
-        const int w = int(rect.width()), h = int(rect.height());
-        const int l = int(rect.x() - 30), t = int(rect.y() - 30);
-        const int r = int(rect.x() + rect.width() + 30), b = int(rect.y() + rect.height() + 30);
-        // Parts of the box outside the picture are black, as a plain crop gives them.
-        cv::Mat box(b - t, r - l, CV_8UC3, cv::Scalar(0, 0, 0));
-        const cv::Rect inside = cv::Rect(l, t, r - l, b - t) & cv::Rect(0, 0, rgb.cols, rgb.rows);
-        if (inside.area() > 0) rgb(inside).copyTo(box(cv::Rect(inside.x - l, inside.y - t, inside.width, inside.height)));
-        cv::Mat blurred;
-        cv::GaussianBlur(box, blurred, cv::Size(0, 0), 16.0);
-        cv::Mat crop = blurred(cv::Rect(30, 30, w, h)).clone();
-        const cv::Mat tint(crop.rows, crop.cols, CV_8UC3, cv::Scalar(6, 4, 7));
-        cv::Mat out;
-        cv::addWeighted(crop, 0.45, tint, 0.55, 0.0, out);
-        const QImage img = QImage(out.data, out.cols, out.rows, int(out.step), QImage::Format_RGB888).copy();
+        std::string error;
+        const QImage img = cv_ops::ops().frost(rgb888, rect, &error);
+        if (img.isNull() && !error.empty()) throw std::runtime_error(error);
         return QPixmap::fromImage(img);
     } catch (const std::exception& e) {
         zuvo::log_line(TAG, QStringLiteral("frost: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
@@ -446,7 +432,9 @@ QPixmap Dawnsheet::_icon(const QString& name) {
 void Dawnsheet::paintEvent(QPaintEvent* e) {
     const qreal dpr = devicePixelRatioF();
     const QSize px = (QSizeF(size()) * dpr).toSize();
-    if (_still.size() != px || _still.devicePixelRatio() != dpr) {
+    const QRect r = e->rect();
+    const QRect want = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect();
+    if (_still.isNull() || _still_size != px || _still.devicePixelRatio() != dpr || !_still_px.contains(want)) {
         // The pictures come back (from the cache folder) when the still one must be made anew.
         if (_pictures_out) _load_pictures();
         _still = QImage(px, QImage::Format_ARGB32_Premultiplied);
@@ -456,15 +444,29 @@ void Dawnsheet::paintEvent(QPaintEvent* e) {
             QPainter b(&_still);
             _paint_still(b);
         }
+        _still_px = QRect(QPoint(), px);
+        _still_size = px;
+        ++_stills_made;
         // Shown in the still picture alone from now on.
         _let_pictures_go();
     }
     _painted_shown = _shown;
     _painted_glow = _glow;
     QPainter p(this);
-    const QRect r = e->rect();
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(r, _still, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    p.drawImage(r, _still, QRectF(QPointF(r.topLeft()) * dpr - QPointF(_still_px.topLeft()), QSizeF(r.size()) * dpr));
+    if (_still_px.size() == px) {
+        // Painted whole: from now on the ticks repaint only what moves.
+        const QRect moving = QRectF(QPointF(_moving_rect().topLeft()) * dpr, QSizeF(_moving_rect().size()) * dpr)
+                                 .toAlignedRect()
+                                 .adjusted(-2, -2, 2, 2) &
+                             QRect(QPoint(), px);
+        if (moving != _still_px && !moving.isEmpty()) {
+            _still = _still.copy(moving);
+            _still.setDevicePixelRatio(dpr);
+            _still_px = moving;
+        }
+    }
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -2,12 +2,9 @@
 
 #include <QMutex>
 #include <algorithm>
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>  // the flags; the codecs come through zuvo/cv_codecs.h
-#include "zuvo/cv_codecs.h"
-#include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "cv/cv_ops.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
 
@@ -35,10 +32,6 @@ JpegEncoder& encoder_slot() {
     return e;
 }
 
-cv::Mat as_mat(const Frame& f) {
-    return cv::Mat(f.height, f.width, CV_8UC3, const_cast<char*>(f.bgr.constData()));
-}
-
 }  // namespace
 
 bool encode_jpeg(const Frame& frame, int quality, QByteArray& out) {
@@ -49,10 +42,11 @@ bool encode_jpeg(const Frame& frame, int quality, QByteArray& out) {
     }
     if (custom) return custom(frame, quality, out);
     if (frame.empty()) return false;
-    std::vector<uchar> buf;
-    if (!zuvo::platform::cv_imencode(".jpg", as_mat(frame), buf, {cv::IMWRITE_JPEG_QUALITY, quality})) return false;
-    out = QByteArray(reinterpret_cast<const char*>(buf.data()), int(buf.size()));
-    return true;
+    try {
+        return cv_ops::ops().encode_jpeg(frame, quality, out);
+    } catch (const std::exception&) {
+        return false;  // no image library: as a failed encode
+    }
 }
 
 void set_jpeg_encoder(JpegEncoder encoder) {
@@ -130,11 +124,9 @@ QString CameraVisionThread::_frame_to_b64(const Frame& frame) {
         Frame src = frame;
         if (frame.width > VISION_W) {
             const int h = int(qint64(frame.height) * VISION_W / frame.width);
-            cv::Mat small;
-            cv::resize(as_mat(frame), small, cv::Size(VISION_W, h), 0, 0, cv::INTER_AREA);
+            src.bgr = cv_ops::ops().shrunk_bgr(frame, VISION_W, h);
             src.width = VISION_W;
             src.height = h;
-            src.bgr = QByteArray(reinterpret_cast<const char*>(small.data), int(small.total() * small.elemSize()));
         }
         QByteArray jpeg;
         if (!encode_jpeg(src, _quality, jpeg)) return QString();
@@ -205,15 +197,7 @@ void CameraVisionThread::_pump(CameraDevice& cap) {
         const int w = f.width, h = f.height;
         const int pw = std::min(int(PREVIEW_W), w);
         const int ph = int(qint64(h) * pw / w);
-        cv::Mat scaled;
-        if (pw != w || ph != h) cv::resize(as_mat(f), scaled, cv::Size(pw, ph), 0, 0, cv::INTER_LINEAR);
-        else scaled = as_mat(f);
-        cv::Mat shown;
-        if (_mirror) cv::flip(scaled, shown, 1);
-        else shown = scaled;
-        cv::Mat rgb;
-        cv::cvtColor(shown, rgb, cv::COLOR_BGR2RGB);
-        const QImage preview = QImage(rgb.data, pw, ph, 3 * pw, QImage::Format_RGB888).copy();
+        const QImage preview = cv_ops::ops().preview(f, pw, ph, _mirror);
         {
             std::lock_guard<std::mutex> lock(_lock);
             _preview = preview;

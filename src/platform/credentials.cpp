@@ -9,6 +9,7 @@ namespace zuvo::platform {
 
 CredentialRead FakeCredentialStore::lookup(const QString& target) {
     std::lock_guard<std::mutex> lock(mutex_);
+    reads.push_back(target);
     if (fail_reads) return {QString(), QStringLiteral("credential store refused the read")};
     auto it = entries.find(target);
     return {it == entries.end() ? QString() : it->second, QString()};

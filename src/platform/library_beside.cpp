@@ -22,10 +22,16 @@ QString library_folder(const void* address) {
     return QString();
 }
 
+QString platform_folder() { return library_folder(reinterpret_cast<const void*>(&platform_folder)); }
+
 void* library_entry_beside(const void* address, const QString& name, const char* symbol, QString* why) {
+    return library_entry_in(library_folder(address), name, symbol, why);
+}
+
+void* library_entry_in(const QString& folder, const QString& name, const char* symbol, QString* why) {
     static std::mutex mutex;
     static std::map<QString, QLibrary*> opened;  // kept for the life of the process
-    const QString file = library_folder(address) + QLatin1Char('/') + name;
+    const QString file = folder + QLatin1Char('/') + name;
     std::lock_guard<std::mutex> lock(mutex);
     QLibrary*& lib = opened[file];
     if (!lib) lib = new QLibrary(file);

@@ -13,15 +13,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>  // the flags; the codecs come through zuvo/cv_codecs.h
-#include "zuvo/cv_codecs.h"
-#include <opencv2/imgproc.hpp>
-
 #if defined(__linux__)
 #include <pthread.h>
 #endif
 
+#include "cv/cv_ops.h"
 #include "oraclet/oraclet.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/clock.h"
@@ -93,6 +89,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// OpenCV failed on a screenshot; the text is OpenCV's own.
+class OpenCvError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 QImage grab_on_gui_thread() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return QImage();
@@ -110,8 +112,8 @@ QString kind_of(const std::exception_ptr& ep, QString* message) {
     } catch (const CaptureError& e) {
         *message = QString::fromUtf8(e.what());
         return QStringLiteral("CaptureError");
-    } catch (const cv::Exception& e) {
-        *message = QString::fromStdString(e.msg);
+    } catch (const OpenCvError& e) {
+        *message = QString::fromStdString(e.what());
         return QStringLiteral("OpenCVError");
     } catch (const std::exception& e) {
         *message = QString::fromUtf8(e.what());
@@ -214,30 +216,10 @@ struct Guardian::State {
         const QImage shot = src.grab ? src.grab() : grab_primary_screen();
         if (shot.isNull()) throw CaptureError("no primary screen");
         const QImage argb = shot.convertToFormat(QImage::Format_RGB32);
-        const cv::Mat bgra(argb.height(), argb.width(), CV_8UC4, const_cast<uchar*>(argb.constBits()),
-                           size_t(argb.bytesPerLine()));
-        cv::Mat frame;
-        cv::cvtColor(bgra, frame, cv::COLOR_BGRA2BGR);
-
-        cv::Mat small, grey;
-        cv::resize(frame, small, cv::Size(64, 36), 0, 0, cv::INTER_AREA);
-        cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
-        Fingerprint fp;
-        fp.reserve(64 * 36);
-        for (int r = 0; r < grey.rows; ++r)
-            for (int c = 0; c < grey.cols; ++c) fp.push_back(std::int16_t(grey.at<uchar>(r, c)));
-
-        const int h = frame.rows, w = frame.cols;
-        if (w > MAX_W) {
-            const int nh = int(double(h) * double(MAX_W) / double(w));
-            cv::Mat scaled;
-            cv::resize(frame, scaled, cv::Size(MAX_W, nh), 0, 0, cv::INTER_AREA);
-            frame = scaled;
-        }
-        std::vector<uchar> buf;
-        const bool ok = zuvo::platform::cv_imencode(".jpg", frame, buf, {cv::IMWRITE_JPEG_QUALITY, 70});
-        QByteArray bytes = ok ? QByteArray(reinterpret_cast<const char*>(buf.data()), int(buf.size())) : QByteArray();
-        return {bytes, fp};
+        cv_ops::Shot out;
+        cv_ops::ops().shot(argb, MAX_W, &out);
+        if (out.cv_failed) throw OpenCvError(out.cv_error);
+        return {out.jpeg, std::move(out.fingerprint)};
     }
 
     std::optional<QString> analyze_jpeg(const QByteArray& jpeg) {

@@ -34,7 +34,7 @@ const std::vector<std::pair<QString, int>> HeroPanel::CHIPS = {
 
 HeroPanel::HeroPanel() : QWidget(nullptr) {
     setMinimumSize(520, 420);
-    _girl = girl_pixmap();
+    _girl = girl_file();
 
     _text = new QWidget(this);
     _text->setStyleSheet(QStringLiteral("background:transparent;"));
@@ -343,13 +343,15 @@ void HeroPanel::_paint_over_glow(QPainter& p) {
 }
 
 void HeroPanel::_paint_girl(QPainter& p) {
-    if (_girl.isNull()) return;
+    if (_girl.isEmpty()) return;
     const int h = height();
     if (!_girl_scaled || _girl_h != h) {
-        _girl_scaled = _girl.scaledToHeight(h, Qt::SmoothTransformation);
+        const QPixmap pm = scaled_picture(_girl, h);
+        if (pm.isNull()) _girl_scaled.reset();
+        else _girl_scaled = pm;
         _girl_h = h;
     }
-    p.drawPixmap(int(width() * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
+    if (_girl_scaled) p.drawPixmap(int(width() * 0.27 - _girl_scaled->width() * 0.596), 0, *_girl_scaled);
 }
 
 void HeroPanel::_paint_fades(QPainter& p, int h) {

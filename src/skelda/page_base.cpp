@@ -13,7 +13,7 @@
 namespace skelda {
 
 PageBase::PageBase(const QString& title, const QString& subtitle, const QString& icon) : QWidget(nullptr) {
-    _girl = girl_pixmap();
+    _girl = girl_file();
     const QPixmap& icon_pm = svg_pixmap(icon, T.red, 34, 1.6);  // an unknown name fails here
 
     _root = new QVBoxLayout(this);
@@ -84,12 +84,14 @@ void PageBase::paintEvent(QPaintEvent*) {
     glow.setColorAt(1, QColor(255, 30, 60, 0));
     p.fillRect(rect(), QBrush(glow));
 
-    if (!_girl.isNull()) {
-        if (!_gscaled || _gh != h) {
-            _gscaled = _girl.scaledToHeight(h, Qt::SmoothTransformation);
-            _gh = h;
-            ++_scale_count;
-        }
+    if (!_girl.isEmpty() && (!_gscaled || _gh != h)) {
+        const QPixmap pm = scaled_picture(_girl, h);
+        if (pm.isNull()) _gscaled.reset();
+        else _gscaled = pm;
+        _gh = h;
+        ++_scale_count;
+    }
+    if (!_girl.isEmpty() && _gscaled) {
         p.setClipRect(QRect(0, 0, gw, h));
         p.drawPixmap(avatar_x(gw, _gscaled->width()), 0, *_gscaled);
         p.setClipping(false);

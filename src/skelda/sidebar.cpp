@@ -62,8 +62,8 @@ Sidebar::Sidebar(bool) : QFrame(nullptr) {
     brand->setContentsMargins(6, 0, 0, 10);
     brand->setSpacing(12);
     _logo = new QLabel;
-    const QPixmap logo(ASSETS + QStringLiteral("/zuvo_logo.png"));
-    if (!logo.isNull()) _logo->setPixmap(logo.scaledToHeight(54, Qt::SmoothTransformation));
+    const QPixmap logo = scaled_picture(logo_file(), 54);
+    if (!logo.isNull()) _logo->setPixmap(logo);
     brand->addWidget(_logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);

@@ -11,7 +11,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtWidgets/private/qpixmapfilter_p.h>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "skelda/icons.h"
 #include "skelda/theme.h"
@@ -114,10 +119,17 @@ private:
 
 // A drop shadow blurred again only when its widget's picture changes. The stock effect blurs it
 // on every paint that touches it, also when only what lies beneath changed (an animation near
-// by). Drawn with the same two calls as the stock filter, so the pixels are the same.
+// by). Drawn as the stock effect draws it: the widget's picture made as the effect's source makes
+// it and blurred by the effect's own filter, so the pixels are the same. The picture is kept
+// nowhere (the stock source keeps its last one in the pixmap cache): a fingerprint of it tells
+// whether the shadow must be blurred again.
+//
+// The shadow is one colour at many strengths: at most 256 different pixels. It is kept as one
+// byte a pixel, an index into those pixels, and laid out again, only where a paint reaches,
+// just before it is drawn.
 class KeptShadow : public QGraphicsDropShadowEffect {
 public:
-    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+    explicit KeptShadow(QWidget* w) : QGraphicsDropShadowEffect(w), widget_(w) {}
 
 protected:
     void draw(QPainter* painter) override {
@@ -125,53 +137,157 @@ protected:
             drawSource(painter);
             return;
         }
-        // A paint that reaches only around the widget (what lies beneath its shadow changed) finds
-        // the widget as last drawn: its picture is kept too.
+        // A paint that reaches only around the widget (what lies beneath its shadow changed)
+        // needs the shadow alone: the widget's picture lies within the widget, outside the paint.
         const QRect own = sourceBoundingRect(Qt::DeviceCoordinates).toAlignedRect();
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QRect own_px = QRectF(QPointF(own.topLeft()) * dpr, QSizeF(own.size()) * dpr).toAlignedRect();
         const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
         const bool around_only = !clip.isEmpty() && !clip.intersects(own) && !clip.intersects(own_px);
-        if (around_only && !shadow_.isNull() && own == own_ && color() == color_ && blurRadius() == blur_ &&
-            offset() == offset_) {
-            paint(painter, at_, pm_);
+        const bool kept = !shadow_.isNull() || !index_.isNull();
+        if (around_only && kept && own == own_ && color() == color_ && blurRadius() == blur_ && offset() == offset_) {
+            paint(painter, at_, nullptr, clip);
             return;
         }
         QPoint at;
-        const QPixmap pm = sourcePixmap(Qt::DeviceCoordinates, &at, PadToEffectiveBoundingRect);
+        const QPixmap pm = picture(painter, &at);
         if (pm.isNull()) return;
+        const Print print = print_of(pm);
         own_ = own;
         at_ = at;
-        pm_ = pm;
-        const QImage src = pm.toImage();
-        if (shadow_.isNull() || src != src_ || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
+        if (!kept || !(print == print_) || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
+            QPixmapDropShadowFilter filter;
+            filter.setColor(color());
+            filter.setBlurRadius(blurRadius());
+            filter.setOffset(offset());
             FirstImage first;
             QPainter rec(&first);
-            QGraphicsDropShadowEffect::draw(&rec);  // the stock drawing, recorded
+            filter.draw(&rec, at, pm);  // the stock drawing, recorded
             rec.end();
-            shadow_ = first.image();
+            keep(first.image());
             shadow_at_ = first.at() - QPointF(at);
-            src_ = src;
             color_ = color();
             blur_ = blurRadius();
             offset_ = offset();
+            print_ = print;
         }
-        paint(painter, at, pm);
+        paint(painter, at, &pm, clip);
     }
 
 private:
-    void paint(QPainter* painter, const QPoint& at, const QPixmap& pm) const {
+    // The widget's picture on a transparent ground, padded to the effect's reach, in device
+    // pixels, and where it lies: what the effect's source makes for this mode and system.
+    QPixmap picture(QPainter* painter, QPoint* at) const {
+        const QTransform& t = painter->worldTransform();
+        const QRectF source = t.mapRect(QRectF(widget_->rect()));
+        const QRect effect = boundingRectFor(source).toAlignedRect();
+        *at = effect.topLeft();
+        const QPoint offset = t.map(QPoint()) - effect.topLeft();
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm(effect.size() * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        widget_->render(&pm, offset, QRegion(), QWidget::DrawChildren);
+        return pm;
+    }
+
+    struct Print {
+        QSize size;
+        qreal dpr = 0;
+        size_t hash = 0;
+        bool operator==(const Print& o) const { return size == o.size && dpr == o.dpr && hash == o.hash; }
+    };
+    static Print print_of(const QPixmap& pm) {
+        const QImage img = pm.toImage();
+        return {img.size(), img.devicePixelRatio(),
+                std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(img.constBits()),
+                                                               size_t(img.sizeInBytes())))};
+    }
+
+    // The shadow as indices into its pixels, or whole when it has more than 256 of them.
+    void keep(const QImage& shadow) {
+        index_ = QImage();
+        pixels_.clear();
+        shadow_ = shadow;
+        if (shadow.format() != QImage::Format_ARGB32_Premultiplied || shadow.isNull()) return;
+        QImage index(shadow.size(), QImage::Format_Grayscale8);
+        if (index.isNull()) return;
+        // Pixels by alpha: one colour at many strengths seldom gives two pixels one alpha.
+        std::vector<QRgb> pixels;
+        std::vector<int> next;
+        std::array<int, 256> by_alpha;
+        by_alpha.fill(-1);
+        QRgb last = 0;
+        int last_i = -1;
+        for (int y = 0; y < shadow.height(); ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(shadow.constScanLine(y));
+            uchar* out = index.scanLine(y);
+            for (int x = 0; x < shadow.width(); ++x) {
+                const QRgb p = in[x];
+                if (last_i < 0 || p != last) {
+                    int i = by_alpha[qAlpha(p)];
+                    while (i >= 0 && pixels[size_t(i)] != p) i = next[size_t(i)];
+                    if (i < 0) {
+                        if (pixels.size() == 256) return;
+                        i = int(pixels.size());
+                        pixels.push_back(p);
+                        next.push_back(by_alpha[qAlpha(p)]);
+                        by_alpha[qAlpha(p)] = i;
+                    }
+                    last = p;
+                    last_i = i;
+                }
+                out[x] = uchar(last_i);
+            }
+        }
+        index.setDevicePixelRatio(shadow.devicePixelRatio());
+        index_ = std::move(index);
+        pixels_ = std::move(pixels);
+        shadow_ = QImage();
+    }
+
+    // The kept shadow's pixels within `part` (in its own pixels).
+    QImage shadow_part(const QRect& part) const {
+        QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+        if (out.isNull()) return out;
+        const QRgb* pixels = pixels_.data();
+        for (int y = 0; y < part.height(); ++y) {
+            const uchar* in = index_.constScanLine(part.y() + y) + part.x();
+            QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < part.width(); ++x) line[x] = pixels[in[x]];
+        }
+        out.setDevicePixelRatio(index_.devicePixelRatio());
+        return out;
+    }
+
+    void paint(QPainter* painter, const QPoint& at, const QPixmap* pm, const QRegion& clip) const {
         const QTransform keep = painter->worldTransform();
         painter->setWorldTransform(QTransform());
-        painter->drawImage(QPointF(at) + shadow_at_, shadow_);
-        painter->drawPixmap(QPointF(at), pm);
+        const QPointF shadow_at = QPointF(at) + shadow_at_;
+        if (!shadow_.isNull()) {
+            painter->drawImage(shadow_at, shadow_);
+        } else if (!index_.isNull()) {
+            // At one device pixel to a pixel and a whole position, the part a paint reaches is laid
+            // out (with a margin) and drawn where it lies in the whole; else the whole.
+            const bool one_to_one = index_.devicePixelRatio() == 1.0 && painter->device() &&
+                                    painter->device()->devicePixelRatioF() == 1.0 &&
+                                    shadow_at == QPointF(shadow_at.toPoint());
+            QRect part = index_.rect();
+            if (one_to_one && !clip.isEmpty())
+                part &= clip.boundingRect().translated(-shadow_at.toPoint()).adjusted(-2, -2, 2, 2);
+            if (!part.isEmpty()) painter->drawImage(shadow_at + QPointF(part.topLeft()), shadow_part(part));
+        }
+        if (pm) painter->drawPixmap(QPointF(at), *pm);
         painter->setWorldTransform(keep);
     }
 
-    QRect own_;   // the widget's rectangle on the device when `pm_` was taken
+    QWidget* widget_;
+    QRect own_;   // the widget's rectangle on the device when the shadow was last drawn
     QPoint at_;
-    QPixmap pm_;
-    QImage src_, shadow_;
+    Print print_;    // of the picture the shadow was made from
+    QImage shadow_;  // whole, when it cannot be kept as indices
+    QImage index_;   // one byte a pixel: the index of its pixel in `pixels_`
+    std::vector<QRgb> pixels_;
     QPointF shadow_at_;
     QColor color_;
     qreal blur_ = -1;

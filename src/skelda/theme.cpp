@@ -5,7 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QPixmap>
 #include <cmath>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
 #include <dlfcn.h>
 #include <stdexcept>
 
@@ -140,10 +145,80 @@ std::vector<int> load_fonts() {
     return _register_fonts_in(folder);
 }
 
-const QPixmap& girl_pixmap() {
-    static QPixmap* pm = nullptr;
-    if (!pm) pm = new QPixmap(ASSETS + QStringLiteral("/zuvo_girl.png"));
-    return *pm;
+QString girl_file() { return ASSETS + QStringLiteral("/zuvo_girl.png"); }
+
+QString logo_file() { return ASSETS + QStringLiteral("/zuvo_logo.png"); }
+
+namespace {
+
+// The picture as a pixmap holds it (premultiplied where it has alpha), read from its file.
+QImage read_picture(const QString& file) {
+    QImage img(file);
+    if (img.hasAlphaChannel() && img.format() != QImage::Format_ARGB32_Premultiplied)
+        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return img;
+}
+
+std::mutex ahead_mutex;
+// Never destroyed: a read nobody took goes with the application object (below), while the
+// picture classes are still there.
+std::map<QString, std::shared_future<QImage>>& ahead() {
+    static auto* m = new std::map<QString, std::shared_future<QImage>>;
+    return *m;
+}
+
+void drop_reads_ahead() {
+    std::map<QString, std::shared_future<QImage>> left;
+    {
+        std::lock_guard<std::mutex> lock(ahead_mutex);
+        left.swap(ahead());
+    }
+    for (auto& [file, read] : left) read.wait();
+}
+
+}  // namespace
+
+void read_picture_ahead(const QString& file) {
+    std::lock_guard<std::mutex> lock(ahead_mutex);
+    if (ahead().count(file)) return;
+    static const bool dropped_at_end = [] {
+        qAddPostRoutine(&drop_reads_ahead);
+        return true;
+    }();
+    Q_UNUSED(dropped_at_end);
+    ahead()[file] = std::async(std::launch::async, [file] { return read_picture(file); }).share();
+}
+
+QPixmap scaled_picture(const QString& file, int h) {
+    struct Kept {
+        QString file;
+        int h;
+        QPixmap pm;
+    };
+    static std::deque<Kept> kept;  // the newest first
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it->h == h && it->file == file) {
+            Kept k = *it;
+            kept.erase(it);
+            kept.push_front(k);
+            return k.pm;
+        }
+    // Read as an image: a pixmap read from a file would stay in the pixmap cache whole.
+    std::shared_future<QImage> read;
+    {
+        std::lock_guard<std::mutex> lock(ahead_mutex);
+        const auto it = ahead().find(file);
+        if (it != ahead().end()) {
+            read = it->second;
+            ahead().erase(it);
+        }
+    }
+    const QPixmap whole = QPixmap::fromImage(read.valid() ? read.get() : read_picture(file));
+    if (whole.isNull()) return QPixmap();
+    QPixmap pm = whole.scaledToHeight(h, Qt::SmoothTransformation);
+    kept.push_front({file, h, pm});
+    if (kept.size() > 3) kept.pop_back();
+    return pm;
 }
 
 }  // namespace skelda

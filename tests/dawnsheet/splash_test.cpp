@@ -434,3 +434,34 @@ TEST(Splash, ATickRepaintsOnlyTheBarAndTheTiles) {
                                            dawnsheet::TILE_H * sc).toAlignedRect()));
     EXPECT_LT(moving.width() * moving.height(), s.width() * s.height() / 5);
 }
+
+// Painted whole once, the splash keeps only the part of its still picture beneath what moves: a
+// tick's repaint comes from that part and paints what it paints from a picture made whole; a
+// paint that reaches further makes the whole picture again.
+TEST(Splash, KeepsOnlyTheStillPartBeneathWhatMoves) {
+    Dawnsheet s(0, screen(1000));
+    set_phase(s);
+    painted(s);
+    EXPECT_EQ(s._stills_made, 1);
+    EXPECT_LT(s._still_kept().width() * s._still_kept().height(), s.width() * s.height() / 4);
+    const QRect moving = s._moving_rect();
+    auto part_of = [&](Dawnsheet& d) {
+        QImage part(d.size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        d.render(&part, moving.topLeft(), QRegion(moving), QWidget::DrawChildren);  // the region lands at the offset
+        return part;
+    };
+    for (const double shown : {61.0, 88.5}) {
+        s._shown = shown;
+        s._glow = {1.0, 1.0, 0.8, 0.3, 0.02};
+        const QImage part = part_of(s);
+        EXPECT_EQ(s._stills_made, shown == 61.0 ? 1 : 2) << shown;
+        Dawnsheet fresh(0, screen(1000));  // its first paint makes the picture whole
+        fresh._shown = s._shown;
+        fresh._glow = s._glow;
+        EXPECT_EQ(zuvo::test::max_channel_diff(part, part_of(fresh)), 0) << shown;
+        EXPECT_EQ(fresh._stills_made, 1);
+        painted(s);  // beyond the kept part: made whole again
+        EXPECT_EQ(s._stills_made, shown == 61.0 ? 2 : 3) << shown;
+    }
+}

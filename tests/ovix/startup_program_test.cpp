@@ -220,6 +220,11 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         for (const char* lib : {"libtrevix_docs", "libquorvane_docs", "libpoppler", "libqpdf", "libarchive",
                                 "libxlsxwriter", "libhpdf"})
             EXPECT_FALSE(mapped.contains(lib)) << lib << " is loaded at start";
+        // So do camera vision, the guardian and the OCR passes with their OpenCV work; OpenCV is
+        // there only when the splash had to make its frosted panels (nothing kept in the cache).
+        for (const char* lib : {"libglimmet_cv", "libsentrel_cv", "libdernwick_cv"})
+            EXPECT_FALSE(mapped.contains(lib)) << lib << " is loaded at start";
+        if (!mapped.contains("libdawnsheet_cv")) EXPECT_FALSE(mapped.contains("libopencv_core")) << "OpenCV is loaded at start";
     }
 
     // A tool owner's plugin in the folder puts its own declarations into the session's setup.

@@ -82,6 +82,31 @@ TEST_F(Settings, SettingsFileAndCredentialStoreAreTheSources) {
     EXPECT_EQ(setwell::validate_keys(v)["ok"], true);
 }
 
+// Loaded without the store, the values hold only what the imported file gave; the tokens read
+// later are those a whole load gives (the store's first, else the file's).
+TEST_F(Settings, TokensReadLaterAreThoseOfAWholeLoad) {
+    home().keys().entries[setwell::HOSTING_TOKEN_TARGET] = "host-stored";
+    setwell::Values v = setwell::load_without_tokens(program.path());
+    EXPECT_TRUE(home().keys().reads.empty()) << "the store is not read";
+    EXPECT_TRUE(v.HOSTING_TOKEN.isEmpty());
+    setwell::read_tokens(v);
+    EXPECT_EQ(home().keys().reads, (std::vector<QString>{setwell::GITHUB_TOKEN_TARGET, setwell::HOSTING_TOKEN_TARGET}));
+    EXPECT_EQ(v.HOSTING_TOKEN, "host-stored");
+
+    home().keys().fail_writes = true;  // the file's token stays in the file
+    dotenv("GITHUB_TOKEN=ghp_fileToken9\n");
+    v = setwell::load_without_tokens(program.path());
+    EXPECT_EQ(v.GITHUB_TOKEN, "ghp_fileToken9");
+    setwell::read_tokens(v);
+    const setwell::Values whole = setwell::load(program.path());
+    EXPECT_EQ(v.GITHUB_TOKEN, "ghp_fileToken9") << "nothing stored: the file's";
+    EXPECT_EQ(whole.GITHUB_TOKEN, v.GITHUB_TOKEN);
+    EXPECT_EQ(whole.HOSTING_TOKEN, v.HOSTING_TOKEN);
+    home().keys().entries[setwell::GITHUB_TOKEN_TARGET] = "gh-stored";
+    setwell::read_tokens(v);
+    EXPECT_EQ(v.GITHUB_TOKEN, "gh-stored") << "the store's first";
+}
+
 TEST_F(Settings, DotenvTokensLandInTheCredentialStoreOnly) {
     tuneset::set_("GITHUB_USERNAME", "from-settings");
     dotenv("GITHUB_TOKEN=ghp_dotenvSecret42\nHOSTING_TOKEN='hst_dotenvSecret42'\nGITHUB_USERNAME=from-dotenv\n"

@@ -1,6 +1,7 @@
 // The manager over its real parts: the preview server, the repository push to a fake GitHub,
 // the deploy on a fake hosting service, with a scripted model.
 #include <QDesktopServices>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -138,14 +139,24 @@ TEST_F(EndToEnd, TheMainModuleLoadsThePluginAsTheBuilder) {
     o.modules_dir = mods.path();
     o.program_dir = mods.path();
     o.run_load_steps = false;
+    auto token_reads = [&] {
+        return std::count_if(home().keys().reads.begin(), home().keys().reads.end(), [](const QString& t) {
+            return t == setwell::GITHUB_TOKEN_TARGET || t == setwell::HOSTING_TOKEN_TARGET;
+        });
+    };
     const auto m = ovix::Modules::load(o);
     EXPECT_TRUE(m->HAS_HEXALOOM);
     ASSERT_TRUE(m->_hexaloom);
     EXPECT_TRUE(m->_hexaloom->_github());
     EXPECT_TRUE(m->_hexaloom->_vercel());
+    // The tokens are read from the credential store when a command needs them, not at start.
+    EXPECT_EQ(token_reads(), 0);
     // Without settings every command stops at the settings check.
     EXPECT_EQ(m->_hexaloom->handle_command("create a website")["message"],
               "❌ Missing .env keys: GITHUB_TOKEN, GITHUB_USERNAME, HOSTING_TOKEN");
+    EXPECT_EQ(token_reads(), 2);
+    m->_hexaloom->handle_command("create a website");
+    EXPECT_EQ(token_reads(), 2) << "read once";
 }
 
 }  // namespace

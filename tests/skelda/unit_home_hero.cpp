@@ -195,7 +195,7 @@ TEST(Hero, StateEnergyAndGlow) {
 
 TEST(Hero, AvatarIsScaledOncePerHeightAndMayBeMissing) {
     HeroPanel h;
-    ASSERT_FALSE(h._girl.isNull()) << "the avatar asset is part of the build";
+    ASSERT_FALSE(h._girl.isEmpty()) << "the avatar asset is part of the build";
     QImage img(800, 600, QImage::Format_ARGB32);
     h.resize(800, 600);
     h.render(&img);
@@ -213,7 +213,7 @@ TEST(Hero, AvatarIsScaledOncePerHeightAndMayBeMissing) {
 
     // Without the picture every other layer is painted; the avatar spot shows the glow.
     HeroPanel bare;
-    bare._girl = QPixmap();
+    bare._girl.clear();
     bare.resize(800, 600);
     QImage none(800, 600, QImage::Format_ARGB32);
     none.fill(Qt::white);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QFontDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -55,9 +56,27 @@ TEST(Assets, AbsoluteAndShipsFontsAndPictures) {
     EXPECT_TRUE(QFileInfo(ASSETS + "/fonts/Poppins_400Regular.ttf").exists());
     EXPECT_TRUE(QFileInfo(ASSETS + "/fonts/OFL.txt").exists());
     EXPECT_TRUE(QFileInfo(ASSETS + "/zuvo_logo.png").exists());
-    const QPixmap& a = girl_pixmap();
-    EXPECT_EQ(&a, &girl_pixmap());
-    EXPECT_FALSE(a.isNull());
+    EXPECT_TRUE(QFileInfo(girl_file()).exists());
+}
+
+// The avatar and the logo scaled as the painters scaled the whole picture read as a pixmap, kept
+// per height, also when read ahead on a thread of their own; null without a file.
+TEST(Assets, ScaledPictureIsTheWholeOneScaledAndKeptPerHeight) {
+    struct Case {
+        QString file;
+        int h;
+        bool ahead;
+    };
+    for (const Case& c : {Case{girl_file(), 600, false}, Case{girl_file(), 437, true}, Case{logo_file(), 54, true},
+                          Case{logo_file(), 40, false}}) {
+        const QPixmap whole(c.file);
+        ASSERT_FALSE(whole.isNull()) << c.file.toStdString();
+        if (c.ahead) read_picture_ahead(c.file);
+        const QPixmap a = scaled_picture(c.file, c.h);
+        EXPECT_EQ(a.toImage(), whole.scaledToHeight(c.h, Qt::SmoothTransformation).toImage()) << c.h;
+        EXPECT_EQ(scaled_picture(c.file, c.h).cacheKey(), a.cacheKey()) << c.h;
+    }
+    EXPECT_TRUE(scaled_picture(ASSETS + "/no-such-picture.png", 600).isNull());
 }
 
 TEST(Fonts, LoadOnceAndRegisterPoppins) {

@@ -262,55 +262,65 @@ TEST(Frames, TheStatusWaveformOverItsBackdropPaintsAsSeeThrough) {
 }
 
 // On screen, a repaint of only what lies around a widget with a kept shadow (a label beside it
-// changes) shows what the stock shadow shows.
+// changes) shows what the stock shadow shows: a dark drop shadow and a wide coloured glow, whose
+// pixels are kept one byte each and laid out again only where a paint reaches.
 TEST(Frames, AKeptShadowOnScreenAroundItsWidgetPaintsAsTheStockOne) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
     load_fonts();
-    struct Side {
-        std::unique_ptr<QWidget> root;
-        QPushButton* button;
-        QLabel* beside;
+    struct Look {
+        const char* colour;
+        int alpha;
+        double blur, dy;
     };
-    auto make = [](bool stock, int x) {
-        Side s{std::make_unique<QWidget>(), nullptr, nullptr};
-        s.root->setStyleSheet("background:#2a1020;");
-        s.root->setGeometry(x, 100, 220, 130);
-        s.beside = new QLabel("one", s.root.get());
-        s.beside->setStyleSheet("color:#fff;background:#335;");
-        s.beside->setGeometry(40, 76, 120, 30);  // under the shadow, below the button
-        s.button = new QPushButton("Chat with me", s.root.get());
-        s.button->setGeometry(30, 30, 150, 42);
-        lift(s.button, 14, 6, 200);
-        if (stock) {
-            auto* fx = new QGraphicsDropShadowEffect;
-            QColor c("#000000");
-            c.setAlpha(200);
-            fx->setColor(c);
-            fx->setBlurRadius(14);
-            fx->setOffset(0, 6);
-            s.button->setGraphicsEffect(fx);
-        }
-        s.root->show();
-        return s;
-    };
-    Side kept = make(false, 50), stock = make(true, 400);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(kept.root.get()));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(stock.root.get()));
-    QScreen* screen = QGuiApplication::primaryScreen();
-    auto compare = [&](const char* what) {
-        QTest::qWait(60);
-        EXPECT_EQ(max_channel_diff(screen->grabWindow(kept.root->winId()).toImage(),
-                                   screen->grabWindow(stock.root->winId()).toImage()),
-                  0)
-            << what;
-    };
-    compare("shown");
-    for (Side* s : {&kept, &stock}) s->beside->setText("two, longer");
-    compare("after the label beside changed");
-    for (Side* s : {&kept, &stock}) s->button->setText("Control your PC");
-    compare("after the button changed");
-    for (Side* s : {&kept, &stock}) s->beside->setStyleSheet("color:#ff0;background:#533;");
-    compare("after the label beside changed again");
+    for (const Look look : {Look{"#000000", 200, 14, 6}, Look{"#FF2E43", 140, 30, 0}}) {
+        struct Side {
+            std::unique_ptr<QWidget> root;
+            QPushButton* button;
+            QLabel* beside;
+        };
+        auto make = [&look](bool stock, int x) {
+            Side s{std::make_unique<QWidget>(), nullptr, nullptr};
+            s.root->setStyleSheet("background:#2a1020;");
+            s.root->setGeometry(x, 100, 220, 130);
+            s.beside = new QLabel("one", s.root.get());
+            s.beside->setStyleSheet("color:#fff;background:#335;");
+            s.beside->setGeometry(40, 76, 120, 30);  // under the shadow, below the button
+            s.button = new QPushButton("Chat with me", s.root.get());
+            s.button->setGeometry(30, 30, 150, 42);
+            lift(s.button, look.blur, look.dy, look.alpha, look.colour);
+            if (stock) {
+                auto* fx = new QGraphicsDropShadowEffect;
+                QColor c(look.colour);
+                c.setAlpha(look.alpha);
+                fx->setColor(c);
+                fx->setBlurRadius(look.blur);
+                fx->setOffset(0, look.dy);
+                s.button->setGraphicsEffect(fx);
+            }
+            s.root->show();
+            return s;
+        };
+        Side kept = make(false, 50), stock = make(true, 400);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(kept.root.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stock.root.get()));
+        QScreen* screen = QGuiApplication::primaryScreen();
+        auto compare = [&](const char* what) {
+            QTest::qWait(60);
+            EXPECT_EQ(max_channel_diff(screen->grabWindow(kept.root->winId()).toImage(),
+                                       screen->grabWindow(stock.root->winId()).toImage()),
+                      0)
+                << what << " " << look.colour;
+        };
+        compare("shown");
+        for (Side* s : {&kept, &stock}) s->beside->setText("two, longer");
+        compare("after the label beside changed");
+        for (Side* s : {&kept, &stock}) s->button->setText("Control your PC");
+        compare("after the button changed");
+        for (Side* s : {&kept, &stock}) s->beside->setStyleSheet("color:#ff0;background:#533;");
+        compare("after the label beside changed again");
+        for (Side* s : {&kept, &stock}) s->root->update(QRect(0, 70, 60, 40));  // a corner of the shadow only
+        compare("after a corner of the shadow was repainted");
+    }
 }
 
 namespace {

@@ -303,7 +303,7 @@ TEST_F(Gallery, PageBackdropShowsAvatarGlowAndFade) {
 
     // Without an avatar the glow still shows at the column's foot, in its literal red.
     PageBase bare("Bare");
-    bare._girl = QPixmap();
+    bare._girl.clear();
     bare.resize(1000, 600);
     bare.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bare));

@@ -115,7 +115,7 @@ TEST_F(HomeCards, PaintsTheHomePage) {
 
     // Hero: the avatar's point at 59.6 % of its width sits at 27 % of the panel's width,
     // and the picture spans the full height.
-    ASSERT_FALSE(hero->_girl.isNull());
+    ASSERT_FALSE(hero->_girl.isEmpty());
     ASSERT_TRUE(hero->_girl_scaled);
     const QImage girl = hero->_girl_scaled->toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(girl.height(), hero->height());

@@ -68,6 +68,9 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     if (m.HAS_ORB) entry.autostart = m._autostart;
     entry.second_start_text = QStringLiteral("Pehle se chal rahi hai — us window ko kholne ko bola.");
     entry.make_splash = [&m] {
+        // The window's pictures are read while the splash shows.
+        skelda::read_picture_ahead(skelda::logo_file());
+        skelda::read_picture_ahead(skelda::girl_file());
         {
             const StartStep fonts(QStringLiteral("fonts"));
             if (font_slot()) font_slot()();
@@ -94,7 +97,8 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     PlainShow show;
     show.first_run_setup_ms = timing.first_run_setup_ms;
     const StartStep step(QStringLiteral("show"));
-    if (present_window(s.window, s.guard.get(), e.background, show) && s.splash) s.splash->finish();
+    // Once the splash has closed, what it and the start made and dropped goes back to the system.
+    if (present_window(s.window, s.guard.get(), e.background, show) && s.splash) s.splash->finish([] { malloc_trim(0); });
     return s;
 }
 
@@ -109,6 +113,9 @@ int direct_start(int argc, char** argv) {
     // Few malloc arenas: the program's many mostly idle threads would each keep one with its
     // own free pages.
     mallopt(M_ARENA_MAX, 2);
+    // Large blocks (pictures) come from the system and go back to it when freed, instead of
+    // leaving holes in the heap that its top can no longer be trimmed past.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     Modules& m = [] () -> Modules& {
         const StartStep step(QStringLiteral("load"));
         return mod();

@@ -9,10 +9,9 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <mutex>
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
+#include "cv/cv_ops.h"
 #include "dernwick/module.h"
 #include "dernwick/screen.h"
 #include "oraclet/oraclet.h"
@@ -108,28 +107,6 @@ private:
 };
 
 std::atomic<ScreenSource*> installed_source{nullptr};
-
-cv::Mat rgb_mat(const QImage& image) {
-    const QImage c = image.convertToFormat(QImage::Format_RGB888);
-    cv::Mat m(c.height(), c.width(), CV_8UC3, const_cast<uchar*>(c.constBits()), size_t(c.bytesPerLine()));
-    return m.clone();
-}
-
-QImage grey_image(const cv::Mat& m) {
-    QImage out(m.cols, m.rows, QImage::Format_Grayscale8);
-    for (int y = 0; y < m.rows; ++y) memcpy(out.scanLine(y), m.ptr(y), size_t(m.cols));
-    return out;
-}
-
-// Enlarged by `factor` with Lanczos resampling, then grey.
-cv::Mat enlarged_grey(const QImage& image, int factor) {
-    cv::Mat big;
-    cv::resize(rgb_mat(image), big, cv::Size(image.width() * factor, image.height() * factor), 0, 0,
-               cv::INTER_LANCZOS4);
-    cv::Mat grey;
-    cv::cvtColor(big, grey, cv::COLOR_RGB2GRAY);
-    return grey;
-}
 
 struct EngineMissing {};
 
@@ -296,21 +273,9 @@ QImage _take_screenshot(const std::optional<QRect>& region) {
 
 // ---- passes ----
 
-QImage _ocr_pass2_image(const QImage& image) {
-    cv::Mat grey = enlarged_grey(image, 3);
-    if (cv::mean(grey)[0] < 100.0) cv::bitwise_not(grey, grey);
-    const int mean = int(cv::mean(grey)[0]);
-    cv::Mat raised;
-    grey.convertTo(raised, CV_8U, 2.5, mean * (1.0 - 2.5));
-    return grey_image(raised);
-}
+QImage _ocr_pass2_image(const QImage& image) { return cv_ops::ops().pass2(image); }
 
-QImage _ocr_pass3_image(const QImage& image) {
-    cv::Mat grey = enlarged_grey(image, 2);
-    cv::Mat bw;
-    cv::threshold(grey, bw, 127, 255, cv::THRESH_BINARY);
-    return grey_image(bw);
-}
+QImage _ocr_pass3_image(const QImage& image) { return cv_ops::ops().pass3(image); }
 
 QString _ocr_engine_command() {
     std::lock_guard<std::mutex> lock(engine_mutex);

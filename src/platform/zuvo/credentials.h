@@ -4,6 +4,7 @@
 // thread, before or without an application object.
 #include <QString>
 #include <map>
+#include <vector>
 #include <mutex>
 #include <stdexcept>
 
@@ -43,6 +44,7 @@ public:
     bool fail_reads = false;
     bool fail_writes = false;
     int writes = 0;
+    std::vector<QString> reads;  // the targets looked up, in order
     std::map<QString, QString> entries;
 
 private:

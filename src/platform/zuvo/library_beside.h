@@ -11,22 +11,34 @@ namespace zuvo::platform {
 // The folder of the loaded library (or program) that holds `address`; empty when unknown.
 QString library_folder(const void* address);
 
-// The entry `symbol` of the library `name` ("libfoo", no suffix) in the folder of the library
-// that holds `address`. The library is loaded on the first call and kept for the life of the
-// process; null with the reason in `why` when it cannot be loaded or lacks the entry.
+// The folder of zuvo_platform: the program's own libraries lie there, also for a plugin that a
+// modules folder of its own holds.
+QString platform_folder();
+
+// The entry `symbol` of the library `name` ("libfoo", no suffix) in `folder`. The library is
+// loaded on the first call and kept for the life of the process; null with the reason in `why`
+// when it cannot be loaded or lacks the entry.
+void* library_entry_in(const QString& folder, const QString& name, const char* symbol, QString* why = nullptr);
+
+// The same in the folder of the library that holds `address`.
 void* library_entry_beside(const void* address, const QString& name, const char* symbol, QString* why = nullptr);
 
-// The operations table that the entry `symbol` of library `name` returns, checked against
-// `version`; throws when the library cannot be loaded or is of another version.
+// The operations table that the entry `symbol` of library `name` in `folder` returns, checked
+// against `version`; throws when the library cannot be loaded or is of another version.
 template <class Ops>
-const Ops& library_ops_beside(const void* address, const QString& name, const char* symbol, int version) {
+const Ops& library_ops_in(const QString& folder, const QString& name, const char* symbol, int version) {
     QString why;
     using Entry = const Ops* (*)();
-    const auto entry = reinterpret_cast<Entry>(library_entry_beside(address, name, symbol, &why));
-    if (!entry) throw std::runtime_error("document library not loaded: " + zuvo::u8(why));
+    const auto entry = reinterpret_cast<Entry>(library_entry_in(folder, name, symbol, &why));
+    if (!entry) throw std::runtime_error(zuvo::u8(name) + " not loaded: " + zuvo::u8(why));
     const Ops* o = entry();
-    if (!o || o->version != version) throw std::runtime_error("document library of another version");
+    if (!o || o->version != version) throw std::runtime_error(zuvo::u8(name) + " of another version");
     return *o;
+}
+
+template <class Ops>
+const Ops& library_ops_beside(const void* address, const QString& name, const char* symbol, int version) {
+    return library_ops_in<Ops>(library_folder(address), name, symbol, version);
 }
 
 }  // namespace zuvo::platform

@@ -103,6 +103,20 @@ QString own_program_dir() {
 QStringList import_dotenv(const QString& path) { return import_into(path, nullptr); }
 
 Values load(const QString& program_dir) {
+    Values v = load_without_tokens(program_dir);
+    read_tokens(v);
+    return v;
+}
+
+void read_tokens(Values& v) {
+    // The store's token first; the one the imported file held when the store has none.
+    const QString github = secret(GITHUB_TOKEN_TARGET);
+    const QString hosting = secret(HOSTING_TOKEN_TARGET);
+    if (!github.isEmpty()) v.GITHUB_TOKEN = github;
+    if (!hosting.isEmpty()) v.HOSTING_TOKEN = hosting;
+}
+
+Values load_without_tokens(const QString& program_dir) {
     Values v;
     std::map<QString, QString> from_file;
     try {
@@ -114,10 +128,8 @@ Values load(const QString& program_dir) {
     } catch (...) {
         zuvo::log_line(kTag, QStringLiteral(".env import failed"));
     }
-    v.GITHUB_TOKEN = secret(GITHUB_TOKEN_TARGET);
-    v.HOSTING_TOKEN = secret(HOSTING_TOKEN_TARGET);
-    if (v.GITHUB_TOKEN.isEmpty()) v.GITHUB_TOKEN = from_file[QStringLiteral("GITHUB_TOKEN")];
-    if (v.HOSTING_TOKEN.isEmpty()) v.HOSTING_TOKEN = from_file[QStringLiteral("HOSTING_TOKEN")];
+    v.GITHUB_TOKEN = from_file[QStringLiteral("GITHUB_TOKEN")];
+    v.HOSTING_TOKEN = from_file[QStringLiteral("HOSTING_TOKEN")];
     v.GITHUB_USERNAME = text_setting("GITHUB_USERNAME");
 
     const QString base = QDir::homePath() + QStringLiteral("/.ovix/hexaloom");

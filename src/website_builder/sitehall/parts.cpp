@@ -5,17 +5,41 @@
 #include "repolink/repolink.h"
 #include "shipmast/shipmast.h"
 
+#include <memory>
+#include <mutex>
+#include <optional>
+
 namespace sitehall {
 namespace {
 
+// The settings with their tokens read from the credential store when a part first needs them
+// (a build, a push, a deploy), not when the assistant starts.
+class Tokens {
+public:
+    // `read`: the values hold the store's tokens already.
+    Tokens(setwell::Values v, bool read) : v_(std::move(v)), read_(read) {}
+    const setwell::Values& values() {
+        std::call_once(once_, [this] {
+            if (!read_) setwell::read_tokens(v_);
+        });
+        return v_;
+    }
+
+private:
+    setwell::Values v_;
+    const bool read_;
+    std::once_flag once_;
+};
+
 class SetwellSettings : public Settings {
 public:
-    explicit SetwellSettings(setwell::Values v) : v_(std::move(v)) {}
-    Json validate_keys() override { return setwell::validate_keys(v_); }
+    SetwellSettings(std::shared_ptr<Tokens> t, setwell::Values v) : t_(std::move(t)), v_(std::move(v)) {}
+    Json validate_keys() override { return setwell::validate_keys(t_->values()); }
     QString projects_dir() override { return v_.PROJECTS_DIR; }
     QString db_path() override { return v_.DB_PATH; }
 
 private:
+    std::shared_ptr<Tokens> t_;
     setwell::Values v_;
 };
 
@@ -28,33 +52,68 @@ public:
 
 class RepoAdapter : public RepoPush {
 public:
-    explicit RepoAdapter(repolink::Config c) : r_(std::move(c)) {}
-    Json push_project(const QString& repo, const QString& project_dir) override { return r_.push_project(repo, project_dir); }
+    explicit RepoAdapter(std::shared_ptr<Tokens> t) : t_(std::move(t)) {}
+    Json push_project(const QString& repo, const QString& project_dir) override {
+        return r().push_project(repo, project_dir);
+    }
     bool push_file(const QString& repo, const QString& path, const QByteArray& content, const QString& msg) override {
-        return r_.push_file(repo, path, content, msg);
+        return r().push_file(repo, path, content, msg);
     }
 
 private:
-    repolink::Repolink r_;
+    repolink::Repolink& r() {
+        std::call_once(made_, [this] {
+            const setwell::Values& v = t_->values();
+            r_.emplace(repolink::config(v.GITHUB_TOKEN, v.GITHUB_USERNAME, v.HTTP_TIMEOUT));
+        });
+        return *r_;
+    }
+    std::shared_ptr<Tokens> t_;
+    std::once_flag made_;
+    std::optional<repolink::Repolink> r_;
 };
 
-}  // namespace
+class Hosting : public HostingDeploy {
+public:
+    explicit Hosting(std::shared_ptr<Tokens> t) : t_(std::move(t)) {}
+    Json deploy_from_github(const QString& name, const QString& repo) override {
+        std::call_once(made_, [this] {
+            const setwell::Values& v = t_->values();
+            shipmast::Config hosting = shipmast::config(v.HOSTING_TOKEN, v.GITHUB_USERNAME);
+            hosting.timeout_s = v.HTTP_TIMEOUT;
+            hosting.poll_s = v.DEPLOY_POLL;
+            hosting.deadline_s = v.DEPLOY_TIMEOUT;
+            s_.emplace(hosting);
+        });
+        return s_->deploy_from_github(name, repo);
+    }
 
-Parts real_parts(const setwell::Values& values) {
+private:
+    std::shared_ptr<Tokens> t_;
+    std::once_flag made_;
+    std::optional<shipmast::Shipmast> s_;
+};
+
+Parts parts_over(std::shared_ptr<Tokens> tokens, const setwell::Values& values) {
     glanceport::set_port_range(values.PREVIEW_PORT_START, values.PREVIEW_PORT_END);
     Parts parts;
-    parts.settings = std::make_unique<SetwellSettings>(values);
+    parts.settings = std::make_unique<SetwellSettings>(tokens, values);
     parts.preview = std::make_unique<GlancePreview>();
-    parts.github = std::make_unique<RepoAdapter>(repolink::config(values.GITHUB_TOKEN, values.GITHUB_USERNAME, values.HTTP_TIMEOUT));
-    shipmast::Config hosting = shipmast::config(values.HOSTING_TOKEN, values.GITHUB_USERNAME);
-    hosting.timeout_s = values.HTTP_TIMEOUT;
-    hosting.poll_s = values.DEPLOY_POLL;
-    hosting.deadline_s = values.DEPLOY_TIMEOUT;
-    parts.vercel = std::make_unique<shipmast::Shipmast>(hosting);
+    parts.github = std::make_unique<RepoAdapter>(tokens);
+    parts.vercel = std::make_unique<Hosting>(tokens);
     parts.show_deploy_success = [](const Json& result, QWidget* parent) { codeglass::show_deploy_success(result, parent); };
     return parts;
 }
 
-std::unique_ptr<Manager> make_manager() { return std::make_unique<Manager>(real_parts(setwell::load())); }
+}  // namespace
+
+Parts real_parts(const setwell::Values& values) {
+    return parts_over(std::make_shared<Tokens>(values, true), values);
+}
+
+std::unique_ptr<Manager> make_manager() {
+    const setwell::Values values = setwell::load_without_tokens();
+    return std::make_unique<Manager>(parts_over(std::make_shared<Tokens>(values, false), values));
+}
 
 }  // namespace sitehall

@@ -85,8 +85,16 @@ protected:
 
 private:
     // The background, vignette and frosted panels, which no tick changes, painted once per size
-    // and pixel ratio; the rest is painted over them.
+    // and pixel ratio; the rest is painted over them. Once the window has been painted whole,
+    // only the part beneath what moves is kept (`_still_px`, in device pixels); a paint reaching
+    // beyond it makes the whole picture again.
     QImage _still;
+    QRect _still_px;
+    QSize _still_size;  // the window's size in device pixels when `_still` was made
+public:
+    int _stills_made = 0;  // how often the whole still picture was made (diagnostics)
+    QSize _still_kept() const { return _still.size(); }
+private:
     bool _pictures_out = false;  // let go once painted into the still picture
     void _load_pictures();
     void _let_pictures_go();

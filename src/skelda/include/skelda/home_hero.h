@@ -44,7 +44,7 @@ public:
     QImage _backdrop;         // the whole backdrop as last painted, for `_backdrop_alpha`
     int _backdrop_alpha = -1;
     double orb_scale = 1.0;
-    QPixmap _girl;
+    QString _girl;  // the avatar's file; empty: none
     std::optional<QPixmap> _girl_scaled;
     int _girl_h = 0;
     QWidget* _text = nullptr;

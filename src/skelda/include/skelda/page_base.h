@@ -22,7 +22,7 @@ public:
     int GIRL_MIN = 210;
     int GIRL_MAX = 340;
 
-    QPixmap _girl;
+    QString _girl;  // the avatar's file; empty: none
     std::optional<QPixmap> _gscaled;
     int _gh = 0;
     int _gw = 300;

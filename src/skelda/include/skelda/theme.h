@@ -45,7 +45,16 @@ std::vector<int> _register_fonts_in(const QString& folder);
 // The *.ttf files directly inside `folder`, case-insensitively matched and sorted.
 QStringList _ttf_files(const QString& folder);
 
-// The avatar illustration, loaded once; null when the file is missing. Always the same object.
-const QPixmap& girl_pixmap();
+// The avatar illustration's file.
+QString girl_file();
+// The picture in `file` scaled to height `h` (smooth), as the painters show it; null when the
+// file cannot be read. The picture as decoded is not kept (it is several times the size of what
+// is shown); the last few scaled ones are, so the pages of one height share one.
+QPixmap scaled_picture(const QString& file, int h);
+// Starts reading the picture in `file` on a thread of its own; the next scaled_picture() of that
+// file takes it from there (waiting for it if need be) instead of reading the file itself.
+void read_picture_ahead(const QString& file);
+// The logo's file.
+QString logo_file();
 
 }  // namespace skelda

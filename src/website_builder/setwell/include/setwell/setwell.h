@@ -33,6 +33,11 @@ struct Values {
 // The tokens are registered as secrets, so no console line can show them. Never throws.
 Values load(const QString& program_dir = QString());
 
+// The same without reading the credential store: the tokens are those the imported file held
+// (empty without one); read_tokens() later completes them as load() would have. Never throws.
+Values load_without_tokens(const QString& program_dir = QString());
+void read_tokens(Values& values);
+
 // Moves the keys of one `.env` file into their stores: GITHUB_TOKEN and HOSTING_TOKEN into the
 // credential store, GITHUB_USERNAME, PROJECTS_DIR and DB_PATH into the settings file when it
 // has none. Answers the names it newly stored; the file itself is left as it is.

@@ -11,7 +11,8 @@ namespace sitehall {
 // Parts bound to these settings values (the model seam stays the real model client).
 Parts real_parts(const setwell::Values& values);
 
-// Loads the settings (importing the `.env` beside the program) and builds the manager.
+// Loads the settings (importing the `.env` beside the program) and builds the manager; the
+// tokens are read from the credential store when a command first needs them.
 std::unique_ptr<Manager> make_manager();
 
 }  // namespace sitehall

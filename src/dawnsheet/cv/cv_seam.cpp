@@ -1,0 +1,14 @@
+// The splash's side of libdawnsheet_cv: opened from the program's library folder on first use.
+#include "cv/cv_ops.h"
+#include "zuvo/library_beside.h"
+
+namespace dawnsheet::cv_ops {
+
+const Ops& ops() {
+    // Loaded once; a failed load is tried again on the next call.
+    static const Ops& loaded = zuvo::platform::library_ops_in<Ops>(
+        zuvo::platform::platform_folder(), QStringLiteral("libdawnsheet_cv"), "dawnsheet_cv_ops", OPS_VERSION);
+    return loaded;
+}
+
+}  // namespace dawnsheet::cv_ops
