@@ -176,7 +176,9 @@ TEST(MonitorGauge, ArcFramesLeaveTheCentreTextAlone) {
                     ++differ;
                     EXPECT_TRUE(ink.contains(x, y)) << x << "," << y;
                 }
-                if (ink.contains(x, y)) EXPECT_EQ(full.pixel(x, y), with.pixel(x, y)) << x << "," << y;
+                if (ink.contains(x, y)) {
+                    EXPECT_EQ(full.pixel(x, y), with.pixel(x, y)) << x << "," << y;
+                }
             }
         EXPECT_GT(differ, 0);
     }

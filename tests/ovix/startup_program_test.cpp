@@ -224,7 +224,9 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         // there only when the splash had to make its frosted panels (nothing kept in the cache).
         for (const char* lib : {"libglimmet_cv", "libsentrel_cv", "libdernwick_cv"})
             EXPECT_FALSE(mapped.contains(lib)) << lib << " is loaded at start";
-        if (!mapped.contains("libdawnsheet_cv")) EXPECT_FALSE(mapped.contains("libopencv_core")) << "OpenCV is loaded at start";
+        if (!mapped.contains("libdawnsheet_cv")) {
+            EXPECT_FALSE(mapped.contains("libopencv_core")) << "OpenCV is loaded at start";
+        }
     }
 
     // A tool owner's plugin in the folder puts its own declarations into the session's setup.
