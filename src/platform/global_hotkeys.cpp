@@ -136,6 +136,8 @@ bool SystemGlobalHotkeys::unregister_hotkey(int id) {
     for (unsigned lock : kLockVariants) XUngrabKey(d, it->second.code, it->second.mods | lock, tls.root);
     tls.conn->clear_errors();
     tls.grabs.erase(it);
+    // The thread's last hotkey gone: so is its connection, now rather than when the thread ends.
+    if (tls.grabs.empty()) tls.conn.reset();
     return true;
 }
 #endif

@@ -23,6 +23,7 @@ std::map<Display*, State>& registry() {
     return *r;
 }
 XErrorHandler previous_handler = nullptr;
+XIOErrorHandler previous_io_handler = nullptr;
 
 int on_error(Display* d, XErrorEvent* e) {
     {
@@ -39,6 +40,16 @@ int on_error(Display* d, XErrorEvent* e) {
     }
     // Not ours: whoever handled errors before us decides.
     return previous_handler ? previous_handler(d, e) : 0;
+}
+
+// Xlib's own handler ends the process when a connection breaks; for ours it returns, so that
+// the exit handler below marks the connection broken and the process goes on.
+int on_io_error(Display* d) {
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex());
+        if (registry().count(d)) return 0;
+    }
+    return previous_io_handler ? previous_io_handler(d) : 0;
 }
 
 void on_io_exit(Display* d, void*) {
@@ -59,6 +70,8 @@ Connection::Connection(const QString& name) : name_(name) {
     // Installed again each time: a toolkit may have put its own handler in since.
     const XErrorHandler prev = XSetErrorHandler(on_error);
     if (prev != on_error) previous_handler = prev;
+    const XIOErrorHandler prev_io = XSetIOErrorHandler(on_io_error);
+    if (prev_io != on_io_error) previous_io_handler = prev_io;
     XSetIOErrorExitHandler(display_, on_io_exit, nullptr);
 }
 
