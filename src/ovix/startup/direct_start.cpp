@@ -116,9 +116,9 @@ int direct_start(int argc, char** argv) {
     // Few malloc arenas: the program's many mostly idle threads would each keep one with its
     // own free pages.
     mallopt(M_ARENA_MAX, 2);
-    // The large-block threshold stays malloc's own, which rises to the blocks freed: pictures made
-    // again and again reuse the heap's pages instead of faulting in fresh ones each time (the
-    // trims below give free pages back from anywhere in the heap).
+    // Large blocks (pictures) come from the system and go back to it when freed, instead of
+    // leaving holes in the heap that its top can no longer be trimmed past.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     Modules& m = [] () -> Modules& {
         const StartStep step(QStringLiteral("load"));
         return mod();
