@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include "measure.h"
 #include "startup/start_trace.h"
 
 namespace startup_bench {
@@ -17,7 +19,25 @@ namespace {
 
 qint64 t0 = 0;
 thread_local int depth = 0;
-thread_local std::vector<std::pair<qint64, long>> open_steps;
+struct Open {
+    qint64 at_ns;
+    long rss_kb;
+    double cpu_ms;  // of the thread
+    long faults;    // of the process
+};
+thread_local std::vector<Open> open_steps;
+
+double thread_cpu_ms() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+long process_faults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
 
 long rss_kb_now() {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -36,6 +56,7 @@ public:
             QTimer::singleShot(0, [] {  // once the frame is flushed
                 std::printf("bench: first_window_paint_ms %.3f\n", double(zuvo_bench::mono_ns() - t0) / 1e6);
                 std::fflush(stdout);
+                print_cost_so_far("first_window_paint");
             });
         }
         return false;
@@ -45,17 +66,18 @@ public:
 void observe(const QString& step, bool begin) {
     if (!begin && step == QLatin1String("application") && qApp) qApp->installEventFilter(new FirstPaint);
     if (begin) {
-        open_steps.emplace_back(zuvo_bench::mono_ns(), rss_kb_now());
+        open_steps.push_back({zuvo_bench::mono_ns(), rss_kb_now(), thread_cpu_ms(), process_faults()});
         ++depth;
         return;
     }
     if (open_steps.empty()) return;
-    const auto [start, rss] = open_steps.back();
+    const Open o = open_steps.back();
     open_steps.pop_back();
     --depth;
-    // bench-step: DEPTH AT_MS TOOK_MS RSS_KIB NAME
-    std::printf("bench-step: %d %.3f %.3f %ld %s\n", depth, double(start - t0) / 1e6,
-                double(zuvo_bench::mono_ns() - start) / 1e6, rss_kb_now() - rss, qPrintable(step));
+    // bench-step: DEPTH AT_MS TOOK_MS RSS_KIB CPU_MS FAULTS NAME
+    std::printf("bench-step: %d %.3f %.3f %ld %.3f %ld %s\n", depth, double(o.at_ns - t0) / 1e6,
+                double(zuvo_bench::mono_ns() - o.at_ns) / 1e6, rss_kb_now() - o.rss_kb, thread_cpu_ms() - o.cpu_ms,
+                process_faults() - o.faults, qPrintable(step));
     std::fflush(stdout);
 }
 
@@ -91,27 +113,32 @@ void Breakdown::add_run(const QByteArray& output) {
     for (const QByteArray& line : output.split('\n')) {
         if (!line.startsWith("bench-step: ")) continue;
         const QList<QByteArray> f = line.mid(12).split(' ');
-        if (f.size() < 5) continue;
-        const QString name = QString::fromUtf8(f.mid(4).join(' ')).trimmed();
+        if (f.size() < 7) continue;
+        const QString name = QString::fromUtf8(f.mid(6).join(' ')).trimmed();
         if (!steps_.count(name)) order_.push_back(name);
         Step& s = steps_[name];
         s.depth = f[0].toInt();
         s.at_ms.add(f[1].toDouble());
         s.took_ms.add(f[2].toDouble());
         s.rss_mib.values.push_back(f[3].toDouble() / 1024.0);  // may be negative
+        s.cpu_ms.add(f[4].toDouble());
+        s.faults.add(f[5].toDouble());
     }
 }
 
 void Breakdown::print() const {
     if (order_.empty()) return;
     std::printf("\nZUVO start-up breakdown (medians over the runs; start = ms after the process start, "
-                "RSS = change of resident memory over the step)\n");
-    std::printf("  %-44s %9s %9s %9s %9s %8s\n", "step", "start", "took min", "median", "max", "RSS MiB");
+                "RSS = change of resident memory over the step, CPU = the thread's CPU time in it, faults = the "
+                "process's page faults in it)\n");
+    std::printf("  %-44s %9s %9s %9s %9s %8s %8s %8s\n", "step", "start", "took min", "median", "max", "RSS MiB",
+                "CPU ms", "faults");
     for (const QString& name : order_) {
         const Step& s = steps_.at(name);
         const QString label = QString(s.depth * 2, QLatin1Char(' ')) + name;
-        std::printf("  %-44s %9.1f %9.1f %9.1f %9.1f %8.1f\n", qPrintable(label), s.at_ms.median(), s.took_ms.min(),
-                    s.took_ms.median(), s.took_ms.max(), s.rss_mib.median());
+        std::printf("  %-44s %9.1f %9.1f %9.1f %9.1f %8.1f %8.1f %8.0f\n", qPrintable(label), s.at_ms.median(),
+                    s.took_ms.min(), s.took_ms.median(), s.took_ms.max(), s.rss_mib.median(), s.cpu_ms.median(),
+                    s.faults.median());
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The start-up breakdown of the ZUVO child and the studio stage after its quiet period.
 //   child:  install_breakdown() prints one "bench-step:" line per start-up step as it ends
-//           (offset from the process start, duration, change of resident memory);
+//           (offset from the process start, duration, change of resident memory, the thread's
+//           CPU time and the process's page faults over the step);
 //           open_studio_then() opens the studio page, follows the peak memory of the process
 //           with its child processes for a while, prints it and goes on.
 //   parent: Breakdown collects those lines over the runs and prints min / median / max per step.
@@ -29,7 +30,7 @@ public:
 private:
     struct Step {
         int depth = 0;
-        zuvo_bench::Series at_ms, took_ms, rss_mib;
+        zuvo_bench::Series at_ms, took_ms, rss_mib, cpu_ms, faults;
     };
     std::vector<QString> order_;
     std::map<QString, Step> steps_;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "idle.h"
@@ -38,6 +39,16 @@ inline ChildArgs child_args(int argc, char** argv) {
         else if (k == "--rest") a.rest_s = std::max(0, std::atoi(argv[++i]));
     }
     return a;
+}
+
+// The process's CPU time (all its threads) and page faults so far: what a start costs the
+// machine, which a busy machine's other work does not lengthen as it does the wall time.
+inline void print_cost_so_far(const char* prefix) {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const double cpu_ms = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    std::printf("bench: %s_cpu_ms %.3f\nbench: %s_faults %ld\n", prefix, cpu_ms, prefix, u.ru_minflt + u.ru_majflt);
+    std::fflush(stdout);
 }
 
 class StartMeasure : public QObject {
@@ -74,6 +85,7 @@ private:
     }
     void after_paint() {
         print("paint_ms", double(zuvo_bench::mono_ns() - a_.t0_ns) / 1e6);
+        print_cost_so_far("paint");
         QTimer::singleShot(a_.settle_ms, this, [this] {
             // The quiet period: no sampling of our own, one mark at each end.
             sample();

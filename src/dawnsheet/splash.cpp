@@ -181,7 +181,11 @@ QByteArray kept_bytes(const std::vector<QImage>& pictures) {
 std::vector<QImage> read_kept(const QString& path, size_t count) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray in = f.readAll();
+    // Mapped, not read: the pixels are copied once, from the page cache into the pictures.
+    const qint64 size = f.size();
+    if (size > (qint64(1) << 30)) return {};
+    uchar* mapped = size > 0 ? f.map(0, size) : nullptr;
+    const QByteArray in = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(size)) : f.readAll();
     const qsizetype body = in.size() - 8;
     if (body < qsizetype(sizeof KEPT_MAGIC) + 4 || std::memcmp(in.constData(), KEPT_MAGIC, sizeof KEPT_MAGIC) != 0)
         return {};
@@ -434,39 +438,39 @@ void Dawnsheet::paintEvent(QPaintEvent* e) {
     const QSize px = (QSizeF(size()) * dpr).toSize();
     const QRect r = e->rect();
     const QRect want = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect();
+    QPainter p(this);
     if (_still.isNull() || _still_size != px || _still.devicePixelRatio() != dpr || !_still_px.contains(want)) {
-        // The pictures come back (from the cache folder) when the still one must be made anew.
+        // The pictures come back (from the cache folder) when the still part must be made anew.
         if (_pictures_out) _load_pictures();
-        _still = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        // Painted whole straight onto the window; only the part beneath what moves is kept as a
+        // picture, from which the ticks repaint.
+        p.save();
+        _paint_still(p);
+        p.restore();
+        QRect keep = QRectF(QPointF(_moving_rect().topLeft()) * dpr, QSizeF(_moving_rect().size()) * dpr)
+                         .toAlignedRect()
+                         .adjusted(-2, -2, 2, 2) &
+                     QRect(QPoint(), px);
+        if (keep.isEmpty()) keep = QRect(QPoint(), px);
+        _still = QImage(keep.size(), QImage::Format_ARGB32_Premultiplied);
         _still.setDevicePixelRatio(dpr);
         _still.fill(Qt::transparent);
         {
             QPainter b(&_still);
+            b.translate(-QPointF(keep.topLeft()) / dpr);
             _paint_still(b);
         }
-        _still_px = QRect(QPoint(), px);
+        _still_px = keep;
         _still_size = px;
         ++_stills_made;
-        // Shown in the still picture alone from now on.
+        // Shown in the still part alone from now on.
         _let_pictures_go();
+    } else {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(r, _still, QRectF(QPointF(r.topLeft()) * dpr - QPointF(_still_px.topLeft()), QSizeF(r.size()) * dpr));
     }
     _painted_shown = _shown;
     _painted_glow = _glow;
-    QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(r, _still, QRectF(QPointF(r.topLeft()) * dpr - QPointF(_still_px.topLeft()), QSizeF(r.size()) * dpr));
-    if (_still_px.size() == px) {
-        // Painted whole: from now on the ticks repaint only what moves.
-        const QRect moving = QRectF(QPointF(_moving_rect().topLeft()) * dpr, QSizeF(_moving_rect().size()) * dpr)
-                                 .toAlignedRect()
-                                 .adjusted(-2, -2, 2, 2) &
-                             QRect(QPoint(), px);
-        if (moving != _still_px && !moving.isEmpty()) {
-            _still = _still.copy(moving);
-            _still.setDevicePixelRatio(dpr);
-            _still_px = moving;
-        }
-    }
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -68,9 +68,6 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     if (m.HAS_ORB) entry.autostart = m._autostart;
     entry.second_start_text = QStringLiteral("Pehle se chal rahi hai — us window ko kholne ko bola.");
     entry.make_splash = [&m] {
-        // The window's pictures are read while the splash shows.
-        skelda::read_picture_ahead(skelda::logo_file());
-        skelda::read_picture_ahead(skelda::girl_file());
         {
             const StartStep fonts(QStringLiteral("fonts"));
             if (font_slot()) font_slot()();
@@ -81,6 +78,12 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     entry.splash_progress = 40;
     entry.keep_failed_splash = true;
     Entered e = enter_plain(app, entry);
+    // The window's pictures are read on threads of their own while the window is built, once the
+    // splash is on screen: its making and first paint share the machine with nothing else.
+    if (e.exit_code < 0 && e.splash) {
+        skelda::read_picture_ahead(skelda::logo_file());
+        skelda::read_picture_ahead(skelda::girl_file());
+    }
     s.exit_code = e.exit_code;
     s.guard = std::move(e.guard);
     s.splash = std::move(e.splash);
