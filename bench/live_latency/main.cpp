@@ -5,21 +5,21 @@
 //            utterances of 1-3 s of 20 ms frames with pauses between them; the first frame of
 //            each utterance apart (it waits by design for the second loud frame); then the
 //            frames of the worst utterance, how late each left and the gaps between them
-//   speaker  an audio chunk on the wire (the server's write of it returned) -> its samples in
-//            the playback queue (the program's receive path has handed them over), for answers
-//            of 1-3 s streamed at the pace they play, each ended by a turn with its transcript
-//            (recorded in the memories); the first chunk of each answer apart; and, apart from
-//            the latency, the audio waiting in the playback queue at each hand-over
-//            (min / median / max)
-//   tool     a toolCall on the wire (the server's write of it returned) -> the toolResponse on
-//            the wire (in the server's receive queue), for get_datetime routed through the real
-//            router with its memory note, one call every 100 ms. A watch thread of the bench
-//            spins on both sockets while a call is out (bounded), real-time on a core the rest of
-//            the bench keeps off, so no wake-up of the measuring side is in the figure; a
-//            response it misses takes the server thread's read time (counted). Split into the
-//            client's wake-up (on the wire -> taken off its socket) and its own part (taken off
-//            the socket -> answer on the wire), where the watch saw both. Last, the same calls as
-//            the fake server's thread timed them (its write -> its read, its wake-ups included)
+//   speaker  an audio chunk written by the server -> its samples in the playback queue (the
+//            program's receive path has handed them over), for answers of 1-3 s streamed at the
+//            pace they play, each ended by a turn with its transcript (recorded in the
+//            memories); the first chunk of each answer apart; and, apart from the latency, the
+//            audio waiting in the playback queue at each hand-over (min / median / max)
+//   tool     a toolCall on the wire (in the client's receive queue) -> the toolResponse on the
+//            wire (in the server's), for get_datetime routed through the real router with its
+//            memory note, one call every 100 ms. A watch thread of the bench polls both sockets
+//            while a call is out (bounded), real-time on a core the rest of the bench keeps off,
+//            so no wake-up of the measuring side is in the figure; what it misses is taken from
+//            the server's side (the return of its write, its thread's read) and counted. Split
+//            into the client's wake-up (on the wire -> taken off its socket) and its own part
+//            (taken off the socket -> answer on the wire), where the watch saw both. Last, the
+//            same calls as the fake server's thread timed them (its write -> its read, its
+//            wake-ups included)
 // Under each figure, its floor: a bare websocket client on a thread of its own, over the same TLS
 // loopback to the same fake server, that only hands over (a frame another thread gives it goes
 // out, a chunk is taken off the socket, a toolCall is answered at once), measured the same way.
@@ -236,13 +236,13 @@ private:
     std::thread thread_;
 };
 
-// The calls of one connection as the watch saw them, against the times the server's writes of
-// the toolCalls returned (then the bytes are in the client's receive queue), in ms. A response
-// the watch did not see takes the time the server's thread read it.
+// The calls of one connection, in ms: from the toolCall on the wire (as the watch saw it, else
+// when the server's write of it returned) to the toolResponse on the wire (as the watch saw it,
+// else when the server's thread read it).
 struct ToolFigures {
     std::map<std::string, WireTimes> calls;  // by call id
-    std::vector<double> wire, wake, own, seen_late;
-    int answers_unseen = 0, reads_unseen = 0;
+    std::vector<double> wire, wake, own;
+    int calls_unseen = 0, answers_unseen = 0, reads_unseen = 0;
     void finish(const zuvo::test::FakeLiveServer& server, int conn) {
         std::map<std::string, double> written, read_by_server;
         for (const auto& s : server.sent()) {
@@ -266,13 +266,14 @@ struct ToolFigures {
                 answered = r->second;
                 ++answers_unseen;
             }
-            wire.push_back((answered - w->second) * 1000.0);
-            if (t.arrived) seen_late.push_back((t.arrived - w->second) * 1000.0);
-            if (t.read == 0 || t.answered == 0) {
+            const double on_wire = t.arrived ? t.arrived : w->second;
+            calls_unseen += t.arrived == 0;
+            wire.push_back((answered - on_wire) * 1000.0);
+            if (t.arrived == 0 || t.read == 0 || t.answered == 0) {
                 ++reads_unseen;
                 continue;
             }
-            wake.push_back((t.read - w->second) * 1000.0);
+            wake.push_back((t.read - t.arrived) * 1000.0);
             own.push_back((t.answered - t.read) * 1000.0);
         }
     }
@@ -448,7 +449,7 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
         for (const auto& s : server.sent()) {
             if (s.conn != conn || !s.payload.contains("inlineData")) continue;
             Json j;
-            if (zuvo::json_parse(s.payload.toStdString(), j)) sent_at.emplace(chunk_of(j["serverContent"]), s.written);
+            if (zuvo::json_parse(s.payload.toStdString(), j)) sent_at.emplace(chunk_of(j["serverContent"]), s.at);
         }
         {
             std::lock_guard<std::mutex> l(client->m);
@@ -648,7 +649,7 @@ int main(int argc, char** argv) {
         Json j;
         if (!zuvo::json_parse(s.payload.toStdString(), j)) continue;
         const int k = chunk_of(j["serverContent"]);
-        if (k >= 0) chunk_sent.emplace(k, s.written);
+        if (k >= 0) chunk_sent.emplace(k, s.at);
     }
     std::vector<double> spk_first, spk_rest, spk_depth;
     {
@@ -746,9 +747,9 @@ int main(int argc, char** argv) {
     report("    floor", floor.watched.wake);
     report("  read -> answer on wire", watched.own);
     report("    floor", floor.watched.own);
-    report("  (watch saw the call)", watched.seen_late);
-    std::printf("  answers the watch did not see: %d, floor %d; calls not split: %d, floor %d\n", watched.answers_unseen,
-                floor.watched.answers_unseen, watched.reads_unseen, floor.watched.reads_unseen);
+    std::printf("  the watch missed %d calls, %d answers, %d reads; floor %d, %d, %d\n", watched.calls_unseen,
+                watched.answers_unseen, watched.reads_unseen, floor.watched.calls_unseen, floor.watched.answers_unseen,
+                floor.watched.reads_unseen);
     report("tool, server thread's view", tool_ms);
     report("  floor", floor.tool);
     if (!sample_result.isEmpty()) std::printf("  a tool response: %s\n", qPrintable(zuvo::cut_chars(sample_result, 120)));
