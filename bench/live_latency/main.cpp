@@ -10,13 +10,21 @@
 //            pace they play, each ended by a turn with its transcript (recorded in the
 //            memories); the first chunk of each answer apart; and, apart from the latency, the
 //            audio waiting in the playback queue at each hand-over (min / median / max)
-//   tool     a toolCall sent by the server -> the toolResponse received, for get_datetime routed
-//            through the real router with its memory note, one call every 100 ms
+//   tool     a toolCall on the wire (in the client's receive queue) -> the toolResponse on the
+//            wire (in the server's), for get_datetime routed through the real router with its
+//            memory note, one call every 100 ms. A watch thread of the bench polls both sockets
+//            while a call is out (bounded), real-time on a core the rest of the bench keeps off,
+//            so no wake-up of the measuring side is in the figure; what it misses is taken from
+//            the server's side (the return of its write, its thread's read) and counted. Split
+//            into the client's wake-up (on the wire -> taken off its socket) and its own part
+//            (taken off the socket -> answer on the wire), where the watch saw both. Last, the
+//            same calls as the fake server's thread timed them (its write -> its read, its
+//            wake-ups included)
 // Under each figure, its floor: a bare websocket client on a thread of its own, over the same TLS
 // loopback to the same fake server, that only hands over (a frame another thread gives it goes
-// out, a chunk is taken off the socket, a toolCall is answered at once). What lies above the
-// floor is the program's own. The machine's load (1-minute average) is printed at the start and
-// the end.
+// out, a chunk is taken off the socket, a toolCall is answered at once), measured the same way.
+// What lies above the floor is the program's own. The machine's load (1-minute average) is
+// printed at the start and the end.
 // usage: live_latency [--utterances N] [--answers N] [--tools N]
 #include <QAbstractSocket>
 #include <QApplication>
@@ -29,6 +37,7 @@
 #include <QWebSocket>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +46,10 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <poll.h>
 
 #include "live/gemini_worker.h"
 #include "live/live_receive.h"
@@ -100,6 +113,178 @@ QString load_average() {
     return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
+// The core the wire watch spins on; every other thread of the bench keeps off it (-1: none).
+int watch_core = -1;
+
+// Keeps this thread, and every thread it starts from now on, off the last core it may use,
+// which is left to the wire watch.
+void set_watch_core() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 4) return;
+    int last = -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) last = c;
+    CPU_CLR(last, &set);
+    if (sched_setaffinity(0, sizeof set, &set) == 0) watch_core = last;
+}
+
+// Watches the two ends of one call from a thread of its own, spinning while the call is out
+// (at most `bound` seconds), so that no thread's wake-up on the measuring side is in the figure:
+//   arrived   the toolCall's bytes are in the client's receive queue (it is on the wire)
+//   read      the client has taken them off its socket
+//   answered  the toolResponse's bytes are in the server's receive queue
+// A time the watch did not see stays 0.
+struct WireTimes {
+    double arrived = 0, read = 0, answered = 0;
+};
+
+class WireWatch {
+public:
+    WireWatch() : thread_([this] { run(); }) {}
+    bool realtime() const { return realtime_.load(); }
+    ~WireWatch() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            quit_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    // Starts watching; returns once the watch is spinning.
+    void arm(int client_fd, int server_fd, double bound) {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            client_fd_ = client_fd;
+            server_fd_ = server_fd;
+            bound_ = bound;
+            spinning_ = false;
+            done_ = false;
+            armed_ = true;
+        }
+        cv_.notify_all();
+        while (!spinning_.load()) std::this_thread::yield();
+    }
+    // Waits for the watch to end and gives what it saw.
+    WireTimes take() {
+        std::unique_lock<std::mutex> l(m_);
+        cv_.wait(l, [this] { return done_; });
+        return times_;
+    }
+
+private:
+    // Readable or not, for both sockets in one call; poll takes no socket lock, so the watch never
+    // waits on a socket the client or the server is using.
+    static void readable(int cfd, int sfd, bool* client, bool* server) {
+        pollfd fds[2] = {{cfd, POLLIN, 0}, {sfd, POLLIN, 0}};
+        *client = *server = false;
+        if (::poll(fds, 2, 0) < 0) return;
+        *client = fds[0].revents & POLLIN;
+        *server = fds[1].revents & POLLIN;
+    }
+    void run() {
+        // On the core the rest of the bench keeps off, as a real-time thread that the builds
+        // beside it do not preempt; it spins only while a call is out, never longer than the bound.
+        if (watch_core >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(watch_core, &one);
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        }
+        sched_param fifo{};
+        fifo.sched_priority = 1;
+        realtime_ = watch_core >= 0 && pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) == 0;
+        std::unique_lock<std::mutex> l(m_);
+        while (true) {
+            cv_.wait(l, [this] { return armed_ || quit_; });
+            if (quit_) return;
+            armed_ = false;
+            const int cfd = client_fd_, sfd = server_fd_;
+            const double end = now() + bound_;
+            l.unlock();
+            WireTimes t;
+            spinning_ = true;
+            while (now() < end) {
+                bool client, server;
+                readable(cfd, sfd, &client, &server);
+                const double at = now();
+                if (t.arrived == 0) {
+                    if (client) t.arrived = at;
+                } else if (t.read == 0) {
+                    if (!client) t.read = at;
+                }
+                if (server) {
+                    t.answered = at;
+                    break;
+                }
+            }
+            l.lock();
+            times_ = t;
+            done_ = true;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool armed_ = false, done_ = false, quit_ = false;
+    std::atomic<bool> spinning_{false};
+    std::atomic<bool> realtime_{false};
+    int client_fd_ = -1, server_fd_ = -1;
+    double bound_ = 0;
+    WireTimes times_;
+    std::thread thread_;
+};
+
+// The calls of one connection, in ms: from the toolCall on the wire (as the watch saw it, else
+// when the server's write of it returned) to the toolResponse on the wire (as the watch saw it,
+// else when the server's thread read it).
+struct ToolFigures {
+    std::map<std::string, WireTimes> calls;  // by call id
+    std::vector<double> wire, wake, own;
+    int calls_unseen = 0, answers_unseen = 0, reads_unseen = 0;
+    void finish(const zuvo::test::FakeLiveServer& server, int conn) {
+        std::map<std::string, double> written, read_by_server;
+        for (const auto& s : server.sent()) {
+            if (s.conn != conn || !s.payload.contains("\"toolCall\"")) continue;
+            Json j;
+            if (zuvo::json_parse(s.payload.toStdString(), j)) written.emplace(j["toolCall"]["functionCalls"][0]["id"], s.written);
+        }
+        for (const auto& f : server.frames(conn)) {
+            if (!f.payload.contains("\"toolResponse\"")) continue;
+            Json j;
+            if (zuvo::json_parse(f.payload.toStdString(), j))
+                read_by_server.emplace(j["toolResponse"]["functionResponses"][0]["id"].get<std::string>(), f.at);
+        }
+        for (const auto& [id, t] : calls) {
+            const auto w = written.find(id);
+            if (w == written.end()) continue;
+            double answered = t.answered;
+            if (answered == 0) {
+                const auto r = read_by_server.find(id);
+                if (r == read_by_server.end()) continue;
+                answered = r->second;
+                ++answers_unseen;
+            }
+            const double on_wire = t.arrived ? t.arrived : w->second;
+            calls_unseen += t.arrived == 0;
+            wire.push_back((answered - on_wire) * 1000.0);
+            if (t.arrived == 0 || t.read == 0 || t.answered == 0) {
+                ++reads_unseen;
+                continue;
+            }
+            wake.push_back((t.read - t.arrived) * 1000.0);
+            own.push_back((t.answered - t.read) * 1000.0);
+        }
+    }
+};
+
+// The descriptor of the TCP socket under a websocket.
+int descriptor_of(QWebSocket* ws) {
+    auto* tcp = ws ? ws->findChild<QAbstractSocket*>() : nullptr;
+    return tcp ? int(tcp->socketDescriptor()) : -1;
+}
+
 // The first sample of a chunk the bench sent names it (chunk k carries k + 1).
 int chunk_of(const Json& sc) {
     if (!sc.contains("modelTurn")) return -1;
@@ -119,6 +304,7 @@ struct HandOver {
 };
 std::mutex handover_mutex;
 std::map<int, HandOver> handovers;
+std::atomic<int> program_fd{-1};  // the session's socket, for the wire watch
 
 class TimedReceiver : public ovix::LiveReceiver {
 public:
@@ -126,6 +312,7 @@ public:
     void on_server_content(ovix::LiveRun& run, const Json& sc) override {
         inner_->on_server_content(run, sc);
         const double t = now();
+        if (program_fd.load() < 0) program_fd = descriptor_of(run.socket().get());
         const size_t queued = run.aq->size();
         const int k = chunk_of(sc);
         if (k < 0) return;
@@ -154,6 +341,7 @@ public:
     std::map<int, double> chunk_at;  // chunk -> time taken off the socket
     std::atomic<bool> ready{false};
     std::atomic<int> answered{0};
+    std::atomic<int> fd{-1};
 
     void open(const QString& host) {
         ws_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
@@ -164,6 +352,7 @@ public:
         ws_->setSslConfiguration(conf);
         connect(ws_, &QWebSocket::connected, this, [this] {
             if (auto* tcp = ws_->findChild<QAbstractSocket*>()) tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            fd = descriptor_of(ws_);
             send("{\"setup\": {}}");
         });
         connect(ws_, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& b) { on_message(b); });
@@ -202,6 +391,7 @@ private:
 
 struct Floors {
     std::vector<double> mic, chunk, tool;
+    ToolFigures watched;
 };
 
 // The same three hand-overs without the program, at the same pace, over the same server.
@@ -267,13 +457,18 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
                 if (sent_at.count(k)) out.chunk.push_back((t - sent_at[k]) * 1000.0);
         }
         // Tool calls 100 ms apart, each answered at once.
+        WireWatch watch;
+        const int sfd = int(server.socket_descriptor(conn));
         for (int k = 0; k < calls; ++k) {
             Json fc = {{"id", "floor-" + std::to_string(k)}, {"name", "get_datetime"}, {"args", Json::object()}};
+            watch.arm(client->fd.load(), sfd, 0.050);
             server.send(conn, Json{{"toolCall", {{"functionCalls", Json::array({fc})}}}});
             wait_for([&] { return client->answered.load() > k; }, 10);
+            out.watched.calls["floor-" + std::to_string(k)] = watch.take();
             wait_until(now() + 0.100);
         }
         wait_until(now() + 0.1);
+        out.watched.finish(server, conn);
         std::map<std::string, double> call_at;
         for (const auto& s : server.sent()) {
             if (s.conn != conn || !s.payload.contains("toolCall")) continue;
@@ -306,6 +501,7 @@ struct Lengths {
 }  // namespace
 
 int main(int argc, char** argv) {
+    set_watch_core();  // before any thread starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString load_before = load_average();
@@ -479,13 +675,22 @@ int main(int argc, char** argv) {
     server.set_frame_observer([&](const zuvo::test::LiveClientFrame& f) {
         if (f.payload.contains("\"toolResponse\"")) ++answered;
     });
-    for (int k = 0; k < tools; ++k) {
-        Json fc = {{"id", "call-" + std::to_string(k)}, {"name", "get_datetime"}, {"args", Json::object()}};
-        server.send(0, Json{{"toolCall", {{"functionCalls", Json::array({fc})}}}});
-        wait_for([&] { return answered.load() > k; }, 10);
-        wait_until(now() + 0.100);
+    ToolFigures watched;
+    {
+        WireWatch watch;
+        const int sfd = int(server.socket_descriptor(0));
+        for (int k = 0; k < tools; ++k) {
+            Json fc = {{"id", "call-" + std::to_string(k)}, {"name", "get_datetime"}, {"args", Json::object()}};
+            watch.arm(program_fd.load(), sfd, 0.050);
+            server.send(0, Json{{"toolCall", {{"functionCalls", Json::array({fc})}}}});
+            wait_for([&] { return answered.load() > k; }, 10);
+            watched.calls["call-" + std::to_string(k)] = watch.take();
+            if (k == 0 && !watch.realtime()) std::fprintf(stderr, "live_latency: the wire watch runs without real-time priority\n");
+            wait_until(now() + 0.100);
+        }
     }
     server.set_frame_observer({});
+    watched.finish(server, 0);
     std::map<std::string, double> call_sent;
     for (const auto& s : server.sent()) {
         if (!s.payload.contains("toolCall")) continue;
@@ -536,7 +741,16 @@ int main(int argc, char** argv) {
         std::printf("%-26s events %5zu   min %6.0f ms   median %6.0f ms   max %6.0f ms (audio waiting to play)\n",
                     "speaker queue depth", spk_depth.size(), spk_depth.front(), pct(spk_depth, 0.5), spk_depth.back());
     }
-    report("tool (get_datetime)", tool_ms);
+    report("tool (get_datetime)", watched.wire);
+    report("  floor", floor.watched.wire);
+    report("  on the wire -> read", watched.wake);
+    report("    floor", floor.watched.wake);
+    report("  read -> answer on wire", watched.own);
+    report("    floor", floor.watched.own);
+    std::printf("  the watch missed %d calls, %d answers, %d reads; floor %d, %d, %d\n", watched.calls_unseen,
+                watched.answers_unseen, watched.reads_unseen, floor.watched.calls_unseen, floor.watched.answers_unseen,
+                floor.watched.reads_unseen);
+    report("tool, server thread's view", tool_ms);
     report("  floor", floor.tool);
     if (!sample_result.isEmpty()) std::printf("  a tool response: %s\n", qPrintable(zuvo::cut_chars(sample_result, 120)));
     std::fflush(stdout);

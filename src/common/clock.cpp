@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -55,9 +56,16 @@ QString iso_micro(double epoch_seconds, Qt::TimeSpec spec) {
     }
     QDate date;
     QTime time;
-    QString out = spec == Qt::LocalTime && local_parts(secs, &date, &time)
-                      ? date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + time.toString(QStringLiteral("HH:mm:ss"))
-                      : QDateTime::fromSecsSinceEpoch(secs, spec).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    // Years 0-9999 are formatted directly (the memories stamp every record on the live session's
+    // path); any other goes through QDateTime.
+    if (spec == Qt::LocalTime && local_parts(secs, &date, &time) && date.year() >= 0 && date.year() <= 9999) {
+        char buf[40];
+        int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", date.year(), date.month(), date.day(),
+                              time.hour(), time.minute(), time.second());
+        if (frac) n += std::snprintf(buf + n, sizeof buf - size_t(n), ".%06lld", frac);
+        return QString::fromLatin1(buf, n);
+    }
+    QString out = QDateTime::fromSecsSinceEpoch(secs, spec).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     if (frac) out += QStringLiteral(".%1").arg(frac, 6, 10, QLatin1Char('0'));
     return out;
 }

@@ -262,6 +262,16 @@ TEST_F(StartupLoader, RealBaseToolsAnswerOnTheContextThread) {
         m->dispatch("get_datetime", Json::object(), &ctx, [&](const QString& r) { now = r; });
         const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(clock.clock.wall_now), Qt::LocalTime);
         EXPECT_EQ(now, "🕒 " + QLocale::c().toString(at, "dddd, d MMMM yyyy, hh:mm AP")) << "answered before dispatch returned";
+        // Midnight, noon, the hours around them, single-digit days, every weekday and month.
+        for (const char* local : {"2026-01-01T00:00:00", "2026-02-02T00:59:00", "2026-03-03T11:59:00", "2026-04-04T12:00:00",
+                                  "2026-05-05T12:30:00", "2026-06-06T13:05:00", "2026-07-07T23:59:00", "2026-08-08T09:09:00",
+                                  "2026-09-10T10:10:00", "2026-10-11T21:45:00", "2026-11-12T01:01:00", "2026-12-31T18:00:00",
+                                  "1999-12-29T07:07:00"}) {
+            const QDateTime when = QDateTime::fromString(QString::fromLatin1(local), Qt::ISODate);
+            clock.clock.wall_now = double(when.toSecsSinceEpoch());
+            m->dispatch("get_datetime", Json::object(), &ctx, [&](const QString& r) { now = r; });
+            EXPECT_EQ(now, "🕒 " + QLocale::c().toString(when, "dddd, d MMMM yyyy, hh:mm AP")) << local;
+        }
     }
 
     QString saved;

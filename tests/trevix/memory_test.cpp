@@ -1,7 +1,10 @@
 // The life memory: file form, limits, search order, recent context and damaged files.
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 #include <thread>
 
 #include "fixture.h"
@@ -157,6 +160,39 @@ TEST_F(TrevixMemory, TheLiveSessionsAddsReturnWhileTheFileWriteWaitsAndABurstIsO
     EXPECT_EQ(d["notes"][0]["tags"], Json::array({"tool"}));
     EXPECT_EQ(d["conversations"][0]["content"], "still here");
     EXPECT_EQ(file().toStdString(), zuvo::json_dumps_indented(KESMARMemory::data(), 2, false)) << "the exact file form";
+}
+
+// The live session adds from inside its event loop and sends the tool's answer right after: the
+// writer thread is woken only once the loop has control again, and then writes the file.
+TEST_F(TrevixMemory, AnAddInsideAnEventLoopWakesTheWriterWhenTheLoopHasControlAgain) {
+    KESMARMemory::set_file_writer(gate.fn());
+    memory_api().add_note("T:before", "r", {"tool"});  // the writer thread is up and idle
+    for (int i = 0; i < 500 && gate.writes() == 0; ++i) QThread::msleep(10);
+    ASSERT_EQ(gate.writes(), 1);
+    gate.close();
+    bool ran = false, held_while_busy = true;
+    QTimer::singleShot(0, [&] {
+        memory_api().add_note("T:inside", "r", {"tool"});
+        EXPECT_EQ(KESMARMemory::get_summary()["notes"], 2) << "the note is in memory at once";
+        held_while_busy = gate.wait_held(300);  // the answer would go out meanwhile
+        ran = true;
+    });
+    QEventLoop loop;
+    QElapsedTimer t;
+    t.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if ((ran && gate.held()) || t.elapsed() > 5000) loop.quit();
+    });
+    poll.start(2);
+    loop.exec();
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(held_while_busy) << "the writer was woken while the adding thread was still busy";
+    EXPECT_EQ(gate.held(), 1) << "back in the loop, the writer takes the write";
+    gate.open();
+    KESMARMemory::flush();
+    ASSERT_EQ(on_disk()["notes"].size(), 2u);
+    EXPECT_EQ(on_disk()["notes"][1]["title"], "T:inside");
 }
 
 TEST_F(TrevixMemory, AFailedBackgroundWriteIsLoggedAndTheNextOneCatchesUp) {

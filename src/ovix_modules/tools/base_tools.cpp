@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <cstdio>
 #include <stdexcept>
 
 #include "zuvo/clock.h"
@@ -84,10 +85,22 @@ QString safe_file_name(const QString& requested, const QString& language) {
     return zuvo::cut_chars(name, 120);
 }
 
+// What QLocale::c() gives for "dddd, d MMMM yyyy, hh:mm AP", written directly for years 0-9999 (the
+// live session answers this tool on its own thread).
 QString datetime_text(const QDate& date, const QTime& time) {
-    const QLocale c = QLocale::c();
-    return QStringLiteral("🕒 ") + c.toString(date, QStringLiteral("dddd, d MMMM yyyy")) + QStringLiteral(", ") +
-           c.toString(time, QStringLiteral("hh:mm AP"));
+    static const char* const DAYS[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    static const char* const MONTHS[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    if (!date.isValid() || !time.isValid() || date.year() < 0 || date.year() > 9999) {
+        const QLocale c = QLocale::c();
+        return QStringLiteral("🕒 ") + c.toString(date, QStringLiteral("dddd, d MMMM yyyy")) + QStringLiteral(", ") +
+               c.toString(time, QStringLiteral("hh:mm AP"));
+    }
+    const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%s, %d %s %04d, %02d:%02d %s", DAYS[date.dayOfWeek() - 1], date.day(),
+                                MONTHS[date.month() - 1], date.year(), h12, time.minute(), time.hour() < 12 ? "AM" : "PM");
+    return QStringLiteral("🕒 ") + QString::fromLatin1(buf, n);
 }
 
 bool runs_inline(const QString& name) { return name == QLatin1String("get_datetime"); }

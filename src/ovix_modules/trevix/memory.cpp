@@ -1,7 +1,10 @@
 #include "trevix/memory.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -147,7 +150,10 @@ void Disk::run() {
     }
 }
 
-// Hands the write of the newest state to the writer thread.
+// Hands the write of the newest state to the writer thread. The write is owed at once; on a
+// thread inside its event loop (the live session's) the writer is woken when the work in hand
+// is done, so waking another thread does not hold up what this one sends next (a tool's
+// answer); elsewhere it is woken at once.
 void write_soon() {
     Disk& d = disk();
     const QString path = MEM_FILE();
@@ -161,8 +167,12 @@ void write_soon() {
             handed = true;
         }
     }
-    if (handed) d.cv.notify_one();
-    else write_state(path, false);  // the process is ending: no thread to take it
+    if (!handed) {
+        write_state(path, false);  // the process is ending: no thread to take it
+        return;
+    }
+    QAbstractEventDispatcher* here = QThread::currentThread()->loopLevel() > 0 ? QAbstractEventDispatcher::instance() : nullptr;
+    if (!here || !QMetaObject::invokeMethod(here, [&d] { d.cv.notify_one(); }, Qt::QueuedConnection)) d.cv.notify_one();
 }
 
 void after_add(KESMARMemory::Write write) {

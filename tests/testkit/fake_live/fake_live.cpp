@@ -69,6 +69,7 @@ public:
     void server_close(int code, const QString& reason);
     void drop();
     int index() const { return index_; }
+    qintptr descriptor() const { return socket_ ? socket_->socketDescriptor() : -1; }
 
 private:
     void on_ready();
@@ -348,12 +349,13 @@ void LiveConn::run_steps(const Json& steps, size_t i) {
 
 void LiveConn::write_frame(int opcode, const QByteArray& payload) {
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
-    if (opcode == 1 || opcode == 2) {
-        std::lock_guard<std::mutex> l(core_->m);
-        core_->sent.push_back({index_, now_mono(), payload});
-    }
+    const double at = now_mono();
     socket_->write(frame_bytes(opcode, payload));
     socket_->flush();
+    if (opcode == 1 || opcode == 2) {
+        std::lock_guard<std::mutex> l(core_->m);
+        core_->sent.push_back({index_, at, payload, now_mono()});
+    }
 }
 
 void LiveConn::send_json(const Json& msg) {
@@ -502,6 +504,17 @@ std::vector<LiveConnectionRecord> FakeLiveServer::connections() const {
 }
 
 int FakeLiveServer::connection_count() const { return int(connections().size()); }
+
+qintptr FakeLiveServer::socket_descriptor(int conn) const {
+    LiveCore* core = impl_->core;
+    qintptr fd = -1;
+    impl_->on_thread([core, conn, &fd] {
+        QPointer<LiveConn> c;
+        { std::lock_guard<std::mutex> l(core->m); c = core->live.count(conn) ? core->live[conn] : nullptr; }
+        if (c) fd = c->descriptor();
+    });
+    return fd;
+}
 
 int FakeLiveServer::upgraded_count() const {
     int n = 0;

@@ -23,8 +23,9 @@ struct LiveClientFrame {
 // A data message the server wrote, with the monotonic time of the write.
 struct LiveServerMessage {
     int conn = 0;
-    double at = 0;
+    double at = 0;         // the write began
     QByteArray payload;
+    double written = 0;    // the bytes had been handed to the operating system (on the wire)
 };
 
 struct LiveConnectionRecord {
@@ -61,6 +62,9 @@ public:
     std::vector<Json> messages(int conn) const;
     std::vector<LiveConnectionRecord> connections() const;
     int connection_count() const;
+    // The server side's socket of an open connection (-1 when there is none), for a bench that
+    // watches the bytes arrive.
+    qintptr socket_descriptor(int conn) const;
     int upgraded_count() const;
     Json record() const;  // everything above as JSON
 
