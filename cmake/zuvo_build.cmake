@@ -15,6 +15,7 @@ foreach(_l IN LISTS _zuvo_linkers)
   check_linker_flag(CXX "-fuse-ld=${_l}" ZUVO_LINKER_${_l}_WORKS)
   if(ZUVO_LINKER_${_l}_WORKS)
     add_link_options(-fuse-ld=${_l})
+    set(_zuvo_fuse_ld -fuse-ld=${_l})
     if(_l STREQUAL "mold")
       # mold finishes in a forked process by default; its CPU time then escapes the build's own.
       add_link_options(-Wl,--no-fork)
@@ -23,6 +24,23 @@ foreach(_l IN LISTS _zuvo_linkers)
     break()
   endif()
 endforeach()
+
+# Start-up cost of the project's shared libraries and plugins: the dynamic loader looks up by
+# name every symbol a library refers to, in every library loaded before it. -Bsymbolic-functions
+# binds a library's calls, function pointers and vtable entries to its own functions at link
+# time (relative relocations, no lookup): about a quarter of our libraries' symbol relocations.
+# Nothing here replaces a library's function from another object; data (statics of inline
+# functions, typeinfo) still binds once for the whole process. Checked with the linker chosen
+# above; Qt and the system libraries are not ours to relink.
+# Packed relative relocations (-z pack-relative-relocs) are left out: mold 1.10 writes the table
+# without the version need glibc 2.36 asks for, so the loader refuses the file, and with the
+# other linkers they save file size, not start-up time.
+set(ZUVO_SHARED_LINK_OPTIONS "")
+check_linker_flag(CXX "${_zuvo_fuse_ld};-Wl,-Bsymbolic-functions" ZUVO_LD_BSYMBOLIC_FUNCTIONS)
+if(ZUVO_LD_BSYMBOLIC_FUNCTIONS)
+  list(APPEND ZUVO_SHARED_LINK_OPTIONS -Wl,-Bsymbolic-functions)
+endif()
+message(STATUS "Shared library link options: ${ZUVO_SHARED_LINK_OPTIONS}")
 
 # Precompiled headers (GCC). ccache caches their users only with this sloppiness, and hashes the
 # large header once per change instead of once per user with the inode cache; set here so every
@@ -183,6 +201,10 @@ function(zuvo_tune_targets)
         set(_has_cxx ON)
       endif()
     endforeach()
+
+    if(_type MATCHES "^(SHARED|MODULE)_LIBRARY$" AND ZUVO_SHARED_LINK_OPTIONS)
+      target_link_options(${_t} PRIVATE ${ZUVO_SHARED_LINK_OPTIONS})
+    endif()
 
     # moc only where a file needs it (each moc'ed target costs a moc pass and a compile).
     get_target_property(_automoc ${_t} AUTOMOC)
