@@ -124,6 +124,7 @@ void AudioBackend::rescan() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (holders_ > 0) return;
     if (initialized_) {
+        if (!lib_devices_may_have_changed()) return;  // a restart would read the same list
         lib_terminate();  // on failure the library stays as it was
         initialized_ = false;
     }

@@ -3,6 +3,8 @@
 
 #include <portaudio.h>
 
+#include "zuvo/audio_sources.h"
+
 #include <string>
 
 #ifdef __linux__
@@ -103,8 +105,10 @@ public:
 protected:
     void lib_initialize() override {
         silence_library_chatter();
+        sources_.mark();  // before the library reads them: a change meanwhile shows next time
         check(Pa_Initialize());
     }
+    bool lib_devices_may_have_changed() override { return sources_.changed(); }
     void lib_terminate() override { check(Pa_Terminate()); }
 
     std::vector<AudioDevice> lib_devices() override {
@@ -171,6 +175,9 @@ protected:
                             paNoFlag, nullptr, nullptr));
         return std::make_unique<PaOutput>(stream);
     }
+
+private:
+    AudioSourceWatch sources_{system_audio_sources()};
 };
 
 }  // namespace

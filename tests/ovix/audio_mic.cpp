@@ -278,6 +278,34 @@ TEST_F(AudioMic, NoMicrophoneBacksOffAndReportsAtMostEveryFiveSeconds) {
     EXPECT_FALSE(take(3).empty());
 }
 
+// Where the system can tell that its device list stayed the same, a cycle without a
+// microphone keeps its back-off and its reports but does not restart the library; a device
+// plugged in meanwhile restarts it at the next cycle, which finds the device.
+TEST_F(AudioMic, NoMicrophoneCyclesRestartTheLibraryOnlyWhenItsDevicesMayHaveChanged) {
+    VirtualClock vclock;
+    zuvo::set_clock(&vclock);
+    zuvo::test::LogCapture log;
+    fake->watch_devices(true);
+    MicTiming timing;
+    timing.wakeable = false;
+    start(MIC_QUEUE_SIZE, timing);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return vclock.sleeps().size() >= 6; }));
+    const auto sleeps = vclock.sleeps();
+    const std::vector<double> expected = {2, 4, 6, 8, 10, 10};
+    EXPECT_EQ(std::vector<double>(sleeps.begin(), sleeps.begin() + 6), expected);
+    EXPECT_EQ(fake->inits(), 1);
+    EXPECT_EQ(fake->terminates(), 0);
+    EXPECT_GE(error_lines().size(), 5);
+    EXPECT_TRUE(log.contains("[MIC] No mic found (attempt 5)"));
+
+    fake->add_device("USB Microphone", 1, 0);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return log.contains("[MIC] Started — [0] USB Microphone"); }));
+    EXPECT_EQ(fake->inits(), 2);
+    EXPECT_EQ(fake->terminates(), 1);
+    EXPECT_EQ(mic->attempts(), 0);
+    EXPECT_FALSE(take(3).empty());
+}
+
 TEST_F(AudioMic, ReadFailuresReopenAndReport) {
     const int d0 = fake->add_device("USB Microphone", 1, 0);
     const int d1 = fake->add_device("Line In", 1, 0, 22050);

@@ -1,4 +1,5 @@
 // The main window's construction, page stack, shared-state start values and display slots.
+#include <QPixmapCache>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -379,6 +380,7 @@ TEST_F(WindowBuild, TheStateIsAnnouncedOnlyWhileAPageThatShowsItIsOnScreen) {
 // Minimised (or wholly covered) with no floating orb on screen, nothing shows the state or the
 // orb menu: the state timer waits, and the window's first sight of either brings the map up to
 // date at once. A floating orb shown meanwhile (a preview) keeps it ticking while it shows.
+// Qt's pixmap cache is emptied when nothing is seen, so its flush timer stops too.
 TEST_F(WindowBuild, TheStateTimerWaitsWhileNothingOfTheWindowIsSeen) {
     tuneset::set_("orb_on_minimize", false);
     build(true);
@@ -388,9 +390,16 @@ TEST_F(WindowBuild, TheStateTimerWaitsWhileNothingOfTheWindowIsSeen) {
     ASSERT_NE(om._float_orb(), nullptr);
     EXPECT_TRUE(win->_state_timer->isActive());  // hidden, before it is first shown
     win->show();
+    QPixmap painted(8, 8);
+    painted.fill(Qt::red);
+    const QPixmapCache::Key kept = QPixmapCache::insert(painted);
+    QPixmap found;
+    EXPECT_TRUE(QPixmapCache::find(kept, &found));
     win->setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(zuvo::test::wait_until([&] { return !win->_state_timer->isActive(); }, 5000));
     EXPECT_FALSE(om._orb_mode);
+    // Qt's pixmap cache, whose flush timer runs while it holds pictures, is emptied.
+    EXPECT_FALSE(QPixmapCache::find(kept, &found));
     win->_on_sens(21, 2.0);
     QTest::qWait(timing.publish_ms * 3);
     EXPECT_NE(st["rms"], 21);

@@ -190,6 +190,7 @@ int FakeAudio::add_device(const std::string& name, int inputs, int outputs, doub
     devices_.push_back(d);
     inputs_.emplace_back();
     unplugged_.push_back(false);
+    changed_since_init_ = true;
     return d.index;
 }
 
@@ -208,7 +209,12 @@ void FakeAudio::set_wav_input(int device, const QString& wav_path) {
 
 void FakeAudio::set_default_input(std::optional<int> d) { std::lock_guard<std::mutex> l(m_); default_in_ = d; }
 void FakeAudio::set_default_output(std::optional<int> d) { std::lock_guard<std::mutex> l(m_); default_out_ = d; }
-void FakeAudio::unplug(int device) { std::lock_guard<std::mutex> l(m_); unplugged_.at(size_t(device)) = true; }
+void FakeAudio::unplug(int device) {
+    std::lock_guard<std::mutex> l(m_);
+    unplugged_.at(size_t(device)) = true;
+    changed_since_init_ = true;
+}
+void FakeAudio::watch_devices(bool on) { std::lock_guard<std::mutex> l(m_); watch_ = on; }
 void FakeAudio::fail_device_queries(bool on) { std::lock_guard<std::mutex> l(m_); fail_queries_ = on; }
 void FakeAudio::fail_output_opens(int n) { std::lock_guard<std::mutex> l(m_); fail_output_opens_ = n; }
 void FakeAudio::fail_write(int n) { std::lock_guard<std::mutex> l(m_); fail_write_countdown_ = n; }
@@ -263,7 +269,13 @@ void FakeAudio::lib_initialize() {
     std::lock_guard<std::mutex> l(m_);
     ++inits_;
     up_ = true;
+    changed_since_init_ = false;
     event("init");
+}
+
+bool FakeAudio::lib_devices_may_have_changed() {
+    std::lock_guard<std::mutex> l(m_);
+    return !watch_ || changed_since_init_;
 }
 
 void FakeAudio::lib_terminate() {

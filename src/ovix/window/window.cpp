@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -301,6 +302,12 @@ void OVIXWindow::_build_ui() {
             bobbinet::FloatingOrb* fo = float_orb();
             return seen || !isVisible() || (fo && fo->isVisible());
         });
+    // Qt's pixmap cache wakes every 30 s to flush while it holds pictures. With nothing of the
+    // window seen nothing paints: it is emptied (which stops its timer) and fills again on the
+    // first paint.
+    _state_gate->on_change([](bool running) {
+        if (!running) QPixmapCache::clear();
+    });
 
     _zuvo_coder_overlay = nullptr;
     if (m_.HAS_ZUVO_CODER && m_.scribbard) {

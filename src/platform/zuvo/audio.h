@@ -75,7 +75,9 @@ public:
     std::unique_ptr<AudioOutput> open_output(std::optional<int> device, int rate, int frames_per_buffer);
 
     // Shuts the library down and starts it again so the device list is read anew; does
-    // nothing while a stream is open or a Hold lives. Throws AudioError if the start fails.
+    // nothing while a stream is open or a Hold lives, nor while the library is up and its
+    // device list cannot have changed (lib_devices_may_have_changed). Throws AudioError if the
+    // start fails.
     void rescan();
 
     int holders() const;       // open streams and Holds
@@ -94,6 +96,9 @@ protected:
     virtual std::unique_ptr<AudioInput> lib_open_input(int device, int rate, int frames_per_buffer) = 0;
     virtual std::unique_ptr<AudioOutput> lib_open_output(std::optional<int> device, int rate,
                                                           int frames_per_buffer) = 0;
+    // Whether a restart could list other devices than the running library does; by default
+    // always.
+    virtual bool lib_devices_may_have_changed() { return true; }
 
     // For the destructor of a backend: shuts the library down if it is up and nobody holds it.
     void shut_down();

@@ -58,6 +58,9 @@ public:
     // While blocked, writes wait (they are released by unblock_writes or by stopping the stream).
     void block_writes(bool on);
     void set_write_pacing(double factor);  // sleeps factor × the written audio's length
+    // Tells restarts whether the device list may have changed, as a system's watch of its
+    // device sources would: only after add_device or unplug since the last start. Off: always.
+    void watch_devices(bool on);
 
     std::vector<Written> writes() const;
     size_t write_count() const;
@@ -83,6 +86,7 @@ protected:
     std::unique_ptr<platform::AudioInput> lib_open_input(int device, int rate, int frames_per_buffer) override;
     std::unique_ptr<platform::AudioOutput> lib_open_output(std::optional<int> device, int rate,
                                                             int frames_per_buffer) override;
+    bool lib_devices_may_have_changed() override;
 
 private:
     friend class FakeInputStream;
@@ -102,6 +106,7 @@ private:
     bool block_writes_ = false;
     double write_pacing_ = 0.0;
     bool up_ = false;
+    bool watch_ = false, changed_since_init_ = true;
     int inits_ = 0, terminates_ = 0, unsafe_terminates_ = 0;
     int open_in_ = 0, open_out_ = 0, out_streams_ = 0, input_reads_ = 0;
     std::vector<Written> writes_;
