@@ -42,6 +42,19 @@ if(ZUVO_LD_BSYMBOLIC_FUNCTIONS)
 endif()
 message(STATUS "Shared library link options: ${ZUVO_SHARED_LINK_OPTIONS}")
 
+# A library of a deliverable's OpenCV work (`NAME`, from the caller's cv/cv_ops.{h,cpp}), which
+# `OWNER` opens on first use instead of linking, so that a start that never needs it maps no
+# OpenCV; built with its owner, which finds it in the program's library folder.
+function(zuvo_add_cv_library NAME OWNER)
+  cmake_parse_arguments(_cv "" "" "LIBS" ${ARGN})
+  add_library(${NAME} SHARED cv/cv_ops.h cv/cv_ops.cpp)
+  set_target_properties(${NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${NAME} SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+  target_link_libraries(${NAME} PRIVATE ${_cv_LIBS} Qt5::Gui opencv_core opencv_imgproc)
+  add_dependencies(${OWNER} ${NAME})
+endfunction()
+
 # Precompiled headers (GCC). ccache caches their users only with this sloppiness, and hashes the
 # large header once per change instead of once per user with the inode cache; set here so every
 # checkout gets both, whatever the machine's ccache configuration says.
