@@ -1,24 +1,52 @@
-// PortAudio backend: blocking streams, no callbacks.
+// PortAudio backend: blocking streams, no callbacks. PortAudio (and with it ALSA and JACK) is
+// opened when the backend is first initialised, so a start that plays and records nothing maps
+// none of it.
 #include "zuvo/audio.h"
 
 #include <portaudio.h>
 
 #include "zuvo/audio_sources.h"
+#include "zuvo/library_beside.h"
 
 #include <string>
-
-#ifdef __linux__
-#include <dlfcn.h>
-#endif
 
 namespace zuvo::platform {
 
 namespace {
 
+#define ZUVO_PA_ENTRIES(X)                                                                                         \
+    X(Pa_Initialize) X(Pa_Terminate) X(Pa_GetErrorText) X(Pa_GetLastHostErrorInfo) X(Pa_GetDeviceCount)           \
+    X(Pa_GetDeviceInfo) X(Pa_GetDefaultInputDevice) X(Pa_GetDefaultOutputDevice) X(Pa_OpenStream)                 \
+    X(Pa_CloseStream) X(Pa_StartStream) X(Pa_StopStream) X(Pa_IsStreamStopped) X(Pa_ReadStream) X(Pa_WriteStream)
+
+// PortAudio's entries, from the library opened on first use.
+struct PortAudioApi {
+#define ZUVO_PA_MEMBER(f) decltype(&::f) f = nullptr;
+    ZUVO_PA_ENTRIES(ZUVO_PA_MEMBER)
+#undef ZUVO_PA_MEMBER
+    QString problem;  // why the library could not be opened
+};
+
+const PortAudioApi& pa() {
+    static const PortAudioApi api = [] {
+        PortAudioApi a;
+        QString why;
+#define ZUVO_PA_LOAD(f)                                                                                             \
+    if (why.isEmpty())                                                                                             \
+        a.f = reinterpret_cast<decltype(&::f)>(system_library_entry(QStringLiteral("portaudio"), 2, #f, &why));
+        ZUVO_PA_ENTRIES(ZUVO_PA_LOAD)
+#undef ZUVO_PA_LOAD
+        a.problem = why;
+        return a;
+    }();
+    if (!api.problem.isEmpty()) throw AudioError("PortAudio not loaded: " + zuvo::u8(api.problem));
+    return api;
+}
+
 std::string pa_text(PaError err) {
-    std::string text = Pa_GetErrorText(err);
+    std::string text = pa().Pa_GetErrorText(err);
     if (err == paUnanticipatedHostError) {
-        const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
+        const PaHostErrorInfo* info = pa().Pa_GetLastHostErrorInfo();
         if (info && info->errorText && *info->errorText) text += std::string(": ") + info->errorText;
     }
     return text;
@@ -29,10 +57,10 @@ void check(PaError err) {
 }
 
 const PaDeviceInfo* device_info(int device) {
-    const int count = Pa_GetDeviceCount();
+    const int count = pa().Pa_GetDeviceCount();
     if (count < 0) throw AudioError(pa_text(count));
     if (device < 0 || device >= count) throw AudioError("Invalid device " + std::to_string(device));
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    const PaDeviceInfo* info = pa().Pa_GetDeviceInfo(device);
     if (!info) throw AudioError("Invalid device " + std::to_string(device));
     return info;
 }
@@ -48,12 +76,10 @@ void silence_library_chatter() {
     static const bool done = [] {
         using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
         using JackHandler = void (*)(const char*);
-        if (void* f = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
-            reinterpret_cast<int (*)(AlsaHandler)>(f)(&alsa_quiet);
-        if (void* f = dlsym(RTLD_DEFAULT, "jack_set_error_function"))
-            reinterpret_cast<void (*)(JackHandler)>(f)(&jack_quiet);
-        if (void* f = dlsym(RTLD_DEFAULT, "jack_set_info_function"))
-            reinterpret_cast<void (*)(JackHandler)>(f)(&jack_quiet);
+        const auto entry = [](const char* name) { return system_library_entry(QStringLiteral("portaudio"), 2, name); };
+        if (void* f = entry("snd_lib_error_set_handler")) reinterpret_cast<int (*)(AlsaHandler)>(f)(&alsa_quiet);
+        if (void* f = entry("jack_set_error_function")) reinterpret_cast<void (*)(JackHandler)>(f)(&jack_quiet);
+        if (void* f = entry("jack_set_info_function")) reinterpret_cast<void (*)(JackHandler)>(f)(&jack_quiet);
         return true;
     }();
     (void)done;
@@ -65,15 +91,15 @@ void silence_library_chatter() {}
 class PaInput : public AudioInput {
 public:
     explicit PaInput(PaStream* stream) : stream_(stream) {}
-    ~PaInput() override { Pa_CloseStream(stream_); }
-    void start() override { check(Pa_StartStream(stream_)); }
+    ~PaInput() override { pa().Pa_CloseStream(stream_); }
+    void start() override { check(pa().Pa_StartStream(stream_)); }
     void read(int16_t* out, int frames) override {
-        const PaError err = Pa_ReadStream(stream_, out, static_cast<unsigned long>(frames));
+        const PaError err = pa().Pa_ReadStream(stream_, out, static_cast<unsigned long>(frames));
         if (err != paNoError && err != paInputOverflowed) throw AudioError(pa_text(err));
     }
     void stop() override {
-        if (Pa_IsStreamStopped(stream_) == 1) return;
-        check(Pa_StopStream(stream_));
+        if (pa().Pa_IsStreamStopped(stream_) == 1) return;
+        check(pa().Pa_StopStream(stream_));
     }
 
 private:
@@ -83,15 +109,15 @@ private:
 class PaOutput : public AudioOutput {
 public:
     explicit PaOutput(PaStream* stream) : stream_(stream) {}
-    ~PaOutput() override { Pa_CloseStream(stream_); }
-    void start() override { check(Pa_StartStream(stream_)); }
+    ~PaOutput() override { pa().Pa_CloseStream(stream_); }
+    void start() override { check(pa().Pa_StartStream(stream_)); }
     void write(const float* samples, int frames) override {
-        const PaError err = Pa_WriteStream(stream_, samples, static_cast<unsigned long>(frames));
+        const PaError err = pa().Pa_WriteStream(stream_, samples, static_cast<unsigned long>(frames));
         if (err != paNoError && err != paOutputUnderflowed) throw AudioError(pa_text(err));
     }
     void stop() override {
-        if (Pa_IsStreamStopped(stream_) == 1) return;
-        check(Pa_StopStream(stream_));
+        if (pa().Pa_IsStreamStopped(stream_) == 1) return;
+        check(pa().Pa_StopStream(stream_));
     }
 
 private:
@@ -104,19 +130,20 @@ public:
 
 protected:
     void lib_initialize() override {
+        pa();  // opens the library, or says why it cannot
         silence_library_chatter();
         sources_.mark();  // before the library reads them: a change meanwhile shows next time
-        check(Pa_Initialize());
+        check(pa().Pa_Initialize());
     }
     bool lib_devices_may_have_changed() override { return sources_.changed(); }
-    void lib_terminate() override { check(Pa_Terminate()); }
+    void lib_terminate() override { check(pa().Pa_Terminate()); }
 
     std::vector<AudioDevice> lib_devices() override {
-        const int count = Pa_GetDeviceCount();
+        const int count = pa().Pa_GetDeviceCount();
         if (count < 0) throw AudioError(pa_text(count));
         std::vector<AudioDevice> out;
         for (int i = 0; i < count; ++i) {
-            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+            const PaDeviceInfo* info = pa().Pa_GetDeviceInfo(i);
             if (!info) continue;
             AudioDevice d;
             d.index = i;
@@ -130,13 +157,13 @@ protected:
     }
 
     std::optional<int> lib_default_input() override {
-        const PaDeviceIndex d = Pa_GetDefaultInputDevice();
+        const PaDeviceIndex d = pa().Pa_GetDefaultInputDevice();
         if (d == paNoDevice) return std::nullopt;
         return int(d);
     }
 
     std::optional<int> lib_default_output() override {
-        const PaDeviceIndex d = Pa_GetDefaultOutputDevice();
+        const PaDeviceIndex d = pa().Pa_GetDefaultOutputDevice();
         if (d == paNoDevice) return std::nullopt;
         return int(d);
     }
@@ -149,7 +176,7 @@ protected:
         p.sampleFormat = paInt16;
         p.suggestedLatency = info->defaultLowInputLatency;
         PaStream* stream = nullptr;
-        check(Pa_OpenStream(&stream, &p, nullptr, rate, static_cast<unsigned long>(frames_per_buffer),
+        check(pa().Pa_OpenStream(&stream, &p, nullptr, rate, static_cast<unsigned long>(frames_per_buffer),
                             paNoFlag, nullptr, nullptr));
         return std::make_unique<PaInput>(stream);
     }
@@ -160,7 +187,7 @@ protected:
         if (device) {
             index = *device;
         } else {
-            const PaDeviceIndex d = Pa_GetDefaultOutputDevice();
+            const PaDeviceIndex d = pa().Pa_GetDefaultOutputDevice();
             if (d == paNoDevice) throw AudioError("No default output device");
             index = d;
         }
@@ -171,7 +198,7 @@ protected:
         p.sampleFormat = paFloat32;
         p.suggestedLatency = info->defaultLowOutputLatency;
         PaStream* stream = nullptr;
-        check(Pa_OpenStream(&stream, nullptr, &p, rate, static_cast<unsigned long>(frames_per_buffer),
+        check(pa().Pa_OpenStream(&stream, nullptr, &p, rate, static_cast<unsigned long>(frames_per_buffer),
                             paNoFlag, nullptr, nullptr));
         return std::make_unique<PaOutput>(stream);
     }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLibrary>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -28,13 +29,16 @@ void* library_entry_beside(const void* address, const QString& name, const char*
     return library_entry_in(library_folder(address), name, symbol, why);
 }
 
-void* library_entry_in(const QString& folder, const QString& name, const char* symbol, QString* why) {
+namespace {
+
+// Opened libraries by the name they were asked for, kept for the life of the process.
+void* entry_of(const QString& key, const std::function<QLibrary*()>& make, const QString& name, const char* symbol,
+               QString* why) {
     static std::mutex mutex;
-    static std::map<QString, QLibrary*> opened;  // kept for the life of the process
-    const QString file = folder + QLatin1Char('/') + name;
+    static std::map<QString, QLibrary*> opened;
     std::lock_guard<std::mutex> lock(mutex);
-    QLibrary*& lib = opened[file];
-    if (!lib) lib = new QLibrary(file);
+    QLibrary*& lib = opened[key];
+    if (!lib) lib = make();
     if (!lib->isLoaded() && !lib->load()) {
         if (why) *why = lib->errorString();
         return nullptr;
@@ -42,6 +46,18 @@ void* library_entry_in(const QString& folder, const QString& name, const char* s
     void* entry = reinterpret_cast<void*>(lib->resolve(symbol));
     if (!entry && why) *why = name + QStringLiteral(" lacks ") + QLatin1String(symbol);
     return entry;
+}
+
+}  // namespace
+
+void* library_entry_in(const QString& folder, const QString& name, const char* symbol, QString* why) {
+    const QString file = folder + QLatin1Char('/') + name;
+    return entry_of(file, [&] { return new QLibrary(file); }, name, symbol, why);
+}
+
+void* system_library_entry(const QString& name, int version, const char* symbol, QString* why) {
+    return entry_of(QStringLiteral("lib%1.so.%2").arg(name).arg(version), [&] { return new QLibrary(name, version); },
+                    name, symbol, why);
 }
 
 }  // namespace zuvo::platform

@@ -12,12 +12,38 @@
 
 #include "input_keys.h"
 #include "x11_connection.h"
+#include "zuvo/library_beside.h"
 
 namespace zuvo::platform {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// XTest's entries, from libXtst opened when the first input is sent: a start that only asks
+// whether input can be sent (the extension is there) maps none of it.
+struct XTestApi {
+    decltype(&::XTestFakeKeyEvent) key = nullptr;
+    decltype(&::XTestFakeButtonEvent) button = nullptr;
+    decltype(&::XTestFakeMotionEvent) motion = nullptr;
+    QString problem;
+};
+
+const XTestApi& xtest() {
+    static const XTestApi api = [] {
+        XTestApi a;
+        QString why;
+        const auto entry = [&why](const char* name) {
+            return why.isEmpty() ? system_library_entry(QStringLiteral("Xtst"), 6, name, &why) : nullptr;
+        };
+        a.key = reinterpret_cast<decltype(a.key)>(entry("XTestFakeKeyEvent"));
+        a.button = reinterpret_cast<decltype(a.button)>(entry("XTestFakeButtonEvent"));
+        a.motion = reinterpret_cast<decltype(a.motion)>(entry("XTestFakeMotionEvent"));
+        a.problem = why;
+        return a;
+    }();
+    return api;
+}
 
 // A key to press: its key code and whether Shift must be held for the keysym.
 struct Stroke {
@@ -55,8 +81,8 @@ struct XTestInput::Impl {
             conn.reset();
             return why;
         }
-        int ev = 0, err = 0, major = 0, minor = 0;
-        has_xtest = XTestQueryExtension(d(), &ev, &err, &major, &minor);
+        int opcode = 0, ev = 0, err = 0;
+        has_xtest = XQueryExtension(d(), "XTEST", &opcode, &ev, &err);
         if (!has_xtest) return QStringLiteral("the X server has no XTest extension");
         int min_code = 0, max_code = 0, per = 0;
         XDisplayKeycodes(d(), &min_code, &max_code);
@@ -104,9 +130,9 @@ struct XTestInput::Impl {
 
     void key(const Stroke& s, bool down) {
         const KeyCode shift = shift_code();
-        if (down && s.shift && shift) XTestFakeKeyEvent(d(), shift, True, CurrentTime);
-        XTestFakeKeyEvent(d(), s.code, down ? True : False, CurrentTime);
-        if (!down && s.shift && shift) XTestFakeKeyEvent(d(), shift, False, CurrentTime);
+        if (down && s.shift && shift) xtest().key(d(), shift, True, CurrentTime);
+        xtest().key(d(), s.code, down ? True : False, CurrentTime);
+        if (!down && s.shift && shift) xtest().key(d(), shift, False, CurrentTime);
     }
 
     InputOutcome finish() {
@@ -141,10 +167,11 @@ bool XTestInput::available() {
     return impl_->ensure().isEmpty();
 }
 
-#define ZUVO_INPUT_READY()                                 \
-    std::lock_guard<std::mutex> lock(impl_->mutex);        \
-    if (const QString why = impl_->ensure(); !why.isEmpty()) \
-    return InputOutcome{false, why}
+// Sending needs the connection and libXtst.
+#define ZUVO_INPUT_READY()                                                                                    \
+    std::lock_guard<std::mutex> lock(impl_->mutex);                                                           \
+    if (const QString why = impl_->ensure(); !why.isEmpty()) return InputOutcome{false, why};                 \
+    if (!xtest().problem.isEmpty()) return InputOutcome{false, QStringLiteral("libXtst not loaded: ") + xtest().problem}
 
 InputOutcome XTestInput::key_down(const QString& name) {
     ZUVO_INPUT_READY();
@@ -193,7 +220,7 @@ InputOutcome XTestInput::type_text(const QString& text) {
 
 InputOutcome XTestInput::mouse_move(const QPoint& to) {
     ZUVO_INPUT_READY();
-    XTestFakeMotionEvent(impl_->d(), -1, to.x(), to.y(), CurrentTime);
+    xtest().motion(impl_->d(), -1, to.x(), to.y(), CurrentTime);
     return impl_->finish();
 }
 
@@ -207,16 +234,16 @@ static unsigned int x_button(MouseButton b) {
 
 InputOutcome XTestInput::mouse_button(MouseButton button, bool down) {
     ZUVO_INPUT_READY();
-    XTestFakeButtonEvent(impl_->d(), x_button(button), down ? True : False, CurrentTime);
+    xtest().button(impl_->d(), x_button(button), down ? True : False, CurrentTime);
     return impl_->finish();
 }
 
 InputOutcome XTestInput::click(std::optional<QPoint> at, MouseButton button, int clicks) {
     ZUVO_INPUT_READY();
-    if (at) XTestFakeMotionEvent(impl_->d(), -1, at->x(), at->y(), CurrentTime);
+    if (at) xtest().motion(impl_->d(), -1, at->x(), at->y(), CurrentTime);
     for (int i = 0; i < clicks; ++i) {
-        XTestFakeButtonEvent(impl_->d(), x_button(button), True, CurrentTime);
-        XTestFakeButtonEvent(impl_->d(), x_button(button), False, CurrentTime);
+        xtest().button(impl_->d(), x_button(button), True, CurrentTime);
+        xtest().button(impl_->d(), x_button(button), False, CurrentTime);
     }
     return impl_->finish();
 }
@@ -225,8 +252,8 @@ InputOutcome XTestInput::scroll(int steps) {
     ZUVO_INPUT_READY();
     const unsigned int b = steps > 0 ? 4 : 5;
     for (int i = 0; i < std::abs(steps); ++i) {
-        XTestFakeButtonEvent(impl_->d(), b, True, CurrentTime);
-        XTestFakeButtonEvent(impl_->d(), b, False, CurrentTime);
+        xtest().button(impl_->d(), b, True, CurrentTime);
+        xtest().button(impl_->d(), b, False, CurrentTime);
     }
     return impl_->finish();
 }

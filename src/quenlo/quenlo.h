@@ -88,7 +88,6 @@ public:
         QRegularExpression re;
         Handler fn;
         QString name;  // printed in the failure line; "<lambda>" for adaptors
-        QStringList groups;
         // Words one of which every match holds (folded to lower case); empty: always searched.
         QStringList needs;
     };
@@ -100,6 +99,11 @@ public:
     // Trims, applies the 600-character limit and walks the table.
     Opt route(const QString& text) const;
     bool is_quick_command(const QString& text) const;
+    // The routes whose pattern does not compile ("handler: why"); the patterns are compiled on
+    // their first search, so a test asks this of the shipped table.
+    QStringList bad_patterns() const;
+    // Why `pattern` does not compile with the routes' flags; empty when it does.
+    static QString pattern_error(const QString& pattern);
 
 private:
     std::vector<Entry> table_;

@@ -20,15 +20,14 @@ constexpr auto FLAGS = QRegularExpression::CaseInsensitiveOption | QRegularExpre
 
 class ReMatch : public Match {
 public:
-    ReMatch(const QRegularExpressionMatch& m, const QStringList& names, const QString& subject)
-        : m_(m), names_(names), subject_(subject) {}
+    ReMatch(const QRegularExpressionMatch& m, const QString& subject) : m_(m), subject_(subject) {}
     Opt group(const QString& name) const override {
         if (m_.capturedStart(name) < 0) return std::nullopt;
         return m_.captured(name);
     }
     GroupDict groupdict() const override {
         GroupDict d;
-        for (const QString& n : names_)
+        for (const QString& n : m_.regularExpression().namedCaptureGroups())
             if (!n.isEmpty()) d.emplace_back(n, group(n));
         return d;
     }
@@ -36,7 +35,6 @@ public:
 
 private:
     const QRegularExpressionMatch& m_;
-    const QStringList& names_;
     const QString& subject_;
 };
 
@@ -184,11 +182,8 @@ Router::Router(const HandlerTable& handlers, bool prefilter) : prefilter_(prefil
     for (const Route& r : _ROUTES()) {
         Entry e;
         e.needs = needed_words()[table_.size()];
+        // Compiled on its first search: a start that routes nothing compiles none of them.
         e.re = QRegularExpression(r.pattern, FLAGS);
-        if (!e.re.isValid())
-            throw std::logic_error("bad route pattern for " + r.handler.toStdString() + ": " + e.re.errorString().toStdString());
-        e.re.optimize();
-        e.groups = e.re.namedCaptureGroups();
         if (r.handler.startsWith(QLatin1String("f_"))) {
             e.fn = handler(r.handler);
             e.name = r.handler;
@@ -225,7 +220,7 @@ Opt Router::route(const QString& text) const {
         if (!m.hasMatch()) continue;
         QString reply;
         try {
-            reply = e.fn(ReMatch(m, e.groups, t));
+            reply = e.fn(ReMatch(m, t));
         } catch (const std::exception& ex) {
             zuvo::log_line(QStringLiteral("[QUICK]"), (e.name.isEmpty() ? QStringLiteral("fn") : e.name) +
                                                           QStringLiteral(" error: ") + QString::fromUtf8(ex.what()));
@@ -238,6 +233,20 @@ Opt Router::route(const QString& text) const {
         if (!reply.isEmpty()) return reply;
     }
     return std::nullopt;
+}
+
+QString Router::pattern_error(const QString& pattern) {
+    const QRegularExpression re(pattern, FLAGS);
+    return re.isValid() ? QString() : re.errorString() + QStringLiteral(" at offset ") + QString::number(re.patternErrorOffset());
+}
+
+QStringList Router::bad_patterns() const {
+    QStringList out;
+    for (size_t i = 0; i < table_.size(); ++i) {
+        const QString why = pattern_error(table_[i].re.pattern());
+        if (!why.isEmpty()) out << _ROUTES()[i].handler + QStringLiteral(": ") + why;
+    }
+    return out;
 }
 
 bool Router::is_quick_command(const QString& text) const {

@@ -2,7 +2,10 @@
 // speaker; and both on this machine's PortAudio, which has no sound card.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QMutex>
+#include <QProcess>
 #include <atomic>
 
 #include "audio/mic_capture.h"
@@ -124,6 +127,46 @@ TEST_F(AudioBackendTest, WavFiles) {
     const auto w = zuvo::test::read_wav(wav);
     EXPECT_EQ(w.rate, 24000);
     EXPECT_GT(w.samples.size(), 2400u);
+}
+
+namespace {
+
+bool portaudio_mapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libportaudio");
+}
+
+}  // namespace
+
+// PortAudio, and ALSA and JACK with it, is mapped when the backend first starts the library, not
+// when the program loads or the backend is made: seen in a fresh process, this test's own child.
+TEST(AudioOnFirstUse, PortAudioIsOpenedWhenTheBackendFirstStarts) {
+    if (qgetenv("ZUVO_AUDIO_TEST_CHILD") == "1") GTEST_SKIP() << "the child itself";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZUVO_AUDIO_TEST_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AudioOnFirstUse.Child"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(AudioOnFirstUse, Child) {
+    if (qgetenv("ZUVO_AUDIO_TEST_CHILD") != "1") GTEST_SKIP() << "runs as the child of the test above";
+    ASSERT_FALSE(portaudio_mapped()) << "PortAudio is mapped when the program loads";
+    auto pa = zuvo::platform::make_portaudio_backend();
+    EXPECT_FALSE(portaudio_mapped()) << "PortAudio is mapped when the backend is made";
+    try {
+        pa->devices();
+    } catch (const AudioError& e) {
+        // Without the library the backend says so; the library itself may refuse to start here.
+        EXPECT_TRUE(portaudio_mapped() || QString::fromUtf8(e.what()).startsWith("PortAudio not loaded: ")) << e.what();
+        return;
+    }
+    EXPECT_TRUE(portaudio_mapped());
 }
 
 // This machine has no sound card. Both streams fail the way the desktop does without

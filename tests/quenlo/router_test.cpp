@@ -232,6 +232,17 @@ TEST(QuenloRouter, LongBlankRunsDoNotHideALaterRequest) {
     }
 }
 
+// The patterns compile on their first search, not when the table is built: the shipped table is
+// checked here, and a pattern that does not compile is named.
+TEST(QuenloRouter, EveryRoutePatternCompiles) {
+    Stubs stubs;
+    const QStringList bad = Router(stubs.table()).bad_patterns();
+    EXPECT_TRUE(bad.isEmpty()) << bad.join(QLatin1Char('\n')).toStdString();
+    for (const char* pattern : {"(?P<when>\\d+", "alarm [", "(?P<a>x)(?P<a>y)"})
+        EXPECT_FALSE(Router::pattern_error(QString::fromUtf8(pattern)).isEmpty()) << pattern;
+    EXPECT_TRUE(Router::pattern_error(_ROUTES().front().pattern).isEmpty());
+}
+
 TEST(QuenloRouter, MissingHandlerFailsTheBuild) {
     Stubs stubs;
     HandlerTable t = stubs.table();

@@ -15,6 +15,12 @@ QString library_folder(const void* address);
 // modules folder of its own holds.
 QString platform_folder();
 
+// The entry `symbol` of the system library `name` of major version `version` ("portaudio", 2 for
+// libportaudio.so.2), found where the loader finds the libraries a program links. Loaded on the
+// first call and kept; the entries of the libraries it depends on are found in it too. Null with
+// the reason in `why` when it cannot be loaded or lacks the entry.
+void* system_library_entry(const QString& name, int version, const char* symbol, QString* why = nullptr);
+
 // The entry `symbol` of the library `name` ("libfoo", no suffix) in `folder`. The library is
 // loaded on the first call and kept for the life of the process; null with the reason in `why`
 // when it cannot be loaded or lacks the entry.
