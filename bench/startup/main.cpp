@@ -242,6 +242,8 @@ int main(int argc, char** argv) {
         {"first_window_paint_cpu_ms", "  CPU time of the process up to the first paint of any window (ms)", 1, "paint_cpu_ms"},
         {"paint_faults", "  page faults of the process up to the main window's first paint", 0},
         {"first_window_paint_faults", "  page faults of the process up to the first paint of any window", 0, "paint_faults"},
+        {"paint_libs", "  shared libraries mapped at the main window's first paint", 0},
+        {"first_window_paint_libs", "  shared libraries mapped at the first paint of any window", 0, "paint_libs"},
         {"idle_main_pct", "idle CPU, main process (% of one core)", 2},
         {"idle_children_pct", "idle CPU, child processes", 2},
         {"idle_x_pct", "idle CPU, X server's share", 2},

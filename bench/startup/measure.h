@@ -5,10 +5,12 @@
 // and where the main process's memory lies at its end (smaps.h), and the CPU use of the process, of its descendants and of the X server over the quiet period.
 // Prints "bench: KEY VALUE" lines, then ends the process and its descendants.
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
 #include <functional>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -41,13 +43,29 @@ inline ChildArgs child_args(int argc, char** argv) {
     return a;
 }
 
+// The shared libraries the process has mapped: each one the loader mapped and relocated.
+inline int mapped_libraries() {
+    QFile f(QStringLiteral("/proc/self/maps"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    std::set<QByteArray> files;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0) continue;
+        const QByteArray path = line.mid(slash);
+        if (path.contains(".so")) files.insert(path);
+    }
+    return int(files.size());
+}
+
 // The process's CPU time (all its threads) and page faults so far: what a start costs the
-// machine, which a busy machine's other work does not lengthen as it does the wall time.
+// machine, which a busy machine's other work does not lengthen as it does the wall time; and the
+// libraries mapped by then.
 inline void print_cost_so_far(const char* prefix) {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     const double cpu_ms = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-    std::printf("bench: %s_cpu_ms %.3f\nbench: %s_faults %ld\n", prefix, cpu_ms, prefix, u.ru_minflt + u.ru_majflt);
+    std::printf("bench: %s_cpu_ms %.3f\nbench: %s_faults %ld\nbench: %s_libs %d\n", prefix, cpu_ms, prefix,
+                u.ru_minflt + u.ru_majflt, prefix, mapped_libraries());
     std::fflush(stdout);
 }
 

@@ -10,16 +10,44 @@
 #include <cstring>
 #include <zip.h>
 
+#include "zuvo/library_beside.h"
+
 namespace calvast {
 
 namespace {
+
+// libzip (and the libcrypto it links) is opened on the first export.
+#define CALVAST_ZIP_ENTRIES(X)                                                                                     \
+    X(zip_open) X(zip_close) X(zip_discard) X(zip_strerror) X(zip_error_init_with_code) X(zip_error_strerror)      \
+    X(zip_error_fini) X(zip_source_file) X(zip_source_free) X(zip_file_add) X(zip_set_file_compression)
+
+struct ZipApi {
+#define CALVAST_ZIP_MEMBER(f) decltype(&::f) f = nullptr;
+    CALVAST_ZIP_ENTRIES(CALVAST_ZIP_MEMBER)
+#undef CALVAST_ZIP_MEMBER
+    QString problem;  // why libzip could not be opened
+};
+
+const ZipApi& zip() {
+    static const ZipApi api = [] {
+        ZipApi a;
+        QString why;
+#define CALVAST_ZIP_LOAD(f)                                                                                         \
+    if (why.isEmpty()) a.f = reinterpret_cast<decltype(&::f)>(zuvo::system_library_entry(QStringLiteral("zip"), 4, #f, &why));
+        CALVAST_ZIP_ENTRIES(CALVAST_ZIP_LOAD)
+#undef CALVAST_ZIP_LOAD
+        a.problem = why;
+        return a;
+    }();
+    return api;
+}
 
 bool fail(QString* error, const QString& text) {
     if (error) *error = text;
     return false;
 }
 
-QString zip_text(zip_t* z) { return QString::fromLocal8Bit(zip_strerror(z)); }
+QString zip_text(zip_t* z) { return QString::fromLocal8Bit(zip().zip_strerror(z)); }
 
 }  // namespace
 
@@ -27,6 +55,7 @@ bool export_site(const QString& folder, const QString& target, QString* error) {
     const QFileInfo ti(target);
     const QString dir = ti.absolutePath();
     if (!QFileInfo(dir).isDir()) return fail(error, "folder not found: " + dir);
+    if (!zip().problem.isEmpty()) return fail(error, "libzip not loaded: " + zip().problem);
     // Reserve a unique name beside the target; libzip writes the archive there.
     QString part;
     {
@@ -37,13 +66,13 @@ bool export_site(const QString& folder, const QString& target, QString* error) {
     }
     const QByteArray part8 = QFile::encodeName(part);
     int code = 0;
-    zip_t* z = zip_open(part8.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* z = zip().zip_open(part8.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z) {
         QFile::remove(part);
         zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
-        const QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
+        zip().zip_error_init_with_code(&ze, code);
+        const QString why = QString::fromLocal8Bit(zip().zip_error_strerror(&ze));
+        zip().zip_error_fini(&ze);
         return fail(error, why);
     }
     const QDir base(folder);
@@ -57,25 +86,25 @@ bool export_site(const QString& folder, const QString& target, QString* error) {
             if (fi.isSymLink() || !fi.isFile()) continue;  // links may point out of the project
             if (fi.fileName().startsWith('.') || p.contains(QLatin1String(".zuvo-coder"))) continue;
             const QByteArray name = base.relativeFilePath(p).toUtf8();
-            zip_source_t* src = zip_source_file(z, QFile::encodeName(p).constData(), 0, -1);
-            zip_int64_t idx = src ? zip_file_add(z, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+            zip_source_t* src = zip().zip_source_file(z, QFile::encodeName(p).constData(), 0, -1);
+            zip_int64_t idx = src ? zip().zip_file_add(z, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
             if (idx < 0) {
-                if (src) zip_source_free(src);
+                if (src) zip().zip_source_free(src);
                 ok = false;
                 why = zip_text(z);
                 break;
             }
-            zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+            zip().zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
         }
     }
     if (!ok) {
-        zip_discard(z);
+        zip().zip_discard(z);
         QFile::remove(part);
         return fail(error, why);
     }
-    if (zip_close(z) != 0) {
+    if (zip().zip_close(z) != 0) {
         why = zip_text(z);
-        zip_discard(z);
+        zip().zip_discard(z);
         QFile::remove(part);
         return fail(error, why);
     }

@@ -35,7 +35,7 @@ std::unique_ptr<CredentialStore> secret_service_store() {
     QString why;
     using Make = CredentialStore* (*)();
     const auto make = reinterpret_cast<Make>(
-        library_entry_in(platform_folder(), QStringLiteral("libzuvo_secret_service"), "zuvo_make_secret_service_store", &why));
+        library_entry_in(libraries_folder(), QStringLiteral("libzuvo_secret_service"), "zuvo_make_secret_service_store", &why));
     if (!make) return std::make_unique<UnloadedSecretService>(why);
     return std::unique_ptr<CredentialStore>(make());
 }

@@ -14,7 +14,7 @@ namespace docs {
 
 const Ops& ops() {
     // Loaded once; a failed load is tried again on the next call.
-    static const Ops& loaded = zuvo::platform::library_ops_beside<Ops>(
+    static const Ops& loaded = zuvo::library_ops_beside<Ops>(
         reinterpret_cast<const void*>(&ops), QStringLiteral("libquorvane_docs"), "quorvane_docs_ops", OPS_VERSION);
     return loaded;
 }

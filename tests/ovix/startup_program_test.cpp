@@ -224,9 +224,10 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         // there only when the splash had to make its frosted panels (nothing kept in the cache).
         for (const char* lib : {"libglimmet_cv", "libsentrel_cv", "libdernwick_cv"})
             EXPECT_FALSE(mapped.contains(lib)) << lib << " is loaded at start";
-        // The credential store (the key came in the environment) and the synthetic input (only
-        // asked whether it can send) open their libraries on first use.
-        for (const char* lib : {"libzuvo_secret_service", "libsecret-1", "libXtst"})
+        // The credential store (the key came in the environment), the synthetic input (only
+        // asked whether it can send), the website preview server and the studio's zip export
+        // open their libraries on first use.
+        for (const char* lib : {"libzuvo_secret_service", "libsecret-1", "libXtst", "libglanceport", "libzip.so"})
             EXPECT_FALSE(mapped.contains(lib)) << lib << " is loaded at start";
         if (!mapped.contains("libdawnsheet_cv")) {
             EXPECT_FALSE(mapped.contains("libopencv_core")) << "OpenCV is loaded at start";

@@ -6,8 +6,8 @@ namespace dawnsheet::cv_ops {
 
 const Ops& ops() {
     // Loaded once; a failed load is tried again on the next call.
-    static const Ops& loaded = zuvo::platform::library_ops_in<Ops>(
-        zuvo::platform::platform_folder(), QStringLiteral("libdawnsheet_cv"), "dawnsheet_cv_ops", OPS_VERSION);
+    static const Ops& loaded = zuvo::library_ops_in<Ops>(
+        zuvo::libraries_folder(), QStringLiteral("libdawnsheet_cv"), "dawnsheet_cv_ops", OPS_VERSION);
     return loaded;
 }
 

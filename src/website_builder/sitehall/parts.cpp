@@ -1,7 +1,9 @@
 #include "sitehall/parts.h"
 
 #include "codeglass/codeglass.h"
-#include "glanceport/glanceport.h"
+#include "glanceport/ops.h"
+#include "zuvo/library_beside.h"
+#include "zuvo/log.h"
 #include "repolink/repolink.h"
 #include "shipmast/shipmast.h"
 
@@ -43,11 +45,27 @@ private:
     setwell::Values v_;
 };
 
+// The preview server's library (cpp-httplib, OpenSSL) is opened on the first preview; each
+// preview is given this builder's port range.
 class GlancePreview : public Preview {
 public:
+    GlancePreview(int port_start, int port_end) : start_(port_start), end_(port_end) {}
     QString start_preview(const QString& project_dir, const QString& project_name) override {
-        return glanceport::start_preview(project_dir, project_name);
+        const glanceport::Ops* ops = nullptr;
+        try {
+            ops = &zuvo::library_ops_in<glanceport::Ops>(zuvo::libraries_folder(), QStringLiteral("libglanceport"),
+                                                         "glanceport_ops", glanceport::OPS_VERSION);
+        } catch (const std::exception& e) {
+            zuvo::log_line(QStringLiteral("[Preview]"), QStringLiteral("preview server not available: ") +
+                                                            QString::fromUtf8(e.what()));
+            return QString();
+        }
+        ops->set_port_range(start_, end_);
+        return ops->start_preview(project_dir, project_name);
     }
+
+private:
+    const int start_, end_;
 };
 
 class RepoAdapter : public RepoPush {
@@ -95,10 +113,9 @@ private:
 };
 
 Parts parts_over(std::shared_ptr<Tokens> tokens, const setwell::Values& values) {
-    glanceport::set_port_range(values.PREVIEW_PORT_START, values.PREVIEW_PORT_END);
     Parts parts;
     parts.settings = std::make_unique<SetwellSettings>(tokens, values);
-    parts.preview = std::make_unique<GlancePreview>();
+    parts.preview = std::make_unique<GlancePreview>(values.PREVIEW_PORT_START, values.PREVIEW_PORT_END);
     parts.github = std::make_unique<RepoAdapter>(tokens);
     parts.vercel = std::make_unique<Hosting>(tokens);
     parts.show_deploy_success = [](const Json& result, QWidget* parent) { codeglass::show_deploy_success(result, parent); };

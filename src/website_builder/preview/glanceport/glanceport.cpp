@@ -1,4 +1,5 @@
 #include "glanceport/glanceport.h"
+#include "glanceport/ops.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -209,3 +210,9 @@ QString start_preview(const QString& project_dir, const QString& project_name) {
 }
 
 }  // namespace glanceport
+
+namespace {
+const glanceport::Ops OPS = {glanceport::OPS_VERSION, &glanceport::set_port_range, &glanceport::start_preview};
+}  // namespace
+
+extern "C" Q_DECL_EXPORT const glanceport::Ops* glanceport_ops() { return &OPS; }

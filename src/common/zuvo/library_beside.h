@@ -6,14 +6,14 @@
 
 #include "zuvo/text.h"
 
-namespace zuvo::platform {
+namespace zuvo {
 
 // The folder of the loaded library (or program) that holds `address`; empty when unknown.
 QString library_folder(const void* address);
 
-// The folder of zuvo_platform: the program's own libraries lie there, also for a plugin that a
-// modules folder of its own holds.
-QString platform_folder();
+// The folder of the program's own libraries (zuvo_common and zuvo_platform lie there), also for
+// a plugin that a modules folder of its own holds.
+QString libraries_folder();
 
 // The entry `symbol` of the system library `name` of major version `version` ("portaudio", 2 for
 // libportaudio.so.2), found where the loader finds the libraries a program links. Loaded on the
@@ -47,4 +47,4 @@ const Ops& library_ops_beside(const void* address, const QString& name, const ch
     return library_ops_in<Ops>(library_folder(address), name, symbol, version);
 }
 
-}  // namespace zuvo::platform
+}  // namespace zuvo

@@ -10,7 +10,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace zuvo::platform {
+namespace zuvo {
 
 QString library_folder(const void* address) {
 #ifndef _WIN32
@@ -23,7 +23,7 @@ QString library_folder(const void* address) {
     return QString();
 }
 
-QString platform_folder() { return library_folder(reinterpret_cast<const void*>(&platform_folder)); }
+QString libraries_folder() { return library_folder(reinterpret_cast<const void*>(&libraries_folder)); }
 
 void* library_entry_beside(const void* address, const QString& name, const char* symbol, QString* why) {
     return library_entry_in(library_folder(address), name, symbol, why);
@@ -60,4 +60,4 @@ void* system_library_entry(const QString& name, int version, const char* symbol,
                     name, symbol, why);
 }
 
-}  // namespace zuvo::platform
+}  // namespace zuvo
