@@ -159,6 +159,7 @@ std::vector<startup_bench::RestPhase> bare_rest_phases(QWidget* w) {
 
 int main(int argc, char** argv) {
     const startup_bench::ChildArgs args = startup_bench::child_args(argc, argv);
+    startup_bench::print_main_entry(args);
     bool home_rates = false, orb_drawn = false;
     // "--share-gl": the attribute the web engine needs before the application object, which makes
     // the application create a shared OpenGL context at once.

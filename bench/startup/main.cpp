@@ -85,6 +85,7 @@ std::vector<startup_bench::RestPhase> zuvo_rest_phases(QWidget* w) {
 // The ZUVO child: the program's own direct start, with the measuring filter on its window.
 int zuvo_child(int argc, char** argv) {
     const startup_bench::ChildArgs args = startup_bench::child_args(argc, argv);
+    startup_bench::print_main_entry(args);
     startup_bench::install_breakdown(args.t0_ns);
     ovix::set_window_factory([args] {
         QWidget* w = new ovix::OVIXWindow();
@@ -236,6 +237,10 @@ int main(int argc, char** argv) {
         const char* bare_key = nullptr;  // the bare figure it compares with, when not its own
     };
     const Row rows[] = {
+        {"main_ms", "process start -> main(), the dynamic loader and static initialisers (ms)", 1},
+        {"main_cpu_ms", "  CPU time of the process up to main() (ms)", 1},
+        {"main_faults", "  page faults of the process up to main()", 0},
+        {"main_libs", "  shared libraries mapped at main()", 0},
         {"paint_ms", "process start -> first paint of the main window (ms)", 1},
         {"first_window_paint_ms", "process start -> first paint of any window, the splash when shown (ms)", 1, "paint_ms"},
         {"paint_cpu_ms", "  CPU time of the process up to the main window's first paint (ms, all threads)", 1},

@@ -69,6 +69,13 @@ inline void print_cost_so_far(const char* prefix) {
     std::fflush(stdout);
 }
 
+// At the entry of main(): what the dynamic loader (mapping and relocating every linked library)
+// and the static initialisers cost before any of the program's own work.
+inline void print_main_entry(const ChildArgs& a) {
+    std::printf("bench: main_ms %.3f\n", double(zuvo_bench::mono_ns() - a.t0_ns) / 1e6);
+    print_cost_so_far("main");
+}
+
 class StartMeasure : public QObject {
 public:
     StartMeasure(QWidget* window, ChildArgs args) : QObject(window), w_(window), a_(args) {

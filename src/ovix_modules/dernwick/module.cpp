@@ -36,7 +36,7 @@ State& state() {
 
 Facilities probe() {
     Facilities f;
-    f.HAS_REQUESTS = true;  // the HTTP client is linked
+    f.HAS_REQUESTS = true;  // the HTTP client is built in
     f.HAS_IMAGING = true;   // QImage
     try {
         f.HAS_GUI = zuvo::platform::synthetic_input().available();
