@@ -151,13 +151,15 @@ public:
         cv_.notify_all();
         thread_.join();
     }
-    // Starts watching; returns once the watch is spinning.
-    void arm(int client_fd, int server_fd, double bound) {
+    // Starts watching; returns once the watch is spinning. With `until_read` the watch ends
+    // once the client has taken the bytes off its socket (a message that needs no answer).
+    void arm(int client_fd, int server_fd, double bound, bool until_read = false) {
         {
             std::lock_guard<std::mutex> l(m_);
             client_fd_ = client_fd;
             server_fd_ = server_fd;
             bound_ = bound;
+            until_read_ = until_read;
             spinning_ = false;
             done_ = false;
             armed_ = true;
@@ -200,6 +202,7 @@ private:
             if (quit_) return;
             armed_ = false;
             const int cfd = client_fd_, sfd = server_fd_;
+            const bool until_read = until_read_;
             const double end = now() + bound_;
             l.unlock();
             WireTimes t;
@@ -213,7 +216,8 @@ private:
                 } else if (t.read == 0) {
                     if (!client) t.read = at;
                 }
-                if (server) {
+                if (until_read && t.read != 0) break;
+                if (server && !until_read) {
                     t.answered = at;
                     break;
                 }
@@ -227,7 +231,7 @@ private:
 
     std::mutex m_;
     std::condition_variable cv_;
-    bool armed_ = false, done_ = false, quit_ = false;
+    bool armed_ = false, done_ = false, quit_ = false, until_read_ = false;
     std::atomic<bool> spinning_{false};
     std::atomic<bool> realtime_{false};
     int client_fd_ = -1, server_fd_ = -1;
@@ -279,6 +283,21 @@ struct ToolFigures {
     }
 };
 
+// A chunk's hand-over split where the watch saw both ends: the client's wake-up (on the wire ->
+// taken off its socket) and its own part (taken off the socket -> samples handed over).
+struct ChunkSplit {
+    std::vector<double> wake, own;
+    int unseen = 0;
+    void add(const WireTimes& t, double handed) {
+        if (t.arrived == 0 || t.read == 0 || handed < t.read) {
+            ++unseen;
+            return;
+        }
+        wake.push_back((t.read - t.arrived) * 1000.0);
+        own.push_back((handed - t.read) * 1000.0);
+    }
+};
+
 // The descriptor of the TCP socket under a websocket.
 int descriptor_of(QWebSocket* ws) {
     auto* tcp = ws ? ws->findChild<QAbstractSocket*>() : nullptr;
@@ -286,14 +305,16 @@ int descriptor_of(QWebSocket* ws) {
 }
 
 // The first sample of a chunk the bench sent names it (chunk k carries k + 1).
+int chunk_of_b64(std::string_view data) {
+    const QByteArray pcm = QByteArray::fromBase64(QByteArray(data.data(), int(std::min<size_t>(4, data.size()))));
+    if (pcm.size() < 2) return -1;
+    return int(int16_t(uint16_t(quint8(pcm[0])) | uint16_t(quint8(pcm[1])) << 8)) - 1;
+}
 int chunk_of(const Json& sc) {
     if (!sc.contains("modelTurn")) return -1;
     const Json& parts = sc["modelTurn"]["parts"];
     if (!parts.is_array() || parts.empty() || !parts[0].contains("inlineData")) return -1;
-    const QByteArray head = QByteArray::fromStdString(parts[0]["inlineData"]["data"].get<std::string>().substr(0, 4));
-    const QByteArray pcm = QByteArray::fromBase64(head);
-    if (pcm.size() < 2) return -1;
-    return int(int16_t(uint16_t(quint8(pcm[0])) | uint16_t(quint8(pcm[1])) << 8)) - 1;
+    return chunk_of_b64(parts[0]["inlineData"]["data"].get<std::string>());
 }
 
 // The program's receive path, timed: when it returns, a chunk's samples are in the playback
@@ -312,15 +333,23 @@ public:
     void on_server_content(ovix::LiveRun& run, const Json& sc) override {
         inner_->on_server_content(run, sc);
         const double t = now();
+        note(run, t, chunk_of(sc));
+    }
+    bool on_audio_parts(ovix::LiveRun& run, const std::vector<ovix::InlinePart>& parts) override {
+        if (!inner_->on_audio_parts(run, parts)) return false;
+        const double t = now();
+        note(run, t, parts.empty() ? -1 : chunk_of_b64(parts[0].data));
+        return true;
+    }
+
+private:
+    void note(ovix::LiveRun& run, double t, int k) {
         if (program_fd.load() < 0) program_fd = descriptor_of(run.socket().get());
         const size_t queued = run.aq->size();
-        const int k = chunk_of(sc);
         if (k < 0) return;
         std::lock_guard<std::mutex> l(handover_mutex);
         handovers.emplace(k, HandOver{t, queued});
     }
-
-private:
     std::unique_ptr<ovix::LiveReceiver> inner_;
 };
 
@@ -391,6 +420,7 @@ private:
 
 struct Floors {
     std::vector<double> mic, chunk, tool;
+    ChunkSplit chunk_split;
     ToolFigures watched;
 };
 
@@ -436,13 +466,20 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
             if (k >= 0 && handed.count(k)) out.mic.push_back((f.at - handed[k]) * 1000.0);
         }
         // Chunks of 40 ms of audio, 40 ms apart.
-        const double t0 = now();
-        for (int c = 0; c < chunks; ++c) {
-            wait_until(t0 + c * 0.040);
-            QByteArray pcm;
-            for (int i = 0; i < 960; ++i) pcm.append(char((c + 1) & 0xff)).append(char(((c + 1) >> 8) & 0xff));
-            Json part = {{"inlineData", {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm.toBase64().toStdString()}}}};
-            server.send(conn, Json{{"serverContent", {{"modelTurn", {{"parts", Json::array({part})}}}}}});
+        std::map<int, WireTimes> chunk_watched;
+        {
+            WireWatch watch;
+            const int sfd = int(server.socket_descriptor(conn));
+            const double t0 = now();
+            for (int c = 0; c < chunks; ++c) {
+                wait_until(t0 + c * 0.040);
+                QByteArray pcm;
+                for (int i = 0; i < 960; ++i) pcm.append(char((c + 1) & 0xff)).append(char(((c + 1) >> 8) & 0xff));
+                Json part = {{"inlineData", {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm.toBase64().toStdString()}}}};
+                watch.arm(client->fd.load(), sfd, 0.030, true);
+                server.send(conn, Json{{"serverContent", {{"modelTurn", {{"parts", Json::array({part})}}}}}});
+                chunk_watched[c] = watch.take();
+            }
         }
         wait_until(now() + 0.2);
         std::map<int, double> sent_at;
@@ -453,8 +490,10 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
         }
         {
             std::lock_guard<std::mutex> l(client->m);
-            for (const auto& [k, t] : client->chunk_at)
+            for (const auto& [k, t] : client->chunk_at) {
                 if (sent_at.count(k)) out.chunk.push_back((t - sent_at[k]) * 1000.0);
+                if (chunk_watched.count(k)) out.chunk_split.add(chunk_watched[k], t);
+            }
         }
         // Tool calls 100 ms apart, each answered at once.
         WireWatch watch;
@@ -625,6 +664,10 @@ int main(int argc, char** argv) {
     const size_t writes_before = fake->write_count();
     std::set<int> first_chunk;
     int chunk = 0;
+    if (program_fd.load() < 0) program_fd = descriptor_of(worker->get_ws().get());
+    std::map<int, WireTimes> chunk_watched;  // chunk -> what the watch saw
+    auto chunk_watch = std::make_unique<WireWatch>();
+    const int chunk_sfd = int(server.socket_descriptor(0));
     for (int a = 0; a < answers; ++a) {
         first_chunk.insert(chunk);
         const int n = len.between(25, 75);
@@ -636,7 +679,9 @@ int main(int argc, char** argv) {
             Json part = {{"inlineData", {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm.toBase64().toStdString()}}}};
             Json sc = {{"modelTurn", {{"parts", Json::array({part})}}}};
             if (c == 0) sc["outputTranscription"] = {{"text", "Haan, yeh raha jawab number " + std::to_string(a + 1) + "."}};
+            chunk_watch->arm(program_fd.load(), chunk_sfd, 0.030, true);
             server.send(0, Json{{"serverContent", sc}});
+            chunk_watched[chunk] = chunk_watch->take();
         }
         wait_until(t0 + n * 0.040);
         server.send(0, Json{{"serverContent", {{"turnComplete", true}}}});
@@ -651,7 +696,9 @@ int main(int argc, char** argv) {
         const int k = chunk_of(j["serverContent"]);
         if (k >= 0) chunk_sent.emplace(k, s.at);
     }
+    chunk_watch.reset();
     std::vector<double> spk_first, spk_rest, spk_depth;
+    ChunkSplit spk_split;
     {
         std::lock_guard<std::mutex> l(handover_mutex);
         for (const auto& [k, h] : handovers) {
@@ -659,6 +706,7 @@ int main(int argc, char** argv) {
             if (it == chunk_sent.end()) continue;
             (first_chunk.count(k) ? spk_first : spk_rest).push_back((h.at - it->second) * 1000.0);
             spk_depth.push_back(double(h.queued) * 1000.0 * CHUNK / ovix::SPK_RATE);
+            if (!first_chunk.count(k)) spk_split.add(chunk_watched[k], h.at);
         }
     }
     int played = 0;  // chunks that reached the speaker
@@ -736,6 +784,11 @@ int main(int argc, char** argv) {
     report("speaker first of answer", spk_first);
     report("speaker later chunks", spk_rest);
     report("  floor", floor.chunk);
+    report("  on the wire -> read", spk_split.wake);
+    report("    floor", floor.chunk_split.wake);
+    report("  read -> in the queue", spk_split.own);
+    report("    floor (read -> taken)", floor.chunk_split.own);
+    std::printf("  the watch missed %d chunks; floor %d\n", spk_split.unseen, floor.chunk_split.unseen);
     if (!spk_depth.empty()) {
         std::sort(spk_depth.begin(), spk_depth.end());
         std::printf("%-26s events %5zu   min %6.0f ms   median %6.0f ms   max %6.0f ms (audio waiting to play)\n",
