@@ -9,6 +9,7 @@
 #include "live/gemini_worker.h"
 #include "live/live_receive.h"
 #include "live/live_sources.h"
+#include "zuvo/next_turn.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
@@ -25,6 +26,7 @@ int to_ms(double seconds) { return std::max(0, int(seconds * 1000.0 + 0.5)); }
 RecvTask::RecvTask(LiveRun* run, std::unique_ptr<LiveReceiver> receiver) : LiveTask(run), receiver_(std::move(receiver)) {}
 
 void RecvTask::start() {
+    tool_handler_ = live_parts().handle_tool_call;
     idle_ = new QTimer(this);
     idle_->setSingleShot(true);
     connect(idle_, &QTimer::timeout, this, &RecvTask::on_idle);
@@ -93,16 +95,16 @@ void RecvTask::handle(const Json& msg) {
     if (msg.contains("toolCall") && msg["toolCall"].is_object()) {
         const Json& tc = msg["toolCall"];
         if (tc.contains("functionCalls") && tc["functionCalls"].is_array()) {
-            const LiveParts parts = live_parts();
             for (const Json& call : tc["functionCalls"]) {
                 if (!call.is_object()) continue;
-                // Each call runs on its own; the receive loop goes on at once.
+                // Each call runs on its own once this message is done; the receive loop goes on.
                 QPointer<LiveRun> run(run_);
-                QTimer::singleShot(0, run_, [run, call, handler = parts.handle_tool_call] {
+                auto task = [run, call, handler = tool_handler_] {
                     if (!run) return;
                     if (handler) handler(*run, call);
                     else handle_tool_call(*run, call);
-                });
+                };
+                if (!zuvo::at_next_turn(task)) QTimer::singleShot(0, run_, task);
             }
         }
     }

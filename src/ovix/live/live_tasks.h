@@ -29,6 +29,7 @@ private:
     // When the wait for a message began; a message moves it instead of re-arming the timer.
     std::chrono::steady_clock::time_point waiting_since_;
     std::vector<InlinePart> parts_;  // of the audio message in hand, kept for its room
+    std::function<void(LiveRun&, const Json&)> tool_handler_;  // the plugged-in one, read at start
 };
 
 // Pings the connection at the keep-alive interval and closes it for renewal when the session
