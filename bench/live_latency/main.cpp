@@ -50,6 +50,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include "live/gemini_worker.h"
 #include "live/live_receive.h"
@@ -298,6 +299,47 @@ struct ChunkSplit {
     }
 };
 
+// What the scheduler did with one thread over a phase, from /proc: its wake-ups (switches it
+// asked for by sleeping), the times it was preempted, its wait on a run queue per switch-in and
+// its page faults.
+struct ThreadStats {
+    long long run_ns = 0, wait_ns = 0, slices = 0, voluntary = 0, preempted = 0, faults = 0;
+    static ThreadStats of(int tid) {
+        ThreadStats t;
+        if (tid <= 0) return t;
+        const QString dir = QStringLiteral("/proc/self/task/%1/").arg(tid);
+        QFile f(dir + QStringLiteral("schedstat"));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> v = f.readAll().simplified().split(' ');
+            if (v.size() >= 3) t.run_ns = v[0].toLongLong(), t.wait_ns = v[1].toLongLong(), t.slices = v[2].toLongLong();
+        }
+        QFile st(dir + QStringLiteral("stat"));
+        if (st.open(QIODevice::ReadOnly)) {
+            const QByteArray all = st.readAll();
+            const QList<QByteArray> v = all.mid(all.lastIndexOf(')') + 2).split(' ');
+            if (v.size() > 7) t.faults = v[7].toLongLong();
+        }
+        QFile status(dir + QStringLiteral("status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("voluntary_ctxt_switches:")) t.voluntary = line.mid(24).trimmed().toLongLong();
+                if (line.startsWith("nonvoluntary_ctxt_switches:")) t.preempted = line.mid(27).trimmed().toLongLong();
+            }
+        return t;
+    }
+    ThreadStats since(const ThreadStats& a) const {
+        return {run_ns - a.run_ns, wait_ns - a.wait_ns, slices - a.slices, voluntary - a.voluntary, preempted - a.preempted,
+                faults - a.faults};
+    }
+    void print(const char* name, int events) const {
+        if (events <= 0 || slices <= 0) return;
+        std::printf("  %-24s per event: %.2f wake-ups, %.3f preempted, %.2f page faults, %.1f us on the CPU; %.1f us on a run queue per switch-in\n",
+                    name, double(voluntary) / events, double(preempted) / events, double(faults) / events,
+                    double(run_ns) / 1000.0 / events, double(wait_ns) / 1000.0 / double(slices));
+    }
+};
+std::atomic<int> program_tid{0};
+
 // The descriptor of the TCP socket under a websocket.
 int descriptor_of(QWebSocket* ws) {
     auto* tcp = ws ? ws->findChild<QAbstractSocket*>() : nullptr;
@@ -345,6 +387,7 @@ public:
 private:
     void note(ovix::LiveRun& run, double t, int k) {
         if (program_fd.load() < 0) program_fd = descriptor_of(run.socket().get());
+        if (!program_tid.load()) program_tid = int(gettid());
         const size_t queued = run.aq->size();
         if (k < 0) return;
         std::lock_guard<std::mutex> l(handover_mutex);
@@ -371,6 +414,7 @@ public:
     std::atomic<bool> ready{false};
     std::atomic<int> answered{0};
     std::atomic<int> fd{-1};
+    std::atomic<int> tid{0};
 
     void open(const QString& host) {
         ws_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
@@ -396,6 +440,7 @@ public:
 private:
     void on_message(const QByteArray& b) {
         const double t = now();
+        if (!tid.load()) tid = int(gettid());
         if (b.contains("setupComplete")) {
             ready = true;
             return;
@@ -421,6 +466,7 @@ private:
 struct Floors {
     std::vector<double> mic, chunk, tool;
     ChunkSplit chunk_split;
+    ThreadStats chunk_thread, tool_thread;
     ToolFigures watched;
 };
 
@@ -470,6 +516,7 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
         {
             WireWatch watch;
             const int sfd = int(server.socket_descriptor(conn));
+            const ThreadStats before = ThreadStats::of(client->tid.load());
             const double t0 = now();
             for (int c = 0; c < chunks; ++c) {
                 wait_until(t0 + c * 0.040);
@@ -480,6 +527,7 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
                 server.send(conn, Json{{"serverContent", {{"modelTurn", {{"parts", Json::array({part})}}}}}});
                 chunk_watched[c] = watch.take();
             }
+            out.chunk_thread = ThreadStats::of(client->tid.load()).since(before);
         }
         wait_until(now() + 0.2);
         std::map<int, double> sent_at;
@@ -498,6 +546,7 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
         // Tool calls 100 ms apart, each answered at once.
         WireWatch watch;
         const int sfd = int(server.socket_descriptor(conn));
+        const ThreadStats before = ThreadStats::of(client->tid.load());
         for (int k = 0; k < calls; ++k) {
             Json fc = {{"id", "floor-" + std::to_string(k)}, {"name", "get_datetime"}, {"args", Json::object()}};
             watch.arm(client->fd.load(), sfd, 0.050);
@@ -506,6 +555,7 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
             out.watched.calls["floor-" + std::to_string(k)] = watch.take();
             wait_until(now() + 0.100);
         }
+        out.tool_thread = ThreadStats::of(client->tid.load()).since(before);
         wait_until(now() + 0.1);
         out.watched.finish(server, conn);
         std::map<std::string, double> call_at;
@@ -668,6 +718,7 @@ int main(int argc, char** argv) {
     std::map<int, WireTimes> chunk_watched;  // chunk -> what the watch saw
     auto chunk_watch = std::make_unique<WireWatch>();
     const int chunk_sfd = int(server.socket_descriptor(0));
+    const ThreadStats spk_before = ThreadStats::of(program_tid.load());
     for (int a = 0; a < answers; ++a) {
         first_chunk.insert(chunk);
         const int n = len.between(25, 75);
@@ -697,6 +748,7 @@ int main(int argc, char** argv) {
         if (k >= 0) chunk_sent.emplace(k, s.at);
     }
     chunk_watch.reset();
+    const ThreadStats spk_thread = ThreadStats::of(program_tid.load()).since(spk_before);
     std::vector<double> spk_first, spk_rest, spk_depth;
     ChunkSplit spk_split;
     {
@@ -724,9 +776,11 @@ int main(int argc, char** argv) {
         if (f.payload.contains("\"toolResponse\"")) ++answered;
     });
     ToolFigures watched;
+    ThreadStats tool_before;
     {
         WireWatch watch;
         const int sfd = int(server.socket_descriptor(0));
+        tool_before = ThreadStats::of(program_tid.load());
         for (int k = 0; k < tools; ++k) {
             Json fc = {{"id", "call-" + std::to_string(k)}, {"name", "get_datetime"}, {"args", Json::object()}};
             watch.arm(program_fd.load(), sfd, 0.050);
@@ -737,6 +791,7 @@ int main(int argc, char** argv) {
             wait_until(now() + 0.100);
         }
     }
+    const ThreadStats tool_thread = ThreadStats::of(program_tid.load()).since(tool_before);
     server.set_frame_observer({});
     watched.finish(server, 0);
     std::map<std::string, double> call_sent;
@@ -789,6 +844,8 @@ int main(int argc, char** argv) {
     report("  read -> in the queue", spk_split.own);
     report("    floor (read -> taken)", floor.chunk_split.own);
     std::printf("  the watch missed %d chunks; floor %d\n", spk_split.unseen, floor.chunk_split.unseen);
+    spk_thread.print("the session thread", chunk);
+    floor.chunk_thread.print("the floor's thread", int(floor.chunk.size()));
     if (!spk_depth.empty()) {
         std::sort(spk_depth.begin(), spk_depth.end());
         std::printf("%-26s events %5zu   min %6.0f ms   median %6.0f ms   max %6.0f ms (audio waiting to play)\n",
@@ -803,6 +860,8 @@ int main(int argc, char** argv) {
     std::printf("  the watch missed %d calls, %d answers, %d reads; floor %d, %d, %d\n", watched.calls_unseen,
                 watched.answers_unseen, watched.reads_unseen, floor.watched.calls_unseen, floor.watched.answers_unseen,
                 floor.watched.reads_unseen);
+    tool_thread.print("the session thread", tools);
+    floor.tool_thread.print("the floor's thread", std::min(tools, 150));
     report("tool, server thread's view", tool_ms);
     report("  floor", floor.tool);
     if (!sample_result.isEmpty()) std::printf("  a tool response: %s\n", qPrintable(zuvo::cut_chars(sample_result, 120)));
