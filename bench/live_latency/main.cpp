@@ -8,8 +8,11 @@
 //   speaker  an audio chunk written by the server -> its samples in the playback queue (the
 //            program's receive path has handed them over), for answers of 1-3 s streamed at the
 //            pace they play, each ended by a turn with its transcript (recorded in the
-//            memories); the first chunk of each answer apart; and, apart from the latency, the
-//            audio waiting in the playback queue at each hand-over (min / median / max)
+//            memories); the first chunk of each answer apart; the later chunks split, as the
+//            wire watch below sees them, into the session thread's wake-up (on the wire -> taken
+//            off its socket) and its own part (taken off -> samples in the queue); and, apart from
+//            the latency, the audio waiting in the playback queue at each hand-over (min / median
+//            / max)
 //   tool     a toolCall on the wire (in the client's receive queue) -> the toolResponse on the
 //            wire (in the server's), for get_datetime routed through the real router with its
 //            memory note, one call every 100 ms. A watch thread of the bench polls both sockets
@@ -23,8 +26,10 @@
 // Under each figure, its floor: a bare websocket client on a thread of its own, over the same TLS
 // loopback to the same fake server, that only hands over (a frame another thread gives it goes
 // out, a chunk is taken off the socket, a toolCall is answered at once), measured the same way.
-// What lies above the floor is the program's own. The machine's load (1-minute average) is
-// printed at the start and the end.
+// What lies above the floor is the program's own. For the speaker and tool phases, what the
+// scheduler did with the session thread and with the floor's thread is printed per event (from
+// /proc: wake-ups, preemptions, page faults, CPU time, run-queue wait per switch-in). The
+// machine's load (1-minute average) is printed at the start and the end.
 // usage: live_latency [--utterances N] [--answers N] [--tools N]
 #include <QAbstractSocket>
 #include <QApplication>
