@@ -8,8 +8,11 @@
 //   speaker  an audio chunk written by the server -> its samples in the playback queue (the
 //            program's receive path has handed them over), for answers of 1-3 s streamed at the
 //            pace they play, each ended by a turn with its transcript (recorded in the
-//            memories); the first chunk of each answer apart; and, apart from the latency, the
-//            audio waiting in the playback queue at each hand-over (min / median / max)
+//            memories); the first chunk of each answer apart; the later chunks split, as the
+//            wire watch below sees them, into the session thread's wake-up (on the wire -> taken
+//            off its socket) and its own part (taken off -> samples in the queue); and, apart from
+//            the latency, the audio waiting in the playback queue at each hand-over (min / median
+//            / max)
 //   tool     a toolCall on the wire (in the client's receive queue) -> the toolResponse on the
 //            wire (in the server's), for get_datetime routed through the real router with its
 //            memory note, one call every 100 ms. A watch thread of the bench polls both sockets
@@ -23,8 +26,10 @@
 // Under each figure, its floor: a bare websocket client on a thread of its own, over the same TLS
 // loopback to the same fake server, that only hands over (a frame another thread gives it goes
 // out, a chunk is taken off the socket, a toolCall is answered at once), measured the same way.
-// What lies above the floor is the program's own. The machine's load (1-minute average) is
-// printed at the start and the end.
+// What lies above the floor is the program's own. For the speaker and tool phases, what the
+// scheduler did with the session thread and with the floor's thread is printed per event (from
+// /proc: wake-ups, preemptions, page faults, CPU time, run-queue wait per switch-in). The
+// machine's load (1-minute average) is printed at the start and the end.
 // usage: live_latency [--utterances N] [--answers N] [--tools N]
 #include <QAbstractSocket>
 #include <QApplication>
@@ -50,6 +55,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include "live/gemini_worker.h"
 #include "live/live_receive.h"
@@ -151,13 +157,15 @@ public:
         cv_.notify_all();
         thread_.join();
     }
-    // Starts watching; returns once the watch is spinning.
-    void arm(int client_fd, int server_fd, double bound) {
+    // Starts watching; returns once the watch is spinning. With `until_read` the watch ends
+    // once the client has taken the bytes off its socket (a message that needs no answer).
+    void arm(int client_fd, int server_fd, double bound, bool until_read = false) {
         {
             std::lock_guard<std::mutex> l(m_);
             client_fd_ = client_fd;
             server_fd_ = server_fd;
             bound_ = bound;
+            until_read_ = until_read;
             spinning_ = false;
             done_ = false;
             armed_ = true;
@@ -200,6 +208,7 @@ private:
             if (quit_) return;
             armed_ = false;
             const int cfd = client_fd_, sfd = server_fd_;
+            const bool until_read = until_read_;
             const double end = now() + bound_;
             l.unlock();
             WireTimes t;
@@ -213,7 +222,8 @@ private:
                 } else if (t.read == 0) {
                     if (!client) t.read = at;
                 }
-                if (server) {
+                if (until_read && t.read != 0) break;
+                if (server && !until_read) {
                     t.answered = at;
                     break;
                 }
@@ -227,7 +237,7 @@ private:
 
     std::mutex m_;
     std::condition_variable cv_;
-    bool armed_ = false, done_ = false, quit_ = false;
+    bool armed_ = false, done_ = false, quit_ = false, until_read_ = false;
     std::atomic<bool> spinning_{false};
     std::atomic<bool> realtime_{false};
     int client_fd_ = -1, server_fd_ = -1;
@@ -279,6 +289,62 @@ struct ToolFigures {
     }
 };
 
+// A chunk's hand-over split where the watch saw both ends: the client's wake-up (on the wire ->
+// taken off its socket) and its own part (taken off the socket -> samples handed over).
+struct ChunkSplit {
+    std::vector<double> wake, own;
+    int unseen = 0;
+    void add(const WireTimes& t, double handed) {
+        if (t.arrived == 0 || t.read == 0 || handed < t.read) {
+            ++unseen;
+            return;
+        }
+        wake.push_back((t.read - t.arrived) * 1000.0);
+        own.push_back((handed - t.read) * 1000.0);
+    }
+};
+
+// What the scheduler did with one thread over a phase, from /proc: its wake-ups (switches it
+// asked for by sleeping), the times it was preempted, its wait on a run queue per switch-in and
+// its page faults.
+struct ThreadStats {
+    long long run_ns = 0, wait_ns = 0, slices = 0, voluntary = 0, preempted = 0, faults = 0;
+    static ThreadStats of(int tid) {
+        ThreadStats t;
+        if (tid <= 0) return t;
+        const QString dir = QStringLiteral("/proc/self/task/%1/").arg(tid);
+        QFile f(dir + QStringLiteral("schedstat"));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> v = f.readAll().simplified().split(' ');
+            if (v.size() >= 3) t.run_ns = v[0].toLongLong(), t.wait_ns = v[1].toLongLong(), t.slices = v[2].toLongLong();
+        }
+        QFile st(dir + QStringLiteral("stat"));
+        if (st.open(QIODevice::ReadOnly)) {
+            const QByteArray all = st.readAll();
+            const QList<QByteArray> v = all.mid(all.lastIndexOf(')') + 2).split(' ');
+            if (v.size() > 7) t.faults = v[7].toLongLong();
+        }
+        QFile status(dir + QStringLiteral("status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("voluntary_ctxt_switches:")) t.voluntary = line.mid(24).trimmed().toLongLong();
+                if (line.startsWith("nonvoluntary_ctxt_switches:")) t.preempted = line.mid(27).trimmed().toLongLong();
+            }
+        return t;
+    }
+    ThreadStats since(const ThreadStats& a) const {
+        return {run_ns - a.run_ns, wait_ns - a.wait_ns, slices - a.slices, voluntary - a.voluntary, preempted - a.preempted,
+                faults - a.faults};
+    }
+    void print(const char* name, int events) const {
+        if (events <= 0 || slices <= 0) return;
+        std::printf("  %-24s per event: %.2f wake-ups, %.3f preempted, %.2f page faults, %.1f us on the CPU; %.1f us on a run queue per switch-in\n",
+                    name, double(voluntary) / events, double(preempted) / events, double(faults) / events,
+                    double(run_ns) / 1000.0 / events, double(wait_ns) / 1000.0 / double(slices));
+    }
+};
+std::atomic<int> program_tid{0};
+
 // The descriptor of the TCP socket under a websocket.
 int descriptor_of(QWebSocket* ws) {
     auto* tcp = ws ? ws->findChild<QAbstractSocket*>() : nullptr;
@@ -286,14 +352,16 @@ int descriptor_of(QWebSocket* ws) {
 }
 
 // The first sample of a chunk the bench sent names it (chunk k carries k + 1).
+int chunk_of_b64(std::string_view data) {
+    const QByteArray pcm = QByteArray::fromBase64(QByteArray(data.data(), int(std::min<size_t>(4, data.size()))));
+    if (pcm.size() < 2) return -1;
+    return int(int16_t(uint16_t(quint8(pcm[0])) | uint16_t(quint8(pcm[1])) << 8)) - 1;
+}
 int chunk_of(const Json& sc) {
     if (!sc.contains("modelTurn")) return -1;
     const Json& parts = sc["modelTurn"]["parts"];
     if (!parts.is_array() || parts.empty() || !parts[0].contains("inlineData")) return -1;
-    const QByteArray head = QByteArray::fromStdString(parts[0]["inlineData"]["data"].get<std::string>().substr(0, 4));
-    const QByteArray pcm = QByteArray::fromBase64(head);
-    if (pcm.size() < 2) return -1;
-    return int(int16_t(uint16_t(quint8(pcm[0])) | uint16_t(quint8(pcm[1])) << 8)) - 1;
+    return chunk_of_b64(parts[0]["inlineData"]["data"].get<std::string>());
 }
 
 // The program's receive path, timed: when it returns, a chunk's samples are in the playback
@@ -312,15 +380,24 @@ public:
     void on_server_content(ovix::LiveRun& run, const Json& sc) override {
         inner_->on_server_content(run, sc);
         const double t = now();
+        note(run, t, chunk_of(sc));
+    }
+    bool on_audio_parts(ovix::LiveRun& run, const std::vector<ovix::InlinePart>& parts) override {
+        if (!inner_->on_audio_parts(run, parts)) return false;
+        const double t = now();
+        note(run, t, parts.empty() ? -1 : chunk_of_b64(parts[0].data));
+        return true;
+    }
+
+private:
+    void note(ovix::LiveRun& run, double t, int k) {
         if (program_fd.load() < 0) program_fd = descriptor_of(run.socket().get());
+        if (!program_tid.load()) program_tid = int(gettid());
         const size_t queued = run.aq->size();
-        const int k = chunk_of(sc);
         if (k < 0) return;
         std::lock_guard<std::mutex> l(handover_mutex);
         handovers.emplace(k, HandOver{t, queued});
     }
-
-private:
     std::unique_ptr<ovix::LiveReceiver> inner_;
 };
 
@@ -342,6 +419,7 @@ public:
     std::atomic<bool> ready{false};
     std::atomic<int> answered{0};
     std::atomic<int> fd{-1};
+    std::atomic<int> tid{0};
 
     void open(const QString& host) {
         ws_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
@@ -367,6 +445,7 @@ public:
 private:
     void on_message(const QByteArray& b) {
         const double t = now();
+        if (!tid.load()) tid = int(gettid());
         if (b.contains("setupComplete")) {
             ready = true;
             return;
@@ -391,6 +470,8 @@ private:
 
 struct Floors {
     std::vector<double> mic, chunk, tool;
+    ChunkSplit chunk_split;
+    ThreadStats chunk_thread, tool_thread;
     ToolFigures watched;
 };
 
@@ -436,13 +517,22 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
             if (k >= 0 && handed.count(k)) out.mic.push_back((f.at - handed[k]) * 1000.0);
         }
         // Chunks of 40 ms of audio, 40 ms apart.
-        const double t0 = now();
-        for (int c = 0; c < chunks; ++c) {
-            wait_until(t0 + c * 0.040);
-            QByteArray pcm;
-            for (int i = 0; i < 960; ++i) pcm.append(char((c + 1) & 0xff)).append(char(((c + 1) >> 8) & 0xff));
-            Json part = {{"inlineData", {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm.toBase64().toStdString()}}}};
-            server.send(conn, Json{{"serverContent", {{"modelTurn", {{"parts", Json::array({part})}}}}}});
+        std::map<int, WireTimes> chunk_watched;
+        {
+            WireWatch watch;
+            const int sfd = int(server.socket_descriptor(conn));
+            const ThreadStats before = ThreadStats::of(client->tid.load());
+            const double t0 = now();
+            for (int c = 0; c < chunks; ++c) {
+                wait_until(t0 + c * 0.040);
+                QByteArray pcm;
+                for (int i = 0; i < 960; ++i) pcm.append(char((c + 1) & 0xff)).append(char(((c + 1) >> 8) & 0xff));
+                Json part = {{"inlineData", {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm.toBase64().toStdString()}}}};
+                watch.arm(client->fd.load(), sfd, 0.030, true);
+                server.send(conn, Json{{"serverContent", {{"modelTurn", {{"parts", Json::array({part})}}}}}});
+                chunk_watched[c] = watch.take();
+            }
+            out.chunk_thread = ThreadStats::of(client->tid.load()).since(before);
         }
         wait_until(now() + 0.2);
         std::map<int, double> sent_at;
@@ -453,12 +543,15 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
         }
         {
             std::lock_guard<std::mutex> l(client->m);
-            for (const auto& [k, t] : client->chunk_at)
+            for (const auto& [k, t] : client->chunk_at) {
                 if (sent_at.count(k)) out.chunk.push_back((t - sent_at[k]) * 1000.0);
+                if (chunk_watched.count(k)) out.chunk_split.add(chunk_watched[k], t);
+            }
         }
         // Tool calls 100 ms apart, each answered at once.
         WireWatch watch;
         const int sfd = int(server.socket_descriptor(conn));
+        const ThreadStats before = ThreadStats::of(client->tid.load());
         for (int k = 0; k < calls; ++k) {
             Json fc = {{"id", "floor-" + std::to_string(k)}, {"name", "get_datetime"}, {"args", Json::object()}};
             watch.arm(client->fd.load(), sfd, 0.050);
@@ -467,6 +560,7 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
             out.watched.calls["floor-" + std::to_string(k)] = watch.take();
             wait_until(now() + 0.100);
         }
+        out.tool_thread = ThreadStats::of(client->tid.load()).since(before);
         wait_until(now() + 0.1);
         out.watched.finish(server, conn);
         std::map<std::string, double> call_at;
@@ -625,6 +719,11 @@ int main(int argc, char** argv) {
     const size_t writes_before = fake->write_count();
     std::set<int> first_chunk;
     int chunk = 0;
+    if (program_fd.load() < 0) program_fd = descriptor_of(worker->get_ws().get());
+    std::map<int, WireTimes> chunk_watched;  // chunk -> what the watch saw
+    auto chunk_watch = std::make_unique<WireWatch>();
+    const int chunk_sfd = int(server.socket_descriptor(0));
+    const ThreadStats spk_before = ThreadStats::of(program_tid.load());
     for (int a = 0; a < answers; ++a) {
         first_chunk.insert(chunk);
         const int n = len.between(25, 75);
@@ -636,7 +735,9 @@ int main(int argc, char** argv) {
             Json part = {{"inlineData", {{"mimeType", "audio/pcm;rate=24000"}, {"data", pcm.toBase64().toStdString()}}}};
             Json sc = {{"modelTurn", {{"parts", Json::array({part})}}}};
             if (c == 0) sc["outputTranscription"] = {{"text", "Haan, yeh raha jawab number " + std::to_string(a + 1) + "."}};
+            chunk_watch->arm(program_fd.load(), chunk_sfd, 0.030, true);
             server.send(0, Json{{"serverContent", sc}});
+            chunk_watched[chunk] = chunk_watch->take();
         }
         wait_until(t0 + n * 0.040);
         server.send(0, Json{{"serverContent", {{"turnComplete", true}}}});
@@ -651,7 +752,10 @@ int main(int argc, char** argv) {
         const int k = chunk_of(j["serverContent"]);
         if (k >= 0) chunk_sent.emplace(k, s.at);
     }
+    chunk_watch.reset();
+    const ThreadStats spk_thread = ThreadStats::of(program_tid.load()).since(spk_before);
     std::vector<double> spk_first, spk_rest, spk_depth;
+    ChunkSplit spk_split;
     {
         std::lock_guard<std::mutex> l(handover_mutex);
         for (const auto& [k, h] : handovers) {
@@ -659,6 +763,7 @@ int main(int argc, char** argv) {
             if (it == chunk_sent.end()) continue;
             (first_chunk.count(k) ? spk_first : spk_rest).push_back((h.at - it->second) * 1000.0);
             spk_depth.push_back(double(h.queued) * 1000.0 * CHUNK / ovix::SPK_RATE);
+            if (!first_chunk.count(k)) spk_split.add(chunk_watched[k], h.at);
         }
     }
     int played = 0;  // chunks that reached the speaker
@@ -676,9 +781,11 @@ int main(int argc, char** argv) {
         if (f.payload.contains("\"toolResponse\"")) ++answered;
     });
     ToolFigures watched;
+    ThreadStats tool_before;
     {
         WireWatch watch;
         const int sfd = int(server.socket_descriptor(0));
+        tool_before = ThreadStats::of(program_tid.load());
         for (int k = 0; k < tools; ++k) {
             Json fc = {{"id", "call-" + std::to_string(k)}, {"name", "get_datetime"}, {"args", Json::object()}};
             watch.arm(program_fd.load(), sfd, 0.050);
@@ -689,6 +796,7 @@ int main(int argc, char** argv) {
             wait_until(now() + 0.100);
         }
     }
+    const ThreadStats tool_thread = ThreadStats::of(program_tid.load()).since(tool_before);
     server.set_frame_observer({});
     watched.finish(server, 0);
     std::map<std::string, double> call_sent;
@@ -736,6 +844,13 @@ int main(int argc, char** argv) {
     report("speaker first of answer", spk_first);
     report("speaker later chunks", spk_rest);
     report("  floor", floor.chunk);
+    report("  on the wire -> read", spk_split.wake);
+    report("    floor", floor.chunk_split.wake);
+    report("  read -> in the queue", spk_split.own);
+    report("    floor (read -> taken)", floor.chunk_split.own);
+    std::printf("  the watch missed %d chunks; floor %d\n", spk_split.unseen, floor.chunk_split.unseen);
+    spk_thread.print("the session thread", chunk);
+    floor.chunk_thread.print("the floor's thread", int(floor.chunk.size()));
     if (!spk_depth.empty()) {
         std::sort(spk_depth.begin(), spk_depth.end());
         std::printf("%-26s events %5zu   min %6.0f ms   median %6.0f ms   max %6.0f ms (audio waiting to play)\n",
@@ -750,6 +865,8 @@ int main(int argc, char** argv) {
     std::printf("  the watch missed %d calls, %d answers, %d reads; floor %d, %d, %d\n", watched.calls_unseen,
                 watched.answers_unseen, watched.reads_unseen, floor.watched.calls_unseen, floor.watched.answers_unseen,
                 floor.watched.reads_unseen);
+    tool_thread.print("the session thread", tools);
+    floor.tool_thread.print("the floor's thread", std::min(tools, 150));
     report("tool, server thread's view", tool_ms);
     report("  floor", floor.tool);
     if (!sample_result.isEmpty()) std::printf("  a tool response: %s\n", qPrintable(zuvo::cut_chars(sample_result, 120)));

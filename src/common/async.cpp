@@ -1,9 +1,13 @@
 #include "zuvo/async.h"
 
+#include <QAbstractEventDispatcher>
 #include <QRunnable>
+#include <QThread>
 #include <stdexcept>
+#include <vector>
 
 #include "zuvo/log.h"
+#include "zuvo/next_turn.h"
 
 namespace zuvo {
 namespace detail {
@@ -48,4 +52,50 @@ void run_async_void(QObject* context, std::function<void()> fn, std::function<vo
 }
 
 }  // namespace zuvo
+namespace zuvo {
+
+namespace {
+
+// The work due at a thread's next turn; lives as a child of the thread's event dispatcher, which
+// says when the loop has control: `awake` at the start of each pass, `aboutToBlock` after the
+// posted events, before the wait.
+class NextTurn : public QObject {
+public:
+    explicit NextTurn(QAbstractEventDispatcher* d) : QObject(d) {
+        connect(d, &QAbstractEventDispatcher::awake, this, &NextTurn::run, Qt::DirectConnection);
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &NextTurn::run, Qt::DirectConnection);
+    }
+    std::vector<std::function<void()>> due;
+
+private:
+    void run() {
+        if (due.empty()) return;
+        std::vector<std::function<void()>> now;
+        now.swap(due);  // what these add waits for the turn after
+        for (auto& fn : now) {
+            try {
+                fn();
+            } catch (...) {
+                log_line(QStringLiteral("[ZUVO]"), QStringLiteral("next-turn work failed: ") +
+                                                       detail::describe_exception(std::current_exception()));
+            }
+        }
+    }
+};
+
+thread_local QPointer<NextTurn> next_turn;
+
+}  // namespace
+
+bool at_next_turn(std::function<void()> fn) {
+    if (QThread::currentThread()->loopLevel() == 0) return false;
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    if (!d) return false;
+    if (!next_turn || next_turn->parent() != d) next_turn = new NextTurn(d);
+    next_turn->due.push_back(std::move(fn));
+    return true;
+}
+
+}  // namespace zuvo
+
 #include "zuvo/moc_async.cpp"

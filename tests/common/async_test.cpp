@@ -1,9 +1,13 @@
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "zuvo/async.h"
+#include "zuvo/next_turn.h"
 #include "zuvo_test/wait.h"
 
 using namespace zuvo;
@@ -54,4 +58,50 @@ TEST(RunAsync, ContextGoneBeforeJobEndsDropsResult) {
     ASSERT_TRUE(finished);
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_FALSE(called);
+}
+
+// Work for the next turn: after the code in hand, in order, and without anything else waking the
+// thread, whether it was queued from a timer (handled after the wait) or a posted event (before it).
+TEST(NextTurn, RunsWhenTheLoopHasControlAgainWithoutAWakeUp) {
+    QThread thread;
+    thread.start();
+    QObject ctx;
+    ctx.moveToThread(&thread);
+    std::mutex m;
+    QStringList seen;
+    auto note = [&](const QString& s) {
+        std::lock_guard<std::mutex> l(m);
+        seen << s;
+    };
+    auto got = [&] {
+        std::lock_guard<std::mutex> l(m);
+        return seen;
+    };
+    QMetaObject::invokeMethod(&ctx, [&] {
+        QTimer::singleShot(20, Qt::PreciseTimer, &ctx, [&] {
+            EXPECT_TRUE(at_next_turn([&] {
+                note("timer 1");
+                at_next_turn([&] { note("timer 3"); });  // queued while due work runs: a later turn
+            }));
+            at_next_turn([&] { note("timer 2"); });
+            note("timer handler");
+        });
+    });
+    ASSERT_TRUE(test::wait_until([&] { return got().size() == 4; }, 3000));
+    EXPECT_EQ(got(), (QStringList{"timer handler", "timer 1", "timer 2", "timer 3"}));
+
+    QMetaObject::invokeMethod(&ctx, [&] {
+        at_next_turn([&] { note("posted 1"); });
+        note("posted handler");
+    });
+    ASSERT_TRUE(test::wait_until([&] { return got().size() == 6; }, 3000));
+    EXPECT_EQ(got().mid(4), (QStringList{"posted handler", "posted 1"}));
+    thread.quit();
+    thread.wait();
+
+    // A thread without an event loop queues nothing.
+    bool ran = false, queued = true;
+    std::thread([&] { queued = at_next_turn([&] { ran = true; }); }).join();
+    EXPECT_FALSE(queued);
+    EXPECT_FALSE(ran);
 }

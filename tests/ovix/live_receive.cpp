@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QMutex>
+#include <QThread>
 #include <QTimer>
 
 #include "live/live_receive.h"
@@ -326,3 +327,50 @@ TEST_F(LiveRecv, AStuckOrFailingMemoryFileDoesNotHoldBackTheToolResponse) {
     EXPECT_EQ(d["notes"][2]["content"], "🕒 get_day");
 }
 
+
+TEST_F(LiveRecv, AudioTheQuickReaderLeavesToTheFullParseBehavesAsBefore) {
+    // Escaped data, a broken tail and a bad second part: as the full parse has them.
+    const std::string part1 = R"({"inlineData": {"mimeType": "audio/pcm", "data": "AIA="}})";  // one sample, -1.0
+    server->set_scenario(Json{{"connections", Json::array({Json{{"steps", Json::array({
+        Json{{"after_ms", 20}, {"send_raw", R"({"serverContent": {"modelTurn": {"parts": [{"inlineData": {"mimeType": "audio/pcm", "data": "\/\/8="}}]}}})"}},
+        Json{{"after_ms", 20}, {"send_raw", R"({"serverContent": {"modelTurn": {"parts": [)" + part1 + "]}}} }"}},
+        Json{{"after_ms", 20}, {"send_raw", R"({"serverContent": {"modelTurn": {"parts": [)" + part1 + "]}}}"}},
+        Json{{"after_ms", 200}, {"send_raw", R"({"serverContent": {"modelTurn": {"parts": [)" + part1 + R"(, {"inlineData": {"mimeType": "audio/pcm", "data": "@@@@"}}]}}})"}},
+    })}}, Json::object()})}});
+    connect_worker();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return queue() && queue()->size() == 2; }));
+    const std::shared_ptr<SpeakerQueue> first = queue();
+    ASSERT_TRUE(wait_for_log("audio data is not valid base64"));
+    ASSERT_TRUE(wait_for_upgrades(2));
+    const QStringList errors = sig->of("sig_error_msg");
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors[0].startsWith("Receive error: ")) << errors[0].toStdString();
+    std::vector<float> got;
+    while (auto item = first->get_nowait()) {
+        if (!*item) break;  // the run's end-of-turn marker
+        got.insert(got.end(), (*item)->begin(), (*item)->end());
+    }
+    // The escaped chunk, the one after the broken message, and the good part before the bad one.
+    EXPECT_EQ(got, (std::vector<float>{-1.0f / 32768.0f, -1.0f, -1.0f}));
+    EXPECT_EQ(sig->of("sig_status").count("speaking|SPEAKING"), 1);
+}
+
+TEST_F(LiveRecv, TheReceiveTimeoutCountsFromTheLastMessage) {
+    LiveTiming t = fast();
+    t.recv_timeout = 0.6;
+    start_worker(&t);
+    ASSERT_TRUE(wait_for_messages(0, 1));
+    ASSERT_TRUE(wait_for_signal("sig_connected|true"));
+    const QString line = "recv 90s timeout";
+    for (int i = 0; i < 15; ++i) {  // 1.5 s of messages, audio and transcripts, 0.1 s apart
+        server->send(0, i % 2 ? audio_msg(48) : Json{{"serverContent", {{"inputTranscription", {{"text", "a"}}}}}});
+        QThread::msleep(100);
+    }
+    EXPECT_FALSE(logs->contains(line));
+    const double quiet_from = zuvo::clock().monotonic();
+    ASSERT_TRUE(wait_for_log(line, 3000));
+    double at = 0;
+    for (const auto& [when, text] : logs->stamped())
+        if (text.contains(line)) at = when;
+    EXPECT_GE(at - quiet_from, 0.45);
+}

@@ -35,16 +35,6 @@ QString fragment(const Json& sc, const char* nested, const char* flat) {
     return text_at(sc, flat);
 }
 
-AudioBlock decode_pcm(const Json& data) {
-    if (!data.is_string()) throw std::invalid_argument("audio part without base64 data");
-    const std::string& s = data.get_ref<const std::string&>();
-    const auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(s), QByteArray::AbortOnBase64DecodingErrors);
-    if (!r) throw std::invalid_argument("audio data is not valid base64");
-    const QByteArray& pcm = *r;
-    if (pcm.size() % 2) throw std::invalid_argument("audio data has an odd number of bytes");
-    return pcm16_to_block(pcm);
-}
-
 void record_turn(const QString& conv_role, const QString& role, const QString& text) {
     if (auto mem = _conv_memory()) mem->add(conv_role, text);
     const LiveMemoryHooks hooks = live_memory_hooks();
@@ -94,16 +84,18 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
                 if (!inl.is_object()) throw std::invalid_argument("inlineData is not an object");
                 if (inl.empty()) continue;
                 if (!text_at(inl, "mimeType").startsWith(QLatin1String("audio/pcm"))) continue;
-                if (!allowed(w)) continue;
-                if (!speaking_) {
-                    speaking_ = true;
-                    emit w.sig_status(QStringLiteral("speaking"), QStringLiteral("SPEAKING"));
+                std::string_view b64;
+                const std::string_view* data = nullptr;
+                const char* missing = "audio part without data";
+                if (inl.contains("data")) {
+                    if (inl["data"].is_string()) {
+                        b64 = inl["data"].get_ref<const std::string&>();
+                        data = &b64;
+                    } else {
+                        missing = "audio part without base64 data";
+                    }
                 }
-                if (!inl.contains("data")) throw std::invalid_argument("audio part without data");
-                AudioBlock block = decode_pcm(inl["data"]);
-                const double now = zuvo::clock().wall();
-                w._bot_audio_until = std::max(now, w._bot_audio_until.load()) + double(block.size()) / double(SPK_RATE);
-                put_audio_block(*run.aq, std::move(block));  // a full queue drops the block
+                audio_part(run, data, missing);
             }
         }
     }
@@ -118,6 +110,28 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
         emit w.sig_user_live(user_buf_);
     }
     if (flag(sc, "turnComplete") || flag(sc, "generationComplete")) end_of_turn(run);
+}
+
+void ReceivePath::audio_part(LiveRun& run, const std::string_view* data, const char* missing) {
+    GeminiWorker& w = run.worker();
+    if (!allowed(w)) return;
+    if (!speaking_) {
+        speaking_ = true;
+        emit w.sig_status(QStringLiteral("speaking"), QStringLiteral("SPEAKING"));
+    }
+    if (!data) throw std::invalid_argument(missing);
+    AudioBlock block = decode_pcm_b64(*data);
+    const double now = zuvo::clock().wall();
+    w._bot_audio_until = std::max(now, w._bot_audio_until.load()) + double(block.size()) / double(SPK_RATE);
+    put_audio_block(*run.aq, std::move(block));  // a full queue drops the block
+}
+
+bool ReceivePath::on_audio_parts(LiveRun& run, const std::vector<InlinePart>& parts) {
+    for (const InlinePart& part : parts) {
+        if (part.mime.substr(0, 9) != "audio/pcm") continue;
+        audio_part(run, part.has_data ? &part.data : nullptr, "audio part without data");
+    }
+    return true;
 }
 
 void ReceivePath::end_of_turn(LiveRun& run) {

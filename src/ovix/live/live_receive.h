@@ -15,12 +15,16 @@ class ReceivePath : public LiveReceiver {
 public:
     // Throws on a malformed content (wrong types, bad base64, odd PCM length).
     void on_server_content(LiveRun& run, const Json& sc) override;
+    bool on_audio_parts(LiveRun& run, const std::vector<InlinePart>& parts) override;
 
     const QString& user_buffer() const { return user_buf_; }
     const QString& ovix_buffer() const { return ovix_buf_; }
 
 private:
     bool allowed(GeminiWorker& w) const;
+    // One part whose type is audio: the wake gate, the speaking status, then its samples into the
+    // speaker queue. `data` is null when the part has no base64 text (`missing` says why).
+    void audio_part(LiveRun& run, const std::string_view* data, const char* missing);
     void end_of_turn(LiveRun& run);
 
     QString user_buf_;

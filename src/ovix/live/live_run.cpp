@@ -23,10 +23,11 @@ namespace ovix {
 
 bool LiveLoop::submit(std::function<void()> fn) {
     if (closed_.load()) return false;
+    // What `fn` changes that a wait reads pokes the loop itself; a poke for every submitted
+    // function (each microphone frame's wake-up) would only rebuild the wait's loop and timer.
     return QMetaObject::invokeMethod(
         this, [this, fn = std::move(fn)] {
             if (!closed_.load()) fn();
-            poke();
         },
         Qt::QueuedConnection);
 }

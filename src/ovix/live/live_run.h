@@ -20,6 +20,7 @@
 #include "audio/speaker.h"
 #include "live/live_failure.h"
 #include "live/live_timing.h"
+#include "live/server_audio.h"
 #include "zuvo/json.h"
 #include "zuvo/queue.h"
 
@@ -93,6 +94,10 @@ public:
     virtual ~LiveReceiver() = default;
     // The `serverContent` of one server message; throw to end the run with a failure.
     virtual void on_server_content(LiveRun& run, const Json& server_content) = 0;
+    // The audio parts of a message that does nothing else (see scan_audio_message), read
+    // without its JSON; false when this receiver takes only the whole content, which it is
+    // then given. Throw to end the run with a failure.
+    virtual bool on_audio_parts(LiveRun&, const std::vector<InlinePart>&) { return false; }
 };
 
 // Where the audio, sending, receiving and tool parts plug into every worker. Empty members keep

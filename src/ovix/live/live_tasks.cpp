@@ -1,6 +1,7 @@
 #include "live/live_tasks.h"
 
 #include <QWebSocket>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "live/gemini_worker.h"
 #include "live/live_receive.h"
 #include "live/live_sources.h"
+#include "zuvo/next_turn.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
@@ -24,17 +26,31 @@ int to_ms(double seconds) { return std::max(0, int(seconds * 1000.0 + 0.5)); }
 RecvTask::RecvTask(LiveRun* run, std::unique_ptr<LiveReceiver> receiver) : LiveTask(run), receiver_(std::move(receiver)) {}
 
 void RecvTask::start() {
+    tool_handler_ = live_parts().handle_tool_call;
     idle_ = new QTimer(this);
     idle_->setSingleShot(true);
-    connect(idle_, &QTimer::timeout, this, [this] {
-        if (!run_->worker().running) return finish();
-        zuvo::log_line(ZUVO_TASKS, QStringLiteral("recv 90s timeout — session still alive, continuing"));
-        idle_->start(to_ms(run_->timing().recv_timeout));
-    });
+    connect(idle_, &QTimer::timeout, this, &RecvTask::on_idle);
+    waiting_since_ = std::chrono::steady_clock::now();
     idle_->start(to_ms(run_->timing().recv_timeout));
     run_->set_close_sink([this](const LiveFailure& f) { on_closed(f); });
     run_->set_message_sink([this](const QByteArray& b) { on_message(b); });
     if (run_->closed()) on_closed(run_->close_failure());
+}
+
+// The timer runs from the start of a wait; when a message has come since, it only sleeps on
+// until the wait that began with that message is over.
+void RecvTask::on_idle() {
+    const double limit = run_->timing().recv_timeout;
+    const auto now = std::chrono::steady_clock::now();
+    const double waited = std::chrono::duration<double>(now - waiting_since_).count();
+    if (waited + 0.0005 < limit) {
+        idle_->start(std::max(1, int(std::ceil((limit - waited) * 1000.0))));
+        return;
+    }
+    if (!run_->worker().running) return finish();
+    zuvo::log_line(ZUVO_TASKS, QStringLiteral("recv 90s timeout — session still alive, continuing"));
+    waiting_since_ = now;
+    idle_->start(to_ms(limit));
 }
 
 void RecvTask::cancel() {
@@ -46,9 +62,17 @@ void RecvTask::cancel() {
 void RecvTask::on_message(const QByteArray& payload) {
     if (finished()) return;
     if (!run_->worker().running) return finish();
-    idle_->start(to_ms(run_->timing().recv_timeout));
+    waiting_since_ = std::chrono::steady_clock::now();
     if (payload.size() > MAX_SERVER_MESSAGE_BYTES)
         return finish(LiveFailure::make(QStringLiteral("ValueError"), QStringLiteral("server message too large")));
+    // The model's audio, the bulk of what arrives, goes to the speaker without building its JSON.
+    if (receiver_ && scan_audio_message(payload, parts_)) {
+        try {
+            if (receiver_->on_audio_parts(*run_, parts_)) return;
+        } catch (const std::exception& e) {
+            return finish(LiveFailure::make(QStringLiteral("ValueError"), zuvo::scrub_secrets(QString::fromUtf8(e.what()))));
+        }
+    }
     Json msg;
     try {
         msg = Json::parse(payload.constData(), payload.constData() + payload.size());
@@ -71,16 +95,16 @@ void RecvTask::handle(const Json& msg) {
     if (msg.contains("toolCall") && msg["toolCall"].is_object()) {
         const Json& tc = msg["toolCall"];
         if (tc.contains("functionCalls") && tc["functionCalls"].is_array()) {
-            const LiveParts parts = live_parts();
             for (const Json& call : tc["functionCalls"]) {
                 if (!call.is_object()) continue;
-                // Each call runs on its own; the receive loop goes on at once.
+                // Each call runs on its own once this message is done; the receive loop goes on.
                 QPointer<LiveRun> run(run_);
-                QTimer::singleShot(0, run_, [run, call, handler = parts.handle_tool_call] {
+                auto task = [run, call, handler = tool_handler_] {
                     if (!run) return;
                     if (handler) handler(*run, call);
                     else handle_tool_call(*run, call);
-                });
+                };
+                if (!zuvo::at_next_turn(task)) QTimer::singleShot(0, run_, task);
             }
         }
     }

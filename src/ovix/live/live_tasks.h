@@ -2,7 +2,9 @@
 // The connection's own tasks of a run: receiving (connection side of it) and keep-alive, plus the
 // idle sender that stands in until the sending part is plugged in.
 #include <QTimer>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "live/live_run.h"
 
@@ -21,8 +23,13 @@ private:
     void on_message(const QByteArray& payload);
     void on_closed(const LiveFailure& f);
     void handle(const Json& msg);
+    void on_idle();
     std::unique_ptr<LiveReceiver> receiver_;
     QTimer* idle_ = nullptr;
+    // When the wait for a message began; a message moves it instead of re-arming the timer.
+    std::chrono::steady_clock::time_point waiting_since_;
+    std::vector<InlinePart> parts_;  // of the audio message in hand, kept for its room
+    std::function<void(LiveRun&, const Json&)> tool_handler_;  // the plugged-in one, read at start
 };
 
 // Pings the connection at the keep-alive interval and closes it for renewal when the session

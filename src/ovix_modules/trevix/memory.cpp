@@ -1,10 +1,7 @@
 #include "trevix/memory.h"
 
-#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QThread>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -15,6 +12,7 @@
 
 #include "trevix/module.h"
 #include "trevix_api.h"
+#include "zuvo/next_turn.h"
 #include "zuvo/clock.h"
 #include "zuvo/files.h"
 #include "zuvo/log.h"
@@ -171,8 +169,7 @@ void write_soon() {
         write_state(path, false);  // the process is ending: no thread to take it
         return;
     }
-    QAbstractEventDispatcher* here = QThread::currentThread()->loopLevel() > 0 ? QAbstractEventDispatcher::instance() : nullptr;
-    if (!here || !QMetaObject::invokeMethod(here, [&d] { d.cv.notify_one(); }, Qt::QueuedConnection)) d.cv.notify_one();
+    if (!zuvo::at_next_turn([&d] { d.cv.notify_one(); })) d.cv.notify_one();
 }
 
 void after_add(KESMARMemory::Write write) {
