@@ -27,7 +27,7 @@ const std::vector<NavItem> NAV_ITEMS = {
     {"about", "sparkle", "About"},
 };
 
-NavButton::NavButton(const QString& key_, const QString& icon_name, const QString& text)
+NavButton::NavButton(const QString& key_, const QString& icon_name, const QString& text, bool on)
     : QPushButton(QStringLiteral("  ") + QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"))),
       key(key_),
       _icon(icon_name) {
@@ -36,7 +36,7 @@ NavButton::NavButton(const QString& key_, const QString& icon_name, const QStrin
     setFixedHeight(46);
     setIconSize(QSize(22, 22));
     setFocusPolicy(Qt::TabFocus);
-    set_active(false);
+    set_active(on);
 }
 
 void NavButton::set_active(bool on) {
@@ -93,8 +93,10 @@ Sidebar::Sidebar(bool) : QFrame(nullptr) {
     auto* box = new QVBoxLayout(content);
     box->setContentsMargins(0, 2, 0, 12);
     box->setSpacing(14);
+    // Home is the page shown first: its button is made in its active look.
+    const QString first = QStringLiteral("home");
     for (const NavItem& it : NAV_ITEMS) {
-        auto* b = new NavButton(it.key, it.icon, it.label);
+        auto* b = new NavButton(it.key, it.icon, it.label, it.key == first);
         _btns.emplace_back(it.key, b);
         const QString k = it.key;
         connect(b, &QPushButton::clicked, this, [this, k] { emit sig_nav(k); });
@@ -111,7 +113,7 @@ Sidebar::Sidebar(bool) : QFrame(nullptr) {
     col->addWidget(_status_sub);
     update_hexaloom_status(false);
 
-    set_active(QStringLiteral("home"));
+    if (button(first)) _active_key = first;
 }
 
 NavButton* Sidebar::button(const QString& key) const {

@@ -30,6 +30,7 @@
 #include "skelda/home_hero.h"
 #include "skelda/home_quick_tools.h"
 #include "skelda/home_stats.h"
+#include "skelda/icons.h"
 #include "skelda/input_bar.h"
 #include "skelda/page_base.h"
 #include "skelda/shown_timer.h"
@@ -133,6 +134,8 @@ OVIXWindow::~OVIXWindow() {
     // The pages hold the bus: they go first, then the state writer, then the bus.
     delete takeCentralWidget();
     if (_zuvo_coder_overlay) delete _zuvo_coder_overlay;
+    // Icons first drawn since the start are there at the next one.
+    skelda::keep_icons();
     writer_.reset();
     bus_owner_.reset();
     // An ending session falls back to the process environment for the key.
@@ -403,6 +406,11 @@ void OVIXWindow::_finish_start() {
     {
         const StartStep step(QStringLiteral("window session"));
         _start_worker();
+    }
+    {
+        // The icons drawn for this start are read back at the next one.
+        const StartStep step(QStringLiteral("icons kept"));
+        skelda::keep_icons();
     }
     // What the start-up made and dropped goes back to the system.
     malloc_trim(0);

@@ -19,7 +19,7 @@ extern const std::vector<NavItem> NAV_ITEMS;
 class NavButton : public QPushButton {
     Q_OBJECT
 public:
-    NavButton(const QString& key, const QString& icon_name, const QString& text);
+    NavButton(const QString& key, const QString& icon_name, const QString& text, bool on = false);
     void set_active(bool on);
 
     QString key;
