@@ -48,7 +48,7 @@ void NavButton::set_active(bool on) {
     if (!graphicsEffect()) lift(this, 12, 4, 160);
 }
 
-Sidebar::Sidebar(bool) : QFrame(nullptr) {
+Sidebar::Sidebar(bool, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(300);
     setStyleSheet(QStringLiteral("#sidebar{background:") + T.bg_side + QStringLiteral(";border-right:1px solid ") +
@@ -88,6 +88,7 @@ Sidebar::Sidebar(bool) : QFrame(nullptr) {
         "QScrollArea{background:transparent;border:none;}QScrollBar:vertical{width:5px;background:transparent;}"
         "QScrollBar::handle:vertical{background:rgba(255,255,255,0.18);border-radius:2px;}"
         "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"));
+    col->addWidget(_list, 1);
     auto* content = new QWidget;
     content->setStyleSheet(QStringLiteral("background:transparent;"));
     auto* box = new QVBoxLayout(content);
@@ -103,8 +104,8 @@ Sidebar::Sidebar(bool) : QFrame(nullptr) {
         box->addWidget(b);
     }
     box->addStretch(1);
+    // In place first: the list lays out (and styles) its content as it takes it.
     _list->setWidget(content);
-    col->addWidget(_list, 1);
 
     _status_sub = new QLabel;
     _status_sub->setTextFormat(Qt::RichText);

@@ -170,18 +170,22 @@ void OVIXWindow::_build_ui() {
     writer_ = std::make_unique<lumbrel::StateWriter>(*_bus);
     _put_start_state();
 
+    // Each part goes into its place as it is made (every layout in its parent first): a widget
+    // is styled where it is shown, once, not again with every move into a new parent.
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
+    root->addLayout(body, 1);
 
     std::optional<StartStep> bar_step(std::in_place, QStringLiteral("sidebar"));
-    _sidebar = new skelda::Sidebar(m_.HAS_HEXALOOM);
+    _sidebar = new skelda::Sidebar(m_.HAS_HEXALOOM, shell);
     connect(_sidebar, &skelda::Sidebar::sig_nav, this, &OVIXWindow::_on_nav);
     body->addWidget(_sidebar);
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
+    body->addLayout(right, 1);
 
     bar_step.emplace(QStringLiteral("header"));
     std::vector<std::pair<QString, QString>> models;
@@ -198,10 +202,13 @@ void OVIXWindow::_build_ui() {
 
     bar_step.reset();
     _pages = new QStackedWidget;
+    right->addWidget(_pages, 1);
+    _page_idx.clear();
 
     // Home dashboard.
     std::optional<StartStep> page_step(std::in_place, QStringLiteral("page home"));
     auto* home = new QWidget;
+    _page_idx[QStringLiteral("home")] = _pages->addWidget(home);
     auto* hl = new QHBoxLayout(home);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
@@ -212,6 +219,7 @@ void OVIXWindow::_build_ui() {
     hl->addWidget(_orb, 1);
     auto* side = new QWidget;
     side->setFixedWidth(430);
+    hl->addWidget(side);
     auto* sl = new QVBoxLayout(side);
     sl->setContentsMargins(0, 0, 18, 12);
     sl->setSpacing(14);
@@ -223,14 +231,11 @@ void OVIXWindow::_build_ui() {
     _recent = new skelda::RecentActivityCard;
     connect(_recent, &skelda::RecentActivityCard::sig_view_all, this, [this] { _show_page(QStringLiteral("chat")); });
     sl->addWidget(_recent);
-    hl->addWidget(side);
 
     page_step.emplace(QStringLiteral("page chat widget"));
     _chat = new fennick::ChatWidget;
 
     page_step.reset();
-    _page_idx.clear();
-    _page_idx[QStringLiteral("home")] = _pages->addWidget(home);
     if (finish_pending_) {
         // Until the first paint has gone out, the other pages hold their places in the stack.
         for (const QString& key : PAGE_KEYS)
@@ -238,7 +243,6 @@ void OVIXWindow::_build_ui() {
     } else {
         _build_pages();
     }
-    right->addWidget(_pages, 1);
 
     bar_step.emplace(QStringLiteral("input bar, chips, status bar"));
     _input = new skelda::InputBar;
@@ -254,9 +258,6 @@ void OVIXWindow::_build_ui() {
     _chips = new skelda::ChipsRow;
     connect(_chips, &skelda::ChipsRow::sig_chip, this, &OVIXWindow::_on_send_text);
     right->addWidget(_chips);
-
-    body->addLayout(right, 1);
-    root->addLayout(body, 1);
 
     _statusbar = new skelda::StatusBar;
     connect(_statusbar, &skelda::StatusBar::sig_globe, this, [this] { _on_nav(QStringLiteral("web")); });
