@@ -17,16 +17,27 @@ ZuvoCoderOverlay::ZuvoCoderOverlay(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(0);
-    _panel = new ZuvoCoderPanel(this);
-    connect(_panel, &ZuvoCoderPanel::sig_done, this, &ZuvoCoderOverlay::_on_done);
-    connect(_panel, &ZuvoCoderPanel::sig_error, this, &ZuvoCoderOverlay::_on_error);
-    connect(_panel, &ZuvoCoderPanel::sig_close, this, &ZuvoCoderOverlay::hide_panel);
-    layout->addWidget(_panel);
     if (parent) {
         parent->installEventFilter(this);
         QWidget* top = parent->window();
         if (top && top != parent) top->installEventFilter(this);
     }
+}
+
+ZuvoCoderPanel* ZuvoCoderOverlay::panel() const {
+    if (_panel) return _panel;
+    auto* self = const_cast<ZuvoCoderOverlay*>(this);
+    _panel = new ZuvoCoderPanel(self);
+    connect(_panel, &ZuvoCoderPanel::sig_done, self, &ZuvoCoderOverlay::_on_done);
+    connect(_panel, &ZuvoCoderPanel::sig_error, self, &ZuvoCoderOverlay::_on_error);
+    connect(_panel, &ZuvoCoderPanel::sig_close, self, &ZuvoCoderOverlay::hide_panel);
+    layout()->addWidget(_panel);
+    return _panel;
+}
+
+void ZuvoCoderOverlay::setVisible(bool visible) {
+    if (visible) panel();
+    QDialog::setVisible(visible);
 }
 
 bool ZuvoCoderOverlay::eventFilter(QObject* obj, QEvent* event) {
@@ -49,11 +60,11 @@ void ZuvoCoderOverlay::show_panel(const QString& task, const std::optional<QStri
     show();
     raise();
     activateWindow();
-    _panel->start_task(task, output_dir);
+    panel()->start_task(task, output_dir);
 }
 
 void ZuvoCoderOverlay::hide_panel() {
-    _panel->closePanel();
+    if (_panel) _panel->closePanel();
     hide();
 }
 

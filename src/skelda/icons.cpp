@@ -1,12 +1,20 @@
 #include "skelda/icons.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QSvgRenderer>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "zuvo/files.h"
 
 namespace skelda {
 
@@ -86,6 +94,175 @@ std::map<Key, QPixmap>& cache() {
 
 QString number_text(double v) { return QString::number(v, 'g', 15); }
 
+// ---- pictures kept across starts ----
+// What svg_pixmap() made is kept in the user's cache folder, one file for this registry and Qt
+// build, and read back at later starts instead of parsing and drawing the SVG again. The file
+// is mapped; a picture is copied out of it when first asked for. A file or picture that fails
+// its check is ignored and made again.
+
+constexpr char KEPT_MAGIC[8] = {'Z', 'I', 'C', 'O', 'N', 'S', '0', '1'};
+constexpr int KEPT_MAX_SIZE = 512;                // logical pixels of one side
+constexpr qint64 KEPT_MAX_FILE = qint64(64) << 20;
+
+// The registry, the way pictures are made and the Qt that draws them.
+const QByteArray& kept_tag() {
+    static const QByteArray tag = [] {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        h.addData(KEPT_MAGIC, sizeof KEPT_MAGIC);
+        h.addData(qVersion());
+        for (const auto& [name, body] : registry()) {
+            h.addData(name.toUtf8());
+            h.addData("\0", 1);
+            h.addData(body.toUtf8());
+            h.addData("\0", 1);
+        }
+        h.addData(icon_document(QStringLiteral("x"), QStringLiteral("#000"), 1).toUtf8());
+        return h.result().toHex().left(16);
+    }();
+    return tag;
+}
+
+QString kept_dir() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
+    return base + QStringLiteral("/zuvo/icons");
+}
+
+QString kept_name() { return QStringLiteral("icons-") + QString::fromLatin1(kept_tag()) + QStringLiteral(".bin"); }
+
+// A 64-bit check over the bytes (damage, not tampering: the folder is the user's own).
+quint64 check_of(const char* p, qint64 n) {
+    quint64 h = 0xcbf29ce484222325ull;
+    qint64 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ quint64(uchar(p[i]))) * 0x100000001b3ull;
+    return h;
+}
+
+template <typename V>
+void put(QByteArray& out, V v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void put_text(QByteArray& out, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    put<quint16>(out, quint16(u.size()));
+    out.append(u);
+}
+
+struct Reader {
+    const char* p;
+    qint64 n;
+    qint64 at = 0;
+    template <typename V>
+    bool take(V* v) {
+        if (n - at < qint64(sizeof(V))) return false;
+        std::memcpy(v, p + at, sizeof(V));
+        at += qint64(sizeof(V));
+        return true;
+    }
+    bool text(QString* s) {
+        quint16 len = 0;
+        if (!take(&len) || n - at < len) return false;
+        *s = QString::fromUtf8(p + at, len);
+        at += len;
+        return true;
+    }
+};
+
+struct KeptPicture {
+    qint64 at = 0;  // of the pixels in the file
+    qint32 side = 0;
+    quint64 check = 0;
+};
+
+struct Kept {
+    bool read = false;
+    QFile file;                 // open and mapped while the process runs
+    const char* data = nullptr;  // the mapped file
+    qint64 size = 0;
+    std::map<Key, KeptPicture> index;
+    bool changed = false;  // pictures were made that the file lacks
+    int drawn = 0;          // pictures svg_pixmap() drew
+};
+
+Kept& kept() {
+    static auto* k = new Kept;  // lives as long as the process
+    return *k;
+}
+
+// The index of the kept file, or none when it is missing, foreign, cut short or damaged.
+void read_kept(Kept& k) {
+    k.read = true;
+    const QString path = kept_dir() + QLatin1Char('/') + kept_name();
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink()) return;
+    k.file.setFileName(path);
+    if (!k.file.open(QIODevice::ReadOnly)) return;
+    const qint64 size = k.file.size();
+    if (size < qint64(sizeof KEPT_MAGIC) || size > KEPT_MAX_FILE) return;
+    const uchar* mapped = k.file.map(0, size);
+    if (!mapped) return;
+    Reader r{reinterpret_cast<const char*>(mapped), size};
+    char magic[sizeof KEPT_MAGIC];
+    char tag[16];
+    quint32 count = 0, index_end = 0;
+    if (!r.take(&magic) || std::memcmp(magic, KEPT_MAGIC, sizeof magic) != 0) return;
+    if (!r.take(&tag) || QByteArray(tag, sizeof tag) != kept_tag()) return;
+    if (!r.take(&count) || !r.take(&index_end)) return;
+    if (index_end > size - 8 || index_end < r.at) return;
+    quint64 index_check = 0;
+    Reader c{r.p, size, index_end};
+    if (!c.take(&index_check) || index_check != check_of(r.p, index_end)) return;
+    r.n = index_end;
+    const qint64 pixels_from = qint64(index_end) + 8;
+    std::map<Key, KeptPicture> index;
+    for (quint32 i = 0; i < count; ++i) {
+        QString name, color;
+        qint32 side = 0;
+        double stroke = 0;
+        KeptPicture pic;
+        if (!r.text(&name) || !r.text(&color) || !r.take(&side) || !r.take(&stroke) || !r.take(&pic.at) ||
+            !r.take(&pic.check))
+            return;
+        if (side <= 0 || side > KEPT_MAX_SIZE || !has_icon(name)) return;
+        pic.side = side;
+        const qint64 bytes = qint64(2 * side) * (2 * side) * 4;
+        if (pic.at < pixels_from || pic.at > size || size - pic.at < bytes) return;
+        index[Key{name, color, side, stroke}] = pic;
+    }
+    if (r.at != index_end) return;
+    k.data = r.p;
+    k.size = size;
+    k.index = std::move(index);
+}
+
+// The kept picture under `key`, or a null one when the file lacks it or it fails its check.
+QPixmap kept_picture(const Key& key) {
+    Kept& k = kept();
+    if (!k.read) read_kept(k);
+    const auto it = k.index.find(key);
+    if (it == k.index.end()) return QPixmap();
+    const KeptPicture& pic = it->second;
+    const int px = 2 * pic.side;
+    const qint64 bytes = qint64(px) * px * 4;
+    if (check_of(k.data + pic.at, bytes) != pic.check) {
+        k.index.erase(it);
+        return QPixmap();
+    }
+    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull()) return QPixmap();
+    for (int y = 0; y < px; ++y) std::memcpy(img.scanLine(y), k.data + pic.at + qint64(y) * px * 4, size_t(px) * 4);
+    QPixmap pm = QPixmap::fromImage(std::move(img));
+    pm.setDevicePixelRatio(2);
+    return pm;
+}
+
 }  // namespace
 
 QStringList icon_names() {
@@ -121,7 +298,83 @@ const QPixmap& svg_pixmap(const QString& name, const QString& color, int size, d
     const auto it = c.find(key);
     if (it != c.end()) return it->second;
 
-    return c.emplace(key, svg_render(name, color, size, stroke)).first->second;
+    QPixmap pm = kept_picture(key);
+    if (pm.isNull()) {
+        pm = svg_render(name, color, size, stroke);
+        kept().changed = true;
+        ++kept().drawn;
+    }
+    return c.emplace(key, std::move(pm)).first->second;
+}
+
+bool keep_icons() {
+    Kept& k = kept();
+    if (!k.changed) return true;
+    if (!k.read) read_kept(k);
+    struct Entry {
+        const Key* key;
+        const char* pixels;
+        qint64 bytes;
+        QImage img;  // holds the pixels of a picture made here
+    };
+    std::vector<Entry> entries;
+    for (const auto& [key, pm] : cache()) {
+        const int side = std::get<2>(key);
+        if (side <= 0 || side > KEPT_MAX_SIZE || pm.devicePixelRatio() != 2 || pm.size() != QSize(2 * side, 2 * side))
+            continue;
+        QImage img = pm.toImage();
+        if (img.format() != QImage::Format_ARGB32_Premultiplied || img.bytesPerLine() != img.width() * 4) continue;
+        const char* px = reinterpret_cast<const char*>(img.constBits());
+        entries.push_back({&key, px, qint64(img.sizeInBytes()), std::move(img)});
+    }
+    // Pictures of the file not asked for in this run stay in it.
+    for (const auto& [key, pic] : k.index) {
+        if (cache().count(key)) continue;
+        const qint64 bytes = qint64(2 * pic.side) * (2 * pic.side) * 4;
+        if (check_of(k.data + pic.at, bytes) != pic.check) continue;
+        entries.push_back({&key, k.data + pic.at, bytes, QImage()});
+    }
+    QByteArray index;
+    std::vector<qint64> at_fields;
+    for (const Entry& e : entries) {
+        const auto& [name, color, side, stroke] = *e.key;
+        put_text(index, name);
+        put_text(index, color);
+        put<qint32>(index, side);
+        put<double>(index, stroke);
+        at_fields.push_back(qint64(sizeof KEPT_MAGIC) + 16 + 8 + index.size());
+        put<qint64>(index, 0);
+        put<quint64>(index, check_of(e.pixels, e.bytes));
+    }
+    QByteArray out;
+    out.append(KEPT_MAGIC, sizeof KEPT_MAGIC);
+    out.append(kept_tag());
+    put<quint32>(out, quint32(entries.size()));
+    const qint64 index_end = out.size() + 4 + index.size();
+    if (index_end > KEPT_MAX_FILE) return false;
+    put<quint32>(out, quint32(index_end));
+    out.append(index);
+    qint64 pixels_at = index_end + 8;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::memcpy(out.data() + at_fields[i], &pixels_at, sizeof pixels_at);
+        pixels_at += entries[i].bytes;
+    }
+    if (pixels_at > KEPT_MAX_FILE) return false;
+    put<quint64>(out, check_of(out.constData(), out.size()));
+    for (const Entry& e : entries) out.append(e.pixels, int(e.bytes));
+
+    const QString dir = kept_dir();
+    if (!QDir().mkpath(dir)) return false;
+    const QString path = dir + QLatin1Char('/') + kept_name();
+    // A link in the file's place is replaced, not written through.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return false;
+    if (!zuvo::write_file_atomic(path, out)) return false;
+    // The mapping of the old file stays good: the rename left its pages with us.
+    k.changed = false;
+    QDir d(dir);
+    for (const QString& old : d.entryList({QStringLiteral("icons-*.bin")}, QDir::Files))
+        if (old != kept_name()) d.remove(old);
+    return true;
 }
 
 QPixmap svg_render(const QString& name, const QString& color, int size, double stroke) {
@@ -145,5 +398,18 @@ QIcon svg_icon(const QString& name, const QString& color, int size, double strok
 }
 
 int _pix_cache_size() { return int(cache().size()); }
+
+int _icons_drawn() { return kept().drawn; }
+
+void _forget_icons() {
+    cache().clear();
+    Kept& k = kept();
+    k.index.clear();
+    k.data = nullptr;
+    k.size = 0;
+    k.file.close();
+    k.read = false;
+    k.changed = false;
+}
 
 }  // namespace skelda

@@ -27,7 +27,7 @@ const std::vector<NavItem> NAV_ITEMS = {
     {"about", "sparkle", "About"},
 };
 
-NavButton::NavButton(const QString& key_, const QString& icon_name, const QString& text)
+NavButton::NavButton(const QString& key_, const QString& icon_name, const QString& text, bool on)
     : QPushButton(QStringLiteral("  ") + QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"))),
       key(key_),
       _icon(icon_name) {
@@ -36,7 +36,7 @@ NavButton::NavButton(const QString& key_, const QString& icon_name, const QStrin
     setFixedHeight(46);
     setIconSize(QSize(22, 22));
     setFocusPolicy(Qt::TabFocus);
-    set_active(false);
+    set_active(on);
 }
 
 void NavButton::set_active(bool on) {
@@ -48,7 +48,7 @@ void NavButton::set_active(bool on) {
     if (!graphicsEffect()) lift(this, 12, 4, 160);
 }
 
-Sidebar::Sidebar(bool) : QFrame(nullptr) {
+Sidebar::Sidebar(bool, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(300);
     setStyleSheet(QStringLiteral("#sidebar{background:") + T.bg_side + QStringLiteral(";border-right:1px solid ") +
@@ -88,21 +88,24 @@ Sidebar::Sidebar(bool) : QFrame(nullptr) {
         "QScrollArea{background:transparent;border:none;}QScrollBar:vertical{width:5px;background:transparent;}"
         "QScrollBar::handle:vertical{background:rgba(255,255,255,0.18);border-radius:2px;}"
         "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"));
+    col->addWidget(_list, 1);
     auto* content = new QWidget;
     content->setStyleSheet(QStringLiteral("background:transparent;"));
     auto* box = new QVBoxLayout(content);
     box->setContentsMargins(0, 2, 0, 12);
     box->setSpacing(14);
+    // Home is the page shown first: its button is made in its active look.
+    const QString first = QStringLiteral("home");
     for (const NavItem& it : NAV_ITEMS) {
-        auto* b = new NavButton(it.key, it.icon, it.label);
+        auto* b = new NavButton(it.key, it.icon, it.label, it.key == first);
         _btns.emplace_back(it.key, b);
         const QString k = it.key;
         connect(b, &QPushButton::clicked, this, [this, k] { emit sig_nav(k); });
         box->addWidget(b);
     }
     box->addStretch(1);
+    // In place first: the list lays out (and styles) its content as it takes it.
     _list->setWidget(content);
-    col->addWidget(_list, 1);
 
     _status_sub = new QLabel;
     _status_sub->setTextFormat(Qt::RichText);
@@ -111,7 +114,7 @@ Sidebar::Sidebar(bool) : QFrame(nullptr) {
     col->addWidget(_status_sub);
     update_hexaloom_status(false);
 
-    set_active(QStringLiteral("home"));
+    if (button(first)) _active_key = first;
 }
 
 NavButton* Sidebar::button(const QString& key) const {

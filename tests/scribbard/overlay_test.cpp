@@ -129,3 +129,45 @@ TEST_F(Overlay, PaintsItsBackdrop) {
     EXPECT_NEAR(c.green(), 8, 1);
     EXPECT_NEAR(c.blue(), 20, 1);
 }
+
+// The panel is made when first asked for or shown, and then works and paints as one made with
+// the overlay.
+TEST_F(Overlay, ThePanelIsMadeWhenFirstNeeded) {
+    QWidget window;
+    window.setGeometry(0, 0, 800, 600);
+    window.show();
+    ZuvoCoderOverlay early(&window);
+    ASSERT_NE(early.panel(), nullptr);
+    ZuvoCoderOverlay late(&window);
+    EXPECT_EQ(late.findChild<ZuvoCoderPanel*>(), nullptr);
+    late.hide_panel();  // nothing to stop yet
+    EXPECT_FALSE(late.isVisible());
+    EXPECT_EQ(late.findChild<ZuvoCoderPanel*>(), nullptr);
+
+    for (ZuvoCoderOverlay* o : {&early, &late}) {
+        o->setGeometry(0, 40, 800, 560);
+        o->show();
+    }
+    ZuvoCoderPanel* made = late.findChild<ZuvoCoderPanel*>();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(late.panel(), made);
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_EQ(late.layout()->indexOf(made), 0);
+    auto paint = [](ZuvoCoderOverlay& o) {
+        QImage img(o.size(), QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        o.render(&img);
+        return img;
+    };
+    EXPECT_EQ(made->geometry(), early.panel()->geometry());
+    EXPECT_EQ(paint(late), paint(early));
+
+    fast(late);
+    QSignalSpy err(&late, &ZuvoCoderOverlay::sig_error);
+    late.show_panel("t", out_);
+    EXPECT_TRUE(late.panel()->engine()->is_running());
+    QTest::mouseClick(made->findChild<QPushButton*>("zc_stop"), Qt::LeftButton);
+    EXPECT_FALSE(late.isVisible());
+    EXPECT_FALSE(late.panel()->engine()->is_running());
+    EXPECT_EQ(err.count(), 0);
+}

@@ -30,6 +30,7 @@
 #include "skelda/home_hero.h"
 #include "skelda/home_quick_tools.h"
 #include "skelda/home_stats.h"
+#include "skelda/icons.h"
 #include "skelda/input_bar.h"
 #include "skelda/page_base.h"
 #include "skelda/shown_timer.h"
@@ -133,6 +134,8 @@ OVIXWindow::~OVIXWindow() {
     // The pages hold the bus: they go first, then the state writer, then the bus.
     delete takeCentralWidget();
     if (_zuvo_coder_overlay) delete _zuvo_coder_overlay;
+    // Icons first drawn since the start are there at the next one.
+    skelda::keep_icons();
     writer_.reset();
     bus_owner_.reset();
     // An ending session falls back to the process environment for the key.
@@ -167,18 +170,22 @@ void OVIXWindow::_build_ui() {
     writer_ = std::make_unique<lumbrel::StateWriter>(*_bus);
     _put_start_state();
 
+    // Each part goes into its place as it is made (every layout in its parent first): a widget
+    // is styled where it is shown, once, not again with every move into a new parent.
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
+    root->addLayout(body, 1);
 
     std::optional<StartStep> bar_step(std::in_place, QStringLiteral("sidebar"));
-    _sidebar = new skelda::Sidebar(m_.HAS_HEXALOOM);
+    _sidebar = new skelda::Sidebar(m_.HAS_HEXALOOM, shell);
     connect(_sidebar, &skelda::Sidebar::sig_nav, this, &OVIXWindow::_on_nav);
     body->addWidget(_sidebar);
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
+    body->addLayout(right, 1);
 
     bar_step.emplace(QStringLiteral("header"));
     std::vector<std::pair<QString, QString>> models;
@@ -195,10 +202,13 @@ void OVIXWindow::_build_ui() {
 
     bar_step.reset();
     _pages = new QStackedWidget;
+    right->addWidget(_pages, 1);
+    _page_idx.clear();
 
     // Home dashboard.
     std::optional<StartStep> page_step(std::in_place, QStringLiteral("page home"));
     auto* home = new QWidget;
+    _page_idx[QStringLiteral("home")] = _pages->addWidget(home);
     auto* hl = new QHBoxLayout(home);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
@@ -209,6 +219,7 @@ void OVIXWindow::_build_ui() {
     hl->addWidget(_orb, 1);
     auto* side = new QWidget;
     side->setFixedWidth(430);
+    hl->addWidget(side);
     auto* sl = new QVBoxLayout(side);
     sl->setContentsMargins(0, 0, 18, 12);
     sl->setSpacing(14);
@@ -220,14 +231,11 @@ void OVIXWindow::_build_ui() {
     _recent = new skelda::RecentActivityCard;
     connect(_recent, &skelda::RecentActivityCard::sig_view_all, this, [this] { _show_page(QStringLiteral("chat")); });
     sl->addWidget(_recent);
-    hl->addWidget(side);
 
     page_step.emplace(QStringLiteral("page chat widget"));
     _chat = new fennick::ChatWidget;
 
     page_step.reset();
-    _page_idx.clear();
-    _page_idx[QStringLiteral("home")] = _pages->addWidget(home);
     if (finish_pending_) {
         // Until the first paint has gone out, the other pages hold their places in the stack.
         for (const QString& key : PAGE_KEYS)
@@ -235,7 +243,6 @@ void OVIXWindow::_build_ui() {
     } else {
         _build_pages();
     }
-    right->addWidget(_pages, 1);
 
     bar_step.emplace(QStringLiteral("input bar, chips, status bar"));
     _input = new skelda::InputBar;
@@ -251,9 +258,6 @@ void OVIXWindow::_build_ui() {
     _chips = new skelda::ChipsRow;
     connect(_chips, &skelda::ChipsRow::sig_chip, this, &OVIXWindow::_on_send_text);
     right->addWidget(_chips);
-
-    body->addLayout(right, 1);
-    root->addLayout(body, 1);
 
     _statusbar = new skelda::StatusBar;
     connect(_statusbar, &skelda::StatusBar::sig_globe, this, [this] { _on_nav(QStringLiteral("web")); });
@@ -403,6 +407,11 @@ void OVIXWindow::_finish_start() {
     {
         const StartStep step(QStringLiteral("window session"));
         _start_worker();
+    }
+    {
+        // The icons drawn for this start are read back at the next one.
+        const StartStep step(QStringLiteral("icons kept"));
+        skelda::keep_icons();
     }
     // What the start-up made and dropped goes back to the system.
     malloc_trim(0);

@@ -15,7 +15,9 @@ public:
     explicit ZuvoCoderOverlay(QWidget* parent = nullptr);
 
     void show_panel(const QString& task, const std::optional<QString>& output_dir = std::nullopt);
-    ZuvoCoderPanel* panel() const { return _panel; }
+    // Made when first asked for or shown: until then nothing of it is seen.
+    ZuvoCoderPanel* panel() const;
+    void setVisible(bool visible) override;
 
     bool eventFilter(QObject* obj, QEvent* event) override;
 
@@ -37,7 +39,7 @@ private slots:
 private:
     void _fit_to_parent();
 
-    ZuvoCoderPanel* _panel = nullptr;
+    mutable ZuvoCoderPanel* _panel = nullptr;
 };
 
 }  // namespace scribbard

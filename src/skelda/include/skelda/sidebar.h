@@ -19,7 +19,7 @@ extern const std::vector<NavItem> NAV_ITEMS;
 class NavButton : public QPushButton {
     Q_OBJECT
 public:
-    NavButton(const QString& key, const QString& icon_name, const QString& text);
+    NavButton(const QString& key, const QString& icon_name, const QString& text, bool on = false);
     void set_active(bool on);
 
     QString key;
@@ -30,7 +30,8 @@ public:
 class Sidebar : public QFrame {
     Q_OBJECT
 public:
-    explicit Sidebar(bool has_hexaloom = false);
+    // Made inside `parent` when given, so that it is styled once, where it is shown.
+    explicit Sidebar(bool has_hexaloom = false, QWidget* parent = nullptr);
 
     void set_active(const QString& key);
     void update_hexaloom_status(bool building, const QString& msg = QString());
