@@ -71,7 +71,7 @@ bool prepare_web_rendering(bool raster_widgets, bool software) {
         defer_gl_share_context();
         return false;
     }
-    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    zuvo::platform::use_raster_windows();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The web engine asks only that a shared context is set; drawing without GL it never uses
     // one, so this one is never made (and the application makes none of its own).

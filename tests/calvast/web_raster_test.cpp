@@ -1,6 +1,6 @@
 // The program's way into the web engine where OpenGL would be a software rasterizer: raster
-// windows that map no GL stack, the engine on Qt Quick's software backend, and no GL context
-// made for the view it paints. The choice is made here as if the machine had no GPU.
+// windows, the engine on Qt Quick's software backend, and no GL stack mapped even once a view
+// has painted. The choice is made here as if the machine had no GPU.
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QWidget>
@@ -16,11 +16,14 @@ QT_END_NAMESPACE
 
 namespace {
 
+// A GL integration the user chose is kept (and may map its driver).
+bool users_integration = false;
+
 bool gl_stack_mapped() {
     return zuvo::test::mapped_here("libLLVM") || zuvo::test::mapped_here("_dri.so");
 }
 
-TEST(RasterWebEngine, WindowsMapNoGlStackAndAViewPaintsWithNoGlContext) {
+TEST(RasterWebEngine, AViewPaintsWithNoGlStackMapped) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
     ASSERT_TRUE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
     QOpenGLContext* share = qt_gl_global_share_context();
@@ -30,7 +33,9 @@ TEST(RasterWebEngine, WindowsMapNoGlStackAndAViewPaintsWithNoGlContext) {
     window.resize(640, 480);
     window.show();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return window.isVisible(); }, 5000));
-    EXPECT_FALSE(gl_stack_mapped()) << "showing a window mapped the GL stack";
+    if (!users_integration) {
+        EXPECT_FALSE(gl_stack_mapped()) << "showing a window mapped the GL stack";
+    }
 
     const calvast::WebViewOps* ops = calvast::web_view_ops();
     ASSERT_TRUE(ops);
@@ -54,9 +59,11 @@ TEST(RasterWebEngine, WindowsMapNoGlStackAndAViewPaintsWithNoGlContext) {
     }, 15000);
     EXPECT_TRUE(painted) << img.pixelColor(img.width() * 3 / 4, img.height() / 2).name().toStdString() << " "
                          << img.pixelColor(img.width() / 4, img.height() / 2).name().toStdString();
-    // The engine asks the GL integration whether GL may run on threads, which maps the driver
-    // once; nothing draws with it.
     EXPECT_FALSE(share->isValid()) << "a GL context was made";
+    if (!users_integration) {
+        EXPECT_FALSE(gl_stack_mapped()) << "the view mapped the GL stack";
+        EXPECT_TRUE(qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) << "programs started from here lose GL";
+    }
 }
 
 }  // namespace
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // On the X display when there is one: there windows would load the GL stack.
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    users_integration = !qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION");
     calvast::prepare_web_rendering(true, qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"));
     std::vector<char*> args(argv, argv + argc);
     static char no_sandbox[] = "--no-sandbox";

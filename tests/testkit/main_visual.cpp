@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     else
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (zuvo::platform::choose_gl_rendering(zuvo::platform::gl_facts_here()).raster_widgets)
-        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+        zuvo::platform::use_raster_windows();
     QApplication app(argc, argv);
     zuvo::test::use_temporary_program_data();
     ::testing::InitGoogleTest(&argc, argv);

@@ -8,6 +8,8 @@
 // set in the environment (QT_XCB_GL_INTEGRATION, QT_QUICK_BACKEND or QMLSCENE_DEVICE, QT_OPENGL)
 // is respected. Header-only: test programs make the same choice as the program.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
@@ -64,6 +66,23 @@ inline bool has_render_node() {
 #else
     return true;
 #endif
+}
+
+// Before the application object: raster widget windows, and Qt's X11 platform with no GL
+// integration unless the user chose one, so that nothing (the web engine's question whether GL
+// may run on threads included) loads the GL driver. The variable is for this process only: it
+// is taken back once the application object has read it, so programs started from here get
+// the user's own environment.
+inline void use_raster_windows() {
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    if (!qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) return;
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    qAddPreRoutine([] {
+#ifndef QT_NO_OPENGL
+        QOpenGLContext::supportsThreadedOpenGL();  // the platform picks its integration now
+#endif
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+    });
 }
 
 inline GlFacts gl_facts_here() {
