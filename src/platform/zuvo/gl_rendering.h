@@ -3,8 +3,9 @@
 // application object. On a machine whose OpenGL would be a software rasterizer anyway (no GPU
 // render node, or Mesa told to render in software), Qt's widget windows would load that whole
 // stack (Mesa's swrast driver with LLVM) only in case a GL child widget came later, and the web
-// engine would draw through it. There the widgets are raster windows and the web engine uses
-// Qt Quick's software backend. With a GPU, and on Windows, OpenGL is used as usual. What the user
+// engine would draw through it. There the widgets are raster windows, Qt's X11 platform runs
+// without a GL integration and the web engine uses Qt Quick's software backend (Chromium's
+// software compositor). With a GPU, and on Windows, OpenGL is used as usual. What the user
 // set in the environment (QT_XCB_GL_INTEGRATION, QT_QUICK_BACKEND or QMLSCENE_DEVICE, QT_OPENGL)
 // is respected. Header-only: test programs make the same choice as the program.
 #include <QByteArray>
@@ -31,9 +32,6 @@ struct GlFacts {
 struct GlRendering {
     bool raster_widgets = false;  // Qt::AA_ForceRasterWidgets, and no GL context is ever made
     bool software_scene = false;  // the web engine gets Qt Quick's software backend
-    bool operator==(const GlRendering& o) const {
-        return raster_widgets == o.raster_widgets && software_scene == o.software_scene;
-    }
 };
 
 // Mesa's reading of a boolean variable: anything it does not know counts as unset.
