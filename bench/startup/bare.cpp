@@ -162,9 +162,11 @@ int main(int argc, char** argv) {
     startup_bench::print_main_entry(args);
     bool home_rates = false, orb_drawn = false;
     // "--share-gl": the attribute the web engine needs before the application object, which makes
-    // the application create a shared OpenGL context at once.
+    // the application create a shared OpenGL context at once. "--raster": raster windows
+    // (Qt::AA_ForceRasterWidgets), so that no window loads the GL stack.
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--share-gl") QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        if (QByteArray(argv[i]) == "--raster") QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
         if (QByteArray(argv[i]) == "--home-rates") home_rates = true;
         if (QByteArray(argv[i]) == "--home-rates-orb") home_rates = orb_drawn = true;
     }

@@ -7,7 +7,8 @@
 //   - ZUVO with no session: the same start with a live server that refuses every connection, so
 //     the window sits reconnecting (its idle figures only);
 //   - bare: a plain Qt widgets program with a main window of the same size (bench_startup_bare,
-//     which links nothing of the project); for the idle figures also that window with its home
+//     which links nothing of the project), also with the GL-share attribute and with raster
+//     windows (no GL stack); for the idle figures also that window with its home
 //     page's animated areas repainted at their intervals by one picture copy each, the floor
 //     those intervals set.
 // Each run is a new process on one private Xvfb, with a temporary home of a returning user (the
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
     std::printf("  bare: plain Qt widgets program, QMainWindow 1440x880, links nothing of the project\n");
     std::printf("  bare + GL share: the same with Qt::AA_ShareOpenGLContexts, which the web engine needs set before\n"
                 "    the application object (the application then makes a shared OpenGL context at once)\n");
+    std::printf("  bare, raster widgets: the same with Qt::AA_ForceRasterWidgets: no window loads the GL stack\n");
     std::printf("  bare, home rates: the bare window with its home page's animated areas (hero, state orb,\n"
                 "    waveform) repainted at their intervals by one picture copy each: the floor of those rates\n");
     std::printf("  bare, home rates, orb drawn: the same with the state orb at rest drawn whole each frame\n"
@@ -210,20 +212,22 @@ int main(int argc, char** argv) {
     const QString bare = QStringLiteral(ZUVO_BENCH_BARE);
     run_child(bare, {}, env, 1, x.pid());
     run_child(self, {"--child"}, env, 1, x.pid());
-    std::map<QByteArray, Series> b, g, h, o, z, n;
+    std::map<QByteArray, Series> b, g, rw, h, o, z, n;
     startup_bench::Breakdown breakdown;
     int lost = 0;
     for (int i = 0; i < runs; ++i) {
         const Figures fb = run_child(bare, rest_args, env, idle_s, x.pid());
         const Figures fg = run_child(bare, {"--share-gl"}, env, idle_s, x.pid());
         for (const auto& [k, v] : fg) g[k].add(v);
+        const Figures fr = run_child(bare, QStringList{"--raster"} + rest_args, env, idle_s, x.pid());
+        for (const auto& [k, v] : fr) rw[k].add(v);
         const Figures fh = run_child(bare, {"--home-rates"}, env, idle_s, x.pid());
         for (const auto& [k, v] : fh) h[k].add(v);
         const Figures fo = run_child(bare, {"--home-rates-orb"}, env, idle_s, x.pid());
         for (const auto& [k, v] : fo) o[k].add(v);
         const Figures fz = run_child(self, QStringList{"--child"} + rest_args, env, idle_s, x.pid(), &breakdown);
         const Figures fn = run_child(self, {"--child"}, no_session_env, idle_s, x.pid());
-        for (const Figures* f : {&fb, &fz, &fn})
+        for (const Figures* f : {&fb, &fr, &fz, &fn})
             if (!f->count("idle_total_pct")) ++lost;
         for (const auto& [k, v] : fb) b[k].add(v);
         for (const auto& [k, v] : fz) z[k].add(v);
@@ -267,6 +271,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", r.label);
         std::printf("  bare Qt window : %s\n", qPrintable(b[bare_key].text(r.decimals)));
         std::printf("  bare + GL share: %s\n", qPrintable(g[bare_key].text(r.decimals)));
+        std::printf("  bare, raster widgets: %s\n", qPrintable(rw[bare_key].text(r.decimals)));
         if (QByteArray(r.key).startsWith("idle_")) {
             std::printf("  bare, home rates: %s\n", qPrintable(h[r.key].text(r.decimals)));
             std::printf("  bare, home rates, orb drawn: %s\n", qPrintable(o[r.key].text(r.decimals)));
@@ -279,6 +284,8 @@ int main(int argc, char** argv) {
             // Start and memory targets are set against the floor with the GL-share attribute, idle
             // ones against the home page's rates.
             if (gm > 0 && !key.startsWith("idle_")) std::printf(", to bare + GL share %.2fx", zm / gm);
+            const double rm = rw[bare_key].median();
+            if (rm > 0) std::printf(", to bare, raster widgets %.2fx", zm / rm);
             const double hm = h[r.key].median(), om = o[r.key].median();
             if (key.startsWith("idle_") && hm > 0) std::printf(", to bare, home rates %.2fx", zm / hm);
             if (key.startsWith("idle_") && om > 0) std::printf(", to home rates with the orb drawn %.2fx", zm / om);
@@ -286,10 +293,15 @@ int main(int argc, char** argv) {
         }
     }
     breakdown.print();
-    startup_bench::print_memory_report({{"bare + GL share", &g}, {"ZUVO, quiet session", &z}});
-    startup_bench::print_idle_report({{"bare Qt window", &b}, {"ZUVO, quiet session", &z}, {"ZUVO, no session", &n}},
+    startup_bench::print_memory_report(
+        {{"bare + GL share", &g}, {"bare, raster widgets", &rw}, {"ZUVO, quiet session", &z}});
+    startup_bench::print_idle_report({{"bare Qt window", &b}, {"bare, raster widgets", &rw}, {"ZUVO, quiet session", &z},
+                                      {"ZUVO, no session", &n}},
                                      idle_s);
-    if (rest_s > 0) startup_bench::print_rest_report({{"bare Qt window", &b}, {"ZUVO, quiet session", &z}}, rest_s);
+    // The first two columns are the ones the orb's ratio compares.
+    if (rest_s > 0)
+        startup_bench::print_rest_report(
+            {{"bare Qt window", &b}, {"ZUVO, quiet session", &z}, {"bare, raster widgets", &rw}}, rest_s);
     if (lost) std::printf("\n%d runs ended before printing every figure\n", lost);
     return 0;
 }

@@ -1,6 +1,7 @@
-// The program's own way into the web engine: the shared GL context is deferred before the
-// application object, no GL context exists until the first web view is asked for, and the view
-// then paints. This program does not link the web engine: the studio's library brings it.
+// The program's own way into the web engine where it draws with OpenGL: the shared GL context is
+// deferred before the application object, no GL context exists until the first web view is asked
+// for, and the view then paints. This program does not link the web engine: the studio's library
+// brings it.
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QWidget>
@@ -57,7 +58,8 @@ TEST(DeferredWebEngine, NoGlContextUntilTheFirstViewWhichThenPaints) {
 int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the X display when there is one, as the program draws (CTest asks for offscreen).
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     calvast::defer_gl_share_context();
     std::vector<char*> args(argv, argv + argc);
     static char no_sandbox[] = "--no-sandbox";

@@ -19,6 +19,7 @@
 #include <set>
 
 #include "zuvo/files.h"
+#include "zuvo/gl_rendering.h"
 #include "zuvo/window_system.h"
 #include "zuvo/json.h"
 #include "zuvo/text.h"
@@ -216,6 +217,12 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         // start leaves OpenCV's video stack out of this one.
         EXPECT_FALSE(mapped.contains("libopencv_videoio")) << "the camera library is loaded at start";
         EXPECT_TRUE(gl_threads.isEmpty()) << "a GL context was made at start: " << gl_threads.join(' ').toStdString();
+        // Where OpenGL would be software, the windows are raster ones: the splash and the main
+        // window have painted with neither Mesa's software driver nor LLVM mapped.
+        if (zuvo::platform::choose_gl_rendering(zuvo::platform::gl_facts_here()).raster_widgets) {
+            EXPECT_FALSE(mapped.contains("_dri.so")) << "a GL driver is loaded at start";
+            EXPECT_FALSE(mapped.contains("libLLVM")) << "LLVM is loaded at start";
+        }
         // The document tools open their libraries on first use.
         for (const char* lib : {"libtrevix_docs", "libquorvane_docs", "libpoppler", "libqpdf", "libarchive",
                                 "libxlsxwriter", "libhpdf"})

@@ -1,5 +1,7 @@
 // The web engine side of the studio's preview and of the runtime check.
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -86,3 +88,8 @@ const WebViewOps OPS = {new_view, load, set_html, run_js, smooth_scrolling, on_l
 }  // namespace calvast
 
 extern "C" Q_DECL_EXPORT const calvast::WebViewOps* calvast_web_view_ops() { return &calvast::OPS; }
+
+// Before the first view: the engine then draws with Chromium's software compositor, no GL.
+extern "C" Q_DECL_EXPORT void calvast_web_view_software_scene() {
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}

@@ -11,7 +11,7 @@
 namespace ovix {
 
 void prepare_web_views() {
-    calvast::defer_gl_share_context();
+    calvast::prepare_web_rendering();
 #ifdef Q_OS_UNIX
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

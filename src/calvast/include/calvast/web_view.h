@@ -38,7 +38,17 @@ const WebViewOps* web_view_ops();
 // application at once, so a start that never shows a web view makes no GL context.
 void defer_gl_share_context();
 
+// Runs before the application object, in place of defer_gl_share_context(): where the machine's
+// OpenGL would be a software rasterizer (zuvo/gl_rendering.h), the windows are raster windows
+// and the web views draw with Qt Quick's software backend, so no GL context is ever made;
+// elsewhere the shared context is deferred as above. Says whether the windows are raster ones.
+bool prepare_web_rendering();
+// The same with the choice given.
+bool prepare_web_rendering(bool raster_widgets, bool software_scene);
+
 }  // namespace calvast
 
-// The library's one entry point.
+// The library's entry point, and the call that gives its views Qt Quick's software backend
+// (before the first view).
 #define CALVAST_WEB_VIEW_ENTRY "calvast_web_view_ops"
+#define CALVAST_WEB_VIEW_SOFTWARE "calvast_web_view_software_scene"
