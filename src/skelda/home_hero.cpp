@@ -372,17 +372,20 @@ void HeroPanel::_lay_over_glow(QImage& img) {
     const int w = width(), h = height();
     const int lw = std::min(40, w), rw = std::min(60, w);
     if (_fade_w != w || _fade_left.height() != h) {
-        // Painted over nothing, each pixel holds the colour the gradient blends there.
-        QImage whole(w, h, QImage::Format_ARGB32_Premultiplied);
-        whole.fill(Qt::transparent);
-        {
-            QPainter p(&whole);
+        // Painted over nothing, each pixel holds the colour the gradient blends there. Each strip
+        // is painted alone, shifted to where it lies, so no picture of the whole panel is made.
+        auto strip = [&](int x, int sw) {
+            QImage out(sw, h, QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::transparent);
+            QPainter p(&out);
             p.setRenderHint(QPainter::Antialiasing);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(-x, 0);
             _paint_fades(p, h);
-        }
-        _fade_left = whole.copy(0, 0, lw, h);
-        _fade_right = whole.copy(w - rw, 0, rw, h);
+            return out;
+        };
+        _fade_left = strip(0, lw);
+        _fade_right = strip(w - rw, rw);
         _fade_w = w;
     }
     QPainter p(&img);
@@ -472,31 +475,39 @@ void HeroPanel::_make_glow_runs(const QImage& img) {
     }
 }
 
-void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last) {
+bool HeroPanel::_glow_pos_ready(const QImage& img) {
+    if (!_glow_pos.empty()) return true;
+    // The entry of a device pixel's centre: its distance from the glow's centre over the
+    // radius, rounded to the table.
+    const qreal dpr = img.devicePixelRatio();
+    const int w = img.width(), h = img.height();
+    const double cx = width() * 0.25, cy = height() * 0.78, r = width() * 0.75;
+    _glow_pos.assign(size_t(w) * size_t(h), 0);
+    quint16* pos = _glow_pos.data();
+    for (int y = 0; y < h; ++y) {
+        const double dy = (y + 0.5) / dpr - cy;
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x + 0.5) / dpr - cx;
+            const double t = r > 0 ? std::sqrt(dx * dx + dy * dy) / r : 1.0;
+            *pos++ = quint16(std::clamp(int(t * (kGlowEntries - 1) + 0.5), 0, kGlowEntries - 1));
+        }
+    }
+    return true;
+}
+
+void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last, bool keep_table) {
     const qreal dpr = img.devicePixelRatio();
     const int w = img.width(), h = img.height();
     if (img.size() != _glow_px || dpr != _glow_dpr) {
         _glow_tables.clear();
         _glow_runs.clear();
+        _glow_pos.clear();  // made when a table is first made or used
         _glow_px = img.size();
         _glow_dpr = dpr;
-        // The entry of a device pixel's centre: its distance from the glow's centre over the
-        // radius, rounded to the table.
-        const double cx = width() * 0.25, cy = height() * 0.78, r = width() * 0.75;
-        _glow_pos.assign(size_t(w) * size_t(h), 0);
-        quint16* pos = _glow_pos.data();
-        for (int y = 0; y < h; ++y) {
-            const double dy = (y + 0.5) / dpr - cy;
-            for (int x = 0; x < w; ++x) {
-                const double dx = (x + 0.5) / dpr - cx;
-                const double t = r > 0 ? std::sqrt(dx * dx + dy * dy) / r : 1.0;
-                *pos++ = quint16(std::clamp(int(t * (kGlowEntries - 1) + 0.5), 0, kGlowEntries - 1));
-            }
-        }
     }
     const auto kept = _glow_tables.find(alpha);
     const bool rgb32 = img.format() == QImage::Format_RGB32;
-    if (rgb32 && kept != _glow_tables.end() && kept->second.usable) {
+    if (rgb32 && kept != _glow_tables.end() && kept->second.usable && _glow_pos_ready(img)) {
         const QRgb* colour = kept->second.colour.data();
         const quint16* pos = _glow_pos.data();
         // Over the backdrop of an alpha whose table says where it parted from its entries, only
@@ -522,7 +533,7 @@ void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last) {
         QPainter p(&img);
         _paint_fill_glow(p, alpha);
         p.end();
-        if (rgb32 && kept == _glow_tables.end()) _keep_glow_table(img, alpha);
+        if (rgb32 && keep_table && kept == _glow_tables.end() && _glow_pos_ready(img)) _keep_glow_table(img, alpha);
     }
     _glow_last = alpha;
     if (rgb32 && dpr == 1) {
@@ -546,7 +557,10 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
     }
     if (_backdrop_alpha != alpha) {
         // Painted over whole in the same buffer: a new one each time costs fresh pages.
-        render_backdrop(_backdrop, alpha, _backdrop_alpha >= 0);
+        // The first paint at a size makes no glow table: the next alphas the timer brings make
+        // theirs, and this one's is made when it comes back.
+        const bool first = _backdrop_alpha < 0 && _glow_tables.empty();
+        render_backdrop(_backdrop, alpha, _backdrop_alpha >= 0, !first);
         _backdrop_alpha = alpha;
     }
     _painted_alpha = alpha;
