@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kept_file.h"
 #include "skelda/icons.h"
 #include "skelda/theme.h"
 #include "zuvo/files.h"
@@ -109,36 +110,9 @@ constexpr char BOOK_MAGIC[8] = {'Z', 'S', 'H', 'D', 'W', '0', '0', '1'};
 constexpr int BOOK_MAX_SIDE = 16384;
 constexpr qint64 BOOK_MAX_BYTES = qint64(64) << 20;
 
-// A 64-bit check over the bytes (damage, not tampering: the folder is the user's own).
-quint64 check_of(const char* p, qsizetype n) {
-    quint64 h = 0xcbf29ce484222325ull;
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0x100000001b3ull;
-        h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ quint64(uchar(p[i]))) * 0x100000001b3ull;
-    return h;
-}
-
-template <typename V>
-void put(QByteArray& out, V v) {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-struct Reader {
-    const char* p;
-    qsizetype n, at = 0;
-    template <typename V>
-    bool take(V* v) {
-        if (n - at < qsizetype(sizeof(V))) return false;
-        std::memcpy(v, p + at, sizeof(V));
-        at += qsizetype(sizeof(V));
-        return true;
-    }
-};
+using kept::check_of;
+using kept::put;
+using kept::Reader;
 
 class ShadowBook {
 public:
@@ -190,11 +164,7 @@ public:
     int blurred = 0, read = 0;
 
 private:
-    static QString file() {
-        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
-        return base + QStringLiteral("/zuvo/shadows/kept.bin");
-    }
+    static QString file() { return kept::path(QStringLiteral("shadows/kept.bin")); }
 
     // Kept for the file until the end of the paint that drew the first shadow; later shadows
     // (a widget that changed while in use) are not what a start draws.
@@ -245,11 +215,9 @@ private:
             mapped = reinterpret_cast<const uchar*>(read_all.constData());
         }
         const char* p = reinterpret_cast<const char*>(mapped);
-        const qsizetype body = qsizetype(size) - 8;
-        quint64 check = 0;
-        std::memcpy(&check, p + body, 8);
-        if (std::memcmp(p, BOOK_MAGIC, sizeof BOOK_MAGIC) != 0 || check != check_of(p, body)) return;
-        Reader in{p, body, qsizetype(sizeof BOOK_MAGIC)};
+        Reader in{p, 0};
+        if (!kept::open_checked(p, size, BOOK_MAGIC, &in)) return;
+        const qsizetype body = in.n;
         quint32 n = 0;
         if (!in.take(&n) || n > 4096) return;
         std::vector<std::pair<ShadowKey, Blur>> entries;

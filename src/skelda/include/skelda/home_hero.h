@@ -113,6 +113,10 @@ protected:
     void _lay_over_glow(QImage& img);
     QImage _fade_left, _fade_right;
     int _fade_w = 0;  // the width they were made for
+    // The first backdrop at a size on screen, kept in the cache folder across starts.
+    bool _read_kept_backdrop(int alpha);
+    void _write_kept_backdrop();
+    void _after_first_backdrop(int alpha, bool from_file);
     bool _glow_pos_ready(const QImage& img);  // `_glow_pos` for `img`, made on first need
     void _keep_glow_table(const QImage& img, int alpha);
     void _make_glow_runs(const QImage& img);
