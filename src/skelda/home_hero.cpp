@@ -673,9 +673,8 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
         // Painted over whole in the same buffer: a new one each time costs fresh pages.
         if (!from_file) render_backdrop(_backdrop, alpha, _backdrop_alpha >= 0, !first);
         _backdrop_alpha = alpha;
-        if (shown)
-            QMetaObject::invokeMethod(
-                this, [this, alpha, from_file] { _after_first_backdrop(alpha, from_file); }, Qt::QueuedConnection);
+        if (shown)  // once the frame is flushed
+            QTimer::singleShot(0, this, [this, alpha, from_file] { _after_first_backdrop(alpha, from_file); });
     }
     _painted_alpha = alpha;
     QPainter p(this);

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtWidgets/private/qpixmapfilter_p.h>
 #include <algorithm>
@@ -172,8 +173,9 @@ private:
         if (closed_) return;
         if (!posted_) {
             posted_ = true;
+            // Once the frame is flushed, as the window's own work after its first paint.
             if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [] { ShadowBook::get().save(); }, Qt::QueuedConnection);
+                QTimer::singleShot(0, app, [] { ShadowBook::get().save(); });
         }
         dirty_ = dirty_ || fresh;
         for (const auto& u : used_)
