@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ struct Open {
     long faults;    // of the process
 };
 thread_local std::vector<Open> open_steps;
+std::optional<Open> after_show;  // the end of "show"
 
 double thread_cpu_ms() {
     rusage u{};
@@ -63,6 +65,14 @@ public:
     }
 };
 
+void print_step(int depth, const Open& o, const QString& step) {
+    // bench-step: DEPTH AT_MS TOOK_MS RSS_KIB CPU_MS FAULTS NAME
+    std::printf("bench-step: %d %.3f %.3f %ld %.3f %ld %s\n", depth, double(o.at_ns - t0) / 1e6,
+                double(zuvo_bench::mono_ns() - o.at_ns) / 1e6, rss_kb_now() - o.rss_kb, thread_cpu_ms() - o.cpu_ms,
+                process_faults() - o.faults, qPrintable(step));
+    std::fflush(stdout);
+}
+
 void observe(const QString& step, bool begin) {
     if (!begin && step == QLatin1String("application") && qApp) qApp->installEventFilter(new FirstPaint);
     if (begin) {
@@ -74,14 +84,19 @@ void observe(const QString& step, bool begin) {
     const Open o = open_steps.back();
     open_steps.pop_back();
     --depth;
-    // bench-step: DEPTH AT_MS TOOK_MS RSS_KIB CPU_MS FAULTS NAME
-    std::printf("bench-step: %d %.3f %.3f %ld %.3f %ld %s\n", depth, double(o.at_ns - t0) / 1e6,
-                double(zuvo_bench::mono_ns() - o.at_ns) / 1e6, rss_kb_now() - o.rss_kb, thread_cpu_ms() - o.cpu_ms,
-                process_faults() - o.faults, qPrintable(step));
-    std::fflush(stdout);
+    print_step(depth, o, step);
+    if (step == QLatin1String("show") && depth == 0 && !after_show)
+        after_show = Open{zuvo_bench::mono_ns(), rss_kb_now(), thread_cpu_ms(), process_faults()};
 }
 
 }  // namespace
+
+void first_paint_done() {
+    static bool done = false;
+    if (done || !after_show) return;
+    done = true;
+    print_step(0, *after_show, QStringLiteral("show to first paint"));
+}
 
 void install_breakdown(qint64 t0_ns) {
     t0 = t0_ns;

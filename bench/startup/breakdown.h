@@ -20,6 +20,8 @@ class QWidget;
 namespace startup_bench {
 
 void install_breakdown(qint64 t0_ns);
+// Prints, once, the step from the end of "show" to the main window's first paint (flushed).
+void first_paint_done();
 void open_studio_then(QWidget* window, std::function<void()> done);
 
 class Breakdown {

@@ -91,6 +91,7 @@ int zuvo_child(int argc, char** argv) {
     ovix::set_window_factory([args] {
         QWidget* w = new ovix::OVIXWindow();
         auto* m = new startup_bench::StartMeasure(w, args);
+        m->on_painted = &startup_bench::first_paint_done;
         m->after_figures = [w, args](std::function<void()> end) {
             auto studio = [w, end] { startup_bench::open_studio_then(w, end); };
             if (args.rest_s <= 0) return studio();

@@ -85,6 +85,8 @@ public:
         sampler_.start(200);
     }
 
+    // Runs once the first paint is flushed, before its figures are printed.
+    std::function<void()> on_painted;
     // Runs after the figures are printed, instead of the end; calls the given end when done.
     std::function<void(std::function<void()> end)> after_figures;
 
@@ -109,6 +111,7 @@ private:
         }
     }
     void after_paint() {
+        if (on_painted) on_painted();
         print("paint_ms", double(zuvo_bench::mono_ns() - a_.t0_ns) / 1e6);
         print_cost_so_far("paint");
         QTimer::singleShot(a_.settle_ms, this, [this] {

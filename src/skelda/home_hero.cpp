@@ -2,6 +2,9 @@
 
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,12 +20,14 @@
 #include <cmath>
 #include <functional>
 
+#include "kept_file.h"
 #include "skelda/icons.h"
 #include "skelda/mode_bar.h"
 #include "skelda/orb.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
 #include "skelda/shown_timer.h"
+#include "zuvo/files.h"
 
 namespace skelda {
 
@@ -372,17 +377,20 @@ void HeroPanel::_lay_over_glow(QImage& img) {
     const int w = width(), h = height();
     const int lw = std::min(40, w), rw = std::min(60, w);
     if (_fade_w != w || _fade_left.height() != h) {
-        // Painted over nothing, each pixel holds the colour the gradient blends there.
-        QImage whole(w, h, QImage::Format_ARGB32_Premultiplied);
-        whole.fill(Qt::transparent);
-        {
-            QPainter p(&whole);
+        // Painted over nothing, each pixel holds the colour the gradient blends there. Each strip
+        // is painted alone, shifted to where it lies, so no picture of the whole panel is made.
+        auto strip = [&](int x, int sw) {
+            QImage out(sw, h, QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::transparent);
+            QPainter p(&out);
             p.setRenderHint(QPainter::Antialiasing);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(-x, 0);
             _paint_fades(p, h);
-        }
-        _fade_left = whole.copy(0, 0, lw, h);
-        _fade_right = whole.copy(w - rw, 0, rw, h);
+            return out;
+        };
+        _fade_left = strip(0, lw);
+        _fade_right = strip(w - rw, rw);
         _fade_w = w;
     }
     QPainter p(&img);
@@ -472,31 +480,39 @@ void HeroPanel::_make_glow_runs(const QImage& img) {
     }
 }
 
-void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last) {
+bool HeroPanel::_glow_pos_ready(const QImage& img) {
+    if (!_glow_pos.empty()) return true;
+    // The entry of a device pixel's centre: its distance from the glow's centre over the
+    // radius, rounded to the table.
+    const qreal dpr = img.devicePixelRatio();
+    const int w = img.width(), h = img.height();
+    const double cx = width() * 0.25, cy = height() * 0.78, r = width() * 0.75;
+    _glow_pos.assign(size_t(w) * size_t(h), 0);
+    quint16* pos = _glow_pos.data();
+    for (int y = 0; y < h; ++y) {
+        const double dy = (y + 0.5) / dpr - cy;
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x + 0.5) / dpr - cx;
+            const double t = r > 0 ? std::sqrt(dx * dx + dy * dy) / r : 1.0;
+            *pos++ = quint16(std::clamp(int(t * (kGlowEntries - 1) + 0.5), 0, kGlowEntries - 1));
+        }
+    }
+    return true;
+}
+
+void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last, bool keep_table) {
     const qreal dpr = img.devicePixelRatio();
     const int w = img.width(), h = img.height();
     if (img.size() != _glow_px || dpr != _glow_dpr) {
         _glow_tables.clear();
         _glow_runs.clear();
+        _glow_pos.clear();  // made when a table is first made or used
         _glow_px = img.size();
         _glow_dpr = dpr;
-        // The entry of a device pixel's centre: its distance from the glow's centre over the
-        // radius, rounded to the table.
-        const double cx = width() * 0.25, cy = height() * 0.78, r = width() * 0.75;
-        _glow_pos.assign(size_t(w) * size_t(h), 0);
-        quint16* pos = _glow_pos.data();
-        for (int y = 0; y < h; ++y) {
-            const double dy = (y + 0.5) / dpr - cy;
-            for (int x = 0; x < w; ++x) {
-                const double dx = (x + 0.5) / dpr - cx;
-                const double t = r > 0 ? std::sqrt(dx * dx + dy * dy) / r : 1.0;
-                *pos++ = quint16(std::clamp(int(t * (kGlowEntries - 1) + 0.5), 0, kGlowEntries - 1));
-            }
-        }
     }
     const auto kept = _glow_tables.find(alpha);
     const bool rgb32 = img.format() == QImage::Format_RGB32;
-    if (rgb32 && kept != _glow_tables.end() && kept->second.usable) {
+    if (rgb32 && kept != _glow_tables.end() && kept->second.usable && _glow_pos_ready(img)) {
         const QRgb* colour = kept->second.colour.data();
         const quint16* pos = _glow_pos.data();
         // Over the backdrop of an alpha whose table says where it parted from its entries, only
@@ -522,7 +538,7 @@ void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last) {
         QPainter p(&img);
         _paint_fill_glow(p, alpha);
         p.end();
-        if (rgb32 && kept == _glow_tables.end()) _keep_glow_table(img, alpha);
+        if (rgb32 && keep_table && kept == _glow_tables.end() && _glow_pos_ready(img)) _keep_glow_table(img, alpha);
     }
     _glow_last = alpha;
     if (rgb32 && dpr == 1) {
@@ -531,6 +547,110 @@ void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last) {
     }
     QPainter p(&img);
     _paint_over_glow(p);
+}
+
+// ---- the first backdrop, kept across starts ----
+// The backdrop a start paints first follows from the panel's size and ratio, the glow's alpha at
+// rest, the fill colour and the avatar's file. It is kept in the user's cache folder, one file
+// per size, and read back at the next start instead of being painted; just after that paint the
+// painter's own is made and compared, and a kept one that differs is replaced on screen and in
+// the file. A file that fails its check or was made for another key is ignored and written anew.
+
+namespace {
+
+constexpr char HERO_MAGIC[8] = {'Z', 'H', 'E', 'R', 'O', '0', '0', '1'};
+
+struct BackdropKey {
+    qint32 w = 0, h = 0;
+    double dpr = 0;
+    qint32 alpha = 0;
+    quint32 bg = 0;
+    qint64 girl_size = -1, girl_time = 0;
+    quint64 girl_name = 0;
+};
+
+QString backdrop_name(QSize px, qreal dpr) {
+    return QStringLiteral("hero/backdrop-%1x%2@%3.bin").arg(px.width()).arg(px.height()).arg(qRound(dpr * 100));
+}
+
+void put_key(QByteArray& out, const BackdropKey& k) {
+    kept::put(out, k.w), kept::put(out, k.h), kept::put(out, k.dpr), kept::put(out, k.alpha), kept::put(out, k.bg);
+    kept::put(out, k.girl_size), kept::put(out, k.girl_time), kept::put(out, k.girl_name);
+}
+
+}  // namespace
+
+static BackdropKey backdrop_key(const QImage& img, int alpha, const QString& girl) {
+    BackdropKey k;
+    k.w = img.width();
+    k.h = img.height();
+    k.dpr = img.devicePixelRatio();
+    k.alpha = alpha;
+    k.bg = QColor(T.bg).rgba();
+    if (!girl.isEmpty()) {
+        const QFileInfo fi(girl);
+        if (fi.exists()) {
+            k.girl_size = fi.size();
+            k.girl_time = fi.lastModified().toMSecsSinceEpoch();
+        }
+        const QByteArray name = QFile::encodeName(girl);
+        k.girl_name = kept::check_of(name.constData(), name.size());
+    }
+    return k;
+}
+
+bool HeroPanel::_read_kept_backdrop(int alpha) {
+    if (_backdrop.format() != QImage::Format_RGB32 || _backdrop.isNull()) return false;
+    QFile f(kept::path(backdrop_name(_backdrop.size(), _backdrop.devicePixelRatio())));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 row = qint64(_backdrop.width()) * 4;
+    QByteArray want;
+    want.append(HERO_MAGIC, sizeof HERO_MAGIC);
+    put_key(want, backdrop_key(_backdrop, alpha, _girl));
+    if (f.size() != want.size() + row * _backdrop.height() + 8) return false;
+    const uchar* mapped = f.map(0, f.size());
+    if (!mapped) return false;
+    const char* p = reinterpret_cast<const char*>(mapped);
+    kept::Reader in{p, 0};
+    if (!kept::open_checked(p, f.size(), HERO_MAGIC, &in) || std::memcmp(p, want.constData(), size_t(want.size())) != 0)
+        return false;
+    const char* px = p + want.size();
+    for (int y = 0; y < _backdrop.height(); ++y, px += row) std::memcpy(_backdrop.scanLine(y), px, size_t(row));
+    return true;
+}
+
+void HeroPanel::_write_kept_backdrop() {
+    QByteArray out;
+    out.append(HERO_MAGIC, sizeof HERO_MAGIC);
+    put_key(out, backdrop_key(_backdrop, _backdrop_alpha, _girl));
+    const int row = _backdrop.width() * 4;
+    out.reserve(out.size() + row * _backdrop.height() + 8);
+    for (int y = 0; y < _backdrop.height(); ++y) out.append(reinterpret_cast<const char*>(_backdrop.constScanLine(y)), row);
+    kept::put<quint64>(out, kept::check_of(out.constData(), out.size()));
+    const QString name = backdrop_name(_backdrop.size(), _backdrop.devicePixelRatio());
+    const QString path = kept::path(name);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !zuvo::write_file_atomic(path, out)) return;
+    // One size is kept: the window's.
+    QDir d(QFileInfo(path).absolutePath());
+    for (const QString& old : d.entryList({QStringLiteral("backdrop-*.bin")}, QDir::Files))
+        if (old != QFileInfo(name).fileName()) d.remove(old);
+}
+
+void HeroPanel::_after_first_backdrop(int alpha, bool from_file) {
+    if (_backdrop_alpha != alpha) return;  // painted over since
+    if (!from_file) {
+        _write_kept_backdrop();
+        return;
+    }
+    // The painter's own (its glow table made with it), against what was read.
+    QImage painted(_backdrop.size(), QImage::Format_RGB32);
+    painted.setDevicePixelRatio(_backdrop.devicePixelRatio());
+    render_backdrop(painted, alpha);
+    if (painted != _backdrop) {
+        _backdrop = painted;
+        update();
+        _write_kept_backdrop();
+    }
 }
 
 void HeroPanel::paintEvent(QPaintEvent* e) {
@@ -545,9 +665,16 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
         _backdrop_alpha = -1;
     }
     if (_backdrop_alpha != alpha) {
+        // The first paint on screen at a size makes no glow table (it is made just after), and
+        // takes the backdrop kept in the cache folder by an earlier start when there is one.
+        const bool first = _backdrop_alpha < 0 && _glow_tables.empty();
+        const bool shown = first && isVisible();
+        const bool from_file = shown && _read_kept_backdrop(alpha);
         // Painted over whole in the same buffer: a new one each time costs fresh pages.
-        render_backdrop(_backdrop, alpha, _backdrop_alpha >= 0);
+        if (!from_file) render_backdrop(_backdrop, alpha, _backdrop_alpha >= 0, !first);
         _backdrop_alpha = alpha;
+        if (shown)  // once the frame is flushed
+            QTimer::singleShot(0, this, [this, alpha, from_file] { _after_first_backdrop(alpha, from_file); });
     }
     _painted_alpha = alpha;
     QPainter p(this);

@@ -1,6 +1,10 @@
 #include "skelda/style.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -10,16 +14,21 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtWidgets/private/qpixmapfilter_p.h>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "kept_file.h"
 #include "skelda/icons.h"
 #include "skelda/theme.h"
+#include "zuvo/files.h"
 
 namespace skelda {
 
@@ -69,6 +78,198 @@ QString gradient(const char* top, const char* middle, const char* bottom) {
     g += QStringLiteral("stop:1 ") + QLatin1String(bottom) + QLatin1Char(')');
     return g;
 }
+
+// ---- shadows kept across starts ----
+// A shadow follows from its widget's picture, colour, blur, offset and pixel ratio alone. Those
+// drawn first at a start (the window's first paint) are kept in the user's cache folder in one
+// file and read back at the next start instead of being blurred again; the file holds only what
+// that start drew, so shadows of pictures no longer painted leave it. A file that fails its check
+// is ignored and written anew.
+
+struct ShadowKey {
+    quint64 hash = 0;  // of the widget's picture
+    qint32 w = 0, h = 0;
+    double dpr = 0;
+    quint32 rgba = 0;
+    double blur = 0, dx = 0, dy = 0;
+    bool operator==(const ShadowKey& o) const {
+        return hash == o.hash && w == o.w && h == o.h && dpr == o.dpr && rgba == o.rgba && blur == o.blur &&
+               dx == o.dx && dy == o.dy;
+    }
+};
+
+// A shadow as a kept shadow holds it: where it lies from the effect's corner, and its pixels
+// whole or as indices into at most 256 of them.
+struct Blur {
+    QPointF at;
+    QImage whole;
+    QImage index;
+    std::vector<QRgb> pixels;
+};
+
+constexpr char BOOK_MAGIC[8] = {'Z', 'S', 'H', 'D', 'W', '0', '0', '1'};
+constexpr int BOOK_MAX_SIDE = 16384;
+constexpr qint64 BOOK_MAX_BYTES = qint64(64) << 20;
+
+using kept::check_of;
+using kept::put;
+using kept::Reader;
+
+class ShadowBook {
+public:
+    static ShadowBook& get() {
+        static ShadowBook book;
+        return book;
+    }
+
+    // The kept shadow for `key`, from the file read at the first look.
+    bool find(const ShadowKey& key, Blur* out) {
+        if (closed_) return false;
+        if (!loaded_) load();
+        for (const auto& [k, b] : on_disk_)
+            if (k == key) {
+                *out = b;
+                remember(key, b, false);
+                ++read;
+                return true;
+            }
+        return false;
+    }
+
+    // A shadow just blurred; written to the file soon after, with the others of this start.
+    void add(const ShadowKey& key, const Blur& b) {
+        ++blurred;
+        remember(key, b, true);
+    }
+
+    // As at a new start: what was read and drawn is dropped, the file is read again at the next look.
+    void forget() {
+        on_disk_.clear();
+        used_.clear();
+        loaded_ = closed_ = dirty_ = posted_ = false;
+    }
+
+    // Writes what this start drew when any of it was blurred here, and keeps nothing more.
+    void save() {
+        if (closed_) return;
+        closed_ = true;
+        if (dirty_) {
+            const QString path = file();
+            if (QDir().mkpath(QFileInfo(path).absolutePath())) zuvo::write_file_atomic(path, bytes());
+        }
+        dirty_ = false;
+        on_disk_.clear();
+        used_.clear();
+    }
+
+    int blurred = 0, read = 0;
+
+private:
+    static QString file() { return kept::path(QStringLiteral("shadows/kept.bin")); }
+
+    // Kept for the file until the end of the paint that drew the first shadow; later shadows
+    // (a widget that changed while in use) are not what a start draws.
+    void remember(const ShadowKey& key, const Blur& b, bool fresh) {
+        if (closed_) return;
+        if (!posted_) {
+            posted_ = true;
+            // Once the frame is flushed, as the window's own work after its first paint.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QTimer::singleShot(0, app, [] { ShadowBook::get().save(); });
+        }
+        dirty_ = dirty_ || fresh;
+        for (const auto& u : used_)
+            if (u.first == key) return;
+        used_.emplace_back(key, b);
+    }
+
+    QByteArray bytes() const {
+        QByteArray out;
+        out.append(BOOK_MAGIC, sizeof BOOK_MAGIC);
+        put<quint32>(out, quint32(used_.size()));
+        for (const auto& [k, b] : used_) {
+            put(out, k.hash), put(out, k.w), put(out, k.h), put(out, k.dpr), put(out, k.rgba);
+            put(out, k.blur), put(out, k.dx), put(out, k.dy);
+            put(out, b.at.x()), put(out, b.at.y());
+            const bool indexed = !b.index.isNull();
+            const QImage& img = indexed ? b.index : b.whole;
+            put<qint32>(out, indexed ? 0 : 1);
+            put<qint32>(out, img.width()), put<qint32>(out, img.height()), put<double>(out, img.devicePixelRatio());
+            put<quint32>(out, quint32(b.pixels.size()));
+            for (QRgb c : b.pixels) put<quint32>(out, c);
+            const int row = indexed ? img.width() : img.width() * 4;
+            for (int y = 0; y < img.height(); ++y) out.append(reinterpret_cast<const char*>(img.constScanLine(y)), row);
+        }
+        put<quint64>(out, check_of(out.constData(), out.size()));
+        return out;
+    }
+
+    void load() {
+        loaded_ = true;
+        QFile f(file());
+        if (!f.open(QIODevice::ReadOnly)) return;
+        const qint64 size = f.size();
+        if (size < qint64(sizeof BOOK_MAGIC) + 12 || size > BOOK_MAX_BYTES) return;
+        const uchar* mapped = f.map(0, size);
+        QByteArray read_all;
+        if (!mapped) {
+            read_all = f.readAll();
+            mapped = reinterpret_cast<const uchar*>(read_all.constData());
+        }
+        const char* p = reinterpret_cast<const char*>(mapped);
+        Reader in{p, 0};
+        if (!kept::open_checked(p, size, BOOK_MAGIC, &in)) return;
+        const qsizetype body = in.n;
+        quint32 n = 0;
+        if (!in.take(&n) || n > 4096) return;
+        std::vector<std::pair<ShadowKey, Blur>> entries;
+        for (quint32 i = 0; i < n; ++i) {
+            ShadowKey k;
+            Blur b;
+            double ax = 0, ay = 0, idpr = 0;
+            qint32 kind = 0, w = 0, h = 0;
+            quint32 np = 0;
+            if (!in.take(&k.hash) || !in.take(&k.w) || !in.take(&k.h) || !in.take(&k.dpr) || !in.take(&k.rgba) ||
+                !in.take(&k.blur) || !in.take(&k.dx) || !in.take(&k.dy) || !in.take(&ax) || !in.take(&ay) ||
+                !in.take(&kind) || !in.take(&w) || !in.take(&h) || !in.take(&idpr) || !in.take(&np))
+                return;
+            if ((kind != 0 && kind != 1) || w <= 0 || h <= 0 || w > BOOK_MAX_SIDE || h > BOOK_MAX_SIDE ||
+                !(idpr > 0 && idpr < 100) || np > 256 || (kind == 1 && np != 0) || (kind == 0 && np == 0))
+                return;
+            b.at = QPointF(ax, ay);
+            for (quint32 j = 0; j < np; ++j) {
+                quint32 c = 0;
+                if (!in.take(&c)) return;
+                b.pixels.push_back(c);
+            }
+            const qsizetype row = kind == 0 ? qsizetype(w) : qsizetype(w) * 4;
+            if (body - in.at < row * h) return;
+            QImage img(w, h, kind == 0 ? QImage::Format_Grayscale8 : QImage::Format_ARGB32_Premultiplied);
+            if (img.isNull()) return;
+            for (int y = 0; y < h; ++y, in.at += row) std::memcpy(img.scanLine(y), p + in.at, size_t(row));
+            if (kind == 0) {
+                // Every index names one of the pixels.
+                for (int y = 0; y < h; ++y) {
+                    const uchar* line = img.constScanLine(y);
+                    for (int x = 0; x < w; ++x)
+                        if (line[x] >= np) return;
+                }
+            }
+            img.setDevicePixelRatio(idpr);
+            (kind == 0 ? b.index : b.whole) = std::move(img);
+            entries.emplace_back(k, std::move(b));
+        }
+        if (in.at != body) return;
+        on_disk_ = std::move(entries);
+    }
+
+    bool loaded_ = false;
+    bool closed_ = false;  // written once: nothing more is kept for the file
+    bool dirty_ = false;
+    bool posted_ = false;  // the save after the paint
+    std::vector<std::pair<ShadowKey, Blur>> on_disk_;
+    std::vector<std::pair<ShadowKey, Blur>> used_;
+};
 
 // Takes the first picture drawn through it and ignores the rest: the shadow the stock filter lays
 // down before it draws the widget over it.
@@ -156,16 +357,27 @@ protected:
         own_ = own;
         at_ = at;
         if (!kept || !(print == print_) || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
-            QPixmapDropShadowFilter filter;
-            filter.setColor(color());
-            filter.setBlurRadius(blurRadius());
-            filter.setOffset(offset());
-            FirstImage first;
-            QPainter rec(&first);
-            filter.draw(&rec, at, pm);  // the stock drawing, recorded
-            rec.end();
-            keep(first.image());
-            shadow_at_ = first.at() - QPointF(at);
+            const ShadowKey key{quint64(print.hash), print.size.width(), print.size.height(), print.dpr,
+                                color().rgba(),   blurRadius(),        offset().x(),         offset().y()};
+            Blur b;
+            if (ShadowBook::get().find(key, &b)) {
+                shadow_ = std::move(b.whole);
+                index_ = std::move(b.index);
+                pixels_ = std::move(b.pixels);
+                shadow_at_ = b.at;
+            } else {
+                QPixmapDropShadowFilter filter;
+                filter.setColor(color());
+                filter.setBlurRadius(blurRadius());
+                filter.setOffset(offset());
+                FirstImage first;
+                QPainter rec(&first);
+                filter.draw(&rec, at, pm);  // the stock drawing, recorded
+                rec.end();
+                keep(first.image());
+                shadow_at_ = first.at() - QPointF(at);
+                ShadowBook::get().add(key, Blur{shadow_at_, shadow_, index_, pixels_});
+            }
             color_ = color();
             blur_ = blurRadius();
             offset_ = offset();
@@ -358,6 +570,10 @@ bool text_keeps_in_layers() {
     }();
     return keeps;
 }
+
+ShadowBookCounts shadow_book_counts() { return {ShadowBook::get().blurred, ShadowBook::get().read}; }
+
+void shadow_book_restart() { ShadowBook::get().forget(); }
 
 void lift(QWidget* w, double blur, double dy, int alpha, const QString& color) { shadow(w, blur, 0, dy, alpha, color); }
 

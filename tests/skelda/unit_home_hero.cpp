@@ -1,12 +1,17 @@
+#include <QCoreApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "skelda/home_hero.h"
@@ -15,6 +20,7 @@
 #include "skelda/orb.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
+#include "../../src/skelda/kept_file.h"
 
 using namespace skelda;
 
@@ -287,4 +293,98 @@ TEST(Hero, TheKeptGlowTablePaintsTheBackdropAsThePainter) {
         }
         EXPECT_EQ(hero.glow_tables(), alphas) << c.size.width() << " dpr " << c.dpr;
     }
+}
+
+// The backdrop a start paints first on screen is kept in the cache folder and read back at the
+// next start; just after that paint the painter's own is made, and a kept one that differs is
+// replaced on screen and in the file. A damaged, foreign or stale file is not read, and is
+// written anew.
+TEST(Hero, TheFirstBackdropIsKeptAcrossStartsAndCheckedAfterItsPaint) {
+    QTemporaryDir cache;
+    const QByteArray old_cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QSize size(760, 470);
+    const QString file = cache.path() + "/zuvo/hero/backdrop-760x470@100.bin";
+    auto painted = [&](HeroPanel& h, int alpha) {
+        QImage img(size, QImage::Format_RGB32);
+        QPainter p(&img);
+        h.paint_backdrop(p, alpha);
+        return img;
+    };
+    // A start up to its first paint on screen; its posted work is left for later.
+    auto start = [&](double t = 0.0) {
+        auto h = std::make_unique<HeroPanel>();
+        h->resize(size);
+        h->_t = t;
+        h->orb->hide();
+        h->show();
+        h->grab();
+        return h;
+    };
+    auto bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto write = [&](const QByteArray& b) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(b);
+    };
+    QImage want;
+    {
+        auto h = start();
+        want = painted(*h, h->_backdrop_alpha);
+        EXPECT_EQ(h->_backdrop, want);
+        EXPECT_EQ(h->glow_tables(), 0) << "made after the first paint";
+        EXPECT_FALSE(QFile::exists(file));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QFile::exists(file));
+    }
+    const QByteArray good = bytes();
+    ASSERT_GT(good.size(), size.width() * size.height() * 4);
+    const int head = good.size() - 8 - size.width() * size.height() * 4;
+    {
+        // Well formed, but not what the painter paints: shown at first, then put right.
+        QByteArray odd = good;
+        const quint32 px = 0xFF112233u;
+        std::memcpy(odd.data() + head + (100 * size.width() + 300) * 4, &px, 4);
+        const quint64 check = skelda::kept::check_of(odd.constData(), odd.size() - 8);
+        std::memcpy(odd.data() + odd.size() - 8, &check, 8);
+        write(odd);
+        auto h = start();
+        EXPECT_EQ(h->_backdrop.pixel(300, 100), px) << "read from the file";
+        EXPECT_EQ(h->_backdrop.pixel(301, 100), want.pixel(301, 100));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(h->_backdrop, want);
+        EXPECT_EQ(h->glow_tables(), 1);
+        EXPECT_EQ(bytes(), good);
+    }
+    {
+        auto h = start();  // the good file, read as it is
+        EXPECT_EQ(h->_backdrop, want);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(h->_backdrop, want);
+        EXPECT_EQ(bytes(), good);
+    }
+    QByteArray damaged = good;
+    damaged[head + 5000] = char(damaged[head + 5000] ^ 0x40);
+    for (const QByteArray& other : {damaged, QByteArray("ZHERO001 but nothing else"), good.left(good.size() - 4),
+                                    QByteArray()}) {
+        write(other);
+        auto h = start();
+        EXPECT_EQ(h->_backdrop, want) << other.size();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bytes(), good) << other.size();
+    }
+    {
+        // Kept for another glow alpha: painted, and the file then holds this one's.
+        auto h = start(1.4);
+        const int alpha = h->_backdrop_alpha;
+        ASSERT_NE(alpha, HeroPanel::glow_alpha("idle", 0.0, 0.0));
+        EXPECT_EQ(h->_backdrop, painted(*h, alpha));
+        QCoreApplication::processEvents();
+        EXPECT_NE(bytes(), good);
+        EXPECT_EQ(bytes().size(), good.size());
+    }
+    qputenv("XDG_CACHE_HOME", old_cache);
 }

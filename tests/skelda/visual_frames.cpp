@@ -1,17 +1,21 @@
 // The animated home widgets at fixed phases, against frames painted before their static layers
 // were cached; and a hidden page's animation, which stands still and goes on from where it was.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "skelda/home_hero.h"
 #include "skelda/orb.h"
@@ -242,6 +246,93 @@ TEST(Frames, AKeptShadowPaintsAsTheStockOne) {
     kb->setText("Control your PC");
     sb->setText("Control your PC");
     EXPECT_EQ(max_channel_diff(kept->grab().toImage(), stock->grab().toImage()), 0);
+}
+
+// The shadows a start blurred are read back at the next start from the cache folder and paint
+// as the stock ones; a damaged, foreign or cut-short file, or a widget that looks otherwise, is
+// blurred again (and the file written anew).
+TEST(Frames, AKeptShadowIsReadBackAtTheNextStartAndPaintsAsTheStockOne) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    QTemporaryDir cache;
+    const QByteArray old_cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString file = cache.path() + "/zuvo/shadows/kept.bin";
+    struct Look {
+        const char* colour;
+        int alpha;
+        double blur, dy;
+    };
+    const Look looks[] = {{"#000000", 160, 12, 4}, {"#FF2E43", 140, 30, 0}};
+    auto make = [&](bool stock, const QString& text) {
+        auto root = std::make_unique<QWidget>();
+        root->setStyleSheet("background:#2a1020;");
+        root->resize(440, 130);
+        int x = 30;
+        for (const Look& look : looks) {
+            auto* b = new QPushButton(text, root.get());
+            b->setGeometry(x, 40, 150, 42);
+            x += 220;
+            lift(b, look.blur, look.dy, look.alpha, look.colour);
+            if (stock) {
+                auto* fx = new QGraphicsDropShadowEffect;
+                QColor c(look.colour);
+                c.setAlpha(look.alpha);
+                fx->setColor(c);
+                fx->setBlurRadius(look.blur);
+                fx->setOffset(0, look.dy);
+                b->setGraphicsEffect(fx);
+            }
+        }
+        return root;
+    };
+    const QImage want = make(true, "Chat with me")->grab().toImage();
+    // A start: painted, then its posted work done.
+    auto start = [&](const QString& text) {
+        shadow_book_restart();
+        const ShadowBookCounts before = shadow_book_counts();
+        const QImage got = make(false, text)->grab().toImage();
+        QCoreApplication::processEvents();
+        const ShadowBookCounts after = shadow_book_counts();
+        return std::make_tuple(got, after.blurred - before.blurred, after.read - before.read);
+    };
+    auto expect_start = [&](const char* what, int blurred, int read, const QString& text = "Chat with me",
+                            const QImage* as = nullptr) {
+        const auto [got, b, r] = start(text);
+        EXPECT_EQ(max_channel_diff(got, as ? *as : want), 0) << what;
+        EXPECT_EQ(b, blurred) << what;
+        EXPECT_EQ(r, read) << what;
+        EXPECT_TRUE(QFile::exists(file)) << what;
+    };
+    expect_start("the first start", 2, 0);
+    expect_start("the next start", 0, 2);
+    expect_start("and the one after", 0, 2);
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const QByteArray good = bytes;
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5A);
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    expect_start("a damaged file", 2, 0);
+    expect_start("after the damaged file was written anew", 0, 2);
+    for (const QByteArray& other :
+         {QByteArray("not a kept shadow at all"), good.left(good.size() - 9), QByteArray(), good.left(12) + good}) {
+        QFile o(file);
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        o.write(other);
+        o.close();
+        expect_start("a foreign or cut-short file", 2, 0);
+    }
+    // A widget that looks otherwise since: its own shadow, as the stock one draws it.
+    const QImage other = make(true, "Control your PC")->grab().toImage();
+    expect_start("a changed widget", 2, 0, "Control your PC", &other);
+    expect_start("the changed widget's next start", 0, 2, "Control your PC", &other);
+    expect_start("the first look again", 2, 0);
+    shadow_book_restart();
+    qputenv("XDG_CACHE_HOME", old_cache);
 }
 
 // The status bar's waveform paints the bar's own backdrop itself: the same pixels as when the bar

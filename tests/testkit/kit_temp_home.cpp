@@ -8,8 +8,10 @@ namespace zuvo::test {
 
 TempHome::TempHome() : old_home_(qgetenv("HOME")) {
     qputenv("HOME", dir_.path().toLocal8Bit());
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"}) {
+        old_xdg_.emplace_back(v, qEnvironmentVariableIsSet(v) ? std::optional<QByteArray>(qgetenv(v)) : std::nullopt);
         qunsetenv(v);
+    }
     qputenv("GEMINI_API_KEY", QByteArray());
     qunsetenv("GEMINI_API_KEY");
     platform::set_credentials(&keys_);
@@ -18,6 +20,9 @@ TempHome::TempHome() : old_home_(qgetenv("HOME")) {
 TempHome::~TempHome() {
     platform::set_credentials(nullptr);
     qputenv("HOME", old_home_);
+    for (const auto& [v, old] : old_xdg_)
+        if (old) qputenv(v, *old);
+        else qunsetenv(v);
 }
 
 void TempHome::write(const QString& relative, const QByteArray& data) const {

@@ -1,7 +1,8 @@
 #pragma once
 // The feature tools and the face check keep their data folders beside their own libraries, in
 // the program's folder. A test process, and every program it starts, keeps them in a temporary
-// folder of its own instead (unless the environment names one already).
+// folder of its own instead (unless the environment names one already); so do the caches the
+// widgets keep across starts.
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@ inline void use_temporary_program_data() {
     static QTemporaryDir dir;  // removed when the process ends
     for (const char* var : {"ZUVO_TREVIX_ROOT", "ZUVO_VIZMORN_ROOT"})
         if (qEnvironmentVariableIsEmpty(var)) qputenv(var, QFile::encodeName(dir.path()));
+    if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME")) qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + "/cache"));
 }
 
 }  // namespace zuvo::test

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "zuvo/credentials.h"
 
@@ -25,6 +28,7 @@ public:
 private:
     QTemporaryDir dir_;
     QByteArray old_home_;
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> old_xdg_;  // restored at the end
     platform::FakeCredentialStore keys_;
 };
 

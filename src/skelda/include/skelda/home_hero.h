@@ -67,8 +67,8 @@ public:
     // The same into `img` (the panel's size times its ratio, RGB32), the fill and the glow from
     // a kept table for `alpha` once one has been made from the painter's own fill. With
     // `over_last`, `img` holds the backdrop this panel rendered last, and only what can differ
-    // from it is painted again.
-    void render_backdrop(QImage& img, int alpha, bool over_last = false);
+    // from it is painted again. With `keep_table` false no table is made for `alpha`.
+    void render_backdrop(QImage& img, int alpha, bool over_last = false, bool keep_table = true);
     // Alphas with a table in use for the current size and ratio.
     int glow_tables() const;
 
@@ -113,6 +113,11 @@ protected:
     void _lay_over_glow(QImage& img);
     QImage _fade_left, _fade_right;
     int _fade_w = 0;  // the width they were made for
+    // The first backdrop at a size on screen, kept in the cache folder across starts.
+    bool _read_kept_backdrop(int alpha);
+    void _write_kept_backdrop();
+    void _after_first_backdrop(int alpha, bool from_file);
+    bool _glow_pos_ready(const QImage& img);  // `_glow_pos` for `img`, made on first need
     void _keep_glow_table(const QImage& img, int alpha);
     void _make_glow_runs(const QImage& img);
 

@@ -22,6 +22,15 @@ void lift(QWidget* w, double blur = 14, double dy = 5, int alpha = 170,
 // A centred halo around `widget`; the default colour is the palette's red.
 void _glow(QWidget* widget, const QString& color = QString(), double blur = 28, int alpha = 150);
 
+// The drop shadows of a start are kept in the user's cache folder and read back at the next
+// start instead of being blurred again. How many were blurred and how many read back so far; and
+// a new start's state (what was read or kept is dropped, the folder is read again).
+struct ShadowBookCounts {
+    int blurred = 0, read = 0;
+};
+ShadowBookCounts shadow_book_counts();
+void shadow_book_restart();
+
 QString _card_style(const QString& name);
 
 // A home card's head row: red icon, white title and a flat "View All" link, added to `lay`;

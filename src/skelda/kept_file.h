@@ -1,0 +1,63 @@
+#pragma once
+// Pictures the kit keeps across starts in the user's cache folder: where they lie and the pieces
+// of their files (raw fields, a check at the end).
+#include <QByteArray>
+#include <QDir>
+#include <QStandardPaths>
+#include <QString>
+#include <cstring>
+
+namespace skelda::kept {
+
+// `name` under the user's cache folder for the program.
+inline QString path(const QString& name) {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
+    return base + QStringLiteral("/zuvo/") + name;
+}
+
+// A 64-bit check over the bytes (damage, not tampering: the folder is the user's own).
+inline quint64 check_of(const char* p, qsizetype n) {
+    quint64 h = 0xcbf29ce484222325ull;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ quint64(uchar(p[i]))) * 0x100000001b3ull;
+    return h;
+}
+
+template <typename V>
+void put(QByteArray& out, V v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Fields taken in turn from the bytes before the check.
+struct Reader {
+    const char* p;
+    qsizetype n, at = 0;
+    template <typename V>
+    bool take(V* v) {
+        if (n - at < qsizetype(sizeof(V))) return false;
+        std::memcpy(v, p + at, sizeof(V));
+        at += qsizetype(sizeof(V));
+        return true;
+    }
+};
+
+// Whether `bytes` (of `size`) start with `magic` (8 bytes) and end with the check of the rest;
+// then the reader stands after the magic.
+inline bool open_checked(const char* bytes, qint64 size, const char* magic, Reader* in) {
+    if (size < 16) return false;
+    const qsizetype body = qsizetype(size) - 8;
+    quint64 check = 0;
+    std::memcpy(&check, bytes + body, 8);
+    if (std::memcmp(bytes, magic, 8) != 0 || check != check_of(bytes, body)) return false;
+    *in = Reader{bytes, body, 8};
+    return true;
+}
+
+}  // namespace skelda::kept
