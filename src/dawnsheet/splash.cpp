@@ -177,38 +177,61 @@ QByteArray kept_bytes(const std::vector<QImage>& pictures) {
     return out;
 }
 
-// The pictures of a kept file, or none when it is missing, cut short or damaged.
+// A kept file mapped read-only; the pictures read from it stand on the mapping itself, which
+// goes when the last of them (and of any copy sharing its pixels) does.
+struct KeptMapping {
+    QFile file;
+    QAtomicInt pictures{0};
+};
+
+void let_mapping_go(void* info) {
+    auto* m = static_cast<KeptMapping*>(info);
+    if (!m->pictures.deref()) delete m;  // closing the file unmaps it
+}
+
+// The pictures of a kept file, or none when it is missing, cut short or damaged. Their pixels are
+// not copied: they are the file's pages, read-only (a picture written to copies itself first).
 std::vector<QImage> read_kept(const QString& path, size_t count) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    // Mapped, not read: the pixels are copied once, from the page cache into the pictures.
-    const qint64 size = f.size();
-    if (size > (qint64(1) << 30)) return {};
-    uchar* mapped = size > 0 ? f.map(0, size) : nullptr;
-    const QByteArray in = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(size)) : f.readAll();
-    const qsizetype body = in.size() - 8;
-    if (body < qsizetype(sizeof KEPT_MAGIC) + 4 || std::memcmp(in.constData(), KEPT_MAGIC, sizeof KEPT_MAGIC) != 0)
-        return {};
+    auto m = std::make_unique<KeptMapping>();
+    m->file.setFileName(path);
+    if (!m->file.open(QIODevice::ReadOnly)) return {};
+    const qint64 size = m->file.size();
+    if (size <= 0 || size > (qint64(1) << 30)) return {};
+    const uchar* mapped = m->file.map(0, size);
+    if (!mapped) return {};
+    const char* in = reinterpret_cast<const char*>(mapped);
+    const qsizetype body = qsizetype(size) - 8;
+    if (body < qsizetype(sizeof KEPT_MAGIC) + 4 || std::memcmp(in, KEPT_MAGIC, sizeof KEPT_MAGIC) != 0) return {};
+    const QByteArray all = QByteArray::fromRawData(in, int(size));
     quint64 check = 0;
     qsizetype at = body;
-    if (!take(in, at, &check) || check != check_of(in.constData(), body)) return {};
+    if (!take(all, at, &check) || check != check_of(in, body)) return {};
     at = sizeof KEPT_MAGIC;
     quint32 n = 0;
-    if (!take(in, at, &n) || n != count) return {};
-    std::vector<QImage> out;
+    if (!take(all, at, &n) || n != count) return {};
+    struct Found {
+        qint32 w, h, fmt;
+        qsizetype at;
+    };
+    std::vector<Found> found;
     for (quint32 i = 0; i < n; ++i) {
         qint32 w = 0, h = 0, fmt = 0;
-        if (!take(in, at, &w) || !take(in, at, &h) || !take(in, at, &fmt)) return {};
+        if (!take(all, at, &w) || !take(all, at, &h) || !take(all, at, &fmt)) return {};
         if (w <= 0 || h <= 0 || w > KEPT_MAX_SIDE || h > KEPT_MAX_SIDE) return {};
         if (fmt != QImage::Format_RGB32 && fmt != QImage::Format_ARGB32_Premultiplied) return {};
         const qsizetype row = qsizetype(w) * 4;
         if (body - at < row * h) return {};
-        QImage img(w, h, QImage::Format(fmt));
-        if (img.isNull()) return {};
-        for (int y = 0; y < h; ++y, at += row) std::memcpy(img.scanLine(y), in.constData() + at, size_t(row));
-        out.push_back(std::move(img));
+        found.push_back({w, h, fmt, at});
+        at += row * h;
     }
     if (at != body) return {};
+    // Rows of 32-bit pixels start 4-byte aligned: the header is 12 bytes, each picture's 12 more.
+    KeptMapping* shared = m.release();
+    std::vector<QImage> out;
+    for (const Found& f : found) {
+        shared->pictures.ref();
+        out.emplace_back(mapped + f.at, f.w, f.h, f.w * 4, QImage::Format(f.fmt), &let_mapping_go, shared);
+    }
     return out;
 }
 
