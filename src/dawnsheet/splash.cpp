@@ -64,6 +64,9 @@ SplashKit skelda_splash_kit() {
         return skelda::svg_render(name, color, size, stroke);
     };
     k.ASSETS = skelda::ASSETS;
+    k.icon_document = [](const QString& name, const QString& color, double stroke) {
+        return skelda::icon_document(name, color, stroke);
+    };
     k.from_kit = true;
     return k;
 #else
@@ -116,11 +119,13 @@ QString kept_dir() {
     return base + QStringLiteral("/zuvo/splash");
 }
 
-// The file's content and the form of what is kept (the magic changes with the making).
-QString content_tag(const QByteArray& file) {
+// The file's content and the form of what is kept (the magic changes with the making), and what
+// the kept icons are drawn from when they are kept too.
+QString content_tag(const QByteArray& file, const QString& icons) {
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(KEPT_MAGIC, sizeof KEPT_MAGIC);
     h.addData(file);
+    if (!icons.isEmpty()) h.addData(icons.toUtf8());
     return QString::fromLatin1(h.result().toHex().left(16));
 }
 
@@ -284,14 +289,23 @@ void Dawnsheet::_load_pictures() {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) file = f.readAll();
     }
-    const QString dir = kept_dir(), tag = file.isEmpty() ? QString() : content_tag(file);
+    // The tile icons are kept beside the pictures when the kit says what they are drawn from.
+    const QString icons = _icons_key();
+    const size_t count = 3 + (icons.isEmpty() ? 0 : TILES.size());
+    const int icon_px = int(44 * _s * 2);
+    const QString dir = kept_dir(), tag = file.isEmpty() ? QString() : content_tag(file, icons);
     const QString name = kept_name(tag, size(), devicePixelRatioF());
-    std::vector<QImage> kept = tag.isEmpty() ? std::vector<QImage>() : read_kept(dir + QLatin1Char('/') + name, 3);
+    std::vector<QImage> kept = tag.isEmpty() ? std::vector<QImage>() : read_kept(dir + QLatin1Char('/') + name, count);
     _from_kept = false;
-    if (kept.size() == 3) {
+    if (kept.size() == count) {
         _bg = QPixmap::fromImage(std::move(kept[0]));
         _frost = QPixmap::fromImage(std::move(kept[1]));
         _frost_bar = QPixmap::fromImage(std::move(kept[2]));
+        for (size_t i = 3; i < count; ++i) {
+            QPixmap pm = QPixmap::fromImage(std::move(kept[i]));
+            pm.setDevicePixelRatio(2);  // as the kit makes them
+            _icons.emplace(std::make_pair(QString::fromLatin1(TILES[i - 3].icon), icon_px), std::move(pm));
+        }
         _from_kept = true;
     } else {
         const QImage picture = QImage::fromData(file);
@@ -300,10 +314,32 @@ void Dawnsheet::_load_pictures() {
         const QImage rgb = picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB888);  // once for both
         _frost = _make_frost(rgb, path, PANEL());
         _frost_bar = _make_frost(rgb, path, PANEL_BAR());
-        if (!tag.isEmpty() && !_bg.isNull() && !_frost.isNull() && !_frost_bar.isNull())
-            write_kept(dir, name, tag, {as_stored(_bg), as_stored(_frost), as_stored(_frost_bar)});
+        if (!tag.isEmpty() && !_bg.isNull() && !_frost.isNull() && !_frost_bar.isNull()) {
+            std::vector<QImage> keep = {as_stored(_bg), as_stored(_frost), as_stored(_frost_bar)};
+            for (size_t i = 0; i + 3 < count; ++i) {
+                const QPixmap pm = _icon(QString::fromLatin1(TILES[i].icon));
+                if (pm.isNull() || pm.devicePixelRatio() != 2) break;
+                keep.push_back(as_stored(pm));
+            }
+            if (keep.size() == count) write_kept(dir, name, tag, keep);
+        }
     }
     _pictures_out = false;
+}
+
+QString Dawnsheet::_icons_key() const {
+    const SplashKit& kit = splash_kit();
+    if (!kit.icon_document) return QString();
+    // What each tile's icon is drawn from, and by which Qt (the size goes with the window's, in the
+    // file's name).
+    QString key = QString::fromLatin1(qVersion());
+    try {
+        for (const Tile& t : TILES)
+            key += QLatin1Char('\n') + kit.icon_document(QString::fromLatin1(t.icon), QStringLiteral("#FF4054"), 1.5);
+    } catch (...) {
+        return QString();
+    }
+    return key;
 }
 
 void Dawnsheet::_let_pictures_go() {

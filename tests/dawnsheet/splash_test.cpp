@@ -459,6 +459,53 @@ TEST(Splash, KeptPicturesStandOnTheMappedFileUntilLetGo) {
     EXPECT_EQ(f.readAll(), bytes) << "the file is never written through the mapping";
 }
 
+// The tile icons are kept with the pictures when the kit says what they are drawn from: a later
+// start takes them from the file as they were made (at the kit's pixel ratio), and a change in
+// what they are drawn from makes them, and the file, anew.
+TEST(Splash, TileIconsAreKeptWithThePicturesUntilWhatTheyAreDrawnFromChanges) {
+    int calls = 0;
+    QString drawing = QStringLiteral("first");
+    dawnsheet::SplashKit k = dawnsheet::fallback_splash_kit();
+    k.svg_pixmap = [&](const QString& name, const QString&, int size, double) {
+        ++calls;
+        QPixmap pm(2 * size, 2 * size);
+        pm.fill(QColor(int(qHash(name + drawing) % 256), 40, 90, 200));
+        pm.setDevicePixelRatio(2);
+        return pm;
+    };
+    k.icon_document = [&](const QString& name, const QString& color, double stroke) {
+        return drawing + name + color + QString::number(stroke);
+    };
+    KitScope scope(k);
+    QImage made;
+    {
+        Dawnsheet s(0, screen(1000));
+        EXPECT_FALSE(s._from_kept);
+        EXPECT_EQ(calls, 5) << "each tile's icon once, to be kept";
+        made = s._icon("bolt").toImage();
+    }
+    {
+        Dawnsheet s(0, screen(1000));
+        ASSERT_TRUE(s._from_kept);
+        const QPixmap bolt = s._icon("bolt");
+        EXPECT_EQ(calls, 5) << "taken from the file";
+        EXPECT_EQ(bolt.devicePixelRatio(), 2.0);
+        EXPECT_EQ(zuvo::test::max_channel_diff(bolt.toImage(), made), 0);
+        EXPECT_EQ(s._icons.size(), 5u);
+    }
+    drawing = QStringLiteral("second");
+    {
+        Dawnsheet s(0, screen(1000));
+        EXPECT_FALSE(s._from_kept) << "drawn from something else";
+        EXPECT_EQ(calls, 10);
+        EXPECT_NE(zuvo::test::max_channel_diff(s._icon("bolt").toImage(), made), 0);
+    }
+    EXPECT_EQ(kept_files().size(), 1) << "the file for the old icons went";
+    Dawnsheet again(0, screen(1000));
+    EXPECT_TRUE(again._from_kept);
+    EXPECT_EQ(calls, 10);
+}
+
 // A background that cannot be read is not kept: its two failure lines come at every start.
 TEST(Splash, AMissingBackgroundKeepsNothing) {
     QTemporaryDir empty;
