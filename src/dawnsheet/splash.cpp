@@ -229,7 +229,7 @@ std::vector<QImage> read_kept(const QString& path, size_t count) {
         found.push_back({w, h, fmt, at});
         at += row * h;
     }
-    if (at != body) return {};
+    if (at != body || found.empty()) return {};
     // Rows of 32-bit pixels start 4-byte aligned: the header is 12 bytes, each picture's 12 more.
     KeptMapping* shared = m.release();
     std::vector<QImage> out;
