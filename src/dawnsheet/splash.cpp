@@ -64,6 +64,9 @@ SplashKit skelda_splash_kit() {
         return skelda::svg_render(name, color, size, stroke);
     };
     k.ASSETS = skelda::ASSETS;
+    k.icon_document = [](const QString& name, const QString& color, double stroke) {
+        return skelda::icon_document(name, color, stroke);
+    };
     k.from_kit = true;
     return k;
 #else
@@ -116,11 +119,13 @@ QString kept_dir() {
     return base + QStringLiteral("/zuvo/splash");
 }
 
-// The file's content and the form of what is kept (the magic changes with the making).
-QString content_tag(const QByteArray& file) {
+// The file's content and the form of what is kept (the magic changes with the making), and what
+// the kept icons are drawn from when they are kept too.
+QString content_tag(const QByteArray& file, const QString& icons) {
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(KEPT_MAGIC, sizeof KEPT_MAGIC);
     h.addData(file);
+    if (!icons.isEmpty()) h.addData(icons.toUtf8());
     return QString::fromLatin1(h.result().toHex().left(16));
 }
 
@@ -177,38 +182,61 @@ QByteArray kept_bytes(const std::vector<QImage>& pictures) {
     return out;
 }
 
-// The pictures of a kept file, or none when it is missing, cut short or damaged.
+// A kept file mapped read-only; the pictures read from it stand on the mapping itself, which
+// goes when the last of them (and of any copy sharing its pixels) does.
+struct KeptMapping {
+    QFile file;
+    QAtomicInt pictures{0};
+};
+
+void let_mapping_go(void* info) {
+    auto* m = static_cast<KeptMapping*>(info);
+    if (!m->pictures.deref()) delete m;  // closing the file unmaps it
+}
+
+// The pictures of a kept file, or none when it is missing, cut short or damaged. Their pixels are
+// not copied: they are the file's pages, read-only (a picture written to copies itself first).
 std::vector<QImage> read_kept(const QString& path, size_t count) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    // Mapped, not read: the pixels are copied once, from the page cache into the pictures.
-    const qint64 size = f.size();
-    if (size > (qint64(1) << 30)) return {};
-    uchar* mapped = size > 0 ? f.map(0, size) : nullptr;
-    const QByteArray in = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(size)) : f.readAll();
-    const qsizetype body = in.size() - 8;
-    if (body < qsizetype(sizeof KEPT_MAGIC) + 4 || std::memcmp(in.constData(), KEPT_MAGIC, sizeof KEPT_MAGIC) != 0)
-        return {};
+    auto m = std::make_unique<KeptMapping>();
+    m->file.setFileName(path);
+    if (!m->file.open(QIODevice::ReadOnly)) return {};
+    const qint64 size = m->file.size();
+    if (size <= 0 || size > (qint64(1) << 30)) return {};
+    const uchar* mapped = m->file.map(0, size);
+    if (!mapped) return {};
+    const char* in = reinterpret_cast<const char*>(mapped);
+    const qsizetype body = qsizetype(size) - 8;
+    if (body < qsizetype(sizeof KEPT_MAGIC) + 4 || std::memcmp(in, KEPT_MAGIC, sizeof KEPT_MAGIC) != 0) return {};
+    const QByteArray all = QByteArray::fromRawData(in, int(size));
     quint64 check = 0;
     qsizetype at = body;
-    if (!take(in, at, &check) || check != check_of(in.constData(), body)) return {};
+    if (!take(all, at, &check) || check != check_of(in, body)) return {};
     at = sizeof KEPT_MAGIC;
     quint32 n = 0;
-    if (!take(in, at, &n) || n != count) return {};
-    std::vector<QImage> out;
+    if (!take(all, at, &n) || n != count) return {};
+    struct Found {
+        qint32 w, h, fmt;
+        qsizetype at;
+    };
+    std::vector<Found> found;
     for (quint32 i = 0; i < n; ++i) {
         qint32 w = 0, h = 0, fmt = 0;
-        if (!take(in, at, &w) || !take(in, at, &h) || !take(in, at, &fmt)) return {};
+        if (!take(all, at, &w) || !take(all, at, &h) || !take(all, at, &fmt)) return {};
         if (w <= 0 || h <= 0 || w > KEPT_MAX_SIDE || h > KEPT_MAX_SIDE) return {};
         if (fmt != QImage::Format_RGB32 && fmt != QImage::Format_ARGB32_Premultiplied) return {};
         const qsizetype row = qsizetype(w) * 4;
         if (body - at < row * h) return {};
-        QImage img(w, h, QImage::Format(fmt));
-        if (img.isNull()) return {};
-        for (int y = 0; y < h; ++y, at += row) std::memcpy(img.scanLine(y), in.constData() + at, size_t(row));
-        out.push_back(std::move(img));
+        found.push_back({w, h, fmt, at});
+        at += row * h;
     }
-    if (at != body) return {};
+    if (at != body || found.empty()) return {};
+    // Rows of 32-bit pixels start 4-byte aligned: the header is 12 bytes, each picture's 12 more.
+    KeptMapping* shared = m.release();
+    std::vector<QImage> out;
+    for (const Found& f : found) {
+        shared->pictures.ref();
+        out.emplace_back(mapped + f.at, f.w, f.h, f.w * 4, QImage::Format(f.fmt), &let_mapping_go, shared);
+    }
     return out;
 }
 
@@ -261,14 +289,23 @@ void Dawnsheet::_load_pictures() {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) file = f.readAll();
     }
-    const QString dir = kept_dir(), tag = file.isEmpty() ? QString() : content_tag(file);
+    // The tile icons are kept beside the pictures when the kit says what they are drawn from.
+    const QString icons = _icons_key();
+    const size_t count = 3 + (icons.isEmpty() ? 0 : TILES.size());
+    const int icon_px = int(44 * _s * 2);
+    const QString dir = kept_dir(), tag = file.isEmpty() ? QString() : content_tag(file, icons);
     const QString name = kept_name(tag, size(), devicePixelRatioF());
-    std::vector<QImage> kept = tag.isEmpty() ? std::vector<QImage>() : read_kept(dir + QLatin1Char('/') + name, 3);
+    std::vector<QImage> kept = tag.isEmpty() ? std::vector<QImage>() : read_kept(dir + QLatin1Char('/') + name, count);
     _from_kept = false;
-    if (kept.size() == 3) {
+    if (kept.size() == count) {
         _bg = QPixmap::fromImage(std::move(kept[0]));
         _frost = QPixmap::fromImage(std::move(kept[1]));
         _frost_bar = QPixmap::fromImage(std::move(kept[2]));
+        for (size_t i = 3; i < count; ++i) {
+            QPixmap pm = QPixmap::fromImage(std::move(kept[i]));
+            pm.setDevicePixelRatio(2);  // as the kit makes them
+            _icons.emplace(std::make_pair(QString::fromLatin1(TILES[i - 3].icon), icon_px), std::move(pm));
+        }
         _from_kept = true;
     } else {
         const QImage picture = QImage::fromData(file);
@@ -277,10 +314,32 @@ void Dawnsheet::_load_pictures() {
         const QImage rgb = picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB888);  // once for both
         _frost = _make_frost(rgb, path, PANEL());
         _frost_bar = _make_frost(rgb, path, PANEL_BAR());
-        if (!tag.isEmpty() && !_bg.isNull() && !_frost.isNull() && !_frost_bar.isNull())
-            write_kept(dir, name, tag, {as_stored(_bg), as_stored(_frost), as_stored(_frost_bar)});
+        if (!tag.isEmpty() && !_bg.isNull() && !_frost.isNull() && !_frost_bar.isNull()) {
+            std::vector<QImage> keep = {as_stored(_bg), as_stored(_frost), as_stored(_frost_bar)};
+            for (size_t i = 0; i + 3 < count; ++i) {
+                const QPixmap pm = _icon(QString::fromLatin1(TILES[i].icon));
+                if (pm.isNull() || pm.devicePixelRatio() != 2) break;
+                keep.push_back(as_stored(pm));
+            }
+            if (keep.size() == count) write_kept(dir, name, tag, keep);
+        }
     }
     _pictures_out = false;
+}
+
+QString Dawnsheet::_icons_key() const {
+    const SplashKit& kit = splash_kit();
+    if (!kit.icon_document) return QString();
+    // What each tile's icon is drawn from, and by which Qt (the size goes with the window's, in the
+    // file's name).
+    QString key = QString::fromLatin1(qVersion());
+    try {
+        for (const Tile& t : TILES)
+            key += QLatin1Char('\n') + kit.icon_document(QString::fromLatin1(t.icon), QStringLiteral("#FF4054"), 1.5);
+    } catch (...) {
+        return QString();
+    }
+    return key;
 }
 
 void Dawnsheet::_let_pictures_go() {

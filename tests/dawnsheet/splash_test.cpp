@@ -406,6 +406,106 @@ TEST(Splash, LetsGoOfItsPicturesOncePaintedAndOfAllOfThemWhenClosed) {
     EXPECT_EQ(zuvo::test::max_channel_diff(painted(s), first), 0);
 }
 
+namespace {
+
+// The address ranges at which this process maps `path`.
+std::vector<std::pair<quintptr, quintptr>> mappings_of(const QString& path) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    std::vector<std::pair<quintptr, quintptr>> out;
+    if (!maps.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (!line.trimmed().endsWith(QFile::encodeName(path))) continue;
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        out.emplace_back(range[0].toULongLong(nullptr, 16), range[1].toULongLong(nullptr, 16));
+    }
+    return out;
+}
+
+bool within(const std::vector<std::pair<quintptr, quintptr>>& ranges, const void* p) {
+    const auto a = quintptr(p);
+    for (const auto& [lo, hi] : ranges)
+        if (a >= lo && a < hi) return true;
+    return false;
+}
+
+}  // namespace
+
+// Read back at a later start, the kept pictures are the cache file's own pages, not copies of
+// them; once the first paint has let them go, the file is no longer mapped. A picture that is
+// written to copies itself and leaves the file as it was.
+TEST(Splash, KeptPicturesStandOnTheMappedFileUntilLetGo) {
+    { Dawnsheet made(0, screen(1000)); }
+    const QStringList files = kept_files();
+    ASSERT_EQ(files.size(), 1);
+    const QByteArray bytes = [&] {
+        QFile f(files[0]);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    Dawnsheet s(0, screen(1000));
+    ASSERT_TRUE(s._from_kept);
+    const auto ranges = mappings_of(files[0]);
+    ASSERT_FALSE(ranges.empty()) << "mapped while the pictures are held";
+    for (const QPixmap* pm : {&s._bg, &s._frost, &s._frost_bar})
+        EXPECT_TRUE(within(ranges, pm->toImage().constBits())) << "not copied";
+    QImage written = s._frost.toImage();
+    written.setPixel(0, 0, 0xff00ff00);
+    EXPECT_FALSE(within(ranges, written.constBits()));
+    written = QImage();
+    set_phase(s);
+    painted(s);
+    EXPECT_TRUE(mappings_of(files[0]).empty()) << "let go after the first paint";
+    QFile f(files[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes) << "the file is never written through the mapping";
+}
+
+// The tile icons are kept with the pictures when the kit says what they are drawn from: a later
+// start takes them from the file as they were made (at the kit's pixel ratio), and a change in
+// what they are drawn from makes them, and the file, anew.
+TEST(Splash, TileIconsAreKeptWithThePicturesUntilWhatTheyAreDrawnFromChanges) {
+    int calls = 0;
+    QString drawing = QStringLiteral("first");
+    dawnsheet::SplashKit k = dawnsheet::fallback_splash_kit();
+    k.svg_pixmap = [&](const QString& name, const QString&, int size, double) {
+        ++calls;
+        QPixmap pm(2 * size, 2 * size);
+        pm.fill(QColor(int(qHash(name + drawing) % 256), 40, 90, 200));
+        pm.setDevicePixelRatio(2);
+        return pm;
+    };
+    k.icon_document = [&](const QString& name, const QString& color, double stroke) {
+        return drawing + name + color + QString::number(stroke);
+    };
+    KitScope scope(k);
+    QImage made;
+    {
+        Dawnsheet s(0, screen(1000));
+        EXPECT_FALSE(s._from_kept);
+        EXPECT_EQ(calls, 5) << "each tile's icon once, to be kept";
+        made = s._icon("bolt").toImage();
+    }
+    {
+        Dawnsheet s(0, screen(1000));
+        ASSERT_TRUE(s._from_kept);
+        const QPixmap bolt = s._icon("bolt");
+        EXPECT_EQ(calls, 5) << "taken from the file";
+        EXPECT_EQ(bolt.devicePixelRatio(), 2.0);
+        EXPECT_EQ(zuvo::test::max_channel_diff(bolt.toImage(), made), 0);
+        EXPECT_EQ(s._icons.size(), 5u);
+    }
+    drawing = QStringLiteral("second");
+    {
+        Dawnsheet s(0, screen(1000));
+        EXPECT_FALSE(s._from_kept) << "drawn from something else";
+        EXPECT_EQ(calls, 10);
+        EXPECT_NE(zuvo::test::max_channel_diff(s._icon("bolt").toImage(), made), 0);
+    }
+    EXPECT_EQ(kept_files().size(), 1) << "the file for the old icons went";
+    Dawnsheet again(0, screen(1000));
+    EXPECT_TRUE(again._from_kept);
+    EXPECT_EQ(calls, 10);
+}
+
 // A background that cannot be read is not kept: its two failure lines come at every start.
 TEST(Splash, AMissingBackgroundKeepsNothing) {
     QTemporaryDir empty;

@@ -212,32 +212,38 @@ TEST_F(OverlayPaint, MiniBar) {
 // label and footer) goes straight onto the window and has, on screen, the pixels of the frame
 // rendered into a picture; the ticks repaint only what moves, over the part kept beneath it.
 TEST_F(OverlayPaint, SplashFirstPaintOnScreen) {
-    dawnsheet::splash::Dawnsheet s(0, QRect(0, 0, 1000, 700));
-    s.show();
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return s._stills_made == 1 && s.isVisible(); }, 5000));
-    QTest::qWait(150);  // flushed
-    const QRect g = s.geometry();
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage().convertToFormat(
-            QImage::Format_RGB32);
-    shot.save(artifacts() + "/overlay_splash_screen.png");
-    EXPECT_LT(s._still_kept().width() * s._still_kept().height(), s.width() * s.height() / 4) << "only what moves kept";
-    const QRect moving = s._moving_rect().adjusted(-4, -4, 4, 4);
-    s.hide();
-    QImage ref(s.size(), QImage::Format_ARGB32_Premultiplied);
-    ref.fill(Qt::transparent);
-    s.render(&ref, QPoint(), QRegion(), QWidget::DrawChildren);
-    ASSERT_EQ(shot.size(), ref.size());
-    int compared = 0, worst = 0;
-    for (int y = 0; y < ref.height(); ++y)
-        for (int x = 0; x < ref.width(); ++x) {
-            const QRgb r = ref.pixel(x, y);
-            if (qAlpha(r) != 255 || moving.contains(x, y)) continue;
-            const QRgb o = shot.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(r) - qRed(o)), std::abs(qGreen(r) - qGreen(o)),
-                              std::abs(qBlue(r) - qBlue(o))});
-            ++compared;
+    // Made at the first start, then from the pictures kept for the next one.
+    for (int start = 0; start < 2; ++start) {
+        dawnsheet::splash::Dawnsheet s(0, QRect(0, 0, 1000, 700));
+        if (start == 1) {
+            EXPECT_TRUE(s._from_kept);
         }
-    EXPECT_GT(compared, ref.width() * ref.height() * 3 / 4);
-    EXPECT_EQ(worst, 0);
+        s.show();
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return s._stills_made == 1 && s.isVisible(); }, 5000));
+        QTest::qWait(150);  // flushed
+        const QRect g = s.geometry();
+        const QImage shot =
+            QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage().convertToFormat(
+                QImage::Format_RGB32);
+        shot.save(artifacts() + (start == 0 ? "/overlay_splash_screen.png" : "/overlay_splash_screen_kept.png"));
+        EXPECT_LT(s._still_kept().width() * s._still_kept().height(), s.width() * s.height() / 4) << "only what moves kept";
+        const QRect moving = s._moving_rect().adjusted(-4, -4, 4, 4);
+        s.hide();
+        QImage ref(s.size(), QImage::Format_ARGB32_Premultiplied);
+        ref.fill(Qt::transparent);
+        s.render(&ref, QPoint(), QRegion(), QWidget::DrawChildren);
+        ASSERT_EQ(shot.size(), ref.size());
+        int compared = 0, worst = 0;
+        for (int y = 0; y < ref.height(); ++y)
+            for (int x = 0; x < ref.width(); ++x) {
+                const QRgb r = ref.pixel(x, y);
+                if (qAlpha(r) != 255 || moving.contains(x, y)) continue;
+                const QRgb o = shot.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(r) - qRed(o)), std::abs(qGreen(r) - qGreen(o)),
+                                  std::abs(qBlue(r) - qBlue(o))});
+                ++compared;
+            }
+        EXPECT_GT(compared, ref.width() * ref.height() * 3 / 4);
+        EXPECT_EQ(worst, 0);
+    }
 }

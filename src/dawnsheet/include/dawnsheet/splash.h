@@ -25,6 +25,9 @@ struct SplashKit {
     std::function<QPixmap(const QString& name, const QString& color, int size, double stroke)> svg_pixmap;
     QString ASSETS;
     bool from_kit = false;
+    // The SVG document an icon is drawn from, when the kit tells it: the icons made from it can
+    // then be kept with the splash's other pictures. Optional.
+    std::function<QString(const QString& name, const QString& color, double stroke)> icon_document;
 };
 const SplashKit& splash_kit();
 // Binds what `make` returns; when it throws or lacks an item, both fallbacks. Returns whether taken.
@@ -97,6 +100,7 @@ public:
 private:
     bool _pictures_out = false;  // let go once painted into the still picture
     void _load_pictures();
+    QString _icons_key() const;
     void _let_pictures_go();
     double _painted_shown = -1.0;
     std::array<double, 5> _painted_glow{};
