@@ -23,6 +23,7 @@
 #include "dawnsheet/layout.h"
 #include "zuvo/endpoints.h"
 #include "zuvo/files.h"
+#include "zuvo/kept_file.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
@@ -113,11 +114,7 @@ namespace {
 constexpr char KEPT_MAGIC[8] = {'Z', 'S', 'P', 'L', 'S', 'H', '0', '1'};
 constexpr int KEPT_MAX_SIDE = 16384;
 
-QString kept_dir() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
-    return base + QStringLiteral("/zuvo/splash");
-}
+QString kept_dir() { return zuvo::kept::path(QStringLiteral("splash")); }
 
 // The file's content and the form of what is kept (the magic changes with the making), and what
 // the kept icons are drawn from when they are kept too.
@@ -133,24 +130,8 @@ QString kept_name(const QString& tag, QSize size, qreal dpr) {
     return QStringLiteral("splash-%1-%2x%3@%4.bin").arg(tag).arg(size.width()).arg(size.height()).arg(qRound(dpr * 100));
 }
 
-// A 64-bit check over the bytes (damage, not tampering: the folder is the user's own).
-quint64 check_of(const char* p, qsizetype n) {
-    quint64 h = 0xcbf29ce484222325ull;
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0x100000001b3ull;
-        h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ quint64(uchar(p[i]))) * 0x100000001b3ull;
-    return h;
-}
-
-template <typename T>
-void put(QByteArray& out, T v) {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
+using zuvo::kept::check_of;
+using zuvo::kept::put;
 
 template <typename T>
 bool take(const QByteArray& in, qsizetype& at, T* v) {

@@ -20,7 +20,7 @@
 #include <cmath>
 #include <functional>
 
-#include "kept_file.h"
+#include "zuvo/kept_file.h"
 #include "skelda/icons.h"
 #include "skelda/mode_bar.h"
 #include "skelda/orb.h"
@@ -574,8 +574,8 @@ QString backdrop_name(QSize px, qreal dpr) {
 }
 
 void put_key(QByteArray& out, const BackdropKey& k) {
-    kept::put(out, k.w), kept::put(out, k.h), kept::put(out, k.dpr), kept::put(out, k.alpha), kept::put(out, k.bg);
-    kept::put(out, k.girl_size), kept::put(out, k.girl_time), kept::put(out, k.girl_name);
+    zuvo::kept::put(out, k.w), zuvo::kept::put(out, k.h), zuvo::kept::put(out, k.dpr), zuvo::kept::put(out, k.alpha), zuvo::kept::put(out, k.bg);
+    zuvo::kept::put(out, k.girl_size), zuvo::kept::put(out, k.girl_time), zuvo::kept::put(out, k.girl_name);
 }
 
 }  // namespace
@@ -594,14 +594,14 @@ static BackdropKey backdrop_key(const QImage& img, int alpha, const QString& gir
             k.girl_time = fi.lastModified().toMSecsSinceEpoch();
         }
         const QByteArray name = QFile::encodeName(girl);
-        k.girl_name = kept::check_of(name.constData(), name.size());
+        k.girl_name = zuvo::kept::check_of(name.constData(), name.size());
     }
     return k;
 }
 
 bool HeroPanel::_read_kept_backdrop(int alpha) {
     if (_backdrop.format() != QImage::Format_RGB32 || _backdrop.isNull()) return false;
-    QFile f(kept::path(backdrop_name(_backdrop.size(), _backdrop.devicePixelRatio())));
+    QFile f(zuvo::kept::path(backdrop_name(_backdrop.size(), _backdrop.devicePixelRatio())));
     if (!f.open(QIODevice::ReadOnly)) return false;
     const qint64 row = qint64(_backdrop.width()) * 4;
     QByteArray want;
@@ -611,8 +611,8 @@ bool HeroPanel::_read_kept_backdrop(int alpha) {
     const uchar* mapped = f.map(0, f.size());
     if (!mapped) return false;
     const char* p = reinterpret_cast<const char*>(mapped);
-    kept::Reader in{p, 0};
-    if (!kept::open_checked(p, f.size(), HERO_MAGIC, &in) || std::memcmp(p, want.constData(), size_t(want.size())) != 0)
+    zuvo::kept::Reader in{p, 0};
+    if (!zuvo::kept::open_checked(p, f.size(), HERO_MAGIC, &in) || std::memcmp(p, want.constData(), size_t(want.size())) != 0)
         return false;
     const char* px = p + want.size();
     for (int y = 0; y < _backdrop.height(); ++y, px += row) std::memcpy(_backdrop.scanLine(y), px, size_t(row));
@@ -626,9 +626,9 @@ void HeroPanel::_write_kept_backdrop() {
     const int row = _backdrop.width() * 4;
     out.reserve(out.size() + row * _backdrop.height() + 8);
     for (int y = 0; y < _backdrop.height(); ++y) out.append(reinterpret_cast<const char*>(_backdrop.constScanLine(y)), row);
-    kept::put<quint64>(out, kept::check_of(out.constData(), out.size()));
+    zuvo::kept::put<quint64>(out, zuvo::kept::check_of(out.constData(), out.size()));
     const QString name = backdrop_name(_backdrop.size(), _backdrop.devicePixelRatio());
-    const QString path = kept::path(name);
+    const QString path = zuvo::kept::path(name);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !zuvo::write_file_atomic(path, out)) return;
     // One size is kept: the window's.
     QDir d(QFileInfo(path).absolutePath());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zuvo/files.h"
+#include "zuvo/kept_file.h"
 
 namespace skelda {
 
@@ -122,32 +123,12 @@ const QByteArray& kept_tag() {
     return tag;
 }
 
-QString kept_dir() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
-    return base + QStringLiteral("/zuvo/icons");
-}
+QString kept_dir() { return zuvo::kept::path(QStringLiteral("icons")); }
 
 QString kept_name() { return QStringLiteral("icons-") + QString::fromLatin1(kept_tag()) + QStringLiteral(".bin"); }
 
-// A 64-bit check over the bytes (damage, not tampering: the folder is the user's own).
-quint64 check_of(const char* p, qint64 n) {
-    quint64 h = 0xcbf29ce484222325ull;
-    qint64 i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0x100000001b3ull;
-        h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ quint64(uchar(p[i]))) * 0x100000001b3ull;
-    return h;
-}
-
-template <typename V>
-void put(QByteArray& out, V v) {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
+using zuvo::kept::check_of;
+using zuvo::kept::put;
 
 void put_text(QByteArray& out, const QString& s) {
     const QByteArray u = s.toUtf8();
@@ -155,17 +136,7 @@ void put_text(QByteArray& out, const QString& s) {
     out.append(u);
 }
 
-struct Reader {
-    const char* p;
-    qint64 n;
-    qint64 at = 0;
-    template <typename V>
-    bool take(V* v) {
-        if (n - at < qint64(sizeof(V))) return false;
-        std::memcpy(v, p + at, sizeof(V));
-        at += qint64(sizeof(V));
-        return true;
-    }
+struct IconReader : zuvo::kept::Reader {
     bool text(QString* s) {
         quint16 len = 0;
         if (!take(&len) || n - at < len) return false;
@@ -208,7 +179,7 @@ void read_kept(Kept& k) {
     if (size < qint64(sizeof KEPT_MAGIC) || size > KEPT_MAX_FILE) return;
     const uchar* mapped = k.file.map(0, size);
     if (!mapped) return;
-    Reader r{reinterpret_cast<const char*>(mapped), size};
+    IconReader r{reinterpret_cast<const char*>(mapped), size};
     char magic[sizeof KEPT_MAGIC];
     char tag[16];
     quint32 count = 0, index_end = 0;
@@ -217,7 +188,7 @@ void read_kept(Kept& k) {
     if (!r.take(&count) || !r.take(&index_end)) return;
     if (index_end > size - 8 || index_end < r.at) return;
     quint64 index_check = 0;
-    Reader c{r.p, size, index_end};
+    IconReader c{r.p, size, index_end};
     if (!c.take(&index_check) || index_check != check_of(r.p, index_end)) return;
     r.n = index_end;
     const qint64 pixels_from = qint64(index_end) + 8;

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kept_file.h"
+#include "zuvo/kept_file.h"
 #include "skelda/icons.h"
 #include "skelda/theme.h"
 #include "zuvo/files.h"
@@ -111,9 +111,9 @@ constexpr char BOOK_MAGIC[8] = {'Z', 'S', 'H', 'D', 'W', '0', '0', '1'};
 constexpr int BOOK_MAX_SIDE = 16384;
 constexpr qint64 BOOK_MAX_BYTES = qint64(64) << 20;
 
-using kept::check_of;
-using kept::put;
-using kept::Reader;
+using zuvo::kept::check_of;
+using zuvo::kept::put;
+using zuvo::kept::Reader;
 
 class ShadowBook {
 public:
@@ -165,7 +165,7 @@ public:
     int blurred = 0, read = 0;
 
 private:
-    static QString file() { return kept::path(QStringLiteral("shadows/kept.bin")); }
+    static QString file() { return zuvo::kept::path(QStringLiteral("shadows/kept.bin")); }
 
     // Kept for the file until the end of the paint that drew the first shadow; later shadows
     // (a widget that changed while in use) are not what a start draws.
@@ -218,7 +218,7 @@ private:
         }
         const char* p = reinterpret_cast<const char*>(mapped);
         Reader in{p, 0};
-        if (!kept::open_checked(p, size, BOOK_MAGIC, &in)) return;
+        if (!zuvo::kept::open_checked(p, size, BOOK_MAGIC, &in)) return;
         const qsizetype body = in.n;
         quint32 n = 0;
         if (!in.take(&n) || n > 4096) return;

@@ -1,13 +1,13 @@
 #pragma once
-// Pictures the kit keeps across starts in the user's cache folder: where they lie and the pieces
-// of their files (raw fields, a check at the end).
+// Files the program keeps across starts in the user's cache folder (prepared pictures): where
+// they lie and the pieces of their files (raw fields, a check at the end).
 #include <QByteArray>
 #include <QDir>
 #include <QStandardPaths>
 #include <QString>
 #include <cstring>
 
-namespace skelda::kept {
+namespace zuvo::kept {
 
 // `name` under the user's cache folder for the program.
 inline QString path(const QString& name) {
@@ -60,4 +60,4 @@ inline bool open_checked(const char* bytes, qint64 size, const char* magic, Read
     return true;
 }
 
-}  // namespace skelda::kept
+}  // namespace zuvo::kept
