@@ -1,12 +1,15 @@
 #include "fennick/chat_widget.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include "zuvo/window_cover.h"
 
 namespace fennick {
 
@@ -107,7 +110,69 @@ QString ChatWidget::css_color(const QString& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
 }
 
+bool ChatWidget::seen() const {
+    if (!isVisible()) return false;
+    const QWidget* w = window();
+    return !(w->windowState() & Qt::WindowMinimized) && !zuvo::platform::window_covered(w->windowHandle());
+}
+
+QVBoxLayout* ChatWidget::column() const {
+    const_cast<ChatWidget*>(this)->_build_held();
+    return _ml;
+}
+
+void ChatWidget::showEvent(QShowEvent* e) {
+    QFrame::showEvent(e);
+    _watch_window();
+    _catch_up();
+}
+
+void ChatWidget::changeEvent(QEvent* e) {
+    QFrame::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) _catch_up();  // a transcript that is its own window
+}
+
+void ChatWidget::_watch_window() {
+    QWidget* w = window();
+    if (w != this && w != _window) {
+        if (_window) _window->removeEventFilter(this);
+        _window = w;
+        w->installEventFilter(this);
+    }
+    QWindow* handle = w->windowHandle();
+    if (handle && handle != _handle) {
+        if (_handle) _handle->removeEventFilter(this);
+        _handle = handle;
+        handle->installEventFilter(this);
+        zuvo::platform::window_cover().watch(handle);
+    }
+}
+
+bool ChatWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == _window && e->type() == QEvent::WindowStateChange) {
+        _catch_up();
+    } else if (watched == _handle && e->type() == QEvent::DynamicPropertyChange &&
+               static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == zuvo::platform::COVERED_PROPERTY) {
+        _catch_up();
+    }
+    return QFrame::eventFilter(watched, e);
+}
+
+void ChatWidget::_catch_up() {
+    if (!seen()) return;
+    _build_held();
+    if (_scroll_owed) {
+        // At once: the column's late growth is followed from here (`_follow`).
+        _scroll_owed = false;
+        _bot();
+    }
+}
+
 void ChatWidget::_scroll_later(int ms) {
+    if (!seen()) {
+        _scroll_owed = true;
+        return;
+    }
     QPointer<ChatWidget> self(this);
     QTimer::singleShot(ms, this, [self] {
         if (self) self->_bot();
@@ -115,6 +180,7 @@ void ChatWidget::_scroll_later(int ms) {
 }
 
 QLabel* ChatWidget::_user_lbl(const QString& txt) {
+    _build_held();
     QLabel* l = plain_label(txt);
     l->setWordWrap(true);
     l->setMaximumWidth(520);
@@ -135,6 +201,7 @@ QLabel* ChatWidget::_user_lbl(const QString& txt) {
 }
 
 QLabel* ChatWidget::_ovix_row(const QString& txt) {
+    _build_held();
     auto* head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 2);
     head->setSpacing(6);
@@ -174,12 +241,30 @@ QLabel* ChatWidget::_ovix_row(const QString& txt) {
 }
 
 void ChatWidget::_sys_lbl(const QString& txt, const QString& color) {
+    if (!seen() && int(_held.size()) < HELD_MAX) {
+        // Nobody sees it yet: it is built when the transcript is seen (or with the next entry).
+        _held.push_back({txt, color});
+        _scroll_owed = true;
+        return;
+    }
+    _build_held();
+    _build_line(txt, color);
+    _scroll_later(20);
+}
+
+void ChatWidget::_build_line(const QString& txt, const QString& color) {
     QLabel* l = plain_label(txt);
     l->setAlignment(Qt::AlignCenter);
     l->setStyleSheet(QStringLiteral("color:") + css_color(color) +
                      QStringLiteral(";font-size:10px;background:transparent;padding:2px;"));
     _ml->addWidget(l);
-    _scroll_later(20);
+}
+
+void ChatWidget::_build_held() {
+    if (_held.empty()) return;
+    std::vector<HeldLine> held;
+    held.swap(_held);
+    for (const HeldLine& h : held) _build_line(h.text, h.color);
 }
 
 void ChatWidget::_bot() {

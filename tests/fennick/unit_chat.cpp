@@ -3,10 +3,14 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "fennick/chat_widget.h"
+#include "zuvo/window_cover.h"
 #include "zuvo_test/wait.h"
 
 using fennick::ChatWidget;
@@ -26,6 +30,24 @@ QColor text_color(QLabel* l) {
     l->ensurePolished();
     return l->palette().color(QPalette::WindowText);
 }
+
+// Counts the timer events of single-shot timers and of the transcript's own objects while it lives.
+class ChatTimers : public QObject {
+public:
+    explicit ChatTimers(const QWidget* chat) : chat_(chat) { QCoreApplication::instance()->installEventFilter(this); }
+    ~ChatTimers() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Timer) return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (o == chat_ || (w && chat_->isAncestorOf(w)) || QByteArray(o->metaObject()->className()) == "QSingleShotTimer")
+            ++count;
+        return false;
+    }
+
+private:
+    const QWidget* chat_;
+};
 
 }  // namespace
 
@@ -174,4 +196,91 @@ TEST(Chat, EveryAppendScrollsToTheEnd) {
     EXPECT_TRUE(zuvo::test::wait_until([&] { return bar->value() > 0 && bar->value() == bar->maximum(); }));
     // Long text wraps within the maximum width; a long system line does not wrap.
     EXPECT_LE(text_of(c, 30)->width(), 560);
+}
+
+// Out of sight (another page in front, the window minimised or wholly covered) a line waits as
+// text and no timer of the chat runs; seen again, the line is in the chat and scrolled into view.
+TEST(Chat, WhileNotSeenLinesWaitAndNoTimerRunsThenTheyShowScrolledIntoView) {
+    zuvo::platform::FakeWindowCover cover;
+    zuvo::platform::set_window_cover(&cover);
+    {
+        QWidget window;
+        auto* stack = new QStackedWidget(&window);
+        auto* other = new QWidget;
+        auto* c = new ChatWidget;
+        stack->addWidget(other);
+        stack->addWidget(c);
+        stack->setCurrentWidget(c);
+        stack->resize(400, 300);
+        window.resize(400, 300);
+        window.show();
+        for (int i = 0; i < 30; ++i) c->add_sys(QString("line %1").arg(i));
+        QScrollBar* bar = c->scroll_area()->verticalScrollBar();
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+        QTest::qWait(40);  // the appends' scrolls have run
+        EXPECT_TRUE(c->seen());
+
+        // Seen again with nothing appended, the view stays where the user left it.
+        bar->setValue(0);
+        stack->setCurrentWidget(other);
+        stack->setCurrentWidget(c);
+        QTest::qWait(40);
+        EXPECT_EQ(bar->value(), 0);
+
+        const QString mic = QStringLiteral("Mic: Koi microphone nahi mila — connect karo");
+        const struct {
+            const char* how;
+            std::function<void()> hide, show;
+        } ways[] = {
+            {"another page", [&] { stack->setCurrentWidget(other); }, [&] { stack->setCurrentWidget(c); }},
+            {"minimised", [&] { window.showMinimized(); }, [&] { window.showNormal(); }},
+            {"covered", [&] { cover.cover(window.windowHandle(), true); },
+             [&] { cover.cover(window.windowHandle(), false); }},
+        };
+        int n = entries(*c);
+        for (const auto& way : ways) {
+            bar->setValue(0);  // scrolled up to read
+            way.hide();
+            QApplication::processEvents();
+            EXPECT_FALSE(c->seen()) << way.how;
+            {
+                ChatTimers timers(c);
+                c->add_error(mic);
+                c->add_warning("Connection lost — reconnecting...");
+                EXPECT_EQ(c->held_lines(), 2) << way.how;
+                // A bubble comes after the lines before it; its scroll waits as well.
+                c->finalize_ovix(QStringLiteral("Haan, sun rahi hoon"));
+                EXPECT_EQ(c->held_lines(), 0) << way.how;
+                QTest::qWait(60);
+                EXPECT_EQ(timers.count, 0) << way.how;
+            }
+            EXPECT_EQ(bar->value(), 0) << way.how;
+            c->add_sys("⚙  tool");
+            way.show();
+            QApplication::processEvents();
+            EXPECT_EQ(c->held_lines(), 0) << way.how;
+            n += 4;
+            ASSERT_EQ(entries(*c), n) << way.how;
+            EXPECT_EQ(text_of(*c, n - 4)->text(), QStringLiteral("⚠️  ") + mic) << way.how;
+            EXPECT_EQ(text_of(*c, n - 3)->text(), "⚡ Connection lost — reconnecting...") << way.how;
+            EXPECT_EQ(text_of(*c, n - 2)->text(), "Haan, sun rahi hoon") << way.how;
+            EXPECT_EQ(text_of(*c, n - 1)->text(), "⚙  tool") << way.how;
+            EXPECT_EQ(text_color(text_of(*c, n - 4)), QColor(255, 68, 68, 204)) << way.how;
+            EXPECT_TRUE(zuvo::test::wait_until([&] {
+                const QWidget* last = entry(*c, n - 1);
+                return bar->value() > 0 && bar->value() == bar->maximum() && last->isVisible() &&
+                       c->scroll_area()->viewport()->rect().contains(
+                           last->mapTo(c->scroll_area()->viewport(), last->rect().bottomLeft()));
+            })) << way.how;
+        }
+
+        // Out of sight for long, the waiting lines are built in batches, so catching up stays short.
+        stack->setCurrentWidget(other);
+        for (int i = 0; i <= ChatWidget::HELD_MAX; ++i) c->add_sys(QString("retry %1").arg(i));
+        EXPECT_EQ(c->held_lines(), 0);
+        c->add_sys("last");
+        EXPECT_EQ(c->held_lines(), 1);
+        EXPECT_EQ(entries(*c), n + ChatWidget::HELD_MAX + 2);  // the column always has them all
+    }
+    zuvo::platform::set_window_cover(nullptr);
 }

@@ -1,13 +1,20 @@
 #pragma once
 // The conversation transcript: user bubbles, assistant rows and centred system lines in a
 // scrolling column, with one growing live entry per side.
+//
+// While the transcript is not seen (another page in front, its window minimised, hidden or
+// wholly covered) nothing is done for the eye alone: system lines wait as texts and the scroll
+// to the end waits; both happen as soon as it is seen again, so it looks as it would have.
 #include <QFrame>
+#include <QPointer>
 #include <QString>
+#include <vector>
 
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
+class QWindow;
 
 namespace fennick {
 
@@ -40,18 +47,40 @@ public:
     // "#RRGGBBAA" as a style-sheet colour ("rgba(r,g,b,a)"); other texts are passed through.
     static QString css_color(const QString& rrggbbaa);
 
-    // For the owner and tests: the column and the open live labels (null when none).
+    // For the owner and tests: the column (with every entry appended so far, lines that waited
+    // out of sight built first) and the open live labels (null when none).
     QScrollArea* scroll_area() const { return _scroll; }
-    QVBoxLayout* column() const { return _ml; }
+    QVBoxLayout* column() const;
     QLabel* live_user() const { return _live_u; }
     QLabel* live_ovix() const { return _live_a; }
 
+    // True while the transcript is on screen: shown, its window neither minimised nor wholly
+    // covered.
+    bool seen() const;
+    // System lines waiting to be built because the transcript was not seen.
+    int held_lines() const { return int(_held.size()); }
+    // At most this many lines wait; the next one builds them all (bounded work when seen again).
+    static constexpr int HELD_MAX = 64;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    struct HeldLine {
+        QString text, color;
+    };
+
     QLabel* _user_lbl(const QString& txt);
     QLabel* _ovix_row(const QString& txt);
     void _sys_lbl(const QString& txt, const QString& color = QString::fromLatin1(SYS_DEFAULT));
     void _bot();
     void _scroll_later(int ms);
+    void _build_line(const QString& txt, const QString& color);
+    void _build_held();
+    void _watch_window();
+    void _catch_up();
 
     QScrollArea* _scroll = nullptr;
     QWidget* _mw = nullptr;
@@ -59,6 +88,10 @@ private:
     QLabel* _live_u = nullptr;
     QLabel* _live_a = nullptr;
     bool _follow = false;  // the view sits at its end and follows late layout growth
+    std::vector<HeldLine> _held;
+    bool _scroll_owed = false;  // a scroll to the end waits until the transcript is seen
+    QPointer<QWidget> _window;  // the window and native window watched for minimising and cover
+    QPointer<QWindow> _handle;
 };
 
 }  // namespace fennick
