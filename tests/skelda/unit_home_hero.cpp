@@ -20,7 +20,7 @@
 #include "skelda/orb.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
-#include "../../src/skelda/kept_file.h"
+#include "zuvo/kept_file.h"
 
 using namespace skelda;
 
@@ -348,7 +348,7 @@ TEST(Hero, TheFirstBackdropIsKeptAcrossStartsAndCheckedAfterItsPaint) {
         QByteArray odd = good;
         const quint32 px = 0xFF112233u;
         std::memcpy(odd.data() + head + (100 * size.width() + 300) * 4, &px, 4);
-        const quint64 check = skelda::kept::check_of(odd.constData(), odd.size() - 8);
+        const quint64 check = zuvo::kept::check_of(odd.constData(), odd.size() - 8);
         std::memcpy(odd.data() + odd.size() - 8, &check, 8);
         write(odd);
         auto h = start();
