@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include "audio/speaker.h"
 #include "zuvo_test/fake_audio.h"
 #include "zuvo_test/log_capture.h"
+#include "zuvo_test/maps.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 
@@ -129,15 +129,6 @@ TEST_F(AudioBackendTest, WavFiles) {
     EXPECT_GT(w.samples.size(), 2400u);
 }
 
-namespace {
-
-bool portaudio_mapped() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libportaudio");
-}
-
-}  // namespace
-
 // PortAudio, and ALSA and JACK with it, is mapped when the backend first starts the library, not
 // when the program loads or the backend is made: seen in a fresh process, this test's own child.
 TEST(AudioOnFirstUse, PortAudioIsOpenedWhenTheBackendFirstStarts) {
@@ -156,17 +147,17 @@ TEST(AudioOnFirstUse, PortAudioIsOpenedWhenTheBackendFirstStarts) {
 
 TEST(AudioOnFirstUse, Child) {
     if (qgetenv("ZUVO_AUDIO_TEST_CHILD") != "1") GTEST_SKIP() << "runs as the child of the test above";
-    ASSERT_FALSE(portaudio_mapped()) << "PortAudio is mapped when the program loads";
+    ASSERT_FALSE(zuvo::test::mapped_here("libportaudio")) << "PortAudio is mapped when the program loads";
     auto pa = zuvo::platform::make_portaudio_backend();
-    EXPECT_FALSE(portaudio_mapped()) << "PortAudio is mapped when the backend is made";
+    EXPECT_FALSE(zuvo::test::mapped_here("libportaudio")) << "PortAudio is mapped when the backend is made";
     try {
         pa->devices();
     } catch (const AudioError& e) {
         // Without the library the backend says so; the library itself may refuse to start here.
-        EXPECT_TRUE(portaudio_mapped() || QString::fromUtf8(e.what()).startsWith("PortAudio not loaded: ")) << e.what();
+        EXPECT_TRUE(zuvo::test::mapped_here("libportaudio") || QString::fromUtf8(e.what()).startsWith("PortAudio not loaded: ")) << e.what();
         return;
     }
-    EXPECT_TRUE(portaudio_mapped());
+    EXPECT_TRUE(zuvo::test::mapped_here("libportaudio"));
 }
 
 // This machine has no sound card. Both streams fail the way the desktop does without
