@@ -47,6 +47,17 @@ const Phase kHeroPhases[] = {{"idle", 0.0, 0.3}, {"listening", 0.4, 1.1}, {"spea
 
 QImage grab(QWidget& w) { return w.grab().toImage(); }
 
+// The stock drop shadow a kept one is compared with.
+void give_stock_shadow(QWidget* w, const char* colour, int alpha, double blur, double dy) {
+    auto* fx = new QGraphicsDropShadowEffect;
+    QColor c(colour);
+    c.setAlpha(alpha);
+    fx->setColor(c);
+    fx->setBlurRadius(blur);
+    fx->setOffset(0, dy);
+    w->setGraphicsEffect(fx);
+}
+
 }  // namespace
 
 TEST(Frames, TheStateOrbPaintsEachPhaseAsBefore) {
@@ -224,15 +235,7 @@ TEST(Frames, AKeptShadowPaintsAsTheStockOne) {
         b = new QPushButton("Chat with me", root);
         b->setGeometry(30, 30, 150, 42);
         lift(b, 12, 4, 160);
-        if (stock) {
-            auto* fx = new QGraphicsDropShadowEffect;
-            QColor c("#000000");
-            c.setAlpha(160);
-            fx->setColor(c);
-            fx->setBlurRadius(12);
-            fx->setOffset(0, 4);
-            b->setGraphicsEffect(fx);
-        }
+        if (stock) give_stock_shadow(b, "#000000", 160, 12, 4);
         return std::unique_ptr<QWidget>(root);
     };
     QPushButton *kb = nullptr, *sb = nullptr;
@@ -274,15 +277,7 @@ TEST(Frames, AKeptShadowIsReadBackAtTheNextStartAndPaintsAsTheStockOne) {
             b->setGeometry(x, 40, 150, 42);
             x += 220;
             lift(b, look.blur, look.dy, look.alpha, look.colour);
-            if (stock) {
-                auto* fx = new QGraphicsDropShadowEffect;
-                QColor c(look.colour);
-                c.setAlpha(look.alpha);
-                fx->setColor(c);
-                fx->setBlurRadius(look.blur);
-                fx->setOffset(0, look.dy);
-                b->setGraphicsEffect(fx);
-            }
+            if (stock) give_stock_shadow(b, look.colour, look.alpha, look.blur, look.dy);
         }
         return root;
     };
@@ -379,15 +374,7 @@ TEST(Frames, AKeptShadowOnScreenAroundItsWidgetPaintsAsTheStockOne) {
             s.button = new QPushButton("Chat with me", s.root.get());
             s.button->setGeometry(30, 30, 150, 42);
             lift(s.button, look.blur, look.dy, look.alpha, look.colour);
-            if (stock) {
-                auto* fx = new QGraphicsDropShadowEffect;
-                QColor c(look.colour);
-                c.setAlpha(look.alpha);
-                fx->setColor(c);
-                fx->setBlurRadius(look.blur);
-                fx->setOffset(0, look.dy);
-                s.button->setGraphicsEffect(fx);
-            }
+            if (stock) give_stock_shadow(s.button, look.colour, look.alpha, look.blur, look.dy);
             s.root->show();
             return s;
         };
