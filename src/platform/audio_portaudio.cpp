@@ -8,6 +8,7 @@
 #include "zuvo/audio_sources.h"
 #include "zuvo/library_beside.h"
 
+#include <QLibrary>
 #include <string>
 
 namespace zuvo::platform {
@@ -27,8 +28,25 @@ struct PortAudioApi {
     QString problem;  // why the library could not be opened
 };
 
+#ifdef __linux__
+// JACK's client entry in front of libjack (libzuvo_jack_gate beside this library), loaded into the
+// global scope before PortAudio so that PortAudio's calls bind to it. Without it JACK is asked as
+// before.
+using JackGateFn = void (*)(int);
+JackGateFn jack_gate = nullptr;
+
+void load_jack_gate() {
+    static QLibrary lib(libraries_folder() + QStringLiteral("/libzuvo_jack_gate"));
+    lib.setLoadHints(QLibrary::ExportExternalSymbolsHint);
+    if (lib.load()) jack_gate = reinterpret_cast<JackGateFn>(lib.resolve("zuvo_jack_gate_server_running"));
+}
+#else
+void load_jack_gate() {}
+#endif
+
 const PortAudioApi& pa() {
     static const PortAudioApi api = [] {
+        load_jack_gate();
         PortAudioApi a;
         QString why;
 #define ZUVO_PA_LOAD(f)                                                                                             \
@@ -133,6 +151,10 @@ protected:
         pa();  // opens the library, or says why it cannot
         silence_library_chatter();
         sources_.mark();  // before the library reads them: a change meanwhile shows next time
+#ifdef __linux__
+        // JACK is only entered while a server runs (its metadata store can hang a client otherwise).
+        if (jack_gate) jack_gate(sources_.jack_server_seen() ? 1 : 0);
+#endif
         check(pa().Pa_Initialize());
     }
     bool lib_devices_may_have_changed() override { return sources_.changed(); }

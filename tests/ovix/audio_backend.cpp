@@ -3,9 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMutex>
 #include <QProcess>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#ifdef __linux__
+#include <dlfcn.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 #include "audio/mic_capture.h"
 #include "audio/speaker.h"
@@ -204,3 +214,80 @@ TEST_F(AudioBackendTest, NoSoundCardOnPortAudio) {
     EXPECT_EQ(errors.value(0), "Mic: Koi microphone nahi mila — connect karo");
     EXPECT_EQ(errors.size(), 1);  // throttled
 }
+
+#ifdef __linux__
+// JACK's metadata store (/dev/shm/jack_db-UID) as libjack leaves it when a client dies holding
+// its lock: every later JACK client that opens it waits for good. With no JACK server running,
+// the audio library starts without entering libjack. Run in a child with a /dev/shm of its own
+// (a private mount namespace), so the machine's store is never touched.
+namespace {
+
+constexpr char kJackChild[] = "ZUVO_JACK_STORE_CHILD";
+
+QProcess* start_self(const QStringList& pre, const QString& filter, const QByteArray& role) {
+    auto* p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kJackChild, QString::fromLatin1(role));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args = pre;
+    if (!pre.isEmpty()) args << QCoreApplication::applicationFilePath();
+    args << "--gtest_filter=" + filter;
+    p->start(pre.isEmpty() ? QCoreApplication::applicationFilePath() : QStringLiteral("unshare"), args);
+    return p;
+}
+
+}  // namespace
+
+TEST(AudioJackStore, ALockedStoreDoesNotHangTheAudioStartWithoutAServer) {
+    if (!qgetenv(kJackChild).isEmpty()) GTEST_SKIP() << "a child of this test";
+    const QStringList ns = ::getuid() == 0 ? QStringList{"-m", "--propagation", "private"}
+                                           : QStringList{"-Urm", "--propagation", "private"};
+    std::unique_ptr<QProcess> child(start_self(ns, "AudioJackStore.InItsOwnShm", "store"));
+    ASSERT_TRUE(child->waitForStarted(10000)) << "unshare cannot be started";
+    if (!child->waitForFinished(30000)) {
+        child->kill();
+        child->waitForFinished(5000);
+        FAIL() << "the audio start waits on the locked store:\n" << child->readAll().toStdString();
+    }
+    const std::string out = child->readAll().toStdString();
+    if (out.find("[==========] Running") == std::string::npos || out.find("[  SKIPPED ] 1 test") != std::string::npos)
+        GTEST_SKIP() << "no private /dev/shm here: " << out;
+    EXPECT_EQ(child->exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+TEST(AudioJackStore, InItsOwnShm) {
+    if (qgetenv(kJackChild) != "store") GTEST_SKIP() << "runs in the child of the test above";
+    if (::mount("none", "/dev/shm", "tmpfs", 0, nullptr) != 0) GTEST_SKIP() << "no tmpfs: " << std::strerror(errno);
+    const QString store = QStringLiteral("/dev/shm/jack_db-%1").arg(::getuid());
+    ASSERT_EQ(QProcess::execute("tar", {"xzf", OVIX_TEST_DATA_DIR "/jack_db_locked.tar.gz", "-C", "/dev/shm"}), 0);
+    ASSERT_TRUE(QDir().rename("/dev/shm/jack_db", store));
+
+    auto pa = zuvo::platform::make_portaudio_backend();
+    try {
+        pa->devices();
+    } catch (const AudioError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("PortAudio not loaded: ")) << e.what();
+    }
+
+    // The store is one that hangs a JACK client: a bare one, in this namespace, is still waiting.
+    std::unique_ptr<QProcess> bare(start_self({}, "AudioJackStore.BareClient", "bare"));
+    ASSERT_TRUE(bare->waitForStarted(10000));
+    EXPECT_FALSE(bare->waitForFinished(3000)) << "the store did not hold a bare JACK client: "
+                                              << bare->readAll().toStdString();
+    bare->kill();
+    bare->waitForFinished(5000);
+}
+
+TEST(AudioJackStore, BareClient) {
+    if (qgetenv(kJackChild) != "bare") GTEST_SKIP() << "runs in the child of the test above";
+    void* lib = ::dlopen("libjack.so.0", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    using Open = void* (*)(const char*, int, int*, ...);
+    const auto open = reinterpret_cast<Open>(::dlsym(lib, "jack_client_open"));
+    ASSERT_NE(open, nullptr);
+    int status = 0;
+    open("bare", 0x01 /* JackNoStartServer */, &status);
+}
+#endif

@@ -31,6 +31,8 @@ public:
     void mark();
     // True when something differs from the last mark (or no mark was taken).
     bool changed() const;
+    // Whether a JACK server's socket was there at the last mark.
+    bool jack_server_seen() const { return jack_; }
 
 private:
     struct Stamp {
