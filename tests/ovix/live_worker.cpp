@@ -1,4 +1,5 @@
 // The worker's methods for the window: info, typed text, prompt, frames, reconnect and stop.
+#include <QSemaphore>
 #include <QRegularExpression>
 #include <QWebSocket>
 
@@ -72,10 +73,16 @@ TEST_F(LiveTest, SendAfterTheRunEndedReportsOnce) {
     start_worker();
     ASSERT_TRUE(wait_for_messages(0, 1));
     ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->get_ws() != nullptr; }));
-    // The text is queued while the run is open and sent after its socket has closed.
+    // The text is queued while the run is open and sent after its socket has closed: the close
+    // waits on the loop until the send is queued behind it.
     auto loop = worker->get_loop();
-    loop->submit([this] { worker->current_run()->close(1000, "bye"); });
+    auto queued = std::make_shared<QSemaphore>();
+    loop->submit([this, queued] {
+        queued->acquire();
+        worker->current_run()->close(1000, "bye");
+    });
     worker->send_text("late");
+    queued->release();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return !sig->of("sig_error_msg").filter("Send failed: ").isEmpty(); }));
     const QStringList failed = sig->of("sig_error_msg").filter("Send failed");
     ASSERT_EQ(failed.size(), 1);
