@@ -77,6 +77,7 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
         if (!turn.is_object()) throw std::invalid_argument("modelTurn is not an object");
         if (turn.contains("parts")) {
             if (!turn["parts"].is_array()) throw std::invalid_argument("modelTurn.parts is not a list");
+            SpeakerBatch batch(*run.aq);  // the speaker wakes once, after the message's audio
             for (const Json& part : turn["parts"]) {
                 if (!part.is_object()) throw std::invalid_argument("a part is not an object");
                 if (!part.contains("inlineData")) continue;
@@ -95,7 +96,7 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
                         missing = "audio part without base64 data";
                     }
                 }
-                audio_part(run, data, missing);
+                audio_part(run, batch, data, missing);
             }
         }
     }
@@ -112,7 +113,7 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
     if (flag(sc, "turnComplete") || flag(sc, "generationComplete")) end_of_turn(run);
 }
 
-void ReceivePath::audio_part(LiveRun& run, const std::string_view* data, const char* missing) {
+void ReceivePath::audio_part(LiveRun& run, SpeakerBatch& batch, const std::string_view* data, const char* missing) {
     GeminiWorker& w = run.worker();
     if (!allowed(w)) return;
     if (!speaking_) {
@@ -123,13 +124,14 @@ void ReceivePath::audio_part(LiveRun& run, const std::string_view* data, const c
     AudioBlock block = decode_pcm_b64(*data);
     const double now = zuvo::clock().wall();
     w._bot_audio_until = std::max(now, w._bot_audio_until.load()) + double(block.size()) / double(SPK_RATE);
-    put_audio_block(*run.aq, std::move(block));  // a full queue drops the block
+    batch.put(std::move(block));  // a full queue drops the block
 }
 
 bool ReceivePath::on_audio_parts(LiveRun& run, const std::vector<InlinePart>& parts) {
+    SpeakerBatch batch(*run.aq);
     for (const InlinePart& part : parts) {
         if (part.mime.substr(0, 9) != "audio/pcm") continue;
-        audio_part(run, part.has_data ? &part.data : nullptr, "audio part without data");
+        audio_part(run, batch, part.has_data ? &part.data : nullptr, "audio part without data");
     }
     return true;
 }
