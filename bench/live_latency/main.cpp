@@ -654,6 +654,9 @@ int main(int argc, char** argv) {
     {
         ovix::LiveParts parts = ovix::live_parts();
         parts.make_receiver = [](ovix::LiveRun& run) -> std::unique_ptr<ovix::LiveReceiver> {
+            // Made on the session thread when its run starts, so the scheduler's figures of every
+            // phase count from the phase's start, the first message or not.
+            program_tid = int(gettid());
             return std::make_unique<TimedReceiver>(ovix::make_receive_path(run));
         };
         ovix::set_live_parts(std::move(parts));

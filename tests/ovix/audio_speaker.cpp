@@ -157,6 +157,46 @@ TEST_F(AudioSpeaker, AnIdleSpeakerSleepsUntilAnItemOrTheStopWakesIt) {
     }
 }
 
+// A message's blocks go in without waking a sleeping speaker and wake it once they are all in,
+// also when the message ends by an exception half-way or meets a full queue.
+TEST_F(AudioSpeaker, ABatchWakesTheSleepingSpeakerOnceItsBlocksAreIn) {
+    queue = std::make_shared<SpeakerQueue>(4);
+    speaker = std::make_unique<Speaker>(fake, queue, SpeakerConfig{});  // sleeps until woken
+    speaker->start();
+    ASSERT_TRUE(fake->wait_event("start_out"));
+    auto asleep = [] {  // the speaker thread has not run for a while: it waits for an item
+        return zuvo::test::wait_until([] {
+            const long before = zuvo::test::thread_switches("zuvo-speaker");
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            return zuvo::test::thread_switches("zuvo-speaker") == before;
+        }, 5000);
+    };
+    struct BadPart : std::exception {};
+    size_t writes = 0;
+    for (const char* how : {"whole", "ended by an exception", "full queue"}) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(asleep());
+        const size_t n = how[0] == 'f' ? 6 : 3;
+        try {
+            SpeakerBatch batch(*queue);
+            size_t taken = 0;
+            for (size_t i = 0; i < n; ++i) taken += batch.put(ramp(960, 0.1f * float(i + 1)));
+            EXPECT_EQ(taken, std::min<size_t>(n, 4));  // a full queue drops the rest
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(fake->write_count(), writes);  // all queued, the speaker not woken yet
+            if (how[0] == 'e') throw BadPart();
+        } catch (const BadPart&) {
+        }
+        writes += std::min<size_t>(n, 4);
+        ASSERT_TRUE(fake->wait_writes(writes));
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return queue->empty(); }));
+    }
+    // A batch that queued nothing wakes nobody; the next plain put still does.
+    { SpeakerBatch idle(*queue); }
+    ASSERT_TRUE(put_audio_block(*queue, ramp(960, 0.7f)));
+    EXPECT_TRUE(fake->wait_writes(writes + 1));
+}
+
 TEST_F(AudioSpeaker, InterruptionDrainsTheQueueAndKeepsThePartialBlock) {
     start();
     ASSERT_TRUE(fake->wait_event("start_out"));

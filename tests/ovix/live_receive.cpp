@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "live/live_audio.h"
 #include "live/live_receive.h"
 #include "live_fixture.h"
 #include "startup/live_wiring.h"
@@ -107,6 +108,33 @@ TEST_F(LiveRecv, InterruptionDrainsTheSpeakerQueueAndEndsTheEchoGuard) {
     ASSERT_TRUE(item && *item);
     EXPECT_EQ((*item)->size(), 240u);
     EXPECT_FLOAT_EQ((**item)[0], 1000.0f / 32768.0f);
+}
+
+// The real speaker sleeps until woken: each message's audio parts wake it once they are all
+// queued, whether the quick reader or the full parse takes the message, before the turn ends.
+TEST_F(LiveRecv, AMessagesAudioPartsWakeTheSleepingSpeaker) {
+    auto fake = zuvo::test::FakeAudio::create();
+    fake->set_default_output(fake->add_device("Speakers (USB Audio)", 0, 2, 48000));
+    LiveParts parts;
+    parts.start_speaker = audio_live_parts(fake).start_speaker;
+    set_live_parts(parts);
+    connect_worker();
+    auto three_parts = [](int16_t first) {
+        Json list = Json::array();
+        for (int k = 0; k < 3; ++k)
+            list.push_back(Json{{"inlineData", {{"mimeType", "audio/pcm"}, {"data", pcm_b64(960, int16_t(first + k))}}}});
+        return Json{{"serverContent", {{"modelTurn", {{"parts", list}}}}}};
+    };
+    server->send(0, three_parts(100));  // audio only: the quick reader
+    ASSERT_TRUE(fake->wait_writes(3));
+    Json with_text = three_parts(200);  // a transcript too: the full parse
+    with_text["serverContent"]["outputTranscription"] = {{"text", "Haan"}};
+    server->send(0, with_text);
+    ASSERT_TRUE(fake->wait_writes(6));
+    std::vector<float> firsts;
+    for (const auto& w : fake->writes()) firsts.push_back(w.samples.at(0) * 32768.0f);
+    EXPECT_EQ(firsts, (std::vector<float>{100, 101, 102, 200, 201, 202}));
+    EXPECT_TRUE(wait_for_signal("sig_ovix_live|Haan"));
 }
 
 TEST_F(LiveRecv, WakeModeMutesTheAnswerUntilTheNameIsSaid) {

@@ -25,6 +25,17 @@ public:
         return true;
     }
 
+    // As put_nowait, without waking a waiting consumer: the caller calls notify() once its
+    // items are in (a consumer that is awake takes them anyway).
+    bool put_nowait_quiet(T item) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (capacity_ && items_.size() >= capacity_) return false;
+        items_.push_back(std::move(item));
+        return true;
+    }
+    // Wakes a consumer waiting in get().
+    void notify() { cv_.notify_one(); }
+
     // Adds at the back, dropping the oldest item when full; returns true if one was dropped.
     bool put_dropping_oldest(T item) {
         bool dropped = false;

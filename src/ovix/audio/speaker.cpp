@@ -27,6 +27,22 @@ bool put_audio_block(SpeakerQueue& queue, AudioBlock block) {
     }
 }
 
+bool SpeakerBatch::put(AudioBlock block) {
+    try {
+        const bool ok = queue_.put_nowait_quiet(std::make_shared<const AudioBlock>(std::move(block)));
+        queued_ = queued_ || ok;
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+void SpeakerBatch::wake() {
+    if (!queued_) return;
+    queued_ = false;
+    queue_.notify();
+}
+
 void put_end_of_turn(SpeakerQueue& queue) {
     if (!queue.put_nowait(nullptr)) queue.put_dropping_oldest(nullptr);
 }

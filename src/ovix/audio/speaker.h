@@ -27,6 +27,24 @@ AudioBlock pcm16_to_block(const QByteArray& pcm);
 
 // Queues a block without waiting; false (block dropped) when the queue is full.
 bool put_audio_block(SpeakerQueue& queue, AudioBlock block);
+// The blocks of one message, queued with a single wake-up of the speaker: puts through a batch
+// do not wake it; the end of the batch does (also when it ends by an exception), whenever
+// anything was queued, so the speaker never sleeps on queued audio.
+class SpeakerBatch {
+public:
+    explicit SpeakerBatch(SpeakerQueue& queue) : queue_(queue) {}
+    ~SpeakerBatch() { wake(); }
+    SpeakerBatch(const SpeakerBatch&) = delete;
+    SpeakerBatch& operator=(const SpeakerBatch&) = delete;
+    // Queues a block without waiting; false (block dropped) when the queue is full.
+    bool put(AudioBlock block);
+    void wake();  // wakes the speaker now if anything was queued since the last wake
+
+private:
+    SpeakerQueue& queue_;
+    bool queued_ = false;
+};
+
 // Queues the end-of-turn marker without ever waiting: on a full queue the oldest item gives
 // way, so a running speaker still sees a marker after every turn.
 void put_end_of_turn(SpeakerQueue& queue);

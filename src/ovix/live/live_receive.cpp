@@ -77,6 +77,7 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
         if (!turn.is_object()) throw std::invalid_argument("modelTurn is not an object");
         if (turn.contains("parts")) {
             if (!turn["parts"].is_array()) throw std::invalid_argument("modelTurn.parts is not a list");
+            SpeakerBatch batch(*run.aq);  // the speaker wakes once, after the message's audio
             for (const Json& part : turn["parts"]) {
                 if (!part.is_object()) throw std::invalid_argument("a part is not an object");
                 if (!part.contains("inlineData")) continue;
@@ -95,7 +96,7 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
                         missing = "audio part without base64 data";
                     }
                 }
-                audio_part(run, data, missing);
+                audio_part(run, batch, data, missing);
             }
         }
     }
@@ -112,7 +113,7 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
     if (flag(sc, "turnComplete") || flag(sc, "generationComplete")) end_of_turn(run);
 }
 
-void ReceivePath::audio_part(LiveRun& run, const std::string_view* data, const char* missing) {
+void ReceivePath::audio_part(LiveRun& run, SpeakerBatch& batch, const std::string_view* data, const char* missing) {
     GeminiWorker& w = run.worker();
     if (!allowed(w)) return;
     if (!speaking_) {
@@ -123,13 +124,14 @@ void ReceivePath::audio_part(LiveRun& run, const std::string_view* data, const c
     AudioBlock block = decode_pcm_b64(*data);
     const double now = zuvo::clock().wall();
     w._bot_audio_until = std::max(now, w._bot_audio_until.load()) + double(block.size()) / double(SPK_RATE);
-    put_audio_block(*run.aq, std::move(block));  // a full queue drops the block
+    batch.put(std::move(block));  // a full queue drops the block
 }
 
 bool ReceivePath::on_audio_parts(LiveRun& run, const std::vector<InlinePart>& parts) {
+    SpeakerBatch batch(*run.aq);
     for (const InlinePart& part : parts) {
         if (part.mime.substr(0, 9) != "audio/pcm") continue;
-        audio_part(run, part.has_data ? &part.data : nullptr, "audio part without data");
+        audio_part(run, batch, part.has_data ? &part.data : nullptr, "audio part without data");
     }
     return true;
 }
@@ -166,22 +168,58 @@ std::unique_ptr<LiveReceiver> make_receive_path(LiveRun&) { return std::make_uni
 
 namespace {
 
-void send_tool_response(QPointer<LiveRun> run, const Json& id, const QString& name, const QString& result) {
-    if (!run) return;  // the run is gone; its answer goes nowhere
-    if (id.is_discarded()) {
-        zuvo::log_line(ZUVO, QStringLiteral("tool call without an id: ") + name);
+// One call's answer: the run and worker it reports to, its id and name. The callbacks handed to
+// the router hold only a pointer to it, so the copies the router and the tool owners make of
+// them copy nothing else.
+struct ToolCall {
+    QPointer<LiveRun> run;
+    QPointer<GeminiWorker> worker;
+    Json id;  // discarded when the call has none
+    QString name;
+};
+using ToolCallRef = std::shared_ptr<const ToolCall>;
+
+void send_tool_response(const ToolCall& c, const QString& result) {
+    if (!c.run) return;  // the run is gone; its answer goes nowhere
+    if (c.id.is_discarded()) {
+        zuvo::log_line(ZUVO, QStringLiteral("tool call without an id: ") + c.name);
         return;
     }
     Json fr = Json::object();
-    fr["id"] = id;
-    fr["name"] = zuvo::u8(name);
+    fr["id"] = c.id;
+    fr["name"] = zuvo::u8(c.name);
     fr["response"] = Json{{"result", zuvo::u8(result)}};
     Json msg = Json::object();
-    msg["toolResponse"] = Json{{"functionResponses", Json::array({fr})}};
+    msg["toolResponse"] = Json{{"functionResponses", Json::array({std::move(fr)})}};
     QString err;
     bool closed = false;
-    if (!run->send(msg, &err, &closed) && !closed)
+    if (!c.run->send(msg, &err, &closed) && !closed)
         zuvo::log_line(ZUVO, QStringLiteral("tool response send failed: ") + err);
+}
+
+void finish_call(const ToolCall& c, const QString& result) {
+    if (c.worker)
+        emit c.worker->sig_tool_result(QStringLiteral("✓ ") + c.name + QStringLiteral(": ") + zuvo::cut_chars(result, 100));
+    send_tool_response(c, result);
+}
+
+void fail_call(const ToolCall& c, const QString& error) {
+    if (c.worker)
+        emit c.worker->sig_error_msg(QStringLiteral("Tool ") + c.name + QStringLiteral(" failed: ") + zuvo::cut_chars(error, 60));
+    finish_call(c, QStringLiteral("❌ ") + error);
+}
+
+// The router's result: the note goes into the memory before the result is reported; a note that
+// fails turns the call into a failed one. The memory writes its file on a thread of its own.
+void call_done(const ToolCall& c, const QString& result) {
+    if (const auto add_note = live_memory_hooks().add_note) {
+        try {
+            add_note(QStringLiteral("T:") + c.name, zuvo::cut_chars(result, 200), {QStringLiteral("tool")});
+        } catch (const std::exception& e) {
+            return fail_call(c, QString::fromUtf8(e.what()));
+        }
+    }
+    finish_call(c, result);
 }
 
 }  // namespace
@@ -193,22 +231,12 @@ void handle_tool_call(LiveRun& run, const Json& call) {
     }
     GeminiWorker& w = run.worker();
     const QString name = zuvo::qs(call["name"].get<std::string>());
-    const Json args = call.contains("args") ? call["args"] : Json::object();
+    static const Json no_args = Json::object();
+    const Json& args = call.contains("args") ? call["args"] : no_args;
     emit w.sig_tool_call(QStringLiteral("⚙  ") + name);
     emit w.sig_status(QStringLiteral("thinking"), QStringLiteral("TOOL: ") + zuvo::cut_chars(name, 14));
-    const Json id = call.contains("id") ? call["id"] : Json(Json::value_t::discarded);
-    QPointer<LiveRun> target(&run);
-    QPointer<GeminiWorker> worker(&w);
-
-    auto finish = [target, worker, id, name](const QString& result) {
-        if (worker) emit worker->sig_tool_result(QStringLiteral("✓ ") + name + QStringLiteral(": ") + zuvo::cut_chars(result, 100));
-        send_tool_response(target, id, name, result);
-    };
-    auto fail = [worker, finish, name](const QString& error) {
-        if (worker)
-            emit worker->sig_error_msg(QStringLiteral("Tool ") + name + QStringLiteral(" failed: ") + zuvo::cut_chars(error, 60));
-        finish(QStringLiteral("❌ ") + error);
-    };
+    const ToolCallRef c = std::make_shared<const ToolCall>(
+        ToolCall{&run, &w, call.contains("id") ? call["id"] : Json(Json::value_t::discarded), name});
 
     if (name == QLatin1String("build_website")) {
         if (!args.is_object()) return;
@@ -220,27 +248,16 @@ void handle_tool_call(LiveRun& run, const Json& call) {
         desc = zuvo::strip(desc);
         if (desc.isEmpty()) desc = QStringLiteral("Build a website.");
         emit w.sig_build_website(desc);
-        return finish(QStringLiteral("ZUVO Coder started in the background — building the website now."));
+        return finish_call(*c, QStringLiteral("ZUVO Coder started in the background — building the website now."));
     }
 
     const ToolDispatch dispatch = live_tool_dispatch();
-    if (!dispatch) return fail(QStringLiteral("tool router unavailable"));
-    auto done = [finish, fail, name](const QString& result) {
-        // The note goes into the memory before the result is reported; a note that fails turns
-        // the call into a failed one. The memory writes its file on a thread of its own.
-        if (const auto add_note = live_memory_hooks().add_note) {
-            try {
-                add_note(QStringLiteral("T:") + name, zuvo::cut_chars(result, 200), {QStringLiteral("tool")});
-            } catch (const std::exception& e) {
-                return fail(QString::fromUtf8(e.what()));
-            }
-        }
-        finish(result);
-    };
+    if (!dispatch) return fail_call(*c, QStringLiteral("tool router unavailable"));
     try {
-        dispatch(name, args, &run, done, fail);
+        dispatch(name, args, &run, [c](const QString& result) { call_done(*c, result); },
+                 [c](const QString& error) { fail_call(*c, error); });
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
+        fail_call(*c, QString::fromUtf8(e.what()));
     }
 }
 

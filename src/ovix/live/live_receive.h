@@ -24,7 +24,7 @@ private:
     bool allowed(GeminiWorker& w) const;
     // One part whose type is audio: the wake gate, the speaking status, then its samples into the
     // speaker queue. `data` is null when the part has no base64 text (`missing` says why).
-    void audio_part(LiveRun& run, const std::string_view* data, const char* missing);
+    void audio_part(LiveRun& run, SpeakerBatch& batch, const std::string_view* data, const char* missing);
     void end_of_turn(LiveRun& run);
 
     QString user_buf_;

@@ -98,11 +98,12 @@ void RecvTask::handle(const Json& msg) {
             for (const Json& call : tc["functionCalls"]) {
                 if (!call.is_object()) continue;
                 // Each call runs on its own once this message is done; the receive loop goes on.
+                // The call is copied once, and shared by the copies of the task.
                 QPointer<LiveRun> run(run_);
-                auto task = [run, call, handler = tool_handler_] {
+                auto task = [run, call = std::make_shared<const Json>(call), handler = tool_handler_] {
                     if (!run) return;
-                    if (handler) handler(*run, call);
-                    else handle_tool_call(*run, call);
+                    if (handler) handler(*run, *call);
+                    else handle_tool_call(*run, *call);
                 };
                 if (!zuvo::at_next_turn(task)) QTimer::singleShot(0, run_, task);
             }

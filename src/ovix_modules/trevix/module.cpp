@@ -36,6 +36,9 @@ struct State {
     QString root;
     QString module_file;
     QString key;
+    // MEM_FILE() for mem_file_root, once made.
+    bool mem_file_made = false;
+    QString mem_file, mem_file_root;
 };
 
 State& st() {
@@ -136,7 +139,22 @@ QString MEM_DIR() { return under_root("KESMAR_memory"); }
 QString FACE_DIR() { return under_root("KESMAR_face_data"); }
 QString CAM_DIR() { return under_root("KESMAR_webcam"); }
 QString ASSIGN_DIR() { return under_root("KESMAR_assignments"); }
-QString MEM_FILE() { return QDir(MEM_DIR()).filePath(QStringLiteral("life_memory.json")); }
+QString MEM_FILE() {
+    // Asked at every add to the life memory (the live session's tool notes): made once per root.
+    State& s = st();
+    {
+        std::lock_guard<std::mutex> l(s.m);
+        if (s.mem_file_made && s.mem_file_root == s.root) return s.mem_file;
+    }
+    const QString root = ROOT_PATH();
+    const QString dir = root.isEmpty() ? QString() : QDir(root).filePath(QLatin1String("KESMAR_memory"));
+    const QString file = QDir(dir).filePath(QStringLiteral("life_memory.json"));
+    std::lock_guard<std::mutex> l(s.m);
+    s.mem_file = file;
+    s.mem_file_root = root;
+    s.mem_file_made = true;
+    return file;
+}
 QString PROFILES_FILE() { return QDir(FACE_DIR()).filePath(QStringLiteral("user_profiles.json")); }
 
 QString api_key() {
