@@ -300,7 +300,7 @@ bool HeroPanel::eventFilter(QObject* o, QEvent* e) {
 }
 
 bool HeroPanel::_paint_lit(QWidget* w, QPaintEvent* e) {
-    constexpr int kLitAlphas = 32;  // the alphas of a resting glow, with room
+    constexpr int kLitAlphas = 24;  // the resting glow has 22 (some 270 kB each on the home page)
     QImage* img = nullptr;
     QRect at;
     {
