@@ -113,7 +113,7 @@ struct Use {
 };
 
 Use use_over(double seconds) {
-    const zuvo_bench::CpuMark a = zuvo_bench::cpu_mark(getpid(), x_pid);
+    const zuvo_bench::CpuMark a = zuvo_bench::cpu_mark(getpid(), x_pid, true);
     spin(seconds);
     const zuvo_bench::CpuMark b = zuvo_bench::cpu_mark(getpid(), x_pid);
     return {zuvo_bench::cpu_share(a, b), b.at - a.at};

@@ -163,14 +163,18 @@ int main(int argc, char** argv) {
                         "  --runs N        runs of each program after one warm-up (5)\n"
                         "  --idle SECONDS  quiet period on the home page (10)\n"
                         "  --rest SECONDS  each out-of-sight period after it: covered, minimised, hidden to\n"
-                        "                  the orb (as long as --idle; 0 leaves them out)\n");
+                        "                  the orb; rounded up to whole 10 s (20; 0 leaves them out)\n");
             return 0;
         }
         if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if ((a == "--idle" || a == "--idle-seconds") && i + 1 < argc) idle_s = std::max(1, std::atoi(argv[++i]));
         else if (a == "--rest" && i + 1 < argc) rest_s = std::max(0, std::atoi(argv[++i]));
     }
-    if (rest_s < 0) rest_s = idle_s;
+    // Out of sight the program wakes only on its own intervals (5, 10 and 20 s, the ping's 15 s):
+    // a window of whole 10 s holds the same number of each in every run, where a shorter one
+    // holds one of them or none.
+    if (rest_s < 0) rest_s = 20;
+    rest_s = (rest_s + 9) / 10 * 10;
     const QStringList rest_args = rest_s > 0 ? QStringList{"--rest", QString::number(rest_s)} : QStringList{};
 
     QCoreApplication app(argc, argv);
@@ -207,7 +211,13 @@ int main(int argc, char** argv) {
                 "    waveform) repainted at their intervals by one picture copy each: the floor of those rates\n");
     std::printf("  bare, home rates, orb drawn: the same with the state orb at rest drawn whole each frame\n"
                 "    (its lines, arcs, core, bars and caption; nothing kept between frames): the floor of its looks\n");
-    std::printf("  idle: %d s, starting 3 s after the first paint\n\n", idle_s);
+    std::printf("  idle: %d s, starting 3 s after the first paint\n", idle_s);
+    if (rest_s > 0)
+        std::printf("  out of sight after it: covered, minimised, hidden to the orb, %d s each (whole 10 s: the same\n"
+                    "    number of the 5, 10 and 20 s wake-ups in every run; the 15 s ping %s times)\n",
+                    rest_s, qPrintable(rest_s % 15 ? QStringLiteral("%1 or %2").arg(rest_s / 15).arg(rest_s / 15 + 1)
+                                                   : QString::number(rest_s / 15)));
+    std::printf("\n");
     std::fflush(stdout);
 
     const QString bare = QStringLiteral(ZUVO_BENCH_BARE);

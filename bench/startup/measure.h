@@ -119,7 +119,7 @@ private:
             sample();
             sampler_.stop();
             detail_.begin();
-            begin_ = zuvo_bench::cpu_mark(getpid(), a_.x_pid);
+            begin_ = zuvo_bench::cpu_mark(getpid(), a_.x_pid, true);
             QTimer::singleShot(a_.idle_s * 1000, this, [this] { finish(); });
         });
     }

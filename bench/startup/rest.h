@@ -58,7 +58,7 @@ private:
         entered_ = !ph.entered || ph.entered();
         threads_ = thread_mark();
         timers_.begin();
-        cpu_ = zuvo_bench::cpu_mark(getpid(), x_pid_);
+        cpu_ = zuvo_bench::cpu_mark(getpid(), x_pid_, true);
         QTimer::singleShot(seconds_ * 1000, this, [this] { end(); });
     }
     void end() {

@@ -1,5 +1,6 @@
 #include "skelda/home_hero.h"
 
+#include <QAbstractButton>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QRadialGradient>
 #include <QResizeEvent>
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "zuvo/kept_file.h"
@@ -214,6 +217,7 @@ bool HeroPanel::_layer_ready() {
     }
     walk(this, true);
     std::vector<QWidget*> kept;
+    std::vector<QObject*> buttons;
     std::vector<QRect> live_rects;
     QRect box;
     for (QWidget* w : order) {
@@ -230,6 +234,7 @@ bool HeroPanel::_layer_ready() {
             box |= r;
         } else if (!paints_nothing(w)) {
             live_rects.push_back(r);
+            if (qobject_cast<QAbstractButton*>(w)) buttons.push_back(w);
         }
     }
     if (kept.empty()) return false;
@@ -238,6 +243,7 @@ bool HeroPanel::_layer_ready() {
         _layered.emplace_back(w);
     }
     _kept.assign(kept.begin(), kept.end());
+    _lit_buttons = std::move(buttons);
     _layer_box = box.adjusted(-1, 0, 0, 0) & rect();
     if (_layer_box.left() == box.left()) {
         _drop_layer();
@@ -258,6 +264,8 @@ void HeroPanel::_drop_layer() {
         if (w) w->removeEventFilter(this);
     _layered.clear();
     _kept.clear();
+    _lit_buttons.clear();
+    _lit.clear();
     _layer = QImage();
     _layer_ok = false;
 }
@@ -265,9 +273,15 @@ void HeroPanel::_drop_layer() {
 bool HeroPanel::eventFilter(QObject* o, QEvent* e) {
     switch (e->type()) {
     case QEvent::Paint:
-        if (_rendering || std::find(_kept.begin(), _kept.end(), o) == _kept.end()) break;
-        if (_glow_pass && _layer_drawn) return true;  // laid down from the picture just now
-        _layer_ok = false;  // painting itself, it may look different
+        if (_rendering) break;
+        if (std::find(_kept.begin(), _kept.end(), o) != _kept.end()) {
+            if (_glow_pass && _layer_drawn) return true;  // laid down from the picture just now
+            _layer_ok = false;  // painting itself, it may look different
+        } else if (std::find(_lit_buttons.begin(), _lit_buttons.end(), o) != _lit_buttons.end()) {
+            if (_layer_ok && _glow_pass && _layer_drawn)
+                return _paint_lit(static_cast<QWidget*>(o), static_cast<QPaintEvent*>(e));
+            _lit.clear();  // it may look different from now on
+        }
         break;
     case QEvent::Show:
     case QEvent::Hide:
@@ -283,6 +297,49 @@ bool HeroPanel::eventFilter(QObject* o, QEvent* e) {
         break;
     }
     return QWidget::eventFilter(o, e);
+}
+
+bool HeroPanel::_paint_lit(QWidget* w, QPaintEvent* e) {
+    constexpr int kLitAlphas = 24;  // the resting glow has 22 (some 270 kB each on the home page)
+    QImage* img = nullptr;
+    QRect at;
+    {
+        QPainter p(w);
+        QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+        const QTransform& m = p.deviceTransform();
+        if (dev && dev->devType() == QInternal::Image && m.type() <= QTransform::TxScale &&
+            (QRegion(w->rect()) - e->region()).isEmpty()) {
+            img = static_cast<QImage*>(dev);
+            at = m.mapRect(QRectF(w->rect())).toAlignedRect();
+            const QRegion clip = p.paintEngine()->systemClip();
+            // Whole pixels, all of it in the buffer and in this paint.
+            if (m.mapRect(QRectF(w->rect())) != QRectF(at) || !img->rect().contains(at) ||
+                (!clip.isEmpty() && !(QRegion(at) - clip).isEmpty()) || img->depth() != 32)
+                img = nullptr;
+        }
+    }
+    if (!img) return false;  // partly out of sight or out of the buffer: it paints itself
+    const auto by_alpha = _lit.find(_backdrop_alpha);
+    if (by_alpha != _lit.end()) {
+        const auto it = by_alpha->second.find(w);
+        if (it != by_alpha->second.end() && it->second.size() == at.size() && it->second.format() == img->format()) {
+            const size_t row = size_t(at.width()) * 4;
+            for (int y = 0; y < at.height(); ++y)
+                std::memcpy(img->scanLine(at.y() + y) + size_t(at.x()) * 4, it->second.constScanLine(y), row);
+            ++lit_laid;
+            return true;
+        }
+    }
+    // Its own paint, then what it left in its place.
+    static_cast<QObject*>(w)->event(e);
+    if (by_alpha != _lit.end() || int(_lit.size()) < kLitAlphas) {
+        QImage px(at.size(), img->format());
+        const size_t row = size_t(at.width()) * 4;
+        for (int y = 0; y < at.height(); ++y)
+            std::memcpy(px.scanLine(y), img->constScanLine(at.y() + y) + size_t(at.x()) * 4, row);
+        _lit[_backdrop_alpha][w] = std::move(px);
+    }
+    return true;
 }
 
 void HeroPanel::childEvent(QChildEvent* e) {

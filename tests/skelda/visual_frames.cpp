@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -523,6 +524,100 @@ TEST(Frames, TheHerosKeptChildrenShowAsTheirOwnPaint) {
             hero._glow_update();
         }
         EXPECT_TRUE(hero.layer_valid()) << s.what;
+        const QImage later = shot();
+        hero.repaint();
+        EXPECT_LE(max_channel_diff(later, shot()), 1) << s.what;
+    }
+}
+
+// Over the backdrop of one glow alpha the hero's buttons paint the same pixels each time: the
+// glow's repaints of an alpha seen before lay down what the buttons painted then, pixel for pixel,
+// and a button's own change (hover, press, text, mode, style) shows in the next repaint as its
+// own paint shows it.
+TEST(Frames, TheHerosButtonsAreLaidDownAsTheyPaintedOverTheSameGlow) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    load_fonts();
+    HeroPanel hero;
+    hero.resize(708, 624);  // as on the home page: every chip and mode in sight
+    hero.set_state("idle");
+    hero.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hero));
+    for (QTimer* t : hero.findChildren<QTimer*>()) t->stop();
+    QApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto shot = [&] { return screen->grabWindow(hero.winId()).toImage(); };
+    auto glow_at = [&](int alpha) {
+        hero._t = phase_for_alpha(hero, alpha);
+        hero._glow_update();
+        EXPECT_EQ(hero._painted_alpha, alpha);
+    };
+    std::vector<int> alphas;
+    for (int alpha = 0; alpha < 256; ++alpha)
+        if (phase_for_alpha(hero, alpha) >= 0) alphas.push_back(alpha);
+    ASSERT_GE(alphas.size(), 15u);  // the resting glow, 45 to 66
+
+    std::map<int, QImage> painted;  // the buttons painting themselves
+    for (int alpha : alphas) {
+        glow_at(alpha);
+        painted[alpha] = shot();
+    }
+    ASSERT_TRUE(hero.layer_valid());
+    EXPECT_EQ(hero.lit_alphas(), int(alphas.size()));
+    const int laid = hero.lit_laid;
+    for (int round = 0; round < 2; ++round)
+        for (auto it = alphas.rbegin(); it != alphas.rend(); ++it) {
+            glow_at(*it);
+            EXPECT_EQ(max_channel_diff(painted[*it], shot()), 0) << "alpha " << *it;
+        }
+    EXPECT_GE(hero.lit_laid - laid, 2 * int(alphas.size()) * 10);  // six chips and four modes each time
+    hero.repaint();  // every child paints itself
+    EXPECT_LE(max_channel_diff(painted[hero._painted_alpha], shot()), 1);
+    EXPECT_EQ(hero.lit_alphas(), 0);
+
+    QPushButton* chip = nullptr;
+    for (QPushButton* b : hero._text->findChildren<QPushButton*>())
+        if (b->text() == "Automate tasks") chip = b;
+    ASSERT_NE(chip, nullptr);
+    struct Step {
+        const char* what;
+        bool shows;  // its look differs from the one before
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"chip hover", false, [&] {
+             chip->setAttribute(Qt::WA_UnderMouse, true);
+             chip->update();
+         }},
+        {"chip left", false, [&] {
+             chip->setAttribute(Qt::WA_UnderMouse, false);
+             chip->update();
+         }},
+        {"chip pressed", true, [&] { chip->setDown(true); }},
+        {"chip released", true, [&] { chip->setDown(false); }},
+        {"chip text", true, [&] { chip->setText("Automate more tasks"); }},
+        {"mode", true, [&] { hero.set_mode("tap"); }},
+        {"chip style", true, [&] { chip->setStyleSheet("QPushButton{background:rgba(40,160,90,0.5);color:#000;}"); }},
+    };
+    size_t next = 0;
+    for (const Step& s : steps) {
+        // Kept pixels are in use for the alpha...
+        const int alpha = alphas[next++ % alphas.size()];
+        for (int i = 0; i < 2; ++i) glow_at(alpha);
+        const int before_laid = hero.lit_laid;
+        glow_at(alpha);
+        EXPECT_GT(hero.lit_laid, before_laid) << s.what;
+        const QImage before = shot();
+        // ...when a button changes, and the glow repaints that alpha before anything else is painted.
+        s.change();
+        glow_at(alpha);
+        const QImage after = shot();
+        hero.repaint();  // the same widgets, each painting itself
+        EXPECT_LE(max_channel_diff(after, shot()), 1) << s.what;
+        if (s.shows) EXPECT_GT(max_channel_diff(before, after), 1) << s.what;
+        QTest::qWait(50);  // what the change set off (a new layout) is painted
+        // And the glow's next repaints of the alpha, from pixels taken again, go on showing it.
+        for (int i = 0; i < 2; ++i) glow_at(alpha);
+        EXPECT_GT(hero.lit_alphas(), 0) << s.what;
         const QImage later = shot();
         hero.repaint();
         EXPECT_LE(max_channel_diff(later, shot()), 1) << s.what;

@@ -53,8 +53,40 @@ inline ProcStat proc_stat(qint64 pid) {
     return out;
 }
 
+// The children of each thread of `pid`, from the lists the kernel keeps (false where it keeps
+// none): a few small files instead of the stat of every process on the machine.
+inline bool kernel_children(qint64 pid, std::vector<qint64>* out) {
+    const QString task = QStringLiteral("/proc/%1/task").arg(pid);
+    if (!QFile::exists(task + QStringLiteral("/%1/children").arg(pid))) return false;
+    for (const QString& t : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(task + '/' + t + QStringLiteral("/children"));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& word : f.readAll().simplified().split(' ')) {
+            bool number = false;
+            const qint64 c = word.toLongLong(&number);
+            if (number) out->push_back(c);
+        }
+    }
+    return true;
+}
+
 // Every living descendant of `pid` (children, their children, ...).
 inline std::vector<qint64> descendants(qint64 pid) {
+    std::vector<qint64> out, todo{pid};
+    bool listed = true;
+    while (listed && !todo.empty()) {
+        const qint64 p = todo.back();
+        todo.pop_back();
+        std::vector<qint64> kids;
+        listed = kernel_children(p, &kids) || !proc_stat(p).ok;  // one that ended has none
+        for (qint64 c : kids) {
+            out.push_back(c);
+            todo.push_back(c);
+        }
+    }
+    if (listed) return out;
+    // Without the kernel's lists: every process's parent.
+    out.clear();
     std::multimap<qint64, qint64> kids;
     for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
@@ -63,7 +95,7 @@ inline std::vector<qint64> descendants(qint64 pid) {
         const ProcStat st = proc_stat(p);
         if (st.ok) kids.emplace(st.ppid, p);
     }
-    std::vector<qint64> out, todo{pid};
+    todo = {pid};
     while (!todo.empty()) {
         const qint64 p = todo.back();
         todo.pop_back();
@@ -105,12 +137,20 @@ struct CpuMark {
     double at = 0;
 };
 
-inline CpuMark cpu_mark(qint64 pid, qint64 other_pid) {
+// A mark that opens a period takes the process's own time last and one that closes it takes it
+// first, so the reading of the others is left out of what the process is found to spend.
+inline CpuMark cpu_mark(qint64 pid, qint64 other_pid, bool opening = false) {
     CpuMark m;
-    m.at = mono_s();
-    m.self = proc_cpu(pid);
+    if (!opening) {
+        m.at = mono_s();
+        m.self = proc_cpu(pid);
+    }
     for (qint64 c : descendants(pid)) m.children[c] = proc_cpu(c);
     m.other = other_pid > 0 ? proc_cpu(other_pid) : -1;
+    if (opening) {
+        m.self = proc_cpu(pid);
+        m.at = mono_s();
+    }
     return m;
 }
 

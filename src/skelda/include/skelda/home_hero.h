@@ -135,6 +135,20 @@ protected:
     std::vector<QPointer<QWidget>> _layered;  // watched for changes
     std::vector<QObject*> _kept;              // in the picture, kept from painting
 
+    // The buttons below the orb paint themselves over the backdrop (their looks are many
+    // see-through layers), but over the backdrop of one glow alpha they paint the same pixels
+    // each time: what a glow pass found in their place right after their own paint is kept per
+    // alpha and laid down in later glow passes of that alpha instead of their paint. Any paint
+    // of theirs outside a glow pass, or a stale picture of the children, drops them all.
+    std::vector<QObject*> _lit_buttons;
+    std::map<int, std::map<QObject*, QImage>> _lit;  // alpha -> button -> its pixels on screen
+    bool _paint_lit(QWidget* w, QPaintEvent* e);
+public:
+    // Alphas for which the buttons' pixels are kept, and how often they were laid down (for tests).
+    int lit_alphas() const { return int(_lit.size()); }
+    int lit_laid = 0;
+protected:
+
     void _drop_layer();
     bool eventFilter(QObject* o, QEvent* e) override;
     void childEvent(QChildEvent* e) override;
