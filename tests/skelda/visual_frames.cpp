@@ -613,7 +613,9 @@ TEST(Frames, TheHerosButtonsAreLaidDownAsTheyPaintedOverTheSameGlow) {
         const QImage after = shot();
         hero.repaint();  // the same widgets, each painting itself
         EXPECT_LE(max_channel_diff(after, shot()), 1) << s.what;
-        if (s.shows) EXPECT_GT(max_channel_diff(before, after), 1) << s.what;
+        if (s.shows) {
+            EXPECT_GT(max_channel_diff(before, after), 1) << s.what;
+        }
         QTest::qWait(50);  // what the change set off (a new layout) is painted
         // And the glow's next repaints of the alpha, from pixels taken again, go on showing it.
         for (int i = 0; i < 2; ++i) glow_at(alpha);
