@@ -332,13 +332,7 @@ bool HeroPanel::_paint_lit(QWidget* w, QPaintEvent* e) {
     }
     // Its own paint, then what it left in its place.
     static_cast<QObject*>(w)->event(e);
-    if (by_alpha != _lit.end() || int(_lit.size()) < kLitAlphas) {
-        QImage px(at.size(), img->format());
-        const size_t row = size_t(at.width()) * 4;
-        for (int y = 0; y < at.height(); ++y)
-            std::memcpy(px.scanLine(y), img->constScanLine(at.y() + y) + size_t(at.x()) * 4, row);
-        _lit[_backdrop_alpha][w] = std::move(px);
-    }
+    if (by_alpha != _lit.end() || int(_lit.size()) < kLitAlphas) _lit[_backdrop_alpha][w] = img->copy(at);
     return true;
 }
 
