@@ -46,9 +46,13 @@ State& st() {
     return s;
 }
 
+QString dir_under(const QString& root, const char* name) {
+    return root.isEmpty() ? QString() : QDir(root).filePath(QLatin1String(name));
+}
+
 QString under_root(const char* name) {
     std::lock_guard<std::mutex> l(st().m);
-    return st().root.isEmpty() ? QString() : QDir(st().root).filePath(QLatin1String(name));
+    return dir_under(st().root, name);
 }
 
 const char* word(bool b) { return b ? "True" : "False"; }
@@ -142,18 +146,13 @@ QString ASSIGN_DIR() { return under_root("KESMAR_assignments"); }
 QString MEM_FILE() {
     // Asked at every add to the life memory (the live session's tool notes): made once per root.
     State& s = st();
-    {
-        std::lock_guard<std::mutex> l(s.m);
-        if (s.mem_file_made && s.mem_file_root == s.root) return s.mem_file;
-    }
-    const QString root = ROOT_PATH();
-    const QString dir = root.isEmpty() ? QString() : QDir(root).filePath(QLatin1String("KESMAR_memory"));
-    const QString file = QDir(dir).filePath(QStringLiteral("life_memory.json"));
     std::lock_guard<std::mutex> l(s.m);
-    s.mem_file = file;
-    s.mem_file_root = root;
-    s.mem_file_made = true;
-    return file;
+    if (!s.mem_file_made || s.mem_file_root != s.root) {
+        s.mem_file = QDir(dir_under(s.root, "KESMAR_memory")).filePath(QStringLiteral("life_memory.json"));
+        s.mem_file_root = s.root;
+        s.mem_file_made = true;
+    }
+    return s.mem_file;
 }
 QString PROFILES_FILE() { return QDir(FACE_DIR()).filePath(QStringLiteral("user_profiles.json")); }
 
