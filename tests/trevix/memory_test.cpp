@@ -167,7 +167,7 @@ TEST_F(TrevixMemory, TheLiveSessionsAddsReturnWhileTheFileWriteWaitsAndABurstIsO
 TEST_F(TrevixMemory, AnAddInsideAnEventLoopWakesTheWriterWhenTheLoopHasControlAgain) {
     KESMARMemory::set_file_writer(gate.fn());
     memory_api().add_note("T:before", "r", {"tool"});  // the writer thread is up and idle
-    for (int i = 0; i < 500 && gate.writes() == 0; ++i) QThread::msleep(10);
+    ASSERT_TRUE(KESMARMemory::writer_sleeps(5000)) << "the first write is done and the writer waits";
     ASSERT_EQ(gate.writes(), 1);
     gate.close();
     bool ran = false, held_while_busy = true;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -63,6 +64,8 @@ struct Disk {
     std::condition_variable cv;
     bool due = false;  // the writer thread owes the file a write
     bool stopping = false;
+    bool sleeping = false;  // the writer thread waits with nothing owed
+    std::condition_variable slept;
     QString path;      // where the owed write goes
     KESMARMemory::FileWriter writer;
     std::thread thread;
@@ -135,7 +138,11 @@ void Disk::run() {
         QString to;
         {
             std::unique_lock<std::mutex> l(m);
-            cv.wait(l, [this] { return due || stopping; });
+            cv.wait(l, [this] {
+                sleeping = !due && !stopping;
+                if (sleeping) slept.notify_all();
+                return !sleeping;
+            });
             if (!due) return;
             due = false;
             to = path;
@@ -160,6 +167,7 @@ void write_soon() {
         std::lock_guard<std::mutex> l(d.m);
         if (!d.stopping) {
             d.due = true;
+            d.sleeping = false;
             d.path = path;
             if (!d.thread.joinable()) d.thread = std::thread([&d] { d.run(); });
             handed = true;
@@ -199,6 +207,12 @@ void KESMARMemory::set_file_writer(FileWriter writer) {
     Disk& d = disk();
     std::lock_guard<std::mutex> l(d.m);
     d.writer = std::move(writer);
+}
+
+bool KESMARMemory::writer_sleeps(int timeout_ms) {
+    Disk& d = disk();
+    std::unique_lock<std::mutex> l(d.m);
+    return d.slept.wait_for(l, std::chrono::milliseconds(timeout_ms), [&d] { return d.sleeping; });
 }
 
 void KESMARMemory::flush() {

@@ -38,6 +38,8 @@ public:
     // The file writes go through `writer` (tests: slow or failing disks); empty restores the
     // atomic file write.
     static void set_file_writer(FileWriter writer);
+    // True once the writer thread sleeps with no write owed, within `timeout_ms` (tests).
+    static bool writer_sleeps(int timeout_ms);
     static void add_fact(const QString& fact, const QString& source = QString());
     static std::vector<Json> search(const QString& query, long long limit = 10);
     static QString get_recent_context(long long n = 15);
