@@ -66,6 +66,7 @@
 #include "startup/modules.h"
 #include "zuvo/json.h"
 #include "zuvo/text.h"
+#include "zuvo/thread_timing.h"
 #include "zuvo_test/fake_audio.h"
 #include "zuvo_test/fake_live.h"
 #include "zuvo_test/temp_home.h"
@@ -473,6 +474,7 @@ struct Floors {
     ChunkSplit chunk_split;
     ThreadStats chunk_thread, tool_thread;
     ToolFigures watched;
+    unsigned long long slice_ns = 0;  // the client thread's time slice
 };
 
 // The same three hand-overs without the program, at the same pace, over the same server.
@@ -485,7 +487,11 @@ Floors measure_floors(zuvo::test::FakeLiveServer& server, int frames, int chunks
     auto* client = new BareClient;
     client->moveToThread(&thread);
     const QString host = server.host();
-    QMetaObject::invokeMethod(client, [client, host] { client->open(host); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(client, [client, host, &out] {
+        zuvo::platform::prefer_prompt_wakeups();  // as the session thread does: a woken client goes first
+        out.slice_ns = zuvo::platform::own_time_slice_ns();
+        client->open(host);
+    }, Qt::BlockingQueuedConnection);
     if (!wait_for([&] { return client->ready.load(); }, 20)) {
         std::fprintf(stderr, "live_latency: the floor client did not connect\n");
     } else {
@@ -800,6 +806,7 @@ int main(int argc, char** argv) {
         }
     }
     const ThreadStats tool_thread = ThreadStats::of(program_tid.load()).since(tool_before);
+    const unsigned long long session_slice_ns = zuvo::platform::time_slice_ns_of(program_tid.load());
     server.set_frame_observer({});
     watched.finish(server, 0);
     std::map<std::string, double> call_sent;
@@ -832,6 +839,9 @@ int main(int argc, char** argv) {
     std::printf("  %d utterances (%d loud frames), %d answers (%d chunks, %d played), %d tool calls; tools from %s\n",
                 utterances, loud, answers, chunk, played, tools,
                 m.TOOL_MAP.contains(QStringLiteral("get_datetime")) ? "the base tool component" : "its substitute");
+    std::printf("  time slice of the session thread %.2f ms, of the floor's thread %.2f ms, of this bench's main thread %.2f ms\n",
+                double(session_slice_ns) / 1e6, double(floor.slice_ns) / 1e6,
+                double(zuvo::platform::own_time_slice_ns()) / 1e6);
     report("mic first of utterance", mic_first);
     report("mic later frames", mic_rest);
     report("  floor", floor.mic);

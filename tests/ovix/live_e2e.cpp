@@ -8,6 +8,7 @@
 #include "live/live_send.h"
 #include "live_fixture.h"
 #include "zuvo_test/fake_audio.h"
+#include "zuvo_test/thread_wakes.h"
 
 using namespace ovix;
 using namespace live_test;
@@ -85,6 +86,11 @@ TEST_F(LiveE2E, SpokenQuestionReachesTheModelAndItsAnswerComesOutOfTheSpeaker) {
     QObject::connect(worker, &GeminiWorker::sig_energy, sig.get(), [levels](double) { ++*levels; });
     ASSERT_TRUE(wait_for_signal("sig_ovix_msg|It is ten o'clock.", 15000));
     ASSERT_TRUE(zuvo::test::wait_until([&] { return sig->of("sig_status").count("standby|STANDBY") == 2; }));
+    // The session, microphone and speaker threads each asked to be run soon after they are woken.
+    if (zuvo::platform::own_time_slice_ns() != 0) {  // the system keeps a slice per thread
+        for (const char* name : {"zuvo-live", "zuvo-mic", "zuvo-speaker"})
+            EXPECT_EQ(zuvo::test::thread_slice_ns(name), 500000) << name;
+    }
 
     // Upstream: audio frames that are frames of the gained recording in their order (a lone
     // loud frame after a quiet one stays behind), then one end of audio.

@@ -10,6 +10,7 @@
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
+#include "zuvo/thread_timing.h"
 
 namespace ovix {
 
@@ -55,6 +56,7 @@ void MicCapture::start() {
 #if defined(__linux__)
         pthread_setname_np(pthread_self(), "zuvo-mic");
 #endif
+        zuvo::platform::prefer_prompt_wakeups();
         try {
             _mic_thread();
         } catch (const std::exception& e) {

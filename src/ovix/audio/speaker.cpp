@@ -6,6 +6,8 @@
 #include <pthread.h>
 #endif
 
+#include "zuvo/thread_timing.h"
+
 namespace ovix {
 
 using zuvo::platform::AudioOutput;
@@ -180,6 +182,7 @@ void Speaker::start() {
 #if defined(__linux__)
         pthread_setname_np(pthread_self(), "zuvo-speaker");
 #endif
+        zuvo::platform::prefer_prompt_wakeups();
         try {
             s->play();
         } catch (...) {

@@ -16,6 +16,7 @@
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
+#include "zuvo/thread_timing.h"
 
 namespace ovix {
 
@@ -31,7 +32,10 @@ public:
     explicit LiveThread(GeminiWorker* w) : worker_(w) {}
 
 protected:
-    void run() override { worker_->_run(); }
+    void run() override {
+        zuvo::platform::prefer_prompt_wakeups();  // a chunk, a frame or a tool call is handled at once
+        worker_->_run();
+    }
 
 private:
     GeminiWorker* worker_;

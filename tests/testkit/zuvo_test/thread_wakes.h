@@ -7,8 +7,34 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <vector>
+
+#include "zuvo/thread_timing.h"
 
 namespace zuvo::test {
+
+// The ids of this process's threads of one name.
+inline std::vector<long> threads_named(const QByteArray& name) {
+    std::vector<long> out;
+    const QString dir = QStringLiteral("/proc/self/task");
+    for (const QString& t : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(dir + '/' + t + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) out.push_back(t.toLong());
+    }
+    return out;
+}
+
+// The time slice the scheduler gives the threads of one name, in ns: the one value they share,
+// 0 when the system does not say, -1 when there is no such thread or they differ.
+inline long long thread_slice_ns(const QByteArray& name) {
+    long long slice = -1;
+    for (long tid : threads_named(name)) {
+        const long long s = (long long)zuvo::platform::time_slice_ns_of(tid);
+        if (slice >= 0 && s != slice) return -1;
+        slice = s;
+    }
+    return slice;
+}
 
 inline long thread_switches(const QByteArray& name) {
     long total = -1;
