@@ -29,7 +29,8 @@
 // What lies above the floor is the program's own. For the speaker and tool phases, what the
 // scheduler did with the session thread and with the floor's thread is printed per event (from
 // /proc: wake-ups, preemptions, page faults, CPU time, run-queue wait per switch-in). The
-// machine's load (1-minute average) is printed at the start and the end.
+// floor's client thread asks for the same short time slice as the session thread; both slices
+// are printed. The machine's load (1-minute average) is printed at the start and the end.
 // usage: live_latency [--utterances N] [--answers N] [--tools N]
 #include <QAbstractSocket>
 #include <QApplication>
