@@ -87,7 +87,7 @@ TEST_F(LiveE2E, SpokenQuestionReachesTheModelAndItsAnswerComesOutOfTheSpeaker) {
     ASSERT_TRUE(wait_for_signal("sig_ovix_msg|It is ten o'clock.", 15000));
     ASSERT_TRUE(zuvo::test::wait_until([&] { return sig->of("sig_status").count("standby|STANDBY") == 2; }));
     // The session, microphone and speaker threads each asked to be run soon after they are woken.
-    if (zuvo::platform::own_time_slice_ns() != 0) {  // the system keeps a slice per thread
+    if (zuvo::test::system_keeps_thread_slices()) {
         for (const char* name : {"zuvo-live", "zuvo-mic", "zuvo-speaker"})
             EXPECT_EQ(zuvo::test::thread_slice_ns(name), 500000) << name;
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "zuvo/thread_timing.h"
+#include "zuvo_test/thread_wakes.h"
 
 using namespace zuvo::platform;
 
@@ -37,8 +38,8 @@ Seen on_a_thread(const std::function<void()>& prepare) {
 }  // namespace
 
 TEST(ThreadTiming, AWokenThreadAsksForAShortSliceAndKeepsItsNicenessAndPolicy) {
+    if (!zuvo::test::system_keeps_thread_slices()) GTEST_SKIP() << "this system keeps no time slice per thread";
     const unsigned long long mine = own_time_slice_ns();
-    if (mine == 0) GTEST_SKIP() << "this system keeps no time slice per thread";
 
     const Seen plain = on_a_thread([] {});
     EXPECT_TRUE(plain.asked);

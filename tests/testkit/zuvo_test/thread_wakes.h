@@ -7,7 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <thread>
 #include <vector>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "zuvo/thread_timing.h"
 
@@ -22,6 +29,34 @@ inline std::vector<long> threads_named(const QByteArray& name) {
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) out.push_back(t.toLong());
     }
     return out;
+}
+
+// Whether this system keeps a time slice a thread asks for (Linux 6.12 and later, and no sandbox
+// refusing the call): asked and read back on a thread of its own, without the platform layer.
+inline bool system_keeps_thread_slices() {
+#if defined(__linux__)
+    struct Attr {
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+        uint32_t util_min, util_max;
+    };
+    bool kept = false;
+    std::thread([&kept] {
+        Attr a;
+        std::memset(&a, 0, sizeof a);
+        a.size = sizeof a;
+        a.runtime = 700000;
+        if (syscall(SYS_sched_setattr, 0, &a, 0u) != 0) return;
+        std::memset(&a, 0, sizeof a);
+        kept = syscall(SYS_sched_getattr, 0, &a, unsigned(sizeof a), 0u) == 0 && a.runtime == 700000;
+    }).join();
+    return kept;
+#else
+    return false;
+#endif
 }
 
 // The time slice the scheduler gives the threads of one name, in ns: the one value they share,
