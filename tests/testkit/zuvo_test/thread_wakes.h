@@ -1,8 +1,7 @@
 #pragma once
 #include "zuvo_test/print.h"
-// How often this process's threads of one name have been switched out (voluntary and forced
-// context switches, from /proc/self/task), summed over those threads: a thread that sleeps
-// without waking adds nothing. Linux only; -1 when no thread of that name lives.
+// This process's threads by name (/proc/self/task): their ids, how often they were switched out,
+// and the time slice the scheduler gives them. Linux only.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -71,12 +70,13 @@ inline long long thread_slice_ns(const QByteArray& name) {
     return slice;
 }
 
+// How often the threads of one name have been switched out (voluntary and forced context
+// switches), summed over those threads: a thread that sleeps without waking adds nothing; -1
+// when no thread of that name lives.
 inline long thread_switches(const QByteArray& name) {
     long total = -1;
-    const QString dir = QStringLiteral("/proc/self/task");
-    for (const QString& t : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(dir + '/' + t + QStringLiteral("/comm")), status(dir + '/' + t + QStringLiteral("/status"));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name) continue;
+    for (long tid : threads_named(name)) {
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
         if (!status.open(QIODevice::ReadOnly)) continue;
         total = std::max(total, 0L);
         for (const QByteArray& line : status.readAll().split('\n'))
