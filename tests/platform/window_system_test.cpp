@@ -134,6 +134,14 @@ TEST_P(WindowsX11Test, ListFocusMoveMinimiseClose) {
     EXPECT_FALSE(info.minimized);
     EXPECT_EQ(info.rect.size().width() >= 300, true);
 
+    // A window manager focuses a newly mapped window, maybe only now on a busy machine: once it
+    // has, that late focus cannot take the window brought forward below out of the front.
+    if (wm)
+        wait_for([&] {
+            const auto a = windows.active();
+            return a && a->id == upper.id();
+        }, 3000);
+
     // Bring the lower one forward: in front, focused, on top of the stack.
     const WindowOutcome act = windows.activate(lower.id());
     ASSERT_TRUE(act.ok) << act.error.toStdString();
