@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
+#include <QVector>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <condition_variable>
@@ -115,15 +117,132 @@ TEST_F(TrevixVision, LargeFilesAreShrunkToJpeg) {
     const QImage shrunk = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(part(2)["data"])));
     EXPECT_EQ(shrunk.size(), QSize(1600, 400));
     EXPECT_EQ(part(2)["mime_type"], "image/jpeg");
-    // Suffixes outside the table, and capitals.
-    const QString tiff = image("small.png", {10, 10});
-    QFile::rename(tiff, QDir(root()).filePath("small.tiff"));
-    _analyze_image_with_gemini(QDir(root()).filePath("small.tiff"), "p");
+    // Capitals.
     const QString caps = image("CAPS.JPG", {10, 10});
     _analyze_image_with_gemini(caps, "p");
     const auto more = model.bodies();
     EXPECT_EQ(more[3]["contents"][0]["parts"][1]["inline_data"]["mime_type"], "image/jpeg");
-    EXPECT_EQ(more[4]["contents"][0]["parts"][1]["inline_data"]["mime_type"], "image/jpeg");
+}
+
+// Qt reads GIF but cannot write it: a plain GIF89a of up to 256 colours, LZW codes kept at 9
+// bits by a clear code every 250 pixels.
+QByteArray gif_of(const QImage& img) {
+    QVector<QRgb> palette;
+    QVector<int> index;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y) | 0xff000000u;
+            int i = palette.indexOf(c);
+            if (i < 0) {
+                i = palette.size();
+                palette << c;
+            }
+            index << i;
+        }
+    palette.resize(256);
+    QByteArray out("GIF89a");
+    auto u16 = [&](int v) { out += char(v & 0xff); out += char(v >> 8); };
+    u16(img.width());
+    u16(img.height());
+    out += char(0xF7);  // global table of 256 colours
+    out += char(0);
+    out += char(0);
+    for (QRgb c : palette) {
+        out += char(qRed(c));
+        out += char(qGreen(c));
+        out += char(qBlue(c));
+    }
+    out += ',';
+    u16(0);
+    u16(0);
+    u16(img.width());
+    u16(img.height());
+    out += char(0);
+    out += char(8);  // minimum code size
+    QByteArray data;
+    quint32 bits = 0;
+    int nbits = 0;
+    auto put = [&](int code) {
+        bits |= quint32(code) << nbits;
+        nbits += 9;
+        while (nbits >= 8) {
+            data += char(bits & 0xff);
+            bits >>= 8;
+            nbits -= 8;
+        }
+    };
+    for (int i = 0; i < index.size(); ++i) {
+        if (i % 250 == 0) put(256);
+        put(index[i]);
+    }
+    put(257);
+    if (nbits > 0) data += char(bits & 0xff);
+    for (int at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out += char(block.size());
+        out += block;
+    }
+    out += char(0);
+    out += ';';
+    return out;
+}
+
+TEST_F(TrevixVision, EveryImageGoesOutInATypeTheServiceTakes) {
+    // A picture with distinct pixels, written in the format its name asks for (or a PNG under an
+    // unknown name); the service refuses any type but its five, so the answer shows it was taken.
+    QImage src(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) src.setPixel(x, y, qRgb(x * 36, y * 50, 200 - x * y * 5));
+    struct Case { const char* name; const char* format; const char* mime; };
+    const Case cases[] = {
+        {"a.png", "PNG", "image/png"},   {"b.jpg", "JPEG", "image/jpeg"}, {"c.jpeg", "JPEG", "image/jpeg"},
+        {"d.JPG", "JPEG", "image/jpeg"}, {"e.webp", "WEBP", "image/webp"}, {"f.bmp", "BMP", "image/png"},
+        {"g.gif", "GIF", "image/png"},   {"h.tif", "TIFF", "image/png"},  {"i.tiff", "TIFF", "image/png"},
+        {"j.BMP", "BMP", "image/png"},   {"scan.img", "PNG", "image/png"}, {"noext", "BMP", "image/png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zuvo::test::FakeModelRest model("seen");
+        const QString path = QDir(root()).filePath(QLatin1String(c.name));
+        if (QByteArray(c.format) == "GIF") {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(gif_of(src));
+        } else {
+            QImageWriter w(path, c.format);
+            if (!w.write(src)) {
+                ADD_FAILURE() << "cannot write " << c.format << ": " << w.errorString().toStdString();
+                continue;
+            }
+        }
+        EXPECT_EQ(_analyze_image_with_gemini(path, "p"), "seen");
+        const auto bodies = model.bodies();
+        ASSERT_EQ(bodies.size(), 1u);
+        const Json& part = bodies[0]["contents"][0]["parts"][1]["inline_data"];
+        EXPECT_EQ(part["mime_type"], c.mime);
+        const QImage sent = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(part["data"])));
+        ASSERT_FALSE(sent.isNull());
+        if (QByteArray(c.format) == "JPEG" || QByteArray(c.format) == "WEBP") {
+            EXPECT_EQ(sent.size(), src.size());  // lossy formats go out untouched
+            continue;
+        }
+        // A GIF keeps a palette; these few colours fit it exactly.
+        EXPECT_EQ(sent.convertToFormat(QImage::Format_RGB32), src) << c.name;
+    }
+}
+
+TEST_F(TrevixVision, AFileThatCannotBeDecodedIsReadByOcrAndNeverSent) {
+    zuvo::test::FakeModelRest model("never");
+    const QString path = QDir(root()).filePath("broken.gif");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("GIF89a not really a picture");
+    f.close();
+    const QString answer = _analyze_image_with_gemini(path, "p");
+    EXPECT_TRUE(answer.startsWith("Vision system error: ")) << answer.toStdString();
+    EXPECT_TRUE(model.srv.requests().empty());
+    // The reader takes the OCR road for it.
+    EXPECT_TRUE(extract_text_from_image(path).startsWith("OCR failed")) << extract_text_from_image(path).toStdString();
 }
 
 TEST_F(TrevixVision, AnswersWithoutTextAndFailures) {

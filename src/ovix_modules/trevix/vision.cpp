@@ -31,7 +31,26 @@ QString mime_for(const QString& path) {
     if (suffix == QLatin1String("bmp")) return QStringLiteral("image/bmp");
     if (suffix == QLatin1String("gif")) return QStringLiteral("image/gif");
     if (suffix == QLatin1String("webp")) return QStringLiteral("image/webp");
+    if (suffix == QLatin1String("heic")) return QStringLiteral("image/heic");
+    if (suffix == QLatin1String("heif")) return QStringLiteral("image/heif");
     return QStringLiteral("image/jpeg");
+}
+
+// The model takes only these types inline; anything else is refused with HTTP 400.
+bool service_takes(const QString& path) {
+    static const QStringList taken = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                      QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif")};
+    return taken.contains(extension_of(path).mid(1));
+}
+
+QByteArray as_png(const QByteArray& bytes) {
+    QImage img;
+    if (!img.loadFromData(bytes)) throw std::runtime_error("cannot identify image file");
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, "PNG")) throw std::runtime_error("PNG encoding failed");
+    return out;
 }
 
 QByteArray shrink(const QByteArray& bytes) {
@@ -66,13 +85,19 @@ QString _analyze_image_with_gemini(const QString& image_path, const QString& pro
             throw std::runtime_error("[Errno 2] " + zuvo::u8(f.errorString()) + ": '" + zuvo::u8(image_path) + "'");
         QByteArray bytes = f.readAll();
         QString mime = mime_for(image_path);
+        bool shrunk = false;
         if (bytes.size() > 307200) {
             try {
                 bytes = shrink(bytes);
                 mime = QStringLiteral("image/jpeg");
+                shrunk = true;
             } catch (const std::exception& e) {
                 say(QStringLiteral("compress skipped: ") + QString::fromUtf8(e.what()));
             }
+        }
+        if (!shrunk && !service_takes(image_path)) {
+            bytes = as_png(bytes);
+            mime = QStringLiteral("image/png");
         }
         Json text_part = Json::object();
         text_part["text"] = zuvo::u8(prompt);

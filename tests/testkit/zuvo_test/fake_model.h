@@ -3,6 +3,7 @@
 // Model fakes for the agents of the website builder: a scripted model seam that records every
 // prompt, and the model REST service on 127.0.0.1 for the real client.
 #include <QMutex>
+#include <QByteArray>
 #include <QMutexLocker>
 #include <QString>
 #include <QThread>
@@ -76,7 +77,21 @@ public:
         candidate["content"] = content;
         Json body = Json::object();
         body["candidates"] = Json::array({candidate});
-        srv.queue("/v1beta/models/", FakeReply{200, body.dump()});
+        const std::string answer = body.dump();
+        // As the service does: an inline image of a type it does not take, or whose bytes are
+        // not of the type named, is refused with 400 INVALID_ARGUMENT.
+        srv.handle("/v1beta/models/", [answer](const RecordedRequest& r) {
+            const std::string why = refused_image(r.body);
+            if (why.empty()) return FakeReply{200, answer};
+            Json err = Json::object();
+            err["code"] = 400;
+            err["message"] = why;
+            err["status"] = "INVALID_ARGUMENT";
+            err["details"] = Json::array();
+            Json out = Json::object();
+            out["error"] = err;
+            return FakeReply{400, out.dump()};
+        });
         qputenv("ZUVO_ENDPOINT_GEMINI_REST", QByteArray::fromStdString(srv.base_url()));
         qputenv("GEMINI_API_KEY", "test-key-QM52");
     }
@@ -92,6 +107,39 @@ public:
     }
 
     FakeHttpServer srv;
+
+private:
+    static std::string signature_type(const QByteArray& b) {
+        if (b.startsWith("\x89PNG\r\n\x1a\n")) return "image/png";
+        if (b.startsWith("\xff\xd8\xff")) return "image/jpeg";
+        if (b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") return "image/webp";
+        if (b.mid(4, 8) == "ftypheic") return "image/heic";
+        if (b.mid(4, 8) == "ftypmif1") return "image/heif";
+        return std::string();
+    }
+    static std::string refused_image(const std::string& body) {
+        Json b;
+        try {
+            b = Json::parse(body);
+        } catch (const std::exception&) {
+            return "Invalid JSON payload received.";
+        }
+        if (!b.is_object() || !b.contains("contents") || !b["contents"].is_array()) return std::string();
+        for (const Json& c : b["contents"]) {
+            if (!c.is_object() || !c.contains("parts") || !c["parts"].is_array()) continue;
+            for (const Json& p : c["parts"]) {
+                if (!p.is_object() || !p.contains("inline_data")) continue;
+                const Json& d = p["inline_data"];
+                const std::string mime = d.value("mime_type", std::string());
+                if (mime != "image/png" && mime != "image/jpeg" && mime != "image/webp" && mime != "image/heic" &&
+                    mime != "image/heif")
+                    return "Unsupported MIME type: " + mime;
+                const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(d.value("data", std::string())));
+                if (signature_type(bytes) != mime) return "Unable to process input image. Please retry or report in https://developers.generativeai.google/guide/troubleshooting";
+            }
+        }
+        return std::string();
+    }
 };
 
 }  // namespace zuvo::test
