@@ -94,6 +94,13 @@ TEST_F(Generate, RequestShapeAndFirstModelAnswer) {
     EXPECT_EQ(reqs[0].body, R"({"contents": [{"parts": [{"text": "\u0928\u092e\u0938\u094d\u0924\u0947"}]}]})");
 }
 
+TEST_F(Generate, TheKeyGoesIntoTheAddressAsItIs) {
+    generate(hello_payload(), "k+y/z=");
+    const auto reqs = svc.srv.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].target, "/v1beta/models/gemini-3.5-flash-lite:generateContent?key=k+y/z=");
+}
+
 TEST_F(Generate, FailureTable) {
     struct Case {
         const char* name;

@@ -86,6 +86,7 @@ std::pair<Json, std::string> generate(const Json& payload, const QString& api_ke
             req.headers = {{"Content-Type", "application/json"}};
             req.body = body;
             req.timeout_s = timeout;
+            req.raw_target = true;  // model id and key leave as written
             zuvo::HttpResponse res;
             try {
                 res = zuvo::http_request(req);
