@@ -1,4 +1,7 @@
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QUrl>
+#include <cstdlib>
 
 #include "dernwick/task_tools.h"
 #include "text_forms.h"
@@ -38,7 +41,28 @@ QString failure(const char* service, const std::exception& e) {
 
 constexpr double TIMEOUT_S = 10;
 
+// Trello reads a date-time without a zone as UTC: a stored local time goes out with the
+// offset the local zone has on that day. Text that already names a zone, or is no date, stays.
+std::string trello_due(const std::string& due) {
+    static const QRegularExpression naive(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(T\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
+    const QString text = zuvo::qs(due);
+    const QRegularExpressionMatch m = naive.match(text);
+    if (!m.hasMatch()) return due;
+    const QString full = m.captured(2).isEmpty() ? m.captured(1) + QStringLiteral("T00:00:00") : text;
+    QDateTime local = QDateTime::fromString(full, Qt::ISODateWithMs);
+    if (!local.isValid()) return due;
+    local.setTimeSpec(Qt::LocalTime);
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    const QString zone = QStringLiteral("%1%2:%3")
+                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return zuvo::u8(full + zone);
+}
+
 }  // namespace
+
 
 QString _notion_add(const Json& task) {
     const std::string token = env("NOTION_TOKEN");
@@ -83,7 +107,7 @@ QString _trello_add(const Json& task) {
                             "&desc=" + encode(optional_text(task, "description")) + "&idList=" + encode(list) +
                             "&key=" + encode(key) + "&token=" + encode(token);
         const std::string due = optional_text(task, "due");
-        if (!due.empty()) query += "&due=" + encode(due);
+        if (!due.empty()) query += "&due=" + encode(trello_due(due));
 
         zuvo::HttpRequest req;
         req.method = "POST";
