@@ -71,6 +71,8 @@ protected:
         fake.reset();
         qunsetenv("ZUVO_ENDPOINT_FIREBASE_AUTH");
         qunsetenv("ZUVO_ENDPOINT_FIRESTORE");
+        qunsetenv("ZUVO_ENDPOINT_FIREBASE_TOKEN");
+        gatrell::_forget_grants();
         HomeTest::TearDown();
     }
 

@@ -238,13 +238,18 @@ TEST_F(Worker, NoNetworkGivesOneConnectionErrorAndNoWrite) {
 
 TEST_F(Worker, RefusedWriteStillSucceedsWithOneWarning) {
     const std::string uid = fake->add_user("asha@example.test", "s3cret-pw", std::string("Asha"));
+    // Refused again after a renewed token too.
     fake->reply(Route::Patch, 401,
-                R"({"error": {"code": 401, "message": "Request had invalid authentication credentials.", "status": "UNAUTHENTICATED"}})");
+                R"({"error": {"code": 401, "message": "Request had invalid authentication credentials.", "status": "UNAUTHENTICATED"}})",
+                2);
     worker->login("asha@example.test", "s3cret-pw");
     ASSERT_TRUE(results.wait_one());
     ASSERT_EQ(results.ok.size(), 1u);
     EXPECT_TRUE(results.errors.isEmpty());
     EXPECT_EQ(log.lines(), QStringList({"Firestore warning: 401 Client Error: Unauthorized"}));
+    EXPECT_EQ(fake->sequence(), (std::vector<std::string>{"signInWithPassword", "lookup",
+                                                          "PATCH users/" + uid + " [lastLogin,displayName]", "token",
+                                                          "PATCH users/" + uid + " [lastLogin,displayName]"}));
 
     // A registration whose profile write fails (the store is down) also succeeds.
     fake->fail(Route::Patch, Failure::Refused);
@@ -314,7 +319,7 @@ TEST_F(Worker, NoLineOrErrorHoldsKeyTokenOrPassword) {
     const std::string password8 = "Very-Secret-Pw-97";
     const QString password = QString::fromStdString(password8);
     const std::string uid = fake->add_user("asha@example.test", password8);
-    fake->reply(Route::Patch, 401, R"({"error": {"code": 401, "message": "bad token", "status": "UNAUTHENTICATED"}})");
+    fake->reply(Route::Patch, 401, R"({"error": {"code": 401, "message": "bad token", "status": "UNAUTHENTICATED"}})", 2);
     worker->login("asha@example.test", password);  // success, with a warning line
     ASSERT_TRUE(results.wait_one());
     ASSERT_EQ(results.ok.size(), 1u);
@@ -325,6 +330,7 @@ TEST_F(Worker, NoLineOrErrorHoldsKeyTokenOrPassword) {
     worker->login("asha@example.test", password);
     ASSERT_TRUE(zuvo::test::wait_until([&] { return results.count() == 3; }, 8000));
     fake->expire_tokens();
+    fake->revoke_refresh_tokens();  // the renewal fails too: a warning line
     worker->save_message(QString::fromStdString(uid), token, "user", "hello");
     ASSERT_TRUE(zuvo::test::wait_until([&] { return log.lines().size() >= 2; }, 8000));
     fake->fail(Route::SignIn, Failure::Refused);

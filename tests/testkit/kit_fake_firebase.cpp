@@ -97,13 +97,16 @@ std::string str_of(const Json& body, const char* key) {
 
 struct FakeFirebase::Impl {
     std::string api_key, project;
-    std::unique_ptr<FakeHttpServer> auth, store;
-    std::string auth_base, store_base;
+    std::unique_ptr<FakeHttpServer> auth, store, token;
+    std::string auth_base, store_base, token_base;
     mutable std::mutex mutex;
     std::mt19937 rng{std::random_device{}()};
     std::vector<User> users;
     struct Token { std::string uid; bool expired = false; };
     std::map<std::string, Token> tokens;
+    struct Refresh { std::string uid; bool revoked = false; };
+    std::map<std::string, Refresh> refreshes;
+    int* lifetime_s = nullptr;
     std::map<std::string, Json> docs;  // path -> fields
     std::map<std::string, std::string> created;
     std::vector<Call> calls;
@@ -135,6 +138,11 @@ struct FakeFirebase::Impl {
     std::string new_token(const std::string& uid) {
         const std::string t = "fk-idtok-" + letters(40);
         tokens[t] = Token{uid};
+        return t;
+    }
+    std::string new_refresh(const std::string& uid) {
+        const std::string t = "fk-refresh-" + letters(30);
+        refreshes[t] = Refresh{uid};
         return t;
     }
 
@@ -216,7 +224,7 @@ struct FakeFirebase::Impl {
             return json_reply(200, Json{{"kind", "identitytoolkit#VerifyPasswordResponse"}, {"localId", u->uid},
                                         {"email", u->email}, {"displayName", u->display_name.value_or("")},
                                         {"idToken", new_token(u->uid)}, {"registered", true},
-                                        {"refreshToken", "fk-refresh-" + letters(30)}, {"expiresIn", "3600"}});
+                                        {"refreshToken", new_refresh(u->uid)}, {"expiresIn", std::to_string(*lifetime_s)}});
         }
         if (op == "signUp") {
             const std::string email = str_of(body, "email"), password = str_of(body, "password");
@@ -227,8 +235,8 @@ struct FakeFirebase::Impl {
             users.push_back(User{letters(28), email, password, std::nullopt, false});
             const User& u = users.back();
             return json_reply(200, Json{{"kind", "identitytoolkit#SignupNewUserResponse"}, {"idToken", new_token(u.uid)},
-                                        {"email", u.email}, {"refreshToken", "fk-refresh-" + letters(30)},
-                                        {"expiresIn", "3600"}, {"localId", u.uid}});
+                                        {"email", u.email}, {"refreshToken", new_refresh(u.uid)},
+                                        {"expiresIn", std::to_string(*lifetime_s)}, {"localId", u.uid}});
         }
         if (op == "lookup" || op == "update") {
             const std::string uid = token_uid(str_of(body, "idToken"));
@@ -267,6 +275,37 @@ struct FakeFirebase::Impl {
                                                    {"status", "INVALID_ARGUMENT"}}}});
         if (!body.is_object()) return auth_error("INVALID_JSON_PAYLOAD");
         return auth_op(op, body);
+    }
+
+    // The token service: a refresh token for a new identity token (form-encoded body).
+    FakeReply serve_token(const RecordedRequest& req) {
+        std::map<std::string, std::string> form;
+        for (const auto& kv : query_of("?" + req.body)) form[kv.first] = kv.second;
+        std::unique_lock<std::mutex> lock(mutex);
+        calls.push_back(Call{Route::Token, req, {}, nullptr});
+        if (std::optional<FakeReply> s = scripted(Route::Token)) return *s;
+        take_delay(lock);
+        if (req.method != "POST" || req.path != "/v1/token") return store_error(404, "Not Found", "NOT_FOUND");
+        if (query_value(query_of(req.target), "key") != api_key)
+            return json_reply(400, Json{{"error", {{"code", 400}, {"message", "API key not valid. Please pass a valid API key."},
+                                                   {"status", "INVALID_ARGUMENT"}}}});
+        std::string type;
+        for (const auto& h : req.headers)
+            if (QString::fromStdString(h.first).compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0)
+                type = h.second;
+        if (type.rfind("application/x-www-form-urlencoded", 0) != 0) return auth_error("INVALID_GRANT_TYPE");
+        if (form["grant_type"] != "refresh_token") return auth_error("INVALID_GRANT_TYPE");
+        if (form["refresh_token"].empty()) return auth_error("MISSING_REFRESH_TOKEN");
+        auto it = refreshes.find(form["refresh_token"]);
+        if (it == refreshes.end()) return auth_error("INVALID_REFRESH_TOKEN");
+        if (it->second.revoked) return auth_error("TOKEN_EXPIRED");
+        User* u = user_by_uid(it->second.uid);
+        if (!u) return auth_error("USER_NOT_FOUND");
+        if (u->disabled) return auth_error("USER_DISABLED");
+        const std::string id = new_token(u->uid);
+        return json_reply(200, Json{{"access_token", id}, {"expires_in", std::to_string(*lifetime_s)}, {"token_type", "Bearer"},
+                                    {"refresh_token", it->first}, {"id_token", id}, {"user_id", u->uid},
+                                    {"project_id", "24680"}});
     }
 
     FakeReply serve_store(const RecordedRequest& req) {
@@ -338,26 +377,33 @@ FakeFirebase::FakeFirebase(std::string api_key, std::string project)
     impl_->project = project_;
     impl_->stall_ms = &stall_ms;
     impl_->enumeration_protection = &enumeration_protection;
+    impl_->lifetime_s = &token_lifetime_s;
     impl_->auth = std::make_unique<FakeHttpServer>();
     impl_->store = std::make_unique<FakeHttpServer>();
+    impl_->token = std::make_unique<FakeHttpServer>();
     impl_->auth_base = impl_->auth->base_url();
     impl_->store_base = impl_->store->base_url();
+    impl_->token_base = impl_->token->base_url();
     Impl* impl = impl_.get();
     impl_->auth->handle("/", [impl](const RecordedRequest& r) { return impl->serve_auth(r); });
     impl_->store->handle("/", [impl](const RecordedRequest& r) { return impl->serve_store(r); });
+    impl_->token->handle("/", [impl](const RecordedRequest& r) { return impl->serve_token(r); });
 }
 
 FakeFirebase::~FakeFirebase() {
     impl_->auth.reset();
     impl_->store.reset();
+    impl_->token.reset();
 }
 
 std::string FakeFirebase::auth_url() const { return impl_->auth_base; }
 std::string FakeFirebase::store_url() const { return impl_->store_base; }
+std::string FakeFirebase::token_url() const { return impl_->token_base; }
 
 void FakeFirebase::install() const {
     qputenv("ZUVO_ENDPOINT_FIREBASE_AUTH", QByteArray::fromStdString(auth_url()));
     qputenv("ZUVO_ENDPOINT_FIRESTORE", QByteArray::fromStdString(store_url()));
+    qputenv("ZUVO_ENDPOINT_FIREBASE_TOKEN", QByteArray::fromStdString(token_url()));
 }
 
 std::string FakeFirebase::add_user(const std::string& email, const std::string& password,
@@ -389,6 +435,11 @@ void FakeFirebase::expire_token(const std::string& token) {
     if (it != impl_->tokens.end()) it->second.expired = true;
 }
 
+void FakeFirebase::revoke_refresh_tokens() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    for (auto& t : impl_->refreshes) t.second.revoked = true;
+}
+
 void FakeFirebase::fail(Route route, Failure failure, int times) {
     if (failure == Failure::Refused) {
         // A host that no longer listens: its port is closed, so connecting is refused. The
@@ -397,7 +448,9 @@ void FakeFirebase::fail(Route route, Failure failure, int times) {
         std::unique_ptr<FakeHttpServer> gone;
         {
             std::lock_guard<std::mutex> lock(impl_->mutex);
-            gone = std::move(route == Route::Patch || route == Route::Get ? impl_->store : impl_->auth);
+            gone = std::move(route == Route::Patch || route == Route::Get ? impl_->store
+                             : route == Route::Token                      ? impl_->token
+                                                                          : impl_->auth);
         }
         return;
     }
@@ -483,6 +536,7 @@ std::string FakeFirebase::route_name(Route r) {
         case Route::Update: return "update";
         case Route::Patch: return "PATCH";
         case Route::Get: return "GET";
+        case Route::Token: return "token";
     }
     return {};
 }

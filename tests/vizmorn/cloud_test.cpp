@@ -1,4 +1,6 @@
 // The cloud copy against the fake document store; the connection made once.
+#include <optional>
+
 #include "fixture.h"
 #include "gatrell/cloud.h"
 #include "gatrell/gatrell.h"
@@ -58,6 +60,33 @@ TEST_F(Cloud, UploadSendsTheRecord) {
     // A missing file.
     EXPECT_FALSE(FaceFirebase::upload(home().file("none.jpg")));
     EXPECT_EQ(vt::matching(log.lines(), QStringLiteral("[FaceFirebase] Upload error: ")).size(), 1);
+}
+
+TEST_F(Cloud, TheSessionTokenIsRenewedWhenTheStoreRefusesIt) {
+    zuvo::test::LogCapture log;
+    home().write("face.jpg", QByteArray(3000, '\x5a'));
+    fake->add_user("a@b.test", "pw123456");
+    std::optional<gatrell::UserMap> user;
+    {
+        gatrell::FirebaseWorker worker;
+        QObject::connect(&worker, &gatrell::FirebaseWorker::sig_success, [&](const gatrell::UserMap& u) { user = u; });
+        worker._login("a@b.test", "pw123456");
+    }
+    ASSERT_TRUE(user);
+    gatrell::Session::set(*user, nullptr);
+    fake->expire_tokens();
+    fake->clear_calls();
+    EXPECT_TRUE(FaceFirebase::upload(home().file("face.jpg")));
+    EXPECT_EQ(fake->sequence(), (std::vector<std::string>{"PATCH KESMAR_faces/default", "token", "PATCH KESMAR_faces/default"}));
+    const auto calls = fake->calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].request.target.find(user->idToken.toStdString()), std::string::npos);
+    EXPECT_TRUE(fake->document("KESMAR_faces/default").has_value());
+    // The record reads back under the renewed token, with no second renewal.
+    fake->clear_calls();
+    EXPECT_TRUE(FaceFirebase::download(QStringLiteral("default")));
+    EXPECT_EQ(fake->sequence(), (std::vector<std::string>{"GET KESMAR_faces/default"}));
+    gatrell::_forget_grants();
 }
 
 TEST_F(Cloud, DownloadOutcomes) {

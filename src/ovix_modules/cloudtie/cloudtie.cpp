@@ -23,10 +23,9 @@ std::unique_ptr<CloudDb> _client_db;
 QString encode(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 // One document's address with its credential: the signed-in user's token, else the web key.
-std::string address(const CloudDb::DocumentRef& doc) {
+std::string address(const CloudDb::DocumentRef& doc, const QString& token) {
     const gatrell::CloudSettings s = gatrell::settings();
     QString url = s._FS_BASE + QLatin1Char('/') + gatrell::_doc_path({doc.collection, doc.id});
-    const QString token = gatrell::Session::id_token();
     if (!token.isEmpty()) url += QStringLiteral("?access_token=") + encode(token);
     else url += QStringLiteral("?key=") + encode(s._API_KEY);
     return zuvo::u8(url);
@@ -41,7 +40,7 @@ std::string status_text(const zuvo::HttpResponse& res) {
     return text;
 }
 
-zuvo::HttpResponse exchange(zuvo::HttpRequest req) {
+zuvo::HttpResponse send(zuvo::HttpRequest req) {
     req.timeout_s = gatrell::timing().store_timeout_s;
     req.raw_target = true;  // segments and credential are encoded already
     try {
@@ -49,6 +48,23 @@ zuvo::HttpResponse exchange(zuvo::HttpRequest req) {
     } catch (const zuvo::HttpError& e) {
         throw std::runtime_error(e.kind() + ": " + e.what());
     }
+}
+
+// One exchange for a document under the signed-in user's token (renewed when near its end,
+// and once more when the store refuses it), else the web key.
+zuvo::HttpResponse exchange(zuvo::HttpRequest req, const CloudDb::DocumentRef& doc) {
+    const QString signed_in = gatrell::Session::id_token();
+    QString token = signed_in.isEmpty() ? signed_in : gatrell::_fresh_token(signed_in);
+    req.url = address(doc, token);
+    zuvo::HttpResponse res = send(req);
+    if (res.status == 401 && !token.isEmpty()) {
+        const QString renewed = gatrell::_fresh_token(token, true);
+        if (renewed != token) {
+            req.url = address(doc, renewed);
+            res = send(req);
+        }
+    }
+    return res;
 }
 
 }  // namespace
@@ -59,18 +75,16 @@ void CloudDb::DocumentRef::set(const Json& data) const {
         fields[it.key()] = Json{{"stringValue", it.value().is_string() ? it.value().get<std::string>() : it.value().dump()}};
     zuvo::HttpRequest req;
     req.method = "PATCH";
-    req.url = address(*this);
     req.headers = {{"Content-Type", "application/json"}};
     req.body = zuvo::json_dumps(Json{{"fields", fields}});
-    const zuvo::HttpResponse res = exchange(req);
+    const zuvo::HttpResponse res = exchange(req, *this);
     if (!res.ok()) throw std::runtime_error(status_text(res));
 }
 
 CloudDb::Snapshot CloudDb::DocumentRef::get() const {
     zuvo::HttpRequest req;
     req.method = "GET";
-    req.url = address(*this);
-    const zuvo::HttpResponse res = exchange(req);
+    const zuvo::HttpResponse res = exchange(req, *this);
     Snapshot snap;
     if (res.status == 404) return snap;
     if (!res.ok()) throw std::runtime_error(status_text(res));

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QUrl>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "tuneset/tuneset.h"
@@ -82,7 +84,110 @@ const char* reason_of(int status) {
 
 std::string describe(const zuvo::HttpError& e) { return e.kind() + ": " + e.what(); }
 
+// One sign-in's tokens; renewals replace them in place.
+struct Grant {
+    std::mutex mutex;
+    QString id_token, refresh_token;
+    double expires_at = 0;
+};
+
+std::mutex grants_mutex;
+std::map<QString, std::shared_ptr<Grant>> grants;  // by every identity token the sign-in has had
+
+constexpr double RENEW_BEFORE_S = 300;
+
+std::shared_ptr<Grant> grant_of(const QString& token) {
+    std::lock_guard<std::mutex> lock(grants_mutex);
+    const auto it = grants.find(token);
+    return it == grants.end() ? nullptr : it->second;
+}
+
+double seconds_of(const Json& v) {
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string()) {
+        bool ok = false;
+        const double s = zuvo::qs(v.get<std::string>()).toDouble(&ok);
+        if (ok) return s;
+    }
+    return 3600;
+}
+
+// The token service's error code (error.message), else the status line.
+std::string renewal_failure(const zuvo::HttpResponse& res) {
+    Json body;
+    if (zuvo::json_parse(res.body, body) && body.is_object() && body.contains("error")) {
+        const Json& e = body["error"];
+        if (e.is_object() && e.contains("message") && e["message"].is_string()) return e["message"].get<std::string>();
+        if (e.is_string()) return e.get<std::string>();
+    }
+    return HTTPError(res.status, res.body).what();
+}
+
+// Asks the token service for a new identity token; the grant's mutex is held.
+void renew(Grant& g) {
+    const CloudSettings s = settings();
+    zuvo::HttpRequest req;
+    req.method = "POST";
+    req.url = zuvo::u8(zuvo::endpoint(QStringLiteral("firebase_token")) + QStringLiteral("/v1/token?key=") +
+                       encode(s._API_KEY));
+    req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    req.body = "grant_type=refresh_token&refresh_token=" + zuvo::u8(encode(g.refresh_token));
+    req.timeout_s = timing().auth_timeout_s;
+    req.raw_target = true;
+    zuvo::HttpResponse res;
+    try {
+        res = zuvo::http_request(req);
+    } catch (const zuvo::HttpError& e) {
+        throw std::runtime_error("token renewal failed: " + describe(e));
+    }
+    if (res.status >= 400) throw std::runtime_error("token renewal failed: " + renewal_failure(res));
+    Json reply;
+    if (!zuvo::json_parse(res.body, reply) || !reply.is_object() || !reply.contains("id_token") ||
+        !reply["id_token"].is_string())
+        throw std::runtime_error("token renewal failed: the answer has no id_token");
+    const QString token = zuvo::qs(reply["id_token"].get<std::string>());
+    zuvo::register_secret(token);
+    if (reply.contains("refresh_token") && reply["refresh_token"].is_string()) {
+        g.refresh_token = zuvo::qs(reply["refresh_token"].get<std::string>());
+        zuvo::register_secret(g.refresh_token);
+    }
+    g.id_token = token;
+    g.expires_at = zuvo::clock().wall() + seconds_of(reply.value("expires_in", Json("3600")));
+}
+
 }  // namespace
+
+void _keep_grant(const QString& id_token, const QString& refresh_token, double expires_in_s) {
+    if (id_token.isEmpty() || refresh_token.isEmpty()) return;
+    zuvo::register_secret(refresh_token);
+    auto g = std::make_shared<Grant>();
+    g->id_token = id_token;
+    g->refresh_token = refresh_token;
+    g->expires_at = zuvo::clock().wall() + expires_in_s;
+    std::lock_guard<std::mutex> lock(grants_mutex);
+    grants[id_token] = std::move(g);
+}
+
+QString _fresh_token(const QString& token, bool force) {
+    const std::shared_ptr<Grant> g = grant_of(token);
+    if (!g) return token;
+    QString now;
+    {
+        std::lock_guard<std::mutex> lock(g->mutex);
+        // After a refusal, a token another caller renewed meanwhile is tried first.
+        const bool stale = force && g->id_token == token;
+        if (stale || zuvo::clock().wall() >= g->expires_at - RENEW_BEFORE_S) renew(*g);
+        now = g->id_token;
+    }
+    std::lock_guard<std::mutex> lock(grants_mutex);
+    grants.emplace(now, g);
+    return now;
+}
+
+void _forget_grants() {
+    std::lock_guard<std::mutex> lock(grants_mutex);
+    grants.clear();
+}
 
 CloudSettings settings() {
     std::lock_guard<std::mutex> lock(settings_mutex);
@@ -131,17 +236,22 @@ Json _firebase_post(const QString& endpoint, const Json& payload) {
 
 std::optional<Json> _fs_patch(const QString& path, const Json& doc, const QString& token, const QStringList& masks) {
     const CloudSettings s = settings();
-    QString url = s._FS_BASE + QLatin1Char('/') + path + QStringLiteral("?access_token=") + encode(token);
-    for (const QString& m : masks) url += QStringLiteral("&updateMask.fieldPaths=") + encode(m);
-    zuvo::HttpRequest req;
-    req.method = "PATCH";
-    req.url = zuvo::u8(url);
-    req.headers = {{"Content-Type", "application/json"}};
-    req.body = zuvo::json_dumps(doc);
-    req.timeout_s = timing().store_timeout_s;
-    req.raw_target = true;  // path segments, token and masks are encoded already
+    auto request = [&](const QString& credential) {
+        QString url = s._FS_BASE + QLatin1Char('/') + path + QStringLiteral("?access_token=") + encode(credential);
+        for (const QString& m : masks) url += QStringLiteral("&updateMask.fieldPaths=") + encode(m);
+        zuvo::HttpRequest req;
+        req.method = "PATCH";
+        req.url = zuvo::u8(url);
+        req.headers = {{"Content-Type", "application/json"}};
+        req.body = zuvo::json_dumps(doc);
+        req.timeout_s = timing().store_timeout_s;
+        req.raw_target = true;  // path segments, token and masks are encoded already
+        return zuvo::http_request(req);
+    };
     try {
-        const zuvo::HttpResponse res = zuvo::http_request(req);
+        QString credential = _fresh_token(token);
+        zuvo::HttpResponse res = request(credential);
+        if (res.status == 401 && grant_of(credential)) res = request(_fresh_token(credential, true));
         if (res.status >= 400) throw HTTPError(res.status, res.body);
         Json reply;
         if (!zuvo::json_parse(res.body, reply)) throw std::runtime_error("JSONDecodeError: the answer is not valid JSON");

@@ -76,6 +76,15 @@ std::pair<QString, QString> account_of(const Json& reply) {
     if (!has_uid) throw std::runtime_error("the answer has no localId");
     if (!has_token) throw std::runtime_error("the answer has no idToken");
     zuvo::register_secret(token);
+    // The refresh token stays in memory, for renewing the identity token before it ends.
+    bool has_refresh = false;
+    const QString refresh = text_member(reply, "refreshToken", &has_refresh);
+    if (has_refresh) {
+        bool ok = false;
+        double lifetime = text_member(reply, "expiresIn").toDouble(&ok);
+        if (!ok || lifetime <= 0) lifetime = 3600;
+        _keep_grant(token, refresh, lifetime);
+    }
     return {uid, token};
 }
 

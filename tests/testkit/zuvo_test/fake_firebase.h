@@ -1,8 +1,9 @@
 #pragma once
 #include "zuvo_test/print.h"
-// A fake identity service (the four "accounts:" operations) and document store (PATCH with
-// update masks, GET) on two FakeHttpServers, one per host, on 127.0.0.1. It keeps users,
-// hands out identity tokens that can be expired, lets the face records (KESMAR_faces/<id>) be
+// A fake identity service (the four "accounts:" operations), token service (refresh-token
+// renewal) and document store (PATCH with update masks, GET) on three FakeHttpServers, one per
+// host, on 127.0.0.1. It keeps users, hands out identity tokens that can be expired and refresh
+// tokens that can be revoked, lets the face records (KESMAR_faces/<id>) be
 // read and written with any valid token or the web key, answers with the services' own error bodies
 // and can be told to fail a route in scripted ways.
 #include <map>
@@ -18,7 +19,7 @@ namespace zuvo::test {
 
 class FakeFirebase {
 public:
-    enum class Route { SignIn, SignUp, Lookup, Update, Patch, Get };
+    enum class Route { SignIn, SignUp, Lookup, Update, Patch, Get, Token };
     enum class Failure {
         Html500,   // 500 with an HTML page
         JsonList,  // 200 with a JSON list instead of an object
@@ -45,7 +46,8 @@ public:
     const std::string& project() const { return project_; }
     std::string auth_url() const;   // base of the identity service
     std::string store_url() const;  // base of the document store
-    // Points the firebase_auth and firestore endpoints at this fake (environment variables).
+    std::string token_url() const;  // base of the token service
+    // Points the firebase_auth, firebase_token and firestore endpoints at this fake (environment variables).
     void install() const;
 
     // Adds an account; returns its user id.
@@ -56,6 +58,9 @@ public:
     std::string token_for(const std::string& uid);
     void expire_tokens();                    // every token handed out so far
     void expire_token(const std::string& token);
+    void revoke_refresh_tokens();  // renewal answers TOKEN_EXPIRED from now on
+    // The lifetime ("expiresIn") of the identity tokens handed out, in seconds.
+    int token_lifetime_s = 3600;
 
     // The next `times` requests of `route` fail this way (-1: all of them).
     void fail(Route route, Failure failure, int times = 1);
@@ -76,7 +81,7 @@ public:
 
     std::vector<Call> calls() const;  // both hosts, in order of arrival
     // One word per call: "signInWithPassword", "lookup", "signUp", "update", "PATCH users/UID",
-    // "GET users/UID"; a PATCH with a mask adds " [a,b]".
+    // "GET users/UID", "token"; a PATCH with a mask adds " [a,b]".
     std::vector<std::string> sequence() const;
     void clear_calls();
 

@@ -24,6 +24,7 @@ public:
     ~FakeSignIn() {
         qunsetenv("ZUVO_ENDPOINT_FIREBASE_AUTH");
         qunsetenv("ZUVO_ENDPOINT_FIRESTORE");
+        qunsetenv("ZUVO_ENDPOINT_FIREBASE_TOKEN");
     }
     FakeSignIn(const FakeSignIn&) = delete;
     FakeSignIn& operator=(const FakeSignIn&) = delete;

@@ -67,6 +67,16 @@ Json _firebase_post(const QString& endpoint, const Json& payload);
 std::optional<Json> _fs_patch(const QString& path, const Json& doc, const QString& token,
                               const QStringList& masks = {});
 
+// Identity tokens last an hour. The refresh token of a sign-in is kept in memory only, under
+// the identity token it came with; a token near its end is renewed through the token service.
+void _keep_grant(const QString& id_token, const QString& refresh_token, double expires_in_s);
+// The identity token to use in place of `token`: the newest one of its sign-in, renewed first
+// when it has under five minutes left (or at once with `renew`, after the store refused it).
+// Tokens of no kept sign-in come back as they are. Throws std::runtime_error when a renewal
+// fails. Blocks while it renews.
+QString _fresh_token(const QString& token, bool renew = false);
+void _forget_grants();  // tests
+
 // A document path from its segments, each percent-encoded, so no id can leave its segment.
 QString _doc_path(const QStringList& segments);
 
