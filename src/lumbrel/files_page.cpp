@@ -12,7 +12,10 @@
 #include "lumbrel/bus.h"
 #include "lumbrel/kit.h"
 #include "lumbrel/run_async.h"
+#include "skelda/elided_label.h"
+#include "skelda/flow_row.h"
 #include "skelda/style.h"
+#include "skelda/theme.h"
 
 namespace lumbrel {
 
@@ -37,7 +40,8 @@ FilesPage::FilesPage(Bus* bus_, QWidget* parent)
     if (parent) setParent(parent);
     auto [card, lay] = make_card(QStringLiteral("Browser"), QStringLiteral("folder"));
 
-    // Quick folders, with Screenshots always going to the screenshots folder.
+    // Quick folders, with Screenshots always going to the screenshots folder; they wrap onto
+    // a second line where the page is narrow.
     {
         NamedPaths dirs = act().user_dirs();
         const QString shots = act().SHOT_DIR();
@@ -48,24 +52,22 @@ FilesPage::FilesPage(Bus* bus_, QWidget* parent)
                 have_shots = true;
             }
         if (!have_shots) dirs.emplace_back(QStringLiteral("Screenshots"), shots);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(6);
+        auto* row = new skelda::FlowRow(6, 6);
         for (const auto& [label, folder] : dirs) {
             QPushButton* b = pill(label, QString(), QStringLiteral("ghost"), 32);
             const QString target = folder;
             connect(b, &QPushButton::clicked, this, [this, target] { guarded(bus, "go", [&] { go(target); }); });
             row->addWidget(b);
         }
-        row->addStretch();
         lay->addLayout(row);
     }
-    // Path row
+    // Path row: a long path is shortened in the middle, whole in its tool tip.
     {
         auto* row = new QHBoxLayout;
         QPushButton* upb = pill(QStringLiteral("Up"), QString(), QStringLiteral("ghost"), 32);
         connect(upb, &QPushButton::clicked, this, [this] { guarded(bus, "up", [this] { up(); }); });
-        path_lbl = _label(QString(), QStringLiteral("#EDEBF0"), 12);
-        path_lbl->setTextFormat(Qt::PlainText);
+        path_lbl = new skelda::ElidedLabel;
+        path_lbl->setStyleSheet(QStringLiteral("color:#EDEBF0;") + skelda::F(400, 12));
         filter = new QLineEdit;
         filter->setPlaceholderText(QStringLiteral("Filter / search…"));
         filter->setStyleSheet(INPUT_CSS);
@@ -88,9 +90,9 @@ FilesPage::FilesPage(Bus* bus_, QWidget* parent)
     connect(tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* it, int) { guarded(bus, "open", [&] { open_item(it); }); });
     lay->addWidget(tree);
-    // Actions
+    // Actions, wrapping like the quick folders.
     {
-        auto* row = new QHBoxLayout;
+        auto* row = new skelda::FlowRow(6, 6);
         struct Action {
             const char* text;
             const char* icon;
@@ -116,7 +118,6 @@ FilesPage::FilesPage(Bus* bus_, QWidget* parent)
             });
         });
         row->addWidget(refresh);
-        row->addStretch();
         lay->addLayout(row);
     }
     count = _label(QString(), QString(), 12);
@@ -142,6 +143,7 @@ void FilesPage::go(const QString& path) {
     const QString requested = clean(path);
     cwd = requested;
     path_lbl->setText(requested);
+    path_lbl->setToolTip(requested);
     run_async([requested] { return act().list_dir(requested); },
               [this, requested](const Outcome<std::vector<DirEntry>>& rows) {
                   if (cwd != requested || !rows) return;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "skelda/elided_label.h"
 #include "skelda/icons.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
@@ -99,8 +100,8 @@ RecentActivityCard::RecentActivityCard() : QFrame(nullptr) {
         row->setSpacing(12);
         auto* ic = new ActIcon(QStringLiteral("vscode"));
         // Activity lines carry the user's and the model's words: never markup.
-        auto* text = new QLabel;
-        text->setTextFormat(Qt::PlainText);
+        // Shortened at its end where the card is narrow.
+        auto* text = new ElidedLabel(QString(), Qt::ElideRight);
         text->setStyleSheet(QStringLiteral("color:#EDEBF0;") + F(400, 15) + QStringLiteral(";"));
         auto* time = new QLabel;
         time->setTextFormat(Qt::PlainText);

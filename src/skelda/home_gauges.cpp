@@ -34,8 +34,9 @@ int gauge_value(double v) {
     return int(std::clamp(t, 0.0, 100.0));
 }
 
+// Four side by side fit the home page's narrowest column of cards.
 Ring::Ring(const QString& label_, const QString& color_) : QWidget(nullptr), label(label_), color(color_) {
-    setMinimumSize(96, 104);
+    setMinimumSize(76, 104);
 }
 
 void Ring::set_value(double v) {
@@ -73,7 +74,7 @@ void Ring::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(0, s + 8, w, 20), Qt::AlignCenter, label);
 }
 
-BatteryStat::BatteryStat() : QWidget(nullptr) { setMinimumSize(96, 104); }
+BatteryStat::BatteryStat() : QWidget(nullptr) { setMinimumSize(76, 104); }
 
 void BatteryStat::set_value(double v) {
     value = gauge_value(v);

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +43,16 @@ const std::vector<std::pair<QString, int>> HeroPanel::CHIPS = {
     {QStringLiteral("Work with files"), 122}, {QStringLiteral("And much more\u2026"), 98},
 };
 
+namespace {
+
+// A chip's look, rounded by `radius`.
+QString chip_sheet(int radius) {
+    return css3d(QStringLiteral("QPushButton"), QStringLiteral("ghost"), radius, F(500, 15), QStringLiteral("#F4F3F6"),
+                 QStringLiteral("padding:0 24px;background-color:rgba(10,8,12,0.55);"));
+}
+
+}  // namespace
+
 HeroPanel::HeroPanel() : QWidget(nullptr) {
     setMinimumSize(520, 420);
     _girl = girl_file();
@@ -68,11 +81,14 @@ HeroPanel::HeroPanel() : QWidget(nullptr) {
     col->addWidget(_hello);
     col->addWidget(_title);
     col->addLayout(sub_row);
-    col->addSpacing(16);
+    auto gap = [&](int px) {
+        auto* s = new QSpacerItem(0, px, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        col->addItem(s);
+        _gaps.push_back(s);
+    };
+    gap(16);
 
-    const QString chip_css = css3d(QStringLiteral("QPushButton"), QStringLiteral("ghost"), 21, F(500, 15),
-                                   QStringLiteral("#F4F3F6"),
-                                   QStringLiteral("padding:0 24px;background-color:rgba(10,8,12,0.55);"));
+    const QString chip_css = chip_sheet(21);
     for (const auto& [text, inset] : CHIPS) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(inset, 0, 0, 0);
@@ -85,14 +101,15 @@ HeroPanel::HeroPanel() : QWidget(nullptr) {
         row->addWidget(b);
         row->addStretch();
         col->addLayout(row);
-        col->addSpacing(13);
+        gap(13);
+        _chips.push_back(b);
     }
     col->addStretch(1);
 
     modes = new ModeBar(2, 40, false, 13, 14, 14);
     connect(modes, &ModeBar::sig_mode, this, &HeroPanel::sig_mode);
     col->addWidget(modes);
-    col->addSpacing(6);
+    gap(6);
 
     // The backdrop covers the whole panel; the orb above it paints its own share of it.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -350,13 +367,74 @@ void HeroPanel::_relayout_text() {
                     QStringLiteral("<span style=\"color:") + T.red + QStringLiteral(";") + F(800, fs) +
                     QStringLiteral("\">AI</span>"));
     const int tw = int(w * 0.42);
+    _fit_subtitle(tw, w);
     _text->setGeometry(tw, int(h * 0.04), std::min(w - tw - 12, 380), int(h * 0.93));
+    _fit_column(int(h * 0.93));
     const int tx = tw + std::max(_sub->sizeHint().width() + 40, _title->sizeHint().width()) + 16;
     const int avail = std::max(std::min(250, w - tx - 10), 120);
     const int sz = std::clamp(int(avail * orb_scale), 90, 340);
     orb->setFixedSize(sz, sz);
     orb->move(std::min(tx, w - sz - 8), int(h * 0.03));
     orb->raise();
+}
+
+namespace {
+constexpr int kOrbLeast = 120;  // the least room the orb is given beside the title
+}  // namespace
+
+void HeroPanel::_fit_subtitle(int tw, int w) {
+    const QString text = _sub->text();
+    const QFontMetrics fm = _sub->fontMetrics();
+    const int one = fm.horizontalAdvance(text);
+    const int tx = tw + std::max(one + 40, _title->sizeHint().width()) + 16;
+    // Two lines where they are the narrowest, between the words.
+    int two = one;
+    for (int i = text.indexOf(QLatin1Char(' ')); i > 0; i = text.indexOf(QLatin1Char(' '), i + 1))
+        two = std::min(two, std::max(fm.horizontalAdvance(text.left(i)), fm.horizontalAdvance(text.mid(i + 1))));
+    if (w - tx - 10 >= kOrbLeast || two >= one) {
+        _sub->setWordWrap(false);
+        _sub->setMinimumWidth(0);
+        _sub->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        _sub->setWordWrap(true);
+        _sub->setFixedWidth(two + 2);
+    }
+}
+
+void HeroPanel::_fit_column(int h) {
+    struct Part {
+        int full, least;
+    };
+    constexpr Part chip{42, 32}, chip_gap{13, 2}, sub_gap{16, 8}, mode{40, 32}, mode_gap{14, 6}, end_gap{6, 0};
+    auto grid = static_cast<QGridLayout*>(modes->layout());
+    auto apply = [&](double t) {
+        auto at = [t](Part p) { return p.full - int(std::ceil((p.full - p.least) * t)); };
+        for (QPushButton* b : _chips) b->setFixedHeight(at(chip));
+        for (const ModeBar::Btn& b : modes->_btns) b.button->setFixedHeight(at(mode));
+        grid->setVerticalSpacing(at(mode_gap));
+        grid->invalidate();
+        modes->updateGeometry();
+        for (size_t i = 0; i < _gaps.size(); ++i) {
+            const Part p = i == 0 ? sub_gap : i + 1 == _gaps.size() ? end_gap : chip_gap;
+            _gaps[i]->changeSize(0, at(p), QSizePolicy::Minimum, QSizePolicy::Fixed);
+        }
+        // Measured afresh, the subtitle's row too.
+        _text->layout()->invalidate();
+        _text->layout()->activate();
+    };
+    apply(0);
+    QLayout* col = _text->layout();
+    const int need = col->hasHeightForWidth() ? col->minimumHeightForWidth(_text->width()) : col->minimumSize().height();
+    if (need > h) {
+        const int room = int(_chips.size()) * (chip.full - chip.least + chip_gap.full - chip_gap.least) +
+                         (sub_gap.full - sub_gap.least) + (end_gap.full - end_gap.least) +
+                         2 * (mode.full - mode.least) + (mode_gap.full - mode_gap.least);
+        apply(std::min(1.0, double(need - h) / room));
+    }
+    // Still a pill when lower: no rounder than half its height.
+    const QString sheet = chip_sheet(std::min(21, _chips.front()->minimumHeight() / 2));
+    for (QPushButton* b : _chips)
+        if (b->styleSheet() != sheet) b->setStyleSheet(sheet);
 }
 
 int HeroPanel::glow_alpha(const QString& s, double energy, double t) {

@@ -72,12 +72,12 @@ TEST(Gauges, RingGeometryAndArcSpan) {
     for (const auto& [v, s] : spans) EXPECT_EQ(Ring::span(v), s) << v;
 
     Ring r("Storage", "#F43B4E");
-    EXPECT_EQ(r.minimumSize(), QSize(96, 104));
+    EXPECT_EQ(r.minimumSize(), QSize(76, 104));  // four beside each other in the narrowest column of cards
     EXPECT_EQ(r.value, 0);
     EXPECT_EQ(r.label, "Storage");
     EXPECT_EQ(r.color, QColor("#F43B4E"));
     BatteryStat b;
-    EXPECT_EQ(b.minimumSize(), QSize(96, 104));
+    EXPECT_EQ(b.minimumSize(), QSize(76, 104));
 }
 
 TEST(Gauges, RingArcRunsClockwiseFromTwelve) {

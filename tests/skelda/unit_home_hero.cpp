@@ -97,21 +97,32 @@ TEST(Hero, OrbSizeScaleAndPlacement) {
     EXPECT_EQ(h.orb->parent(), &h);
     EXPECT_EQ(h.orb->minimumSize(), h.orb->maximumSize());
 
-    // Narrow: the smallest space is 120 and the orb moves left to stay inside.
+    // Narrow: the subtitle takes two lines so that the orb, at least 120, stays beside the
+    // title and the subtitle's row, inside the panel.
     HeroPanel n;
     n.resize(520, 420);
     n.set_orb_scale(1.0);
-    EXPECT_EQ(n.orb->width(), 120);
-    EXPECT_EQ(n.orb->x(), 520 - 120 - 8);
+    EXPECT_TRUE(n._sub->wordWrap());
+    const int base = n.orb->width();
+    EXPECT_GE(base, 120);
+    EXPECT_LE(n.orb->x() + base, 520 - 8);
+    const int sub_row_end = n._text->x() + n._sub->width() + 8 + 28;  // the subtitle, then its pulse icon
+    EXPECT_GE(n.orb->x(), std::max(sub_row_end, n._text->x() + n._title->sizeHint().width()));
     n.set_orb_scale(1.5);
-    EXPECT_EQ(n.orb->width(), 180);
-    EXPECT_EQ(n.orb->x(), 520 - 180 - 8);
+    EXPECT_EQ(n.orb->width(), int(base * 1.5));
+    EXPECT_EQ(n.orb->x(), 520 - n.orb->width() - 8);
     n.set_orb_scale(0.5);
     EXPECT_EQ(n.orb->width(), 90);  // the floor
+    // Wide enough for the orb beside the subtitle on one line: one line.
+    n.resize(1000, 700);
+    n._relayout_text();
+    EXPECT_FALSE(n._sub->wordWrap());
 }
 
 TEST(Hero, ChipsModesAndOrbReportTheirSignals) {
     HeroPanel h;
+    h.resize(1000, 700);  // room for the column at its full height
+    h._relayout_text();
     const auto cs = chips(h);
     ASSERT_EQ(cs.size(), 6u);
     ASSERT_EQ(HeroPanel::CHIPS.size(), 6u);

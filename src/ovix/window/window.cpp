@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPixmapCache>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -71,6 +73,26 @@ int pref_int(const char* key, int def) {
 }
 
 bool pref_bool(const char* key, bool def) { return zuvo::truthy(tuneset::get(QString::fromLatin1(key), def)); }
+
+// The home page's column of cards: it asks for 430 px and yields down to 340 px to the hero
+// beside it (whose minimum does not yield).
+class SideColumn : public QScrollArea {
+public:
+    SideColumn() {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setMinimumWidth(340);
+        setMaximumWidth(430);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setStyleSheet(QStringLiteral(
+            "QScrollArea{background:transparent;border:none;}QScrollBar:vertical{background:transparent;width:8px;}"
+            "QScrollBar::handle:vertical{background:rgba(255,255,255,0.18);border-radius:4px;min-height:30px;}"
+            "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"));
+    }
+    QSize sizeHint() const override { return {430, QScrollArea::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {340, 0}; }
+};
 
 }  // namespace
 
@@ -217,12 +239,20 @@ void OVIXWindow::_build_ui() {
     connect(_orb, &skelda::HeroPanel::sig_orb, this, &OVIXWindow::_on_orb_tap);
     connect(_orb, &skelda::HeroPanel::sig_chip, this, &OVIXWindow::_on_hero_chip);
     hl->addWidget(_orb, 1);
-    auto* side = new QWidget;
-    side->setFixedWidth(430);
+    // The cards' column: 430 px where the hero keeps its own minimum beside it, narrower where
+    // not; it scrolls where the window is too short for all three cards.
+    auto* side = new SideColumn;
     hl->addWidget(side);
-    auto* sl = new QVBoxLayout(side);
+    auto* cards = new QWidget;
+    cards->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto* sl = new QVBoxLayout(cards);
     sl->setContentsMargins(0, 0, 18, 12);
     sl->setSpacing(14);
+    side->setWidget(cards);
+    side->viewport()->setAutoFillBackground(false);
+    // The bar (8 px) takes its place from the right margin.
+    connect(side->verticalScrollBar(), &QScrollBar::rangeChanged, sl,
+            [sl](int lo, int hi) { sl->setContentsMargins(0, 0, hi > lo ? 7 : 18, 12); });
     _stats = new skelda::StatsCard;
     sl->addWidget(_stats);
     _quick = new skelda::QuickToolsCard;

@@ -14,6 +14,8 @@
 
 class QLabel;
 class QPainter;
+class QPushButton;
+class QSpacerItem;
 
 namespace skelda {
 
@@ -53,9 +55,18 @@ public:
     QLabel* _sub = nullptr;
     ModeBar* modes = nullptr;
     Orb* orb = nullptr;
+    // What yields where the text column is short: the chips' and the mode grid's heights and
+    // the gaps between them.
+    std::vector<QPushButton*> _chips;
+    std::vector<QSpacerItem*> _gaps;  // after the subtitle, after each chip, after the mode grid
 
     void _tick();
     void _relayout_text();
+    // The subtitle on two lines where the orb would not fit beside it on one, else on one.
+    void _fit_subtitle(int tw, int w);
+    // Chips, mode grid and gaps as tall as the column's height `h` allows (their full size
+    // where it has room).
+    void _fit_column(int h);
     // The glow's repaint: the children below the orb drawn from their kept picture (see
     // `_layer`) when nothing of theirs waits to be painted, else an ordinary repaint.
     void _glow_update();
