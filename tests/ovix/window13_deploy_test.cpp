@@ -64,6 +64,7 @@ TEST_F(Deploy, ByHandPublishesOnlyTheSiteAndReportsTheLiveAddress) {
     // Neither the site record, the agent's work folder, hidden files nor links go up.
     EXPECT_EQ(rig->hall->repo.files, QStringList({"css/style.css", "index.html"}));
     EXPECT_EQ(rig->hall->hosting.rec.all(), QStringList({"Studio-Deploy:my-site-1215-101010|my-site-1215-101010"}));
+    EXPECT_TRUE(rig->hall->hosting.pushed_folder_there) << "the staged copy outlives the deploy";
     EXPECT_EQ(rec().with("badge:"),
               QStringList({"1:Live deploy ho gaya: https://site.example | GitHub: https://gh.example/u/site"}));
     EXPECT_EQ(rec().with("send:"), QStringList({kSuccess}));

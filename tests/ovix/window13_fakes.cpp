@@ -28,6 +28,7 @@ Json FakeRepo::push_project(const QString& repo, const QString& dir) {
     while (it.hasNext()) seen << QDir(dir).relativeFilePath(it.next());
     seen.sort();
     files = seen;
+    this->dir = dir;
     rec.add(thread_name() + ":" + repo);
     return answer;
 }

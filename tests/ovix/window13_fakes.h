@@ -2,6 +2,7 @@
 // Recording fakes for the window's hand-off, vision, orb and set-up parts: a window host and one
 // fake per optional deliverable.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QMutex>
 #include <QObject>
@@ -208,6 +209,7 @@ public:
     Record rec;
     Json answer = Json{{"ok", true}, {"github_url", "https://gh.example/u/site"}, {"pushed", 1}};
     QStringList files;  // what the pushed folder held, relative
+    QString dir;        // the pushed folder
     Json push_project(const QString& repo, const QString& dir) override;
 };
 
@@ -216,8 +218,11 @@ public:
     Record rec;
     Json answer = Json{{"ok", true}, {"live_url", "https://site.example"}};
     bool raise = false;
+    const FakeRepo* pushed = nullptr;
+    bool pushed_folder_there = false;  // at the deploy, as a host deploying its files needs it
     Json deploy_from_github(const QString& name, const QString& repo) override {
         rec.add(thread_name() + ":" + name + "|" + repo);
+        pushed_folder_there = pushed && QFileInfo(pushed->dir + "/index.html").isFile();
         if (raise) throw std::runtime_error("host down token=abc123secret");
         return answer;
     }
@@ -231,6 +236,7 @@ public:
     FakeRepo repo;
     FakeHosting hosting;
     std::atomic<int> dialogs{0};
+    FakeSitehall() { hosting.pushed = &repo; }
     bool is_hexaloom_command(const QString& c) override { return c.contains(QLatin1String("hexaloom")); }
     Json handle_command(const QString& c, QWidget* parent) override {
         rec.add(thread_name() + ":" + c + (parent ? "|parent" : "|noparent"));

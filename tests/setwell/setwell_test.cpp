@@ -5,6 +5,7 @@
 
 #include "setwell/setwell.h"
 #include "tuneset/tuneset.h"
+#include "zuvo/log.h"
 #include "zuvo/text.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
@@ -134,6 +135,26 @@ TEST_F(Settings, DotenvTokensLandInTheCredentialStoreOnly) {
     const int writes = home().keys().writes;
     setwell::load(program.path());
     EXPECT_EQ(home().keys().writes, writes);
+}
+
+TEST_F(Settings, VercelTokenComesFromTheEnvironmentOrMovesFromDotenvIntoTheStore) {
+    home().keys().entries[setwell::HOSTING_TOKEN_TARGET] = "host-stored";
+    qputenv("VERCEL_TOKEN", " vc_envSecret31 ");
+    zuvo::test::LogCapture logs;
+    setwell::Values v = setwell::load(program.path());
+    qunsetenv("VERCEL_TOKEN");
+    EXPECT_EQ(v.HOSTING_TOKEN, "vc_envSecret31") << "the environment's first, as for the model key";
+    EXPECT_EQ(setwell::validate_keys(v)["missing"], Json::parse(R"(["GITHUB_TOKEN", "GITHUB_USERNAME"])"));
+    EXPECT_EQ(home().keys().entries[setwell::HOSTING_TOKEN_TARGET], "host-stored") << "the store is left as it was";
+    zuvo::log_line("[T]", "token " + v.HOSTING_TOKEN);
+    for (const QString& line : logs.lines()) EXPECT_FALSE(line.contains("vc_envSecret31")) << line.toStdString();
+
+    dotenv("VERCEL_TOKEN=vc_dotenvSecret32\n");
+    v = setwell::load(program.path());
+    EXPECT_EQ(home().keys().entries[setwell::HOSTING_TOKEN_TARGET], "vc_dotenvSecret32");
+    EXPECT_EQ(v.HOSTING_TOKEN, "vc_dotenvSecret32");
+    EXPECT_TRUE(logs.contains("[Hexaloom] Imported from .env: VERCEL_TOKEN"));
+    for (const QString& line : logs.lines()) EXPECT_FALSE(line.contains("vc_dotenvSecret32")) << line.toStdString();
 }
 
 TEST_F(Settings, RefusingCredentialStoreKeepsTheTokenOutOfFiles) {

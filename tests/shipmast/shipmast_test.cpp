@@ -1,84 +1,196 @@
-#include <QElapsedTimer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "shipmast/shipmast.h"
+#include "zuvo/endpoints.h"
+#include "zuvo/log.h"
 #include "zuvo/text.h"
 #include "zuvo_test/fake_sites.h"
+#include "zuvo_test/manual_clock.h"
 #include "zuvo_test/temp_home.h"
 
 using shipmast::Json;
 
 namespace {
 
+// Sleeps move the manual clock at once; each one is kept.
+class SleepLog : public zuvo::test::ManualClock {
+public:
+    void sleep(double seconds) override {
+        sleeps.push_back(seconds);
+        ManualClock::sleep(seconds);
+    }
+    std::vector<double> sleeps;
+};
+
 class Deploy : public zuvo::test::HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
         qputenv("ZUVO_ENDPOINT_HOSTING_API", QByteArray::fromStdString(host.base_url()));
+        zuvo::set_clock(&clock);
     }
     void TearDown() override {
+        zuvo::set_clock(nullptr);
         qunsetenv("ZUVO_ENDPOINT_HOSTING_API");
         HomeTest::TearDown();
     }
-    Json deploy(const QString& token = "host-test-token", double deadline = 2) {
+    Json deploy(const QString& token = "host-test-token", const QString& folder = QString()) {
         shipmast::Config c = shipmast::config(token, "zuvo");
-        c.poll_s = 0.02;
-        c.deadline_s = deadline;
-        c.timeout_s = 2;
+        c.poll_s = 3;
+        c.deadline_s = 300;
+        c.timeout_s = 5;
+        c.folder_of = [folder](const QString& repo) { return repo == "chai-site" ? folder : QString(); };
         return shipmast::Shipmast(c).deploy_from_github("chai-site", "chai-site");
     }
+    std::vector<std::string> seen() const {
+        std::vector<std::string> out;
+        for (const auto& r : host.requests()) out.push_back(r.method + " " + r.target);
+        return out;
+    }
     static std::string error(const Json& r) { return r.value("error", std::string()); }
+    void put(const QString& rel, const QByteArray& data) {
+        const QString p = site.filePath(rel);
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
     zuvo::test::FakeHosting host;
+    SleepLog clock;
+    QTemporaryDir site;
 };
 
-TEST_F(Deploy, ReadyAfterQueuedAndBuilding) {
-    host.script({"queued", "building", "ready"}, "https://chai-site.example.app");
-    EXPECT_EQ(deploy(), Json::parse(R"({"ok": true, "vercel_url": "https://chai-site.example.app",
-                                        "live_url": "https://chai-site.example.app"})"));
-    const auto reqs = host.requests();
-    ASSERT_EQ(reqs.size(), 4u);
-    EXPECT_EQ(reqs[0].method + " " + reqs[0].target, "POST /v1/deployments");
-    EXPECT_EQ(reqs[0].headers.find("Authorization")->second, "Bearer host-test-token");
-    EXPECT_EQ(reqs[0].body, R"({"project":"chai-site","repository":{"owner":"zuvo","name":"chai-site","ref":"main"}})");
-    for (size_t i = 1; i < reqs.size(); ++i) EXPECT_EQ(reqs[i].method + " " + reqs[i].target, "GET /v1/deployments/dep_1");
-    EXPECT_GE(reqs[2].at - reqs[1].at, 0.015) << "the state is read at the poll interval";
+const std::string kCreate = "POST /v13/deployments?skipAutoDetectionConfirmation=1";
+const std::string kState = "GET /v13/deployments/dpl_1";
+
+TEST_F(Deploy, AProductionDeploymentFromTheRepositoryAnswersItsFirstAlias) {
+    struct Case {
+        std::vector<std::string> alias;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {{"chai-site.example.app", "chai-site-zuvo.vercel.app"}, "https://chai-site.example.app"},
+        {{}, "https://" + zuvo::test::FakeHosting::deployment_host("chai-site")},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        host.forget_requests();
+        clock.sleeps.clear();
+        host.script({"QUEUED", "BUILDING", "READY"}, c.alias);
+        EXPECT_EQ(deploy(), (Json{{"ok", true}, {"vercel_url", c.url}, {"live_url", c.url}}));
+        const auto reqs = host.requests();
+        const std::string state = "GET /v13/deployments/dpl_" + std::to_string(++made);
+        EXPECT_EQ(seen(), (std::vector<std::string>{kCreate, state, state, state}));
+        ASSERT_FALSE(reqs.empty());
+        EXPECT_EQ(reqs[0].headers.find("Authorization")->second, "Bearer host-test-token");
+        EXPECT_EQ(reqs[0].body, R"({"name":"chai-site","target":"production",)"
+                                R"("gitSource":{"type":"github","org":"zuvo","repo":"chai-site","ref":"main"}})");
+        EXPECT_EQ(clock.sleeps, (std::vector<double>{3, 3, 3})) << "one wait of the poll interval before each read";
+        EXPECT_TRUE(host.uploads().empty());
+    }
 }
 
-TEST_F(Deploy, FailuresAnswerOkFalseWithoutAddress) {
-    host.script({"building", "error"}, "", "Build failed: npm exited 1");
-    Json r = deploy();
-    EXPECT_EQ(r["ok"], false);
-    EXPECT_FALSE(r.contains("vercel_url") || r.contains("live_url"));
-    EXPECT_EQ(error(r), "deployment failed: Build failed: npm exited 1");
+TEST_F(Deploy, FailuresAnswerTheServicesOwnMessageWithoutAddress) {
+    host.refuse_token("expired-token", 401);
+    host.refuse_token("narrow-token", 403);
+    struct Case {
+        std::vector<std::string> states;
+        QString token;
+        std::string error;
+        size_t requests;
+    };
+    const std::vector<Case> cases = {
+        {{"BUILDING", "ERROR"}, "host-test-token", "Command \"npm run build\" exited with 1", 3},
+        {{"QUEUED", "CANCELED"}, "host-test-token", "the deployment was canceled", 3},
+        {{"READY"}, "expired-token", "The token has expired. Create a new one.", 1},
+        {{"READY"}, "narrow-token", "You don't have permission to create a deployment for this scope.", 1},
+        {{"READY"}, "wrong-token", "Not authorized", 1},
+    };
+    put("index.html", "<h1>chai</h1>");
+    for (const Case& c : cases) {
+        host.forget_requests();
+        host.script(c.states, {"chai-site.example.app"}, "Command \"npm run build\" exited with 1");
+        const Json r = deploy(c.token, site.path());
+        EXPECT_EQ(r, (Json{{"ok", false}, {"error", c.error}})) << c.token.toStdString();
+        EXPECT_EQ(host.requests().size(), c.requests) << "a refused token takes no files road";
+    }
+    EXPECT_TRUE(host.uploads().empty());
+}
 
-    r = deploy("wrong-token");
-    EXPECT_EQ(r["ok"], false);
-    EXPECT_NE(error(r).find("401"), std::string::npos) << error(r);
-    EXPECT_EQ(error(r).find("wrong-token"), std::string::npos);
+TEST_F(Deploy, ARefusedGitSourceDeploysTheFolderFilesByDigest) {
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    put("index.html", "<h1>chai</h1>");
+    put("css/style.css", "body{}");
+    put("js/script.js", "body{}");  // same bytes: one upload
+    put("img/logo.png", png);
+    put(".env", "HOSTING_TOKEN=never-uploaded");
+    host.refuse_git_source();
+    host.script({"BUILDING", "READY"}, {"chai-site.example.app"});
 
-    host.script({"building"});
-    QElapsedTimer t;
-    t.start();
-    r = deploy("host-test-token", 0.2);
-    EXPECT_EQ(r["ok"], false);
-    EXPECT_NE(error(r).find("not ready"), std::string::npos) << error(r);
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_EQ(deploy("host-test-token", site.path())["vercel_url"], "https://chai-site.example.app");
 
-    qputenv("ZUVO_ENDPOINT_HOSTING_API", "http://127.0.0.1:9");
-    r = deploy();
+    auto sha = [](const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha1).toHex().toStdString(); };
+    const std::map<std::string, std::string> want = {{sha("<h1>chai</h1>"), "<h1>chai</h1>"},
+                                                     {sha("body{}"), "body{}"},
+                                                     {sha(png), png.toStdString()}};
+    EXPECT_EQ(host.uploads(), want) << "every upload's digest matches its bytes, hidden files stay home";
+    const Json files = Json::parse(R"([
+        {"file": "index.html", "sha": ")" + sha("<h1>chai</h1>") + R"(", "size": 13},
+        {"file": "css/style.css", "sha": ")" + sha("body{}") + R"(", "size": 6},
+        {"file": "img/logo.png", "sha": ")" + sha(png) + R"(", "size": 16},
+        {"file": "js/script.js", "sha": ")" + sha("body{}") + R"(", "size": 6}])");
+    EXPECT_EQ(host.deployed_files(), files);
+    EXPECT_EQ(seen(), (std::vector<std::string>{kCreate, "POST /v2/files", "POST /v2/files", "POST /v2/files", kCreate,
+                                                kState, kState}));
+    const Json second = Json::parse(host.requests()[4].body);
+    EXPECT_EQ(second["target"], "production");
+    EXPECT_EQ(second["projectSettings"], Json::parse(R"({"framework": null})"));
+    EXPECT_FALSE(second.contains("gitSource"));
+
+    // Nothing to upload: the refusal is the answer.
+    host.forget_requests();
+    const Json r = deploy("host-test-token", QString());
     EXPECT_EQ(r["ok"], false);
-    EXPECT_NE(error(r).find("could not connect"), std::string::npos) << error(r);
+    EXPECT_EQ(error(r).rfind("Failed to link zuvo/chai-site.", 0), 0u) << error(r);
+    EXPECT_EQ(host.requests().size(), 1u);
+}
+
+TEST_F(Deploy, ADeployThatNeverFinishesEndsAtTheDeadline) {
+    host.script({"BUILDING"});
+    shipmast::Config c = shipmast::config("host-test-token", "zuvo");
+    c.poll_s = 3;
+    c.deadline_s = 10;
+    const double start = clock.monotonic();
+    const Json r = shipmast::Shipmast(c).deploy_from_github("chai-site", "chai-site");
+    EXPECT_EQ(r, (Json{{"ok", false}, {"error", "the deployment was not ready after 10 s (BUILDING)"}}));
+    EXPECT_EQ(clock.sleeps, (std::vector<double>{3, 3, 3, 1})) << "the last wait ends at the deadline";
+    EXPECT_EQ(clock.monotonic() - start, 10);
+    EXPECT_EQ(seen(), (std::vector<std::string>{kCreate, kState, kState, kState, kState}));
 }
 
 TEST_F(Deploy, NoRequestWithoutTokenForABadNameOrOverPlainHttp) {
-    EXPECT_EQ(error(deploy("")), "HOSTING_TOKEN missing");
+    const Json none = deploy("");
+    EXPECT_EQ(none["ok"], false);
+    EXPECT_EQ(error(none), "no Vercel token: a deploy needs VERCEL_TOKEN (kept in the credential store)");
     shipmast::Shipmast ship(shipmast::config("host-test-token", "zuvo"));
     EXPECT_EQ(error(ship.deploy_from_github("x", "../x")), "invalid repository name");
     qputenv("ZUVO_ENDPOINT_HOSTING_API", "http://hosting.example");
     EXPECT_NE(error(deploy()).find("plain http"), std::string::npos);
-    qputenv("ZUVO_ENDPOINT_HOSTING_API", "");
-    EXPECT_EQ(deploy()["ok"], false);
     EXPECT_TRUE(host.requests().empty());
+
+    qputenv("ZUVO_ENDPOINT_HOSTING_API", "http://127.0.0.1:9");
+    const Json r = deploy("host-unreachable-token");
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_NE(error(r).find("could not connect"), std::string::npos) << error(r);
+    EXPECT_EQ(error(r).find("host-unreachable-token"), std::string::npos);
+
+    qunsetenv("ZUVO_ENDPOINT_HOSTING_API");
+    EXPECT_EQ(zuvo::token_endpoint("hosting_api"), "https://api.vercel.com");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The manager over its real parts: the preview server, the repository push to a fake GitHub,
 // the deploy on a fake hosting service, with a scripted model.
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <algorithm>
 #include <QDir>
@@ -82,7 +83,7 @@ protected:
 };
 
 TEST_F(EndToEnd, CreatePreviewsPushesDeploysAndRecords) {
-    host.script({"queued", "building", "ready"}, "https://chai-site.example.app");
+    host.script({"QUEUED", "BUILDING", "READY"}, {"chai-site.example.app"});
     const Json r = hall->handle_command("create a website for my chai stall");
     ASSERT_EQ(r["success"], true) << r.dump();
     EXPECT_EQ(r["message"], "✅ 'chai-site' created and deployed!");
@@ -121,8 +122,25 @@ TEST_F(EndToEnd, CreatePreviewsPushesDeploysAndRecords) {
     EXPECT_EQ(records["chai-site"]["preview_url"], zuvo::u8(preview));
 }
 
+TEST_F(EndToEnd, AHostWithoutSightOfTheRepositoryDeploysTheProjectFolder) {
+    host.refuse_git_source();
+    host.script({"BUILDING", "READY"}, {"chai-site.example.app"});
+    const Json r = hall->handle_command("create a website for my chai stall");
+    ASSERT_EQ(r["success"], true) << r.dump();
+    EXPECT_EQ(r["live_url"], "https://chai-site.example.app");
+    std::vector<std::string> names;
+    for (const Json& f : host.deployed_files()) names.push_back(f["file"]);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"README.md", "css/style.css", "index.html", "js/script.js"}));
+    QFile page(values.PROJECTS_DIR + "/chai-site/index.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray bytes = page.readAll();
+    const std::string sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
+    EXPECT_EQ(host.uploads()[sha], bytes.toStdString());
+}
+
 TEST_F(EndToEnd, AHostingErrorNeverAnswersTheSuccessSentence) {
-    host.script({"building", "error"}, "", "Build failed");
+    host.script({"BUILDING", "ERROR"}, {}, "Build failed");
     const Json r = hall->handle_command("create a website for my chai stall");
     EXPECT_EQ(r["success"], false);
     const std::string message = r["message"];

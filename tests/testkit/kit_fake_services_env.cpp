@@ -12,7 +12,7 @@ namespace zuvo::test {
 QProcessEnvironment fake_services_env(const QString& rest_base_url, const QString& live_host) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "ZUVO_MODULES_DIR",
-                          "ZUVO_NO_SPLASH", "GEMINI_API_KEY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
+                          "ZUVO_NO_SPLASH", "GEMINI_API_KEY", "VERCEL_TOKEN", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
         env.remove(v);
     env.insert("ZUVO_CA_FILE", QString::fromStdString(test_ca().ca_cert));
     Json hosts;

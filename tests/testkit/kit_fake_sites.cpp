@@ -1,6 +1,7 @@
 #include "zuvo_test/fake_sites.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <algorithm>
 
 #include "zuvo/json.h"
@@ -108,31 +109,120 @@ FakeHosting::FakeHosting(std::string token) : token_(std::move(token)) {
     server.handle("/", [this](const RecordedRequest& r) { return answer(r); });
 }
 
-void FakeHosting::script(std::vector<std::string> states, std::string url, std::string error) {
+void FakeHosting::forget_requests() {
+    server.clear();
+    server.handle("/", [this](const RecordedRequest& r) { return answer(r); });
+}
+
+void FakeHosting::script(std::vector<std::string> states, std::vector<std::string> alias, std::string error) {
     std::lock_guard<std::mutex> l(m_);
     states_ = std::move(states);
     next_ = 0;
-    url_ = std::move(url);
+    alias_ = std::move(alias);
     error_ = std::move(error);
 }
 
+void FakeHosting::refuse_git_source(bool refuse) {
+    std::lock_guard<std::mutex> l(m_);
+    refuse_git_ = refuse;
+}
+
+void FakeHosting::refuse_token(const std::string& token, int status) {
+    std::lock_guard<std::mutex> l(m_);
+    refused_tokens_[token] = status;
+}
+
+std::map<std::string, std::string> FakeHosting::uploads() const {
+    std::lock_guard<std::mutex> l(m_);
+    return uploads_;
+}
+
+Json FakeHosting::deployed_files() const {
+    std::lock_guard<std::mutex> l(m_);
+    return files_;
+}
+
+namespace {
+FakeReply vercel_error(int status, const std::string& code, const std::string& message) {
+    return sites_reply(status, {{"error", {{"code", code}, {"message", message}}}});
+}
+}  // namespace
+
 FakeReply FakeHosting::answer(const RecordedRequest& r) {
     std::lock_guard<std::mutex> l(m_);
-    if (header(r, "Authorization") != "Bearer " + token_) return sites_reply(401, {{"error", "invalid token"}});
-    if (r.method == "POST" && r.path == "/v1/deployments") {
-        const Json body = Json::parse(r.body, nullptr, false);
-        if (!body.is_object() || !body.contains("repository")) return sites_reply(400, {{"error", "bad request"}});
-        return sites_reply(201, {{"id", "dep_1"}, {"state", "queued"}});
+    const std::string auth = header(r, "Authorization");
+    if (auth.empty()) return vercel_error(403, "forbidden", "The request is missing an authentication token");
+    const std::string bearer = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
+    const auto refused = refused_tokens_.find(bearer);
+    if (refused != refused_tokens_.end())
+        return refused->second == 401 ? vercel_error(401, "unauthorized", "The token has expired. Create a new one.")
+                                      : vercel_error(refused->second, "forbidden",
+                                                     "You don't have permission to create a deployment for this scope.");
+    if (bearer != token_) return vercel_error(403, "forbidden", "Not authorized");
+
+    if (r.method == "POST" && r.path == "/v2/files") {
+        const std::string digest = header(r, "x-vercel-digest");
+        if (digest.empty()) return vercel_error(400, "missing_digest", "Missing `x-vercel-digest` header");
+        if (header(r, "Content-Length") != std::to_string(r.body.size()))
+            return vercel_error(400, "invalid_content_length", "Content-Length does not match the body");
+        const std::string sha =
+            QCryptographicHash::hash(QByteArray::fromStdString(r.body), QCryptographicHash::Sha1).toHex().toStdString();
+        if (sha != digest) return vercel_error(400, "invalid_digest", "The file's digest does not match its contents");
+        uploads_[sha] = r.body;
+        return sites_reply(200, Json::object());
     }
-    if (r.method == "GET" && r.path == "/v1/deployments/dep_1") {
-        const std::string state = states_.empty() ? "queued" : states_[std::min(next_, states_.size() - 1)];
+    if (r.method == "POST" && r.path == "/v13/deployments") return create(r);
+    const std::string status_root = "/v13/deployments/";
+    if (r.method == "GET" && r.path.rfind(status_root, 0) == 0) {
+        if (made_ == 0 || r.path.substr(status_root.size()) != "dpl_" + std::to_string(made_))
+            return vercel_error(404, "not_found", "The deployment could not be found.");
+        const std::string state = states_.empty() ? "QUEUED" : states_[std::min(next_, states_.size() - 1)];
         ++next_;
-        Json out = {{"id", "dep_1"}, {"state", state}};
-        if (state == "ready") out["url"] = url_;
-        if (state == "error") out["error"] = error_;
+        Json out = {{"id", "dpl_" + std::to_string(made_)}, {"name", name_}, {"url", deployment_host(name_)},
+                    {"readyState", state}, {"target", "production"}, {"alias", Json::array()}};
+        if (state == "READY") out["alias"] = alias_;
+        if (state == "ERROR") {
+            out["errorCode"] = "BUILD_FAILED";
+            out["errorMessage"] = error_;
+        }
         return sites_reply(200, out);
     }
-    return sites_reply(404, {{"error", "not found"}});
+    return vercel_error(404, "not_found", "The requested path was not found");
+}
+
+FakeReply FakeHosting::create(const RecordedRequest& r) {
+    const Json body = Json::parse(r.body, nullptr, false);
+    if (!body.is_object() || !body.contains("name") || !body["name"].is_string() || body["name"].get<std::string>().empty())
+        return vercel_error(400, "bad_request", "Invalid request: missing required property `name`.");
+    if (body.contains("gitSource")) {
+        const Json& g = body["gitSource"];
+        if (!g.is_object() || g.value("type", "") != "github" || !g.contains("org") || !g.contains("repo"))
+            return vercel_error(400, "bad_request", "Invalid request: `gitSource` should be a GitHub source.");
+        if (refuse_git_)
+            return vercel_error(400, "incorrect_git_source_info",
+                                "Failed to link " + g.value("org", "") + "/" + g.value("repo", "") +
+                                    ". Make sure there aren't any typos and that you have access to the repository "
+                                    "if it's private.");
+    } else if (body.contains("files") && body["files"].is_array() && !body["files"].empty()) {
+        Json missing = Json::array();
+        for (const Json& f : body["files"]) {
+            const std::string sha = f.is_object() ? f.value("sha", "") : std::string();
+            const auto it = uploads_.find(sha);
+            if (!f.is_object() || !f.contains("file") || it == uploads_.end() || !f.contains("size") ||
+                f["size"] != Json(it->second.size()))
+                missing.push_back(sha);
+        }
+        if (!missing.empty())
+            return sites_reply(400, {{"error", {{"code", "missing_files"}, {"message", "Missing files"}, {"missing", missing}}}});
+        files_ = body["files"];
+    } else {
+        return vercel_error(400, "bad_request", "Invalid request: provide `gitSource` or `files`.");
+    }
+    ++made_;
+    next_ = 0;
+    name_ = body["name"].get<std::string>();
+    return sites_reply(200, {{"id", "dpl_" + std::to_string(made_)}, {"name", name_}, {"url", deployment_host(name_)},
+                             {"readyState", "QUEUED"}, {"target", body.value("target", Json())}, {"alias", Json::array()}});
 }
 
 }  // namespace zuvo::test

@@ -12,8 +12,10 @@ TempHome::TempHome() : old_home_(qgetenv("HOME")) {
         old_xdg_.emplace_back(v, qEnvironmentVariableIsSet(v) ? std::optional<QByteArray>(qgetenv(v)) : std::nullopt);
         qunsetenv(v);
     }
-    qputenv("GEMINI_API_KEY", QByteArray());
-    qunsetenv("GEMINI_API_KEY");
+    for (const char* v : {"GEMINI_API_KEY", "VERCEL_TOKEN"}) {
+        qputenv(v, QByteArray());
+        qunsetenv(v);
+    }
     platform::set_credentials(&keys_);
 }
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "startup/modules.h"
@@ -56,14 +57,17 @@ void run_job(sitehall::Sitehall* builder, const Job& job, const EventPoster& pos
     const QString tag = job.agent ? QStringLiteral("[ZUVO Coder->Hexaloom]") : QStringLiteral("[Studio->Hexaloom]");
     try {
         Json push;
+        // The staged copy stays until the deploy is done: a host that cannot see the repository
+        // deploys these files instead.
+        std::optional<QTemporaryDir> stage;
         if (!DeployJobs::valid_repo_name(job.repo)) {
             push = Json{{"ok", false}, {"error", "invalid repository name"}};
         } else {
-            QTemporaryDir stage;
-            if (!stage.isValid()) throw std::runtime_error("staging folder could not be made");
+            stage.emplace();
+            if (!stage->isValid()) throw std::runtime_error("staging folder could not be made");
             QString err;
-            if (!DeployJobs::stage_site(job.dir, stage.path(), &err)) throw std::runtime_error(zuvo::u8(err));
-            push = builder->_github()->push_project(job.repo, stage.path());
+            if (!DeployJobs::stage_site(job.dir, stage->path(), &err)) throw std::runtime_error(zuvo::u8(err));
+            push = builder->_github()->push_project(job.repo, stage->path());
         }
         if (!truth(push, "ok")) {
             const QString msg = QStringLiteral("GitHub push skipped: ") +

@@ -16,6 +16,7 @@ namespace setwell {
 
 const char* const GITHUB_TOKEN_TARGET = "ZUVO_GITHUB_TOKEN";
 const char* const HOSTING_TOKEN_TARGET = "ZUVO_HOSTING_TOKEN";
+const char* const VERCEL_TOKEN_ENV = "VERCEL_TOKEN";
 
 namespace {
 
@@ -61,9 +62,10 @@ QStringList import_into(const QString& path, std::map<QString, QString>* tokens)
     for (const auto& [key, raw] : *lines) {
         const QString value = zuvo::strip(raw);
         if (value.isEmpty()) continue;
-        if (key == QLatin1String("GITHUB_TOKEN") || key == QLatin1String("HOSTING_TOKEN")) {
+        if (key == QLatin1String("GITHUB_TOKEN") || key == QLatin1String("HOSTING_TOKEN") ||
+            key == QLatin1String(VERCEL_TOKEN_ENV)) {
             zuvo::register_secret(value);
-            if (tokens) (*tokens)[key] = value;
+            if (tokens) (*tokens)[key == QLatin1String("GITHUB_TOKEN") ? key : QStringLiteral("HOSTING_TOKEN")] = value;
             const char* target = key == QLatin1String("GITHUB_TOKEN") ? GITHUB_TOKEN_TARGET : HOSTING_TOKEN_TARGET;
             try {
                 auto& store = zuvo::platform::credentials();
@@ -109,10 +111,17 @@ Values load(const QString& program_dir) {
 }
 
 void read_tokens(Values& v) {
-    // The store's token first; the one the imported file held when the store has none.
+    // The store's token first; the one the imported file held when the store has none. A
+    // hosting token in the environment comes before both, as the model key does.
     const QString github = secret(GITHUB_TOKEN_TARGET);
-    const QString hosting = secret(HOSTING_TOKEN_TARGET);
     if (!github.isEmpty()) v.GITHUB_TOKEN = github;
+    const QString env = zuvo::strip(qEnvironmentVariable(VERCEL_TOKEN_ENV));
+    if (!env.isEmpty()) {
+        zuvo::register_secret(env);
+        v.HOSTING_TOKEN = env;
+        return;
+    }
+    const QString hosting = secret(HOSTING_TOKEN_TARGET);
     if (!hosting.isEmpty()) v.HOSTING_TOKEN = hosting;
 }
 

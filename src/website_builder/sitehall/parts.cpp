@@ -7,6 +7,7 @@
 #include "repolink/repolink.h"
 #include "shipmast/shipmast.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,10 +69,31 @@ private:
     const int start_, end_;
 };
 
+// The folder last pushed under each repository name: the hosting deploy that follows a push
+// deploys its files when the service cannot see the repository.
+class PushedFolders {
+public:
+    void note(const QString& repo, const QString& folder) {
+        std::lock_guard<std::mutex> l(m_);
+        folders_[repo] = folder;
+    }
+    QString folder(const QString& repo) const {
+        std::lock_guard<std::mutex> l(m_);
+        const auto it = folders_.find(repo);
+        return it == folders_.end() ? QString() : it->second;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::map<QString, QString> folders_;
+};
+
 class RepoAdapter : public RepoPush {
 public:
-    explicit RepoAdapter(std::shared_ptr<Tokens> t) : t_(std::move(t)) {}
+    RepoAdapter(std::shared_ptr<Tokens> t, std::shared_ptr<PushedFolders> pushed)
+        : t_(std::move(t)), pushed_(std::move(pushed)) {}
     Json push_project(const QString& repo, const QString& project_dir) override {
+        pushed_->note(repo, project_dir);
         return r().push_project(repo, project_dir);
     }
     bool push_file(const QString& repo, const QString& path, const QByteArray& content, const QString& msg) override {
@@ -87,13 +109,15 @@ private:
         return *r_;
     }
     std::shared_ptr<Tokens> t_;
+    std::shared_ptr<PushedFolders> pushed_;
     std::once_flag made_;
     std::optional<repolink::Repolink> r_;
 };
 
 class Hosting : public HostingDeploy {
 public:
-    explicit Hosting(std::shared_ptr<Tokens> t) : t_(std::move(t)) {}
+    Hosting(std::shared_ptr<Tokens> t, std::shared_ptr<PushedFolders> pushed)
+        : t_(std::move(t)), pushed_(std::move(pushed)) {}
     Json deploy_from_github(const QString& name, const QString& repo) override {
         std::call_once(made_, [this] {
             const setwell::Values& v = t_->values();
@@ -101,6 +125,7 @@ public:
             hosting.timeout_s = v.HTTP_TIMEOUT;
             hosting.poll_s = v.DEPLOY_POLL;
             hosting.deadline_s = v.DEPLOY_TIMEOUT;
+            hosting.folder_of = [pushed = pushed_](const QString& repo) { return pushed->folder(repo); };
             s_.emplace(hosting);
         });
         return s_->deploy_from_github(name, repo);
@@ -108,6 +133,7 @@ public:
 
 private:
     std::shared_ptr<Tokens> t_;
+    std::shared_ptr<PushedFolders> pushed_;
     std::once_flag made_;
     std::optional<shipmast::Shipmast> s_;
 };
@@ -116,8 +142,9 @@ Parts parts_over(std::shared_ptr<Tokens> tokens, const setwell::Values& values) 
     Parts parts;
     parts.settings = std::make_unique<SetwellSettings>(tokens, values);
     parts.preview = std::make_unique<GlancePreview>(values.PREVIEW_PORT_START, values.PREVIEW_PORT_END);
-    parts.github = std::make_unique<RepoAdapter>(tokens);
-    parts.vercel = std::make_unique<Hosting>(tokens);
+    auto pushed = std::make_shared<PushedFolders>();
+    parts.github = std::make_unique<RepoAdapter>(tokens, pushed);
+    parts.vercel = std::make_unique<Hosting>(tokens, pushed);
     parts.show_deploy_success = [](const Json& result, QWidget* parent) { codeglass::show_deploy_success(result, parent); };
     return parts;
 }

@@ -1,14 +1,15 @@
 #pragma once
 #include "zuvo_test/print.h"
 // Fakes of the website builder's peers on 127.0.0.1: a GitHub REST v3 subset (repositories and
-// file contents, with a status per path) and the hosting service's deployments API with
-// scripted states.
+// file contents, with a status per path) and the hosting service's deployments API (Vercel)
+// with scripted states.
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "zuvo/json.h"
 #include "zuvo_test/fake_http.h"
 
 namespace zuvo::test {
@@ -44,26 +45,49 @@ private:
     int next_sha_ = 1;
 };
 
+// Vercel's REST API as its reference describes it: POST /v13/deployments (a git source or
+// uploaded files), POST /v2/files, GET /v13/deployments/{id} with "readyState", and errors
+// as {"error": {"code", "message"}}.
 class FakeHosting {
 public:
     explicit FakeHosting(std::string token = "host-test-token");
     std::string base_url() const { return server.base_url(); }
 
-    // States answered by the state reads in turn, the last repeating ("queued" comes with the
-    // creation); a "ready" answer carries `url`, an "error" one `error`.
-    void script(std::vector<std::string> states, std::string url = "https://site.example.app",
+    // The readyState answered by the state reads in turn, the last repeating (the creation
+    // answers QUEUED); READY carries `alias` (none: only the url), ERROR `error` as its
+    // errorMessage.
+    void script(std::vector<std::string> states, std::vector<std::string> alias = {"site.example.app"},
                 std::string error = "Build failed");
+    // The GitHub integration cannot see any repository: every git source is refused (400).
+    void refuse_git_source(bool refuse = true);
+    // A token the service knows but refuses: 401 (expired) or 403 (lacks the scope).
+    void refuse_token(const std::string& token, int status);
+
+    // Uploaded files by digest; the files list of the last files deployment.
+    std::map<std::string, std::string> uploads() const;
+    Json deployed_files() const;
+    // The deployment url the service gives ("<name>-dpl1.vercel.app").
+    static std::string deployment_host(const std::string& name) { return name + "-dpl1.vercel.app"; }
     std::vector<RecordedRequest> requests() const { return server.requests(); }
+    // Drops the recorded requests; the service's state stays.
+    void forget_requests();
 
     FakeHttpServer server;
 
 private:
     FakeReply answer(const RecordedRequest& r);
+    FakeReply create(const RecordedRequest& r);
     mutable std::mutex m_;
     std::string token_;
-    std::vector<std::string> states_{"ready"};
+    std::map<std::string, int> refused_tokens_;
+    bool refuse_git_ = false;
+    std::vector<std::string> states_{"READY"};
     size_t next_ = 0;
-    std::string url_ = "https://site.example.app", error_ = "Build failed";
+    std::vector<std::string> alias_{"site.example.app"};
+    std::string error_ = "Build failed", name_;
+    std::map<std::string, std::string> uploads_;
+    Json files_;
+    int made_ = 0;
 };
 
 }  // namespace zuvo::test

@@ -15,11 +15,13 @@ using zuvo::Json;
 // Credential names of the two tokens.
 extern const char* const GITHUB_TOKEN_TARGET;
 extern const char* const HOSTING_TOKEN_TARGET;
+// The hosting (Vercel) token's name in the environment and in `.env` (there also HOSTING_TOKEN).
+extern const char* const VERCEL_TOKEN_ENV;
 
 struct Values {
     QString GITHUB_TOKEN;
     QString GITHUB_USERNAME;
-    QString HOSTING_TOKEN;
+    QString HOSTING_TOKEN;  // the Vercel token
     QString PROJECTS_DIR;  // each project's folder is made under it
     QString DB_PATH;       // the projects record file
     double HTTP_TIMEOUT = 30;     // seconds per repository or hosting request
@@ -29,8 +31,9 @@ struct Values {
     int PREVIEW_PORT_END = 8100;
 };
 
-// Imports `<program_dir>/.env` (the program's folder when empty), then reads every value.
-// The tokens are registered as secrets, so no console line can show them. Never throws.
+// Imports `<program_dir>/.env` (the program's folder when empty), then reads every value;
+// VERCEL_TOKEN in the environment comes before the stored hosting token. The tokens are
+// registered as secrets, so no console line can show them. Never throws.
 Values load(const QString& program_dir = QString());
 
 // The same without reading the credential store: the tokens are those the imported file held
@@ -38,8 +41,8 @@ Values load(const QString& program_dir = QString());
 Values load_without_tokens(const QString& program_dir = QString());
 void read_tokens(Values& values);
 
-// Moves the keys of one `.env` file into their stores: GITHUB_TOKEN and HOSTING_TOKEN into the
-// credential store, GITHUB_USERNAME, PROJECTS_DIR and DB_PATH into the settings file when it
+// Moves the keys of one `.env` file into their stores: GITHUB_TOKEN and HOSTING_TOKEN (or
+// VERCEL_TOKEN) into the credential store, GITHUB_USERNAME, PROJECTS_DIR and DB_PATH into the settings file when it
 // has none. Answers the names it newly stored; the file itself is left as it is.
 QStringList import_dotenv(const QString& path);
 

@@ -1,12 +1,15 @@
 #pragma once
-// Hosting deploy client: asks the hosting service to deploy a GitHub repository and waits for
-// the deployment to be ready or to fail.
+// Hosting deploy client over Vercel's REST API: creates a production deployment from the GitHub
+// repository just pushed and waits until it is ready, failed or out of time.
 //
-// The service's contract: POST {hosting_api}/v1/deployments with "Authorization: Bearer
-// <token>" and {"project", "repository": {"owner", "name", "ref": "main"}} answers 201
-// {"id", "state": "queued"}; GET {hosting_api}/v1/deployments/{id} answers the state
-// ("queued", "building", "ready" with "url", or "error" with "error").
+// POST {hosting_api}/v13/deployments {"name", "target": "production", "gitSource": {"type":
+// "github", "org", "repo", "ref": "main"}}. When the service refuses the git source (its GitHub
+// integration cannot see the repository), the folder's files are uploaded one by one to
+// POST /v2/files (raw bytes, "x-vercel-digest": SHA-1 hex) and a deployment naming them is
+// created instead. Then GET /v13/deployments/{id} until "readyState" is READY, ERROR or
+// CANCELED.
 #include <QString>
+#include <functional>
 
 #include "sitehall_api.h"
 
@@ -15,13 +18,16 @@ namespace shipmast {
 using zuvo::Json;
 
 struct Config {
-    QString token;   // HOSTING_TOKEN; empty: every deploy fails before any request
-    QString owner;   // the repository account (GITHUB_USERNAME)
+    QString token;   // the service's access token; empty: every deploy fails before any request
+    QString owner;   // the GitHub account that holds the pushed repositories (GITHUB_USERNAME)
     QString base;    // "hosting_api" root; empty when refused (see base_error)
     QString base_error;
-    double timeout_s = 30;   // per request
-    double poll_s = 3;       // between two state reads
-    double deadline_s = 300; // the whole deploy
+    double timeout_s = 30;    // per request
+    double poll_s = 3;        // between two state reads
+    double deadline_s = 300;  // from the creation to a final state
+    // The folder pushed as `repo`, deployed file by file when the git source is refused; an
+    // empty answer (or no function) leaves that road closed.
+    std::function<QString(const QString& repo)> folder_of;
 };
 
 // The token and owner given, host from the "hosting_api" endpoint (plain http only on this
@@ -31,8 +37,9 @@ Config config(const QString& token, const QString& owner);
 class Shipmast : public sitehall::HostingDeploy {
 public:
     explicit Shipmast(Config config);
-    // Blocks until the deployment is ready, failed or out of time. Ready: {"ok": true,
-    // "vercel_url": url, "live_url": url}; anything else {"ok": false, "error"}. Never throws.
+    // Blocks until the deployment is final or out of time. Ready: {"ok": true, "vercel_url",
+    // "live_url"} (both "https://" + the first alias, else + the deployment's url); anything
+    // else {"ok": false, "error"} with the service's own message. Never throws.
     Json deploy_from_github(const QString& name, const QString& repo) override;
 
 private:
