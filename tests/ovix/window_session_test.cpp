@@ -223,7 +223,7 @@ TEST_F(WindowSession, ListeningModesAndMicrophone) {
     EXPECT_EQ(bar(), "LISTENING");
     win->_on_mic_toggle();  // tap mode: opens again
     EXPECT_TRUE(win->_mic_on);
-    EXPECT_EQ(chat().count("🎤 Mic active"), 2);
+    EXPECT_TRUE(chat().contains("🎤 Mic active ×2")) << chat().join('\n').toStdString();  // one entry, counted
     // The worker closes its microphone after a turn.
     emit w->sig_mic_state(false);
     EXPECT_FALSE(win->_mic_on);
@@ -255,7 +255,10 @@ TEST_F(WindowSession, CameraWithoutTheModule) {
     build(false);
     win->_on_camera();
     emit win->_input->sig_image();
-    EXPECT_EQ(chat().filter("⚠️  Camera Vision module missing — ").size(), 2);
+    // Asked twice at once, the line is one entry counted twice.
+    const QStringList missing = chat().filter("⚠️  Camera Vision module missing — ");
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_TRUE(missing[0].endsWith(" ×2")) << missing[0].toStdString();
     EXPECT_EQ(win->_pages->currentIndex(), 0);
 }
 
