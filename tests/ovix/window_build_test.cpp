@@ -228,6 +228,7 @@ TEST_F(WindowBuild, RepositoryNameOfAFolder) {
 
 TEST_F(WindowBuild, StatusMirrorsToHeaderStatusBarAndOrbs) {
     build(false);
+    ASSERT_TRUE(wait_connected());  // with a session set up, the state alone decides the pill
     struct Case {
         const char* state;
         const char* label;

@@ -75,6 +75,7 @@ void OVIXWindow::_start_worker() {
     _retire_worker();
     auto* w = new GeminiWorker();
     _worker = w;
+    _set_link(Link::none);  // a new worker connects from scratch
     if (prepare_worker_) prepare_worker_(*w);
     _wire_worker(w);
 
@@ -166,6 +167,7 @@ void OVIXWindow::_replace_worker(int delay_ms, bool restart) {
         disconnect(w, nullptr, this, nullptr);
         w->stop();
     }
+    _set_link(Link::none);
     replace_timer_->start(delay_ms);
 }
 
