@@ -141,11 +141,13 @@ TEST_F(WindowSession, PersonaGoesToTheRunningWorker) {
 TEST_F(WindowSession, KeyChange) {
     build(false);
     std::optional<QString> answer;
+    QString shown = "none yet";
     win->dialogs.api_key = [&](QWidget*, const QString& current) {
-        EXPECT_EQ(current, QString());
+        shown = current;
         return answer;
     };
     win->_on_api_change();  // cancelled
+    EXPECT_EQ(shown, TEST_KEY);  // the key in use, from the environment, though the window was given none
     answer = QString();
     win->_on_api_change();  // empty
     EXPECT_TRUE(chat().contains("⚠️  ❌ API key cannot be empty!"));

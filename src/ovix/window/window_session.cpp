@@ -229,11 +229,15 @@ void OVIXWindow::_on_model_switch(const QString& key) {
 }
 
 void OVIXWindow::_on_api_change() {
+    // The dialog shows the key in use and where it comes from (the environment, a file, the
+    // credential store), also when the window was given none.
+    const QString in_use = m_.api_key();
+    const QString source = in_use == qEnvironmentVariable("GEMINI_API_KEY") ? key_source() : QString();
     std::optional<QString> entered;
     if (dialogs.api_key) {
-        entered = dialogs.api_key(this, _api_key.value_or(QString()));
+        entered = dialogs.api_key(this, in_use);
     } else {
-        skelda::ApiKeySetupDialog dlg(this, _api_key.value_or(QString()));
+        skelda::ApiKeySetupDialog dlg(this, in_use, source);
         if (dlg.exec() == QDialog::Accepted) entered = dlg.get_api_key();
     }
     if (!entered) return;
