@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <iterator>
 
 #include "zuvo/window_cover.h"
 
@@ -181,6 +183,7 @@ void ChatWidget::_scroll_later(int ms) {
 
 QLabel* ChatWidget::_user_lbl(const QString& txt) {
     _build_held();
+    _tail.clear();
     QLabel* l = plain_label(txt);
     l->setWordWrap(true);
     l->setMaximumWidth(520);
@@ -202,6 +205,7 @@ QLabel* ChatWidget::_user_lbl(const QString& txt) {
 
 QLabel* ChatWidget::_ovix_row(const QString& txt) {
     _build_held();
+    _tail.clear();
     auto* head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 2);
     head->setSpacing(6);
@@ -240,31 +244,77 @@ QLabel* ChatWidget::_ovix_row(const QString& txt) {
     return l;
 }
 
+QString ChatWidget::counted(const QString& text, int count) {
+    return count > 1 ? text + QStringLiteral(" ×") + QString::number(count) : text;
+}
+
 void ChatWidget::_sys_lbl(const QString& txt, const QString& color) {
+    for (auto it = _tail.begin(); it != _tail.end(); ++it)
+        if (it->text == txt && it->color == color) {
+            _repeat(it);
+            return;
+        }
     if (!seen() && int(_held.size()) < HELD_MAX) {
         // Nobody sees it yet: it is built when the transcript is seen (or with the next entry).
         _held.push_back({txt, color});
+        _tail.push_back({txt, color});
         _scroll_owed = true;
-        return;
+    } else {
+        _build_held();
+        _tail.push_back({txt, color, 1, _build_line(txt, color)});
+        _scroll_later(20);
     }
-    _build_held();
-    _build_line(txt, color);
-    _scroll_later(20);
+    if (int(_tail.size()) > REPEAT_WINDOW) _tail.erase(_tail.begin());
 }
 
-void ChatWidget::_build_line(const QString& txt, const QString& color) {
-    QLabel* l = plain_label(txt);
+void ChatWidget::_repeat(std::vector<TailLine>::iterator it) {
+    TailLine line = *it;
+    ++line.count;
+    _tail.erase(it);
+    if (line.label && !_held.empty()) {
+        // Lines wait after it: it waits with them, as the newest.
+        _ml->removeWidget(line.label);
+        delete line.label;
+        line.label = nullptr;
+    }
+    if (line.label) {
+        line.label->setText(counted(line.text, line.count));
+        _ml->removeWidget(line.label);
+        _ml->addWidget(line.label);
+        _scroll_later(20);
+    } else {
+        for (auto h = _held.rbegin(); h != _held.rend(); ++h)
+            if (h->text == line.text && h->color == line.color) {
+                _held.erase(std::next(h).base());
+                break;
+            }
+        _held.push_back({line.text, line.color, line.count});
+        _scroll_owed = true;
+    }
+    _tail.push_back(line);
+}
+
+QLabel* ChatWidget::_build_line(const QString& txt, const QString& color, int count) {
+    QLabel* l = plain_label(counted(txt, count));
     l->setAlignment(Qt::AlignCenter);
     l->setStyleSheet(QStringLiteral("color:") + css_color(color) +
                      QStringLiteral(";font-size:10px;background:transparent;padding:2px;"));
     _ml->addWidget(l);
+    return l;
 }
 
 void ChatWidget::_build_held() {
     if (_held.empty()) return;
     std::vector<HeldLine> held;
     held.swap(_held);
-    for (const HeldLine& h : held) _build_line(h.text, h.color);
+    std::vector<QLabel*> built;
+    for (const HeldLine& h : held) built.push_back(_build_line(h.text, h.color, h.count));
+    // The waiting entries of the tail are the newest held lines, in order.
+    size_t waiting = 0;
+    for (const TailLine& t : _tail) waiting += t.label == nullptr;
+    size_t next = built.size() - std::min(waiting, built.size());
+    for (TailLine& t : _tail)
+        if (!t.label && next < built.size()) t.label = built[next++];
 }
 
 void ChatWidget::_bot() {

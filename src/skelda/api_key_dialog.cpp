@@ -29,13 +29,15 @@ QString ApiKeySetupDialog::key_page_url() {
     return url.isEmpty() ? QString::fromLatin1(DEFAULT_KEY_PAGE) : url;
 }
 
-ApiKeySetupDialog::ApiKeySetupDialog(QWidget* parent, const QString& current_api_key) : QDialog(parent) {
+ApiKeySetupDialog::ApiKeySetupDialog(QWidget* parent, const QString& current_api_key, const QString& key_source)
+    : QDialog(parent) {
     load_fonts();
     setWindowTitle(QStringLiteral("ZUVO — Gemini API Key"));
     setModal(true);
     setFixedWidth(580);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     _current = zuvo::strip(current_api_key);
+    _source = zuvo::strip(key_source);
     _busy = false;
     setStyleSheet(QStringLiteral("QDialog{background:") + T.bg +
                   QStringLiteral(";}QLabel{background:transparent;color:#EDEBF0;") + F(400, 13) + QStringLiteral("}"));
@@ -98,6 +100,7 @@ ApiKeySetupDialog::ApiKeySetupDialog(QWidget* parent, const QString& current_api
 
     cur = new QLabel;
     cur->setTextFormat(Qt::RichText);
+    cur->setWordWrap(true);  // a long file path as the key's source
     root->addWidget(cur);
     _paint_current();
 
@@ -157,7 +160,12 @@ QString ApiKeySetupDialog::_mask(const QString& k) {
 }
 
 void ApiKeySetupDialog::_paint_current() {
-    if (!_current.isEmpty()) {
+    if (!_current.isEmpty() && !_source.isEmpty()) {
+        cur->setText(QStringLiteral("<span style=\"color:") + T.green +
+                     QStringLiteral("\">●</span>&nbsp; Key: <b>") + _mask(_current).toHtmlEscaped() +
+                     QStringLiteral("</b> — ") + _source.toHtmlEscaped() + QStringLiteral(" <span style=\"color:") +
+                     T.muted + QStringLiteral("\">(naya paste karoge to badal jayegi)</span>"));
+    } else if (!_current.isEmpty()) {
         cur->setText(QStringLiteral("<span style=\"color:") + T.green +
                      QStringLiteral("\">●</span>&nbsp; Saved key: <b>") + _mask(_current).toHtmlEscaped() +
                      QStringLiteral("</b> <span style=\"color:") + T.muted +

@@ -132,8 +132,14 @@ void HeaderBar::_set_online(bool ok) {
 }
 
 void HeaderBar::set_status(const QString& state, const QString& label) {
-    _set_online(state != QLatin1String("error"));
+    _error = state == QLatin1String("error");
+    _set_online(_session && !_error);
     emit sig_status_text(state, label);
+}
+
+void HeaderBar::set_session(bool open) {
+    _session = open;
+    _set_online(_session && !_error);
 }
 
 void HeaderBar::set_model_label(const QString& key) {

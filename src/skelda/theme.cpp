@@ -14,30 +14,22 @@
 #include <dlfcn.h>
 #include <stdexcept>
 
-#include "zuvo/endpoints.h"
-
 namespace skelda {
 
 namespace {
 
+// <folder of the kit's own library, links resolved>/ovix_modules/assets, and nowhere else.
 QString assets_path() {
-    const QByteArray env = qgetenv("ZUVO_ASSETS_DIR");
-    if (!env.isEmpty()) return QFileInfo(QString::fromLocal8Bit(env)).absoluteFilePath();
-    // Beside the kit's own library file: <program folder>/ovix_modules/assets (or the shared
-    // <program folder>/assets of the other deliverables).
+    QString file;
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&assets_path), &info) && info.dli_fname) {
-        const QFileInfo lib(QString::fromLocal8Bit(info.dli_fname));
-        const QString dir = QFileInfo(lib.canonicalFilePath().isEmpty() ? lib.absoluteFilePath()
-                                                                        : lib.canonicalFilePath())
-                                .absolutePath();
-        for (const QString& sub : {QStringLiteral("/ovix_modules/assets"), QStringLiteral("/assets")}) {
-            const QString beside = dir + sub;
-            if (QFileInfo(beside + QStringLiteral("/fonts")).isDir()) return beside;
-        }
-    }
-    // Development trees use the shared assets folder of the sources.
-    return QFileInfo(zuvo::assets_dir()).absoluteFilePath();
+    if (dladdr(reinterpret_cast<void*>(&assets_path), &info) && info.dli_fname)
+        file = QString::fromLocal8Bit(info.dli_fname);
+    else
+        file = QStringLiteral("/proc/self/exe");  // linked into the program itself
+    const QFileInfo lib(file);
+    const QString canonical = lib.canonicalFilePath();
+    return QFileInfo(canonical.isEmpty() ? lib.absoluteFilePath() : canonical).absolutePath() +
+           QStringLiteral("/ovix_modules/assets");
 }
 
 bool g_fonts_loaded = false;

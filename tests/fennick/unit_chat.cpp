@@ -284,3 +284,112 @@ TEST(Chat, WhileNotSeenLinesWaitAndNoTimerRunsThenTheyShowScrolledIntoView) {
     }
     zuvo::platform::set_window_cover(nullptr);
 }
+
+namespace {
+QStringList texts_of(const ChatWidget& c) {
+    QStringList out;
+    for (int i = 0; i < entries(c); ++i) out << text_of(c, i)->text();
+    return out;
+}
+}  // namespace
+
+// A system line repeated shows once with a growing count, also when a few lines take turns (a
+// reconnect storm); the entry counted moves to the end, so the newest line is always last. A
+// bubble, another colour or a line older than the last few starts a new entry.
+TEST(Chat, RepeatedSystemLinesShowOnceWithACount) {
+    const QString lost = "⚡ Connection lost — reconnecting...", os = "⚠️  OSError: refused",
+                  mic = "Mic: Koi microphone nahi mila — connect karo";
+    struct Case {
+        const char* name;
+        std::function<void(ChatWidget&)> feed;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"back to back",
+         [](ChatWidget& c) {
+             for (int i = 0; i < 12; ++i) c.add_warning("Connection lost — reconnecting...");
+             c.add_sys("⚡  ZUVO ONLINE");
+         },
+         {lost + " ×12", "⚡  ZUVO ONLINE"}},
+        {"a storm of three lines",
+         [](ChatWidget& c) {
+             c.add_sys("🎤 Mic active");
+             for (int i = 0; i < 12; ++i) {
+                 c.add_warning("Connection lost — reconnecting...");
+                 c.add_error("OSError: refused");
+                 if (i % 3 == 0) c.add_sys("Mic: Koi microphone nahi mila — connect karo");
+             }
+         },
+         {"🎤 Mic active", mic + " ×4", lost + " ×12", os + " ×12"}},
+        {"a bubble in between",
+         [](ChatWidget& c) {
+             c.add_sys("🔇 Mic muted");
+             c.finalize_user("hello");
+             c.add_sys("🔇 Mic muted");
+             c.add_sys("🔇 Mic muted");
+         },
+         {"🔇 Mic muted", "hello", "🔇 Mic muted ×2"}},
+        {"the newest last",
+         [](ChatWidget& c) {
+             c.add_sys("🔇 Mic muted");
+             c.add_sys("🎤 Mic active");
+             c.add_sys("🔇 Mic muted");
+         },
+         {"🎤 Mic active", "🔇 Mic muted ×2"}},
+        {"same text, other colour", [](ChatWidget& c) {
+             c.add_sys("x");
+             c.add_hexaloom_badge("x", false);
+             c.add_sys("🌐 x");
+         },
+         {"x", "🌐 x", "🌐 x"}},
+        {"older than the last few",
+         [](ChatWidget& c) {
+             for (const char* t : {"a", "b", "c", "d", "e", "a"}) c.add_sys(t);
+         },
+         {"a", "b", "c", "d", "e", "a"}},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* lay = new QVBoxLayout(&window);
+        auto* chat = new ChatWidget;
+        lay->addWidget(chat);
+        window.resize(500, 400);
+        window.show();
+        ASSERT_TRUE(chat->seen()) << c.name;
+        c.feed(*chat);
+        EXPECT_EQ(texts_of(*chat), c.want) << c.name;
+        EXPECT_EQ(chat->held_lines(), 0) << c.name;
+
+        // Out of sight the waiting lines are counted the same way.
+        ChatWidget hidden;
+        c.feed(hidden);
+        EXPECT_FALSE(hidden.seen());
+        EXPECT_EQ(texts_of(hidden), c.want) << c.name << " (out of sight)";
+    }
+}
+
+// A line seen and counted while later ones wait out of sight keeps its place as the newest.
+TEST(Chat, ACountedLineStaysNewestWhenLinesWaitAfterIt) {
+    QStackedWidget stack;
+    auto* other = new QWidget;
+    auto* c = new ChatWidget;
+    stack.addWidget(other);
+    stack.addWidget(c);
+    stack.setCurrentWidget(c);
+    stack.resize(400, 300);
+    stack.show();
+    c->add_sys("a");
+    c->add_sys("b");
+    stack.setCurrentWidget(other);
+    QApplication::processEvents();
+    ASSERT_FALSE(c->seen());
+    c->add_sys("c");
+    c->add_sys("a");
+    c->add_sys("c");
+    EXPECT_EQ(c->held_lines(), 2);
+    stack.setCurrentWidget(c);
+    QApplication::processEvents();
+    EXPECT_EQ(texts_of(*c), QStringList({"b", "a ×2", "c ×2"}));
+    c->add_sys("a");  // counted once more, with its built label
+    EXPECT_EQ(texts_of(*c), QStringList({"b", "c ×2", "a ×3"}));
+}

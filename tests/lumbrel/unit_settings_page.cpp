@@ -159,6 +159,19 @@ TEST_F(SettingsPageTest, ConfigFolderOpensTheSettingsFolder) {
     EXPECT_EQ(win.rec.total(), 0);
 }
 
+TEST_F(SettingsPageTest, VoiceSegmentReadsFemaleThenMaleWithFemaleChosen) {
+    SettingsPage page(&win.bus);
+    QStringList keys, texts;
+    for (const auto& [k, b] : page.seg_voice->_btns) {
+        keys << k;
+        texts << b->text();
+    }
+    EXPECT_EQ(keys, QStringList({"female", "male"}));
+    EXPECT_EQ(texts, QStringList({"Female", "Male"}));
+    EXPECT_TRUE(segment_on(page.seg_voice, "female"));
+    EXPECT_EQ(segments_on(page.seg_voice), 1);
+}
+
 TEST_F(SettingsPageTest, VoiceAndPersonaToggleOnlyForTheOtherChoice) {
     SettingsPage page(&win.bus);
     QTest::mouseClick(segment(page.seg_voice, "female"), Qt::LeftButton);

@@ -1,5 +1,7 @@
 // Key discovery: environment, credential store, settings-file and older-file migration, .env.
+#include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "startup/keys.h"
@@ -198,6 +200,51 @@ TEST_F(StartupKeys, RefusedSaveKeepsTheKeyForThisRunOnly) {
     ASSERT_EQ(log.lines().size(), 2);
     EXPECT_TRUE(log.lines()[0].startsWith("[CONFIG] Error saving config: "));
     EXPECT_EQ(log.lines()[1], "[CONFIG] " + ovix::KEY_KEPT_FOR_RUN_TEXT);
+}
+
+// Each place the search finds the key in is named as its source; a key moved into the store
+// comes from the store from then on.
+TEST_F(StartupKeys, TheSourceOfTheKeyInUseIsKept) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<QString()> source;
+    };
+    const Case cases[] = {
+        {"environment", [] { qputenv("GEMINI_API_KEY", "zk-env-1111"); },
+         [] { return QString("GEMINI_API_KEY environment variable se"); }},
+        {"store", [&] { home().keys().entries[QLatin1String(KEY_TARGET)] = "zk-stored-2222"; },
+         [] { return QString("credential store se"); }},
+        {"settings file, moved", [&] { home().write(".ovix/config.json", R"({"api_key": "zk-file-3333"})"); },
+         [] { return QString("credential store se"); }},
+        {"settings file, store refused",
+         [&] {
+             home().keys().fail_writes = true;
+             home().write(".ovix/config.json", R"({"api_key": "zk-file-4444"})");
+         },
+         [&] { return home().file(".ovix/config.json") + " se"; }},
+        {".env.local", [&] { write_env(".env.local", "# GEMINI_API_KEY=zk-no\nGEMINI_API_KEY=zk-local-5555\n"); },
+         [&] { return progdir_.path() + "/.env.local se"; }},
+        {"nowhere", [] {}, [] { return QString(); }},
+    };
+    for (const Case& c : cases) {
+        qunsetenv("GEMINI_API_KEY");
+        home().keys().entries.clear();
+        home().keys().fail_writes = false;
+        QFile::remove(home().file(".ovix/config.json"));
+        QFile::remove(progdir_.path() + "/.env.local");
+        c.arrange();
+        load();
+        EXPECT_EQ(ovix::key_source(), c.source()) << c.name;
+    }
+    qunsetenv("GEMINI_API_KEY");
+    EXPECT_EQ(ovix::key_source(), "") << "no key, no source";
+    home().keys().fail_writes = true;
+    ovix::_save_config("zk-typed-6666");
+    EXPECT_EQ(ovix::key_source(), "sirf is session ke liye");
+    home().keys().fail_writes = false;
+    ovix::_save_config("zk-typed-7777");
+    EXPECT_EQ(ovix::key_source(), "credential store se");
 }
 
 TEST_F(StartupKeys, ConfigPathCreatesTheFolderOrThrows) {

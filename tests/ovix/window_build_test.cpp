@@ -228,6 +228,7 @@ TEST_F(WindowBuild, RepositoryNameOfAFolder) {
 
 TEST_F(WindowBuild, StatusMirrorsToHeaderStatusBarAndOrbs) {
     build(false);
+    ASSERT_TRUE(wait_connected());  // with a session set up, the state alone decides the pill
     struct Case {
         const char* state;
         const char* label;
@@ -279,7 +280,9 @@ TEST_F(WindowBuild, ChatLinesForEachWorkerSignal) {
     for (const char* want : {"Hello there", "Namaste dost", "info line", "⚠️  broke", "⚡ careful",
                                 "⚙  read_active_window_with_a_long_name_here", "✓ x: done"})
         EXPECT_TRUE(got.contains(want)) << want << "\n" << got.join("\n").toStdString();
-    EXPECT_EQ(got.count("⚡ Connection lost — reconnecting..."), 2);
+    // Repeated at once, the warning is one entry with its count.
+    EXPECT_EQ(got.count("⚡ Connection lost — reconnecting... ×2"), 1) << got.join("\n").toStdString();
+    EXPECT_EQ(got.count("⚡ Connection lost — reconnecting..."), 0);
     // The tool call went into recent activity cut to 34 characters and started the screen-read glow.
     EXPECT_EQ(win->_recent->_items.front().text, QString("⚙  read_active_window_with_a_long_name_here").left(34));
     EXPECT_GT(win->_screenread_until, 0.0);

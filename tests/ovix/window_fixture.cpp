@@ -108,7 +108,7 @@ bool WindowTest::wait_connected(int ms) {
     return zuvo::test::wait_until([&] {
         if (!win->_worker || !win->_worker->get_ws() || !win->_worker->get_loop()) return false;
         const auto conns = server->connections();
-        return !conns.empty() && !conns.back().setup.isEmpty();
+        return !conns.empty() && !conns.back().setup.isEmpty() && win->_link == ovix::OVIXWindow::Link::up;
     }, ms);
 }
 

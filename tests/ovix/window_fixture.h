@@ -32,6 +32,7 @@ protected:
     // Workers the window has made so far, oldest first (null once deleted).
     std::vector<QPointer<ovix::GeminiWorker>> workers;
     int made() const { return int(workers.size()); }
+    // Until the live session is set up and the window knows it (Online, typed text goes out).
     bool wait_connected(int ms = 10000);
     // The window build() makes; a test may make one of a class of its own.
     virtual std::unique_ptr<ovix::OVIXWindow> make_window(std::optional<QString> api_key, ovix::Modules* mods,

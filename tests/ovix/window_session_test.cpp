@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "fennick/chat_widget.h"
@@ -140,11 +141,13 @@ TEST_F(WindowSession, PersonaGoesToTheRunningWorker) {
 TEST_F(WindowSession, KeyChange) {
     build(false);
     std::optional<QString> answer;
+    QString shown = "none yet";
     win->dialogs.api_key = [&](QWidget*, const QString& current) {
-        EXPECT_EQ(current, QString());
+        shown = current;
         return answer;
     };
     win->_on_api_change();  // cancelled
+    EXPECT_EQ(shown, TEST_KEY);  // the key in use, from the environment, though the window was given none
     answer = QString();
     win->_on_api_change();  // empty
     EXPECT_TRUE(chat().contains("⚠️  ❌ API key cannot be empty!"));
@@ -205,6 +208,63 @@ TEST_F(WindowSession, TypedTextReachesTheLiveSession) {
     EXPECT_TRUE(zuvo::test::wait_until([&] { return win->_orb->state == "idle"; }, 10000)) << win->_orb->state.toStdString();
 }
 
+// The pill reads Offline while no session is open: connecting, after a failure, reconnecting,
+// and while a replacement worker starts; Online once a session is set up.
+TEST_F(WindowSession, ThePillIsOfflineWhileNoSessionIsOpen) {
+    build(false);
+    auto pill = [&] { return win->_topbar->_otxt->text(); };
+    EXPECT_EQ(pill(), "Offline");  // connecting
+    ASSERT_TRUE(wait_connected());
+    EXPECT_EQ(pill(), "Online");
+    GeminiWorker* w = win->_worker;
+    struct Step {
+        std::function<void()> signal;
+        const char* pill;
+    };
+    const Step steps[] = {
+        {[&] { emit w->sig_connected(false); }, "Offline"},
+        {[&] { emit w->sig_status("standby", "RECONNECTING (1)..."); }, "Offline"},
+        {[&] { emit w->sig_status("listening", "LISTENING"); }, "Offline"},
+        {[&] { emit w->sig_connected(true); }, "Offline"},  // the socket is open, the setup is not done
+        {[&] { emit w->sig_status("standby", "STANDBY"); }, "Online"},
+        {[&] { emit w->sig_connected(true); }, "Online"},  // a set-up session renewing itself
+        {[&] { emit w->sig_status("error", "BAD API KEY"); }, "Offline"},
+        {[&] { emit w->sig_status("standby", "STANDBY"); }, "Online"},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        s.signal();
+        EXPECT_EQ(pill(), s.pill) << i++;
+    }
+    EXPECT_EQ(win->_statusbar->_last.second, "STANDBY");  // the labels still reach the status bar
+    win->_on_model_switch("native");  // the worker is replaced: a new session must be set up
+    EXPECT_EQ(pill(), "Offline");
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return made() == 2; }, 5000));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return pill() == "Online"; }, 10000));
+}
+
+// Typed text with no session set up is shown and then said not to have gone; nothing of it
+// goes out later. With the session up it goes out and nothing is said.
+TEST_F(WindowSession, TypedTextWithoutASessionIsSaidNotToBeSent) {
+    build(false);
+    const QString not_sent = "⚠️  " + ovix::TYPED_NOT_SENT_TEXT;
+    ASSERT_NE(win->_link, OVIXWindow::Link::up);
+    win->_on_send_text("pehla message");
+    QStringList c = chat();
+    ASSERT_GE(c.size(), 2);
+    EXPECT_EQ(c.mid(c.size() - 2), QStringList({"pehla message", not_sent}));
+    ASSERT_TRUE(wait_connected());
+    win->_on_send_text("doosra message");
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return turns_sent(0).contains("doosra message"); }, 10000));
+    EXPECT_FALSE(turns_sent(0).contains("pehla message"));
+    EXPECT_EQ(chat().count(not_sent), 1);
+    // The session drops: typing says so again.
+    emit win->_worker->sig_connected(false);
+    win->_on_send_text("teesra message");
+    c = chat();
+    EXPECT_EQ(c.mid(c.size() - 2), QStringList({"teesra message", not_sent}));
+}
+
 TEST_F(WindowSession, ListeningModesAndMicrophone) {
     build(false);
     GeminiWorker* w = win->_worker;
@@ -223,7 +283,7 @@ TEST_F(WindowSession, ListeningModesAndMicrophone) {
     EXPECT_EQ(bar(), "LISTENING");
     win->_on_mic_toggle();  // tap mode: opens again
     EXPECT_TRUE(win->_mic_on);
-    EXPECT_EQ(chat().count("🎤 Mic active"), 2);
+    EXPECT_TRUE(chat().contains("🎤 Mic active ×2")) << chat().join('\n').toStdString();  // one entry, counted
     // The worker closes its microphone after a turn.
     emit w->sig_mic_state(false);
     EXPECT_FALSE(win->_mic_on);
@@ -255,7 +315,10 @@ TEST_F(WindowSession, CameraWithoutTheModule) {
     build(false);
     win->_on_camera();
     emit win->_input->sig_image();
-    EXPECT_EQ(chat().filter("⚠️  Camera Vision module missing — ").size(), 2);
+    // Asked twice at once, the line is one entry counted twice.
+    const QStringList missing = chat().filter("⚠️  Camera Vision module missing — ");
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_TRUE(missing[0].endsWith(" ×2")) << missing[0].toStdString();
     EXPECT_EQ(win->_pages->currentIndex(), 0);
 }
 

@@ -97,6 +97,25 @@ TEST_F(KeyDialog, MasksTheSavedKey) {
     EXPECT_FALSE(html.cur->text().contains("<i>"));
 }
 
+// The key in use is named with where it comes from, whatever that is; a source without a key
+// still reads as no key.
+TEST_F(KeyDialog, NamesWhereTheKeyInUseComesFrom) {
+    const QString key = "AIza" + QString(31, 'k') + "9876";
+    const QString masked = "AIza" + QString(10, QChar(0x2022)) + "9876";
+    for (const QString& from : {QString("GEMINI_API_KEY environment variable se"), QString("credential store se"),
+                                QString("/opt/zuvo/<bin>/.env se")}) {
+        ApiKeySetupDialog d(nullptr, key, from);
+        EXPECT_EQ(d.cur->text(), "<span style=\"color:#2BD66B\">●</span>&nbsp; Key: <b>" + masked + "</b> — " +
+                                     from.toHtmlEscaped() +
+                                     " <span style=\"color:#9C99A4\">(naya paste karoge to badal jayegi)</span>")
+            << from.toStdString();
+        EXPECT_FALSE(d.cur->text().contains("koi key"));
+        EXPECT_TRUE(d.cur->wordWrap());
+    }
+    ApiKeySetupDialog none(nullptr, "", "credential store se");
+    EXPECT_TRUE(none.cur->text().endsWith("Abhi koi key set nahi hai."));
+}
+
 TEST_F(KeyDialog, CleansKeyAndEnablesFromTwentyCharacters) {
     ApiKeySetupDialog d;
     d.edit->setText("  \" AIza Sy 'abc\tdef' \"  ");

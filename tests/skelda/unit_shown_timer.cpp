@@ -253,3 +253,38 @@ TEST(ShownTimer, TheWaveformTicksOnTheHerosBeatWhileTheHeroAnimates) {
     std::tie(hero_ticks, wave_ticks) = ticks_over(200);
     EXPECT_EQ(wave_ticks, 0);
 }
+
+// The frame rates of the two animations: shown, each runs one repeating timer of its own rate,
+// and the orb keeps its timer whatever state it is given.
+TEST(ShownTimer, TheWaveformRepaintsEvery90msAndTheOrbTicksEvery40ms) {
+    QWidget window;
+    auto* bar = new StatusBar;
+    bar->setParent(&window);
+    bar->setGeometry(0, 0, 900, 56);
+    auto* orb = new Orb(150);
+    orb->setParent(&window);
+    orb->setGeometry(0, 60, 150, 150);
+    window.resize(900, 220);
+    window.show();
+    QApplication::processEvents();
+
+    struct Case {
+        QWidget* w;
+        int interval;
+    };
+    for (const Case& c : {Case{bar->wave, 90}, Case{orb, 40}}) {
+        QTimer* t = only_timer(c.w);
+        ASSERT_TRUE(t) << c.interval;
+        EXPECT_TRUE(t->isActive()) << c.interval;
+        EXPECT_FALSE(t->isSingleShot()) << c.interval;
+        EXPECT_EQ(t->interval(), c.interval);
+    }
+    for (const char* s : {"speaking", "thinking", "idle", "error", "nonsense", "listening"}) {
+        orb->set_state(s);
+        QApplication::processEvents();
+        const auto timers = orb->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(timers.size(), 1) << s;
+        EXPECT_TRUE(timers[0]->isActive()) << s;
+        EXPECT_EQ(timers[0]->interval(), 40) << s;
+    }
+}

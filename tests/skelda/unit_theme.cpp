@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QFontDatabase>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <dlfcn.h>
+#include <link.h>
 #include <gtest/gtest.h>
 
 #include "skelda/style.h"
@@ -57,6 +60,37 @@ TEST(Assets, AbsoluteAndShipsFontsAndPictures) {
     EXPECT_TRUE(QFileInfo(ASSETS + "/fonts/OFL.txt").exists());
     EXPECT_TRUE(QFileInfo(ASSETS + "/zuvo_logo.png").exists());
     EXPECT_TRUE(QFileInfo(girl_file()).exists());
+}
+
+// The folder is ovix_modules/assets beside the kit's own library, wherever that is loaded from;
+// the build puts its copy there.
+TEST(Assets, BesideTheKitLibraryOnly) {
+    void* kit = dlopen("libskelda.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(kit);
+    link_map* map = nullptr;
+    ASSERT_EQ(dlinfo(kit, RTLD_DI_LINKMAP, &map), 0);
+    const QString lib = QFileInfo(QString::fromLocal8Bit(map->l_name)).canonicalFilePath();
+    dlclose(kit);
+    ASSERT_FALSE(lib.isEmpty());
+    EXPECT_EQ(ASSETS, QFileInfo(lib).absolutePath() + "/ovix_modules/assets");
+    EXPECT_TRUE(QFileInfo(ASSETS + "/fonts").isDir());
+}
+
+// No variable and no other folder stands in for it: a program started with one reads the same.
+TEST(Assets, AnEnvironmentFolderIsNotLookedAt) {
+    if (qEnvironmentVariableIsSet("ZUVO_ASSETS_DIR")) GTEST_SKIP() << "run by its parent";
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir().mkpath(other.path() + "/fonts"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZUVO_ASSETS_DIR", other.path());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Assets.BesideTheKitLibraryOnly"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 // The avatar and the logo scaled as the painters scaled the whole picture read as a pixmap, kept

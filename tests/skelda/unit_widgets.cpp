@@ -234,6 +234,37 @@ TEST(HeaderBar, StatusShowsOnlineUnlessErrorAndEchoes) {
     EXPECT_TRUE(h._dot->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+// Without a live session the pill reads Offline whatever the state; with one, as the state says.
+TEST(HeaderBar, OfflineWhileNoSessionIsOpen) {
+    HeaderBar h;
+    QSignalSpy echo(&h, &HeaderBar::sig_status_text);
+    struct Step {
+        std::function<void()> act;
+        const char* word;
+    };
+    const Step steps[] = {
+        {[&] { h.set_session(false); }, "Offline"},
+        {[&] { h.set_status("listening", "LISTENING"); }, "Offline"},
+        {[&] { h.set_status("standby", "RECONNECTING (3)..."); }, "Offline"},
+        {[&] { h.set_session(true); }, "Online"},
+        {[&] { h.set_status("error", "BAD API KEY"); }, "Offline"},
+        {[&] { h.set_session(false); }, "Offline"},
+        {[&] { h.set_session(true); }, "Offline"},  // the last state is still an error
+        {[&] { h.set_status("standby", "STANDBY"); }, "Online"},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(h._otxt->text(), s.word) << i;
+        EXPECT_EQ(h._dot->styleSheet(), QString("color:") + (QString(s.word) == "Online" ? T.green : T.red) +
+                                            ";font-size:12px;")
+            << i;
+        ++i;
+    }
+    EXPECT_EQ(echo.count(), 4);  // every status still reaches the status bar
+    EXPECT_EQ(echo[1][1].toString(), "RECONNECTING (3)...");
+}
+
 TEST(HeaderBar, WindowButtonsAndDoubleClickActOnTheWindow) {
     QWidget win;
     auto* lay = new QVBoxLayout(&win);

@@ -114,12 +114,13 @@ void GeminiWorker::_force_close() {
     if (auto run = current_run()) run->close(1000, QString());
 }
 
-void GeminiWorker::send_text(const QString& text) {
+bool GeminiWorker::send_text(const QString& text) {
     _awake_until = wall() + 30.0;
     auto loop = get_loop();
-    if (!get_ws() || !loop) return;
+    if (!get_ws() || !loop) return false;
     const QByteArray data = _enc(text_turn(text));
     loop->submit([this, data] { _safe_send(data); });
+    return true;
 }
 
 void GeminiWorker::_safe_send(const QByteArray& data) {

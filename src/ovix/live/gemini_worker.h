@@ -43,7 +43,8 @@ public:
     std::shared_ptr<QWebSocket> get_ws() const;
     std::shared_ptr<LiveLoop> get_loop() const;
     void reconnect();
-    void send_text(const QString& text);
+    // Hands a typed turn to the open session; false when there is none (nothing is sent).
+    bool send_text(const QString& text);
     void push_screen_frame(const QString& b64_jpeg);
     void start_thread();
     // Stops the worker and deletes it once its thread has finished.

@@ -37,11 +37,20 @@ QString& store_problem() {
     return p;
 }
 
+QString& source() {
+    static QString s;
+    return s;
+}
+
+const QString FROM_STORE = QStringLiteral("credential store se");
+QString from_file(const QString& path) { return QDir::toNativeSeparators(path) + QStringLiteral(" se"); }
+
 QString env_key() { return qEnvironmentVariable(ENV_KEY); }
 
-void set_env_key(const QString& key) {
+void set_env_key(const QString& key, const QString& from) {
     qputenv(ENV_KEY, key.toUtf8());
     zuvo::register_secret(key);
+    source() = from;
 }
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(zuvo::u8(text)); }
@@ -109,7 +118,10 @@ void apply_env_file(const QString& path) {
         const QString value = zuvo::strip(line.mid(eq + 1));
         if (name.isEmpty() || name.contains(QChar(0))) fail(QStringLiteral("illegal environment variable name in ") + path);
         qputenv(name.toLocal8Bit().constData(), value.toLocal8Bit());
-        if (name == QLatin1String(ENV_KEY) && !value.isEmpty()) zuvo::register_secret(value);
+        if (name == QLatin1String(ENV_KEY)) {
+            if (!value.isEmpty()) zuvo::register_secret(value);
+            source() = value.isEmpty() ? QString() : from_file(path);
+        }
     }
 }
 
@@ -123,7 +135,7 @@ void search(const QString& dir) {
         zuvo::log_line(QStringLiteral("[ENV]"), QStringLiteral("credential store not readable (") +
                                                     zuvo::scrub_secrets(problem) + QStringLiteral("), no saved key this run"));
     if (!stored.isEmpty()) {
-        set_env_key(stored);
+        set_env_key(stored, FROM_STORE);
         return;
     }
     // The settings file: a key left there in the clear is moved into the store.
@@ -133,8 +145,9 @@ void search(const QString& dir) {
         if (QFileInfo::exists(path)) {
             const QString key = first_key(read_object_file(path), "api_key", "gemini_api_key");
             if (!key.isEmpty()) {
-                set_env_key(key);
+                set_env_key(key, from_file(path));
                 if (store_key(key)) {
+                    source() = FROM_STORE;
                     try {
                         tuneset::remove_({QStringLiteral("api_key"), QStringLiteral("gemini_api_key")});
                     } catch (...) {
@@ -152,8 +165,9 @@ void search(const QString& dir) {
         Json old = read_object_file(path);
         const QString key = first_key(old, "gemini_api_key", "api_key");
         if (key.isEmpty()) continue;
-        set_env_key(key);
+        set_env_key(key, from_file(path));
         if (store_key(key)) {
+            source() = FROM_STORE;
             old.erase("gemini_api_key");
             old.erase("api_key");
             try {
@@ -199,10 +213,14 @@ void load_env() { load_env(program_dir()); }
 
 QString stored_key_problem() { return store_problem(); }
 
+QString key_source() { return env_key().isEmpty() ? QString() : source(); }
+
 void load_env(const QString& dir) {
     store_problem().clear();
+    source().clear();
     if (!env_key().isEmpty()) {
         zuvo::register_secret(env_key());
+        source() = QStringLiteral("GEMINI_API_KEY environment variable se");
         return;
     }
     try {
@@ -236,13 +254,13 @@ bool _save_config(const QString& api_key) {
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[CONFIG]"), QStringLiteral("Error saving config: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
         // Refused by the store: still used for this run, never written in the clear.
-        set_env_key(api_key);
+        set_env_key(api_key, QStringLiteral("sirf is session ke liye"));
         zuvo::log_line(QStringLiteral("[CONFIG]"), KEY_KEPT_FOR_RUN_TEXT);
         return false;
     }
     try {
         tuneset::remove_({QStringLiteral("api_key"), QStringLiteral("gemini_api_key")});
-        set_env_key(api_key);
+        set_env_key(api_key, FROM_STORE);
         zuvo::log_line(QStringLiteral("[CONFIG]"), QStringLiteral("Saved config to ") + _get_config_path());
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[CONFIG]"), QStringLiteral("Error saving config: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));

@@ -17,6 +17,11 @@ QString program_dir();
 void load_env();
 void load_env(const QString& dir);
 
+// Where the key in GEMINI_API_KEY came from, for the key dialog: "credential store se",
+// "GEMINI_API_KEY environment variable se", "<file> se", or "sirf is session ke liye" for a
+// typed key the store refused; "" when no key was found or set here.
+QString key_source();
+
 // Why the key search could not read the credential store ("" when it could, or did not look),
 // and the text that tells the user a saved key could not be used.
 QString stored_key_problem();

@@ -213,6 +213,7 @@ void OVIXWindow::_build_ui() {
     std::vector<std::pair<QString, QString>> models;
     for (const LiveModel& lm : LIVE_MODELS) models.emplace_back(lm.key, lm.label);
     _topbar = new skelda::HeaderBar(_LIVE_MODEL_KEY.get(), models);
+    _topbar->set_session(false);  // offline until a live session is set up
     connect(_topbar, &skelda::HeaderBar::sig_mode, this, &OVIXWindow::_on_mode);
     connect(_topbar, &skelda::HeaderBar::sig_mic_select, this, &OVIXWindow::_on_mic_select);
     connect(_topbar, &skelda::HeaderBar::sig_api_change, this, &OVIXWindow::_on_api_change);

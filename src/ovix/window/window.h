@@ -64,6 +64,9 @@ class Modules;
 // Page keys in stack order; "vision" is a second name of "media".
 extern const QStringList PAGE_KEYS;
 
+// The chat line for typed text that found no live session to go to (shown as an error line).
+extern const QString TYPED_NOT_SENT_TEXT;
+
 class OVIXWindow : public QMainWindow, public WindowHost {
     Q_OBJECT
 public:
@@ -88,6 +91,10 @@ public:
     bool _zuvo_coder_running = false;
 
     QPointer<GeminiWorker> _worker;
+    // The live session as the window has heard of it: none, its socket open with the setup
+    // under way, or set up. Only a set-up session shows Online and takes typed text.
+    enum class Link { none, opening, up };
+    Link _link = Link::none;
 
     lumbrel::Bus* _bus = nullptr;
     skelda::Sidebar* _sidebar = nullptr;
@@ -201,6 +208,7 @@ public slots:
     void _on_tool_call(const QString& t);
     void _on_tool_result(const QString& t);
     void _on_connected(bool ok);
+    void _set_link(Link link);
     void _on_energy(double level);
 
     // Shared state and voice controls.

@@ -32,6 +32,8 @@ namespace ovix {
 // ---- conversation and status -------------------------------------------------------------------
 
 void OVIXWindow::_on_status(const QString& state, const QString& label) {
+    // After its socket opened, the worker's first status comes once the setup is acknowledged.
+    if (_link == Link::opening) _set_link(Link::up);
     _set_voice_state(state == QLatin1String("screenshare") ? QStringLiteral("standby") : state);
     _update_edge_glow();
     if (ss_mgr() && ss_mgr()->is_active() && state == QLatin1String("standby")) {
@@ -91,7 +93,17 @@ void OVIXWindow::_on_tool_call(const QString& t) {
 }
 
 void OVIXWindow::_on_connected(bool ok) {
-    if (!ok) _chat->add_warning(QStringLiteral("Connection lost — reconnecting..."));
+    if (!ok) {
+        _set_link(Link::none);
+        _chat->add_warning(QStringLiteral("Connection lost — reconnecting..."));
+    } else if (_link == Link::none) {
+        _set_link(Link::opening);  // a renewal of a set-up session stays online
+    }
+}
+
+void OVIXWindow::_set_link(Link link) {
+    _link = link;
+    _topbar->set_session(link == Link::up);
 }
 
 // ---- shared state and voice controls -------------------------------------------------------------
@@ -205,6 +217,9 @@ void OVIXWindow::_on_camera() {
 
 // ---- typed input and home actions ----------------------------------------------------------------
 
+const QString TYPED_NOT_SENT_TEXT =
+    QStringLiteral("Message nahi gaya — connection nahi hai. Online hone par dobara bhejo.");
+
 void OVIXWindow::_on_nav(const QString& key) { _show_page(key); }
 
 void OVIXWindow::_on_hero_chip(const QString& text) {
@@ -225,7 +240,7 @@ void OVIXWindow::_on_send_text(const QString& raw) {
     if (text.isEmpty()) return;
     _chat->finalize_user(text);
     _recent->add(QStringLiteral("You: ") + text);
-    if (_worker) _worker->send_text(text);
+    if (!(_link == Link::up && _worker && _worker->send_text(text))) _chat->add_error(TYPED_NOT_SENT_TEXT);
     if (!_trigger_zuvo_coder(text)) _show_page(QStringLiteral("chat"));
 }
 

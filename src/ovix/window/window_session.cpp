@@ -75,6 +75,7 @@ void OVIXWindow::_start_worker() {
     _retire_worker();
     auto* w = new GeminiWorker();
     _worker = w;
+    _set_link(Link::none);  // a new worker connects from scratch
     if (prepare_worker_) prepare_worker_(*w);
     _wire_worker(w);
 
@@ -166,6 +167,7 @@ void OVIXWindow::_replace_worker(int delay_ms, bool restart) {
         disconnect(w, nullptr, this, nullptr);
         w->stop();
     }
+    _set_link(Link::none);
     replace_timer_->start(delay_ms);
 }
 
@@ -227,11 +229,15 @@ void OVIXWindow::_on_model_switch(const QString& key) {
 }
 
 void OVIXWindow::_on_api_change() {
+    // The dialog shows the key in use and where it comes from (the environment, a file, the
+    // credential store), also when the window was given none.
+    const QString in_use = m_.api_key();
+    const QString source = in_use == qEnvironmentVariable("GEMINI_API_KEY") ? key_source() : QString();
     std::optional<QString> entered;
     if (dialogs.api_key) {
-        entered = dialogs.api_key(this, _api_key.value_or(QString()));
+        entered = dialogs.api_key(this, in_use);
     } else {
-        skelda::ApiKeySetupDialog dlg(this, _api_key.value_or(QString()));
+        skelda::ApiKeySetupDialog dlg(this, in_use, source);
         if (dlg.exec() == QDialog::Accepted) entered = dlg.get_api_key();
     }
     if (!entered) return;

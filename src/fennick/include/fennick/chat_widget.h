@@ -61,6 +61,11 @@ public:
     int held_lines() const { return int(_held.size()); }
     // At most this many lines wait; the next one builds them all (bounded work when seen again).
     static constexpr int HELD_MAX = 64;
+    // A system line equal (text and colour) to one of the last few, with no bubble in between,
+    // is not added again: that entry counts it (" ×2", " ×3", …) and moves to the end.
+    static constexpr int REPEAT_WINDOW = 4;
+    // The text an entry shows for a line seen `count` times in a row.
+    static QString counted(const QString& text, int count);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -70,6 +75,14 @@ protected:
 private:
     struct HeldLine {
         QString text, color;
+        int count = 1;
+    };
+    // One of the last system entries: its label, or null while it waits among the held lines
+    // (those are always the newest entries, in the same order).
+    struct TailLine {
+        QString text, color;
+        int count = 1;
+        QLabel* label = nullptr;
     };
 
     QLabel* _user_lbl(const QString& txt);
@@ -77,7 +90,8 @@ private:
     void _sys_lbl(const QString& txt, const QString& color = QString::fromLatin1(SYS_DEFAULT));
     void _bot();
     void _scroll_later(int ms);
-    void _build_line(const QString& txt, const QString& color);
+    QLabel* _build_line(const QString& txt, const QString& color, int count = 1);
+    void _repeat(std::vector<TailLine>::iterator it);
     void _build_held();
     void _watch_window();
     void _catch_up();
@@ -89,6 +103,7 @@ private:
     QLabel* _live_a = nullptr;
     bool _follow = false;  // the view sits at its end and follows late layout growth
     std::vector<HeldLine> _held;
+    std::vector<TailLine> _tail;  // the last system entries since the last bubble, newest last
     bool _scroll_owed = false;  // a scroll to the end waits until the transcript is seen
     QPointer<QWidget> _window;  // the window and native window watched for minimising and cover
     QPointer<QWindow> _handle;

@@ -12,7 +12,10 @@ namespace skelda {
 class ApiKeySetupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ApiKeySetupDialog(QWidget* parent = nullptr, const QString& current_api_key = QString());
+    // `current_api_key`: the key in use; `key_source`: where it comes from, as the line shows it
+    // ("credential store se", …), or "" when not known.
+    explicit ApiKeySetupDialog(QWidget* parent = nullptr, const QString& current_api_key = QString(),
+                               const QString& key_source = QString());
 
     // The field's text without surrounding white space and quotes, and without any blank.
     QString get_api_key() const;
@@ -31,6 +34,7 @@ public:
     void _changed_keep(bool ok, const QString& msg);
 
     QString _current;
+    QString _source;
     bool _busy = false;
     QLabel* cur = nullptr;
     QLineEdit* edit = nullptr;

@@ -31,8 +31,13 @@ public:
     explicit HeaderBar(const QString& live_model_key = QStringLiteral("3.1"),
                        const std::vector<std::pair<QString, QString>>& models = {}, QWidget* parent = nullptr);
 
-    // "error" shows Offline, anything else Online; always echoes sig_status_text.
+    // "error" shows Offline, anything else Online while a session is open; always echoes
+    // sig_status_text.
     void set_status(const QString& state, const QString& label);
+    // Whether a live session is open. While none is, the pill reads Offline whatever the state;
+    // a new header counts one as open.
+    void set_session(bool open);
+    bool session_open() const { return _session; }
     void set_model_label(const QString& key);
     void set_mode_label(const QString& text);
 
@@ -50,6 +55,8 @@ public:
     std::vector<std::pair<QString, QAction*>> _model_acts;
     std::vector<QPushButton*> _win_btns;  // minimise, maximise, close
     _Proxy cam_btn, voice_btn, screen_btn;
+    bool _session = true;
+    bool _error = false;  // the last state was "error"
 
 signals:
     void sig_mode();

@@ -26,7 +26,8 @@ extern const Palette T;
 // "'Poppins','Segoe UI Variable','Segoe UI',Arial,sans-serif"
 extern const QString FONT;
 
-// Absolute path of the shared assets folder (fonts, logo, avatar).
+// The assets folder (fonts, logo, avatar): ovix_modules/assets in the folder that holds the
+// kit's library, as an absolute path. The build puts a copy there.
 extern const QString ASSETS;
 
 // Whether process, CPU, memory, disk and battery figures can be read on this system (the
