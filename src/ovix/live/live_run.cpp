@@ -165,7 +165,7 @@ void LiveRun::open(const QString& url) {
         if (ws_) ws_->abort();
         loop_->poke();
     });
-    open_timer_->start(int(timing_.open_timeout * 1000));
+    open_timer_->start(int(std::ceil(timing_.open_timeout * 1000.0)));
     raw->open(QNetworkRequest(parsed));
 }
 
