@@ -113,6 +113,7 @@ TEST_F(LiveRecv, ATurnEndsAtTurnCompleteWithEveryFragmentBeforeIt) {
     };
     set_live_memory_hooks(hooks);
     connect_worker();
+    ASSERT_TRUE(wait_for_signal("sig_status|standby|STANDBY"));  // the session's own, before any turn
     worker->set_listen_mode("tap");
     struct Case {
         Json answer;
