@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "live/live_audio.h"
 #include "live/live_receive.h"
@@ -90,6 +95,74 @@ TEST_F(LiveRecv, TranscriptsFinaliseInSignalOrder) {
     const auto recent = _conv_memory()->last(2);
     ASSERT_EQ(recent.size(), 2u);
     EXPECT_TRUE(queue()->size() >= 1);
+}
+
+// The service ends generating before the turn is over (the audio still plays, transcript
+// fragments keep coming): one turn is one pair of bubbles and one pair of records everywhere.
+TEST_F(LiveRecv, ATurnEndsAtTurnCompleteWithEveryFragmentBeforeIt) {
+    QMutex m;
+    QStringList saved, adv;
+    LiveMemoryHooks hooks;
+    hooks.memory_save = [&](const QString& role, const QString& text) {
+        QMutexLocker l(&m);
+        saved << role + "|" + text;
+    };
+    hooks.add_conversation = [&](const QString& role, const QString& text) {
+        QMutexLocker l(&m);
+        adv << role + "|" + text;
+    };
+    set_live_memory_hooks(hooks);
+    connect_worker();
+    ASSERT_TRUE(wait_for_signal("sig_status|standby|STANDBY"));  // the session's own, before any turn
+    worker->set_listen_mode("tap");
+    struct Case {
+        Json answer;
+        QStringList ovix_msgs, user_msgs, conv, records;
+        int listening;
+    };
+    const std::vector<Case> cases = {
+        {Json{{"audio", Json::array({pcm_b64(480), pcm_b64(480)})}, {"output", Json::array({"Abhi ", "das ", "baje hain."})},
+              {"input", Json::array({"time ", "kya hai"})}},
+         {"Abhi das baje hain."}, {"time kya hai"}, {"ovix|Abhi das baje hain.", "user|time kya hai"},
+         {"ZUVO|Abhi das baje hain.", "user|time kya hai"}, 0},
+        // A barge-in: interrupted, then turnComplete; the cut answer is dropped.
+        {Json{{"audio", Json::array({pcm_b64(480)})}, {"output", Json::array({"Ek ", "minute"})},
+              {"input", Json::array({"ruko"})}, {"interrupted", true}},
+         {}, {"ruko"}, {"user|ruko"}, {"user|ruko"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.dump());
+        const int from = sig->all().size();
+        {
+            QMutexLocker l(&m);
+            saved.clear();
+            adv.clear();
+        }
+        const int turns_before = _conv_memory()->size();
+        server->answer(0, c.answer);
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return sig->all().mid(from).contains("sig_user_msg|" + c.user_msgs[0]); }));
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return sig->all().mid(from).endsWith("sig_user_live|"); }));
+        const QStringList got = sig->all().mid(from);
+        auto of = [&](const QString& name) {
+            QStringList out;
+            for (const QString& line : got)
+                if (line.startsWith(name + "|")) out << line.mid(name.size() + 1);
+            return out;
+        };
+        EXPECT_EQ(of("sig_ovix_msg"), c.ovix_msgs) << got.join("\n").toStdString();
+        EXPECT_EQ(of("sig_user_msg"), c.user_msgs);
+        EXPECT_EQ(of("sig_status").filter("standby").size(), 1);
+        EXPECT_EQ(of("sig_status").filter("listening").size(), c.listening);
+        // Tap mode turns the microphone off once, after the last fragment.
+        EXPECT_EQ(of("sig_mic_state"), QStringList{"false"});
+        EXPECT_GT(got.indexOf("sig_mic_state|false"), got.indexOf("sig_user_live|" + c.user_msgs[0]));
+        QStringList conv;
+        for (const Turn& t : _conv_memory()->last(_conv_memory()->size() - turns_before)) conv << t.role + "|" + t.text;
+        EXPECT_EQ(conv, c.conv);
+        QMutexLocker l(&m);
+        EXPECT_EQ(saved, c.records);
+        EXPECT_EQ(adv, c.records);
+    }
 }
 
 TEST_F(LiveRecv, InterruptionDrainsTheSpeakerQueueAndEndsTheEchoGuard) {
@@ -401,4 +474,88 @@ TEST_F(LiveRecv, TheReceiveTimeoutCountsFromTheLastMessage) {
     for (const auto& [when, text] : logs->stamped())
         if (text.contains(line)) at = when;
     EXPECT_GE(at - quiet_from, 0.45);
+}
+
+namespace {
+
+// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when absent.
+qint64 status_kib(const char* key) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(QByteArray(key) + ':')) return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The peak resident size from now on: the kernel's own high-water mark where it can be reset,
+// and a sampler beside it for where it cannot.
+class PeakRss {
+public:
+    PeakRss() {
+        QFile f("/proc/self/clear_refs");
+        hwm_ok_ = f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+        sampler_ = std::thread([this] {
+            while (!stop_.load()) {
+                peak_ = std::max(peak_.load(), status_kib("VmRSS"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~PeakRss() { stop(); }
+    qint64 stop() {
+        if (sampler_.joinable()) {
+            stop_ = true;
+            sampler_.join();
+        }
+        return std::max(peak_.load(), hwm_ok_ ? status_kib("VmHWM") : qint64(0));
+    }
+
+private:
+    bool hwm_ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> peak_{0};
+    std::thread sampler_;
+};
+
+}  // namespace
+
+// A 40 MiB frame from the peer: refused as too big before it is held, and the next session
+// resumes. Transcript buffers keep at most their cap, and a full one is not shown again.
+TEST_F(LiveRecv, AHugeMessageClosesTheSessionAsTooBigAndBuffersStayCapped) {
+    ASSERT_GT(status_kib("VmRSS"), 0);
+    const std::string prefix = R"({"serverContent": {"outputTranscription": {"text": ")";
+    server->set_scenario(Json{{"connections", Json::array({
+        Json{{"steps", Json::array({Json{{"send", {{"sessionResumptionUpdate", {{"resumable", true}, {"newHandle", "h-big"}}}}}},
+                                   Json{{"after_ms", 300}, {"send_huge", {{"bytes", 40 << 20}, {"prefix", prefix}, {"suffix", "\"}}}"}}}}})}},
+        Json::object()})}});
+    start_worker();
+    ASSERT_TRUE(wait_for_messages(0, 1));
+    ASSERT_TRUE(wait_for_signal("sig_status|standby|STANDBY"));
+    const qint64 resting = status_kib("VmRSS");
+    PeakRss peak;
+    ASSERT_TRUE(wait_for_messages(1, 1, 15000));
+    ASSERT_TRUE(wait_for_signal("sig_connected|true") && zuvo::test::wait_until([&] { return sig->count("sig_connected") == 3; }));
+    const qint64 top = peak.stop();
+    EXPECT_LT(top, 2 * resting) << "resting " << resting << " KiB, peak " << top << " KiB";
+    EXPECT_TRUE(logs->contains("[ZUVO] Connection closed: sent 1009 (message too big)"));
+    EXPECT_EQ(server->messages(1)[0]["setup"]["sessionResumption"], (Json{{"handle", "h-big"}}));
+    for (const QString& t : sig->of("sig_ovix_live")) EXPECT_LE(t.size(), MAX_TRANSCRIPT_CHARS);
+
+    // Fragments beyond the cap: cut before a character that would not fit whole, then dropped.
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return sig->of("sig_status").count("standby|STANDBY") == 2; }));
+    const int from = sig->all().size();
+    const QString big = QString(MAX_TRANSCRIPT_CHARS - 1, QChar('a')) + QString::fromUtf8("😀 and more");
+    server->send(1, Json{{"serverContent", {{"outputTranscription", {{"text", zuvo::u8(big)}}}, {"inputTranscription", {{"text", zuvo::u8(big)}}}}}});
+    for (int i = 0; i < 3; ++i)
+        server->send(1, Json{{"serverContent", {{"outputTranscription", {{"text", "x"}}}, {"inputTranscription", {{"text", "y"}}}}}});
+    server->send(1, Json{{"serverContent", {{"turnComplete", true}}}});
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return sig->all().mid(from).contains("sig_status|standby|STANDBY"); }));
+    const QStringList got = sig->all().mid(from);
+    ASSERT_FALSE(got.isEmpty());
+    const QString kept = big.left(MAX_TRANSCRIPT_CHARS - 1);  // the emoji's two halves would not fit
+    EXPECT_EQ(got.filter(QRegularExpression("^sig_(ovix|user)_live\\|.")),
+              (QStringList{"sig_ovix_live|" + kept, "sig_user_live|" + kept, "sig_ovix_live|" + kept + "x",
+                           "sig_user_live|" + kept + "y"}));
+    EXPECT_TRUE(got.contains("sig_ovix_msg|" + kept + "x"));
+    EXPECT_TRUE(got.contains("sig_user_msg|" + kept + "y"));
 }

@@ -1,9 +1,13 @@
 // The reconnect loop: back-off, connect spacing, rejected key, audio rejection and the fallback
 // to the default live model.
 #include <QFile>
+#include <QMutex>
+#include <QThread>
+#include <QRegularExpression>
 
 #include "live/live_setup.h"
 #include "live_fixture.h"
+#include "zuvo/clock.h"
 #include "zuvo/text.h"
 
 using namespace ovix;
@@ -115,13 +119,63 @@ TEST_F(LiveTest, UnexpectedFailureShowsItsFirstEightyCharacters) {
     EXPECT_TRUE(sig->has("sig_error_msg|Connection closed: 1008"));
 }
 
+// The service's own closes: 1000, 1001 and 1011 are console lines only; another code is one
+// chat line with its number.
+TEST_F(LiveTest, OnlyAnUnexpectedCloseCodeGivesAConnectionClosedLine) {
+    Json conns = Json::array();
+    for (int code : {1011, 1000, 1001, 1008})
+        conns.push_back(Json{{"steps", Json::array({Json{{"after_ms", 20}, {"close", {{"code", code}, {"reason", "x"}}}}})}});
+    conns.push_back(Json::object());
+    server->set_scenario(Json{{"connections", conns}});
+    start_worker();
+    ASSERT_TRUE(wait_for_messages(4, 1, 15000));
+    EXPECT_EQ(sig->of("sig_error_msg").filter(QRegularExpression("^Connection closed: ")), QStringList{"Connection closed: 1008"});
+    for (const char* code : {"1011", "1000", "1001"})
+        EXPECT_TRUE(logs->contains(QStringLiteral("[ZUVO] Connection closed: received %1").arg(code))) << code;
+}
+
+// A time-out is a least wait too: each stalled handshake is given the whole of it.
 TEST_F(LiveTest, StalledHandshakeTimesOut) {
-    server->set_scenario(Json::parse(R"({"connections": [{"stall": true}, {}]})"));
+    server->set_scenario(Json::parse(R"({"connections": [{"stall": true}, {"stall": true}, {"stall": true}, {"stall": true}, {}]})"));
     LiveTiming t = fast();
-    t.open_timeout = 0.3;
+    t.open_timeout = 0.25;
     start_worker(&t);
     ASSERT_TRUE(wait_for_signal("sig_error_msg|TimeoutError: timed out during opening handshake"));
-    ASSERT_TRUE(wait_for_upgrades(1));
+    ASSERT_TRUE(wait_for_upgrades(1, 15000));
+    double connect_at = -1;
+    int timed_out = 0;
+    for (const Pause& p : pauses()) {
+        if (p.what == "connect") connect_at = p.at;
+        if (p.what != "backoff" || connect_at < 0) continue;
+        EXPECT_GE(p.at - connect_at, t.open_timeout) << "attempt " << timed_out;
+        ++timed_out;
+    }
+    EXPECT_EQ(timed_out, 4);
+}
+
+// The gap between connects runs from where the socket's connect begins: a slow key look-up
+// before one connect does not bring the next one closer.
+TEST_F(LiveTest, TheConnectGapCountsFromTheSocketsConnect) {
+    server->set_scenario(Json::parse(R"({"connections": [{"steps": [{"after_ms": 10, "close": {"code": 1000, "reason": "x"}}]}]})"));
+    struct Lookups {
+        QMutex m;
+        std::vector<std::pair<double, double>> spans;  // start and end of each look-up
+    };
+    auto lookups = std::make_shared<Lookups>();
+    set_live_api_key_source([lookups] {
+        const double start = zuvo::clock().monotonic();
+        QMutexLocker l(&lookups->m);
+        if (lookups->spans.empty()) QThread::msleep(400);  // the credential store is slow to answer once
+        lookups->spans.emplace_back(start, zuvo::clock().monotonic());
+        return QString::fromLatin1(TEST_KEY);
+    });
+    LiveTiming t = fast();
+    t.min_session_gap = 1.0;
+    start_worker(&t);
+    ASSERT_TRUE(wait_for_upgrades(2, 10000));
+    QMutexLocker l(&lookups->m);
+    ASSERT_GE(lookups->spans.size(), 2u);
+    EXPECT_GE(lookups->spans[1].first - lookups->spans[0].second, t.min_session_gap);
 }
 
 TEST_F(LiveTest, NonDefaultModelFallsBackAfterTwoQuickFailures) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "live/conversation_memory.h"
 #include "startup/hooks.h"
 #include "startup/modules.h"
 #include "startup/persona.h"
@@ -83,6 +84,19 @@ TEST_F(StartupLoader, NothingPresent) {
     EXPECT_FALSE(m->_hexaloom);
     EXPECT_TRUE(m->_is_website_command("site bana"));
     EXPECT_EQ(route("task_create"), "❌ Tool nahi mila: task_create");
+}
+
+// The memory is read while the module loads, with no session and no service in sight.
+TEST_F(StartupLoader, ConversationMemoryIsReadWhileLoading) {
+    ovix::set_conv_memory(nullptr);
+    home().write(".ovix/zuvo_session_memory.json", R"([{"role": "user", "text": "pehle"}, {"role": "ovix", "text": "haan"}])");
+    load();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), "[MEMORY] Loaded 2 turns from disk") << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter("[MEMORY]").size(), 1);
+    home().write(".ovix/zuvo_session_memory.json", "[]");  // the loaded memory is the one in use
+    EXPECT_EQ(ovix::_conv_memory()->last(1).at(0).text, "haan");
+    ovix::set_conv_memory(nullptr);
 }
 
 TEST_F(StartupLoader, EverythingPresent) {

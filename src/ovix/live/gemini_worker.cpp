@@ -260,9 +260,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     const double last = _last_connect;
     const double gap = mono() - last;
     if (last != 0.0 && gap < t.min_session_gap) pause(QStringLiteral("spacing"), t.min_session_gap - gap);
-    if (pause_observer_) pause_observer_(QStringLiteral("connect"), 0.0);
     const double session_start = mono();
-    _last_connect = session_start;
     _session_started = session_start;
     const int num = ++_session_num;
     const bool reconnect_flag = num > 1;
@@ -289,6 +287,9 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     } catch (const std::exception& e) {
         return leave(LiveFailure::make(QStringLiteral("KeyError"), QString::fromUtf8(e.what())));
     }
+    // The gap runs from here, where the socket's connect begins, whatever the key look-up took.
+    if (pause_observer_) pause_observer_(QStringLiteral("connect"), 0.0);
+    _last_connect = mono();
     run->open(url);
     L.wait([&] { return run->opened() || run->has_failure() || run->closed(); }, t.open_timeout * 2);
     if (!run->opened() || run->closed()) {

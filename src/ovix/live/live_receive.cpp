@@ -48,6 +48,22 @@ void record_turn(const QString& conv_role, const QString& role, const QString& t
     if (hooks.add_conversation) hooks.add_conversation(role, text);
 }
 
+// Appends what still fits under MAX_TRANSCRIPT_CHARS, never half a surrogate pair; false when
+// nothing was added.
+bool append_capped(QString& buf, const QString& fragment) {
+    const int room = MAX_TRANSCRIPT_CHARS - buf.size();
+    if (room <= 0) return false;
+    if (fragment.size() <= room) {
+        buf += fragment;
+        return true;
+    }
+    int n = room;
+    if (fragment.at(n - 1).isHighSurrogate()) --n;
+    if (n <= 0) return false;
+    buf += fragment.leftRef(n);
+    return true;
+}
+
 }  // namespace
 
 bool ReceivePath::allowed(GeminiWorker& w) const {
@@ -101,16 +117,12 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
         }
     }
     const QString ovix = fragment(sc, "outputTranscription", "outputTranscript");
-    if (!ovix.isEmpty() && allowed(w)) {
-        ovix_buf_ += ovix;
-        emit w.sig_ovix_live(ovix_buf_);
-    }
+    if (!ovix.isEmpty() && allowed(w) && append_capped(ovix_buf_, ovix)) emit w.sig_ovix_live(ovix_buf_);
     const QString user = fragment(sc, "inputTranscription", "inputTranscript");
-    if (!user.isEmpty()) {
-        user_buf_ += user;
-        emit w.sig_user_live(user_buf_);
-    }
-    if (flag(sc, "turnComplete") || flag(sc, "generationComplete")) end_of_turn(run);
+    if (!user.isEmpty() && append_capped(user_buf_, user)) emit w.sig_user_live(user_buf_);
+    // The model may finish generating well before the turn is over (its audio still plays, and
+    // transcript fragments keep coming): only the turn's completion ends it.
+    if (flag(sc, "turnComplete")) end_of_turn(run);
 }
 
 void ReceivePath::audio_part(LiveRun& run, SpeakerBatch& batch, const std::string_view* data, const char* missing) {

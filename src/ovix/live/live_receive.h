@@ -8,8 +8,11 @@
 
 namespace ovix {
 
-// Largest server message accepted; a bigger one ends the run as a failure.
-constexpr qint64 MAX_SERVER_MESSAGE_BYTES = 64LL * 1024 * 1024;
+// Largest server message (and frame) accepted: real ones are a few KiB. The socket closes a
+// run on a bigger one as too big (1009).
+constexpr qint64 MAX_SERVER_MESSAGE_BYTES = 4LL * 1024 * 1024;
+// Most UTF-16 units a turn's transcript buffer keeps (of either side); later text is dropped.
+constexpr int MAX_TRANSCRIPT_CHARS = 16 * 1024;
 
 class ReceivePath : public LiveReceiver {
 public:

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "live/gemini_worker.h"
+#include "live/live_receive.h"
 #include "live/live_setup.h"
 #include "zuvo/endpoints.h"
 #include "zuvo/log.h"
@@ -111,8 +112,9 @@ void LiveRun::open(const QString& url) {
     if (!ca.isEmpty()) conf.setCaCertificates(conf.caCertificates() + QSslCertificate::fromPath(ca));
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
     raw->setSslConfiguration(conf);
-    raw->setMaxAllowedIncomingMessageSize(raw->maxIncomingMessageSize());
-    raw->setMaxAllowedIncomingFrameSize(raw->maxIncomingFrameSize());
+    // A bigger frame or message closes the socket with 1009 before its payload is kept.
+    raw->setMaxAllowedIncomingMessageSize(quint64(MAX_SERVER_MESSAGE_BYTES));
+    raw->setMaxAllowedIncomingFrameSize(quint64(MAX_SERVER_MESSAGE_BYTES));
 
     // Texts that come from the network layer never carry the address or the key.
     const QUrl parsed(url);
@@ -156,13 +158,14 @@ void LiveRun::open(const QString& url) {
 
     open_timer_ = new QTimer(this);
     open_timer_->setSingleShot(true);
+    open_timer_->setTimerType(Qt::PreciseTimer);
     connect(open_timer_, &QTimer::timeout, this, [this] {
         if (opened_ || failure_) return;
         failure_ = LiveFailure::make(QStringLiteral("TimeoutError"), QStringLiteral("timed out during opening handshake"));
         if (ws_) ws_->abort();
         loop_->poke();
     });
-    open_timer_->start(int(timing_.open_timeout * 1000));
+    open_timer_->start(int(std::ceil(timing_.open_timeout * 1000.0)));
     raw->open(QNetworkRequest(parsed));
 }
 
@@ -182,7 +185,8 @@ LiveFailure LiveRun::close_failure() const {
         code = int(ws_->closeCode());
         reason = ws_->closeReason();
     }
-    return LiveFailure::connection_closed(code, reason, close_sent_);
+    // 1009 is the socket's own close of a message over the bound.
+    return LiveFailure::connection_closed(code, reason, close_sent_ || code == QWebSocketProtocol::CloseCodeTooMuchData);
 }
 
 void LiveRun::on_disconnected() {

@@ -29,6 +29,7 @@ void RecvTask::start() {
     tool_handler_ = live_parts().handle_tool_call;
     idle_ = new QTimer(this);
     idle_->setSingleShot(true);
+    idle_->setTimerType(Qt::PreciseTimer);
     connect(idle_, &QTimer::timeout, this, &RecvTask::on_idle);
     waiting_since_ = std::chrono::steady_clock::now();
     idle_->start(to_ms(run_->timing().recv_timeout));
@@ -43,7 +44,7 @@ void RecvTask::on_idle() {
     const double limit = run_->timing().recv_timeout;
     const auto now = std::chrono::steady_clock::now();
     const double waited = std::chrono::duration<double>(now - waiting_since_).count();
-    if (waited + 0.0005 < limit) {
+    if (waited < limit) {
         idle_->start(std::max(1, int(std::ceil((limit - waited) * 1000.0))));
         return;
     }

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "live/conversation_memory.h"
 #include "live/live_setup.h"
 #include "plaincue/plaincue.h"
 #include "startup/hooks.h"
@@ -309,6 +310,9 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
         load_env(options.program_dir.isEmpty() ? program_dir() : options.program_dir);
         m->set_api_key(qEnvironmentVariable("GEMINI_API_KEY"));
     }
+
+    // The conversation memory, read from its file now rather than at the first session.
+    set_conv_memory(std::make_shared<ConversationMemory>());
 
     // The live model chosen last time ("3.1" when none valid is stored).
     init_live_model_key();

@@ -113,7 +113,7 @@ void VisionForward::_on_cv_started() {
     host_.set_cam_button_text(QStringLiteral("Camera Off"));
     _cv_first_frame_pending = true;
     _edge();
-    QTimer::singleShot(timings_.no_frame_check_ms, this, [this]() {
+    QTimer::singleShot(timings_.no_frame_check_ms, Qt::PreciseTimer, this, [this]() {
         if (_cv_first_frame_pending && cv_mgr_ && cv_mgr_->is_active()) {
             _cv_first_frame_pending = false;
             host_.add_error(QStringLiteral("Camera ka frame ZUVO tak nahi pahunch raha — Gemini session connect nahi "

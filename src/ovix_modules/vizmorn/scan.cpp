@@ -222,7 +222,7 @@ VizmornWindow::VizmornWindow(const QString& mode_) : QMainWindow(nullptr), mode(
     setCentralWidget(panel);
 
     scan_start = [this] { _start_scan(); };
-    QTimer::singleShot(350, this, [this] {
+    QTimer::singleShot(350, Qt::PreciseTimer, this, [this] {
         if (scan_start) scan_start();
     });
 }
@@ -356,7 +356,7 @@ void VizmornWindow::_on_done() {
         ok = false;
         delay = 2600;
     }
-    QTimer::singleShot(delay, this, [this, ok] { _close_finish(ok); });
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, ok] { _close_finish(ok); });
 }
 
 void VizmornWindow::_on_no_cam() {
@@ -364,7 +364,7 @@ void VizmornWindow::_on_no_cam() {
     _overlay->set_status(QStringLiteral("CAMERA UNAVAILABLE"), 0, QStringLiteral("warn"));
     _st(QStringLiteral("\u26A0  NO CAMERA FOUND \u2014 FACE CHECK CANNOT RUN"));
     KESMAR_say(QStringLiteral("No camera found. The face check cannot run."));
-    QTimer::singleShot(1800, this, [this] { _close_finish(false); });
+    QTimer::singleShot(1800, Qt::PreciseTimer, this, [this] { _close_finish(false); });
 }
 
 void VizmornWindow::_stop_cam(int wait_ms) {

@@ -68,6 +68,10 @@ public:
     void send_raw(const QByteArray& text);
     void server_close(int code, const QString& reason);
     void drop();
+    // Sends an answer's messages in the service's order, then calls `then`.
+    void answer(const Json& spec, std::function<void()> then = {});
+    // Streams one frame of spec.bytes without holding it, then calls `then`.
+    void send_huge(const Json& spec, std::function<void()> then = {});
     int index() const { return index_; }
     qintptr descriptor() const { return socket_ ? socket_->socketDescriptor() : -1; }
 
@@ -80,6 +84,8 @@ private:
     void run_steps(size_t i) { run_steps(entry_.value("steps", Json::array()), i); }
     void run_steps(const Json& steps, size_t i);
     void write_frame(int opcode, const QByteArray& payload);
+    void send_timed(std::vector<std::pair<int, Json>> msgs, size_t i, std::function<void()> then);
+    void pump_huge();
 
     LiveCore* core_;
     QTcpSocket* socket_;
@@ -92,6 +98,11 @@ private:
     bool close_received_ = false;
     int frag_opcode_ = 0;
     QByteArray frag_;
+    // The frame send_huge is streaming.
+    qint64 huge_left_ = 0;
+    QByteArray huge_fill_, huge_suffix_;
+    std::function<void()> huge_then_;
+    QMetaObject::Connection huge_pump_[2];
 };
 
 class LiveCore : public QTcpServer {
@@ -280,6 +291,7 @@ void LiveConn::on_frame(int opcode, const QByteArray& payload) {
         write_frame(10, payload);
     } else if (opcode == 8) {
         close_received_ = true;
+        if (huge_left_ > 0) close_sent_ = true;  // no close frame into the middle of another frame
         if (!close_sent_) {
             close_sent_ = true;
             write_frame(8, payload.left(2));
@@ -343,8 +355,112 @@ void LiveConn::run_steps(const Json& steps, size_t i) {
             self->drop();
             return;
         }
-        self->run_steps(steps, i + 1);
+        auto next = [self, steps, i] {
+            if (self) self->run_steps(steps, i + 1);
+        };
+        if (step.contains("answer")) return self->answer(step["answer"], next);
+        if (step.contains("send_huge")) return self->send_huge(step["send_huge"], next);
+        next();
     });
+}
+
+namespace {
+
+Json content(Json sc) { return Json{{"serverContent", std::move(sc)}}; }
+
+std::vector<std::string> strings(const Json& spec, const char* key) {
+    std::vector<std::string> out;
+    if (spec.contains(key) && spec[key].is_array())
+        for (const Json& v : spec[key])
+            if (v.is_string()) out.push_back(v.get<std::string>());
+    return out;
+}
+
+// One answer as the service sends it: the audio with the output transcript's fragments but its
+// last, then generationComplete (or, for a barge-in, interrupted), then the remaining output
+// and the input transcript's fragments, and after the playback wait turnComplete.
+std::vector<std::pair<int, Json>> answer_messages(const Json& spec) {
+    const std::vector<std::string> audio = strings(spec, "audio"), output = strings(spec, "output"),
+                                   input = strings(spec, "input");
+    const bool interrupted = spec.value("interrupted", false);
+    std::vector<std::pair<int, Json>> out;
+    const size_t early = output.empty() ? 0 : output.size() - 1;
+    for (size_t k = 0; k < std::max(audio.size(), early); ++k) {
+        Json sc = Json::object();
+        if (k < audio.size())
+            sc["modelTurn"] = {{"parts", Json::array({Json{{"inlineData", {{"mimeType", "audio/pcm;rate=24000"}, {"data", audio[k]}}}}})}};
+        if (k < early) sc["outputTranscription"] = {{"text", output[k]}};
+        out.emplace_back(0, content(sc));
+    }
+    out.emplace_back(0, content(Json{{interrupted ? "interrupted" : "generationComplete", true}}));
+    if (!interrupted && !output.empty()) out.emplace_back(0, content(Json{{"outputTranscription", {{"text", output.back()}}}}));
+    for (const std::string& f : input) out.emplace_back(0, content(Json{{"inputTranscription", {{"text", f}}}}));
+    out.emplace_back(spec.value("playback_ms", 50), content(Json{{"turnComplete", true}}));
+    return out;
+}
+
+}  // namespace
+
+void LiveConn::answer(const Json& spec, std::function<void()> then) { send_timed(answer_messages(spec), 0, std::move(then)); }
+
+void LiveConn::send_timed(std::vector<std::pair<int, Json>> msgs, size_t i, std::function<void()> then) {
+    while (i < msgs.size() && msgs[i].first <= 0) send_json(msgs[i++].second);
+    if (i >= msgs.size()) {
+        if (then) then();
+        return;
+    }
+    QPointer<LiveConn> self(this);
+    const int delay = msgs[i].first;
+    msgs[i].first = 0;
+    QTimer::singleShot(delay, this, [self, msgs = std::move(msgs), i, then = std::move(then)]() mutable {
+        if (self && self->socket_ && self->socket_->state() == QAbstractSocket::ConnectedState)
+            self->send_timed(std::move(msgs), i, std::move(then));
+    });
+}
+
+void LiveConn::send_huge(const Json& spec, std::function<void()> then) {
+    const QByteArray prefix = QByteArray::fromStdString(spec.value("prefix", std::string()));
+    huge_suffix_ = QByteArray::fromStdString(spec.value("suffix", std::string()));
+    huge_fill_ = QByteArray(64 * 1024, spec.value("fill", std::string("a")).c_str()[0]);
+    const qint64 total = std::max<qint64>(spec.value("bytes", qint64(0)), prefix.size() + huge_suffix_.size());
+    huge_left_ = total - prefix.size() - huge_suffix_.size();
+    huge_then_ = std::move(then);
+    // The header of one frame of `total` bytes, then the payload as the socket takes it.
+    QByteArray head = frame_bytes(core_->binary_frames() ? 2 : 1, QByteArray());
+    head.truncate(1);
+    head.append(char(127));
+    for (int i = 7; i >= 0; --i) head.append(char((total >> (8 * i)) & 0xff));
+    socket_->write(head + prefix);
+    huge_pump_[0] = connect(socket_, &QIODevice::bytesWritten, this, &LiveConn::pump_huge);
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket_))
+        huge_pump_[1] = connect(ssl, &QSslSocket::encryptedBytesWritten, this, &LiveConn::pump_huge);
+    {
+        std::lock_guard<std::mutex> l(core_->m);
+        core_->sent.push_back({index_, now_mono(), prefix + "…", now_mono()});
+    }
+    pump_huge();
+}
+
+void LiveConn::pump_huge() {
+    auto* ssl = qobject_cast<QSslSocket*>(socket_);
+    auto queued = [&] { return socket_->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0); };
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState || close_received_) {
+        huge_left_ = 0;
+    } else {
+        while (huge_left_ > 0 && queued() < 512 * 1024) {
+            const qint64 n = std::min<qint64>(huge_left_, huge_fill_.size());
+            socket_->write(huge_fill_.constData(), n);
+            huge_left_ -= n;
+        }
+        if (huge_left_ > 0) return;
+        socket_->write(huge_suffix_);
+    }
+    for (auto& c : huge_pump_) disconnect(c);
+    huge_fill_.clear();
+    if (auto then = std::move(huge_then_)) {
+        huge_then_ = nullptr;
+        if (socket_ && socket_->state() == QAbstractSocket::ConnectedState && !close_received_) then();
+    }
 }
 
 void LiveConn::write_frame(int opcode, const QByteArray& payload) {
@@ -553,6 +669,15 @@ void FakeLiveServer::close(int conn, int code, const QString& reason) {
         QPointer<LiveConn> c;
         { std::lock_guard<std::mutex> l(core->m); c = core->live.count(conn) ? core->live[conn] : nullptr; }
         if (c) c->server_close(code, reason);
+    });
+}
+
+void FakeLiveServer::answer(int conn, const Json& spec) {
+    LiveCore* core = impl_->core;
+    QMetaObject::invokeMethod(core, [core, conn, spec] {
+        QPointer<LiveConn> c;
+        { std::lock_guard<std::mutex> l(core->m); c = core->live.count(conn) ? core->live[conn] : nullptr; }
+        if (c) c->answer(spec);
     });
 }
 

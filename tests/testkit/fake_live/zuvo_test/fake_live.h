@@ -70,6 +70,8 @@ public:
 
     // Acting on an open connection by index.
     void send(int conn, const Json& msg);
+    // One model answer in the service's order (the "answer" step of a scenario).
+    void answer(int conn, const Json& spec);
     void close(int conn, int code, const QString& reason);
     void drop(int conn);
 
