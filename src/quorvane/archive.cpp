@@ -488,9 +488,15 @@ QString file_compress(const QString& source, const QString& output_name, const Q
         zip_t* z = zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!z) throw std::runtime_error(u8(zip_error_text(err)) + ": '" + u8(out) + "'");
         int added = 0;
+        // Only regular files (a link stands for the file it leads to): a pipe, a device or a
+        // socket is never opened, as reading one can wait for good. An empty one (as every file
+        // of /proc shows itself) is not opened either.
         auto add = [&](const QString& file, const QString& entry) {
+            struct stat st;
+            if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
             ++added;
-            zip_source_t* s = zip_source_file(z, QFile::encodeName(file).constData(), 0, -1);
+            zip_source_t* s = st.st_size == 0 ? zip_source_buffer(z, nullptr, 0, 0)
+                                              : zip_source_file(z, QFile::encodeName(file).constData(), 0, -1);
             if (!s) throw std::runtime_error(std::string(zip_strerror(z)) + ": '" + u8(file) + "'");
             const zip_int64_t idx = zip_file_add(z, entry.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
             if (idx < 0) {
@@ -498,6 +504,7 @@ QString file_compress(const QString& source, const QString& output_name, const Q
                 throw std::runtime_error(zip_strerror(z));
             }
             zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+            return true;
         };
         try {
             const QFileInfo info(src);
@@ -521,8 +528,8 @@ QString file_compress(const QString& source, const QString& output_name, const Q
                     for (const QString& s : subs) walk(s);
                 };
                 walk(QDir::cleanPath(info.absoluteFilePath()));
-            } else {
-                add(QDir::cleanPath(info.absoluteFilePath()), final_name(src));
+            } else if (!add(QDir::cleanPath(info.absoluteFilePath()), final_name(src))) {
+                throw std::runtime_error("not a regular file: '" + u8(src) + "'");
             }
         } catch (...) {
             zip_close(z);
