@@ -206,8 +206,8 @@ TEST_F(Archives, CompressPacksRegularFilesOnlyAndOpensNoPipe) {
 
     // Run aside: should the pipe be opened, a writer that comes and goes lets the call end, so
     // the test fails instead of waiting for good.
-    auto compress = [&](const QString& source) {
-        auto answer = std::async(std::launch::async, [&] { return quorvane::file_compress(source, QString(), "zip"); });
+    auto compress = [&](const QString& source, const QString& output = QString()) {
+        auto answer = std::async(std::launch::async, [&] { return quorvane::file_compress(source, output, "zip"); });
         if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             ADD_FAILURE() << "file_compress opened the pipe";
             do {
@@ -223,6 +223,15 @@ TEST_F(Archives, CompressPacksRegularFilesOnlyAndOpensNoPipe) {
     entries.sort();
     EXPECT_EQ(entries, (QStringList{"Mixed/a.txt", "Mixed/sub/b.txt", "Mixed/to-a"}));
     EXPECT_EQ(run("unzip", {"-p", work("Mixed.zip"), "Mixed/to-a"}), QByteArray("a"));
+
+    // Nor the files of /proc (one of them, read as root, never ends).
+    const QString proc = compress("/proc/self/fdinfo", work("fdinfo"));
+    EXPECT_TRUE(proc.startsWith("✅ Compressed: ")) << proc.toStdString();
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(work("fdinfo.zip")).constData(), ZIP_RDONLY, &err);
+    ASSERT_TRUE(z);
+    EXPECT_EQ(zip_get_num_entries(z, 0), 0);
+    zip_discard(z);
 
     // The pipe itself as the source: refused, not opened.
     const QString alone = compress(work("Mixed/pipe"));
