@@ -84,10 +84,18 @@ DiskMark disk_mark(const QString& path) {
     return m;
 }
 
+// A file changed less than this before it was read may change again without a new mark (file
+// times tick coarsely: by the kernel's clock tick, by whole seconds on some file systems): it is
+// read again until it has settled.
+constexpr qint64 kSettleNs = 2000000000;
+
+qint64 now_ns() { return QDateTime::currentMSecsSinceEpoch() * 1000000; }
+
 struct KeptFile {
     QString path;
     DiskMark mark;
     KeptJson content;
+    bool settled = false;
 };
 
 // The few stores read this way, most recently read first.
@@ -111,7 +119,7 @@ KeptJson read_json_file_kept(const QString& path) {
     const DiskMark mark = disk_mark(path);
     for (auto it = k.files.begin(); it != k.files.end(); ++it) {
         if (it->path != path) continue;
-        if (mark.exists && it->mark == mark) {
+        if (mark.exists && it->settled && it->mark == mark) {
             std::rotate(k.files.begin(), it, it + 1);
             return k.files.front().content;
         }
@@ -120,11 +128,12 @@ KeptJson read_json_file_kept(const QString& path) {
     }
     KeptJson read;
     if (!mark.exists) return read;
+    const bool settled = now_ns() - mark.mtime_ns >= kSettleNs;
     Json j;
     read.state = read_json_file(path, j);
     if (read.state == StoreState::Ok) read.json = std::make_shared<const Json>(std::move(j));
     // Taken before the read: a change while reading is seen as a change on the next look.
-    k.files.insert(k.files.begin(), KeptFile{path, mark, read});
+    k.files.insert(k.files.begin(), KeptFile{path, mark, read, settled});
     if (k.files.size() > kKeptFilesMax) k.files.pop_back();
     return read;
 }

@@ -6,6 +6,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -122,10 +123,18 @@ private:
     QByteArray name_;
 };
 
+// Sets a file's modification time `seconds` back from now.
+void age(const QString& path, int seconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 TEST_F(Prefs, LookUpsReadTheFileOnlyWhenItChangedOnDisk) {
+    const QString path = home().file(".ovix/config.json");
     const QByteArray pad(5 << 20, 'x');
     home().write(".ovix/config.json", "{\"pad\": \"" + pad + "\", \"guardian\": true, "
                                       "\"endpoints\": {\"probe\": \"http://127.0.0.1:9/x/\"}}");
+    age(path, 60);
     OpenCounter opens(home().file(".ovix"), "config.json");
     ASSERT_TRUE(opens.ok());
     for (int i = 0; i < 100; ++i) {
@@ -134,21 +143,21 @@ TEST_F(Prefs, LookUpsReadTheFileOnlyWhenItChangedOnDisk) {
     }
     EXPECT_EQ(opens.take(), 1) << "200 look-ups, one read";
 
-    // An edit from outside that changes the size.
+    // Edits from outside: another size; the same size at once (within the file clock's tick:
+    // a file that fresh is read again); the same size, its time set back.
     home().write(".ovix/config.json", "{\"guardian\": false}");
-    opens.take();
     EXPECT_EQ(tuneset::get("guardian", true), Json(false));
     EXPECT_EQ(zuvo::endpoint("probe"), "") << "no such endpoint anywhere";
-    EXPECT_EQ(opens.take(), 1);
-
-    // The same size in place, within the clock's resolution: its modification time tells.
-    home().write(".ovix/config.json", "{\"guardian\": true }");
-    struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(home().file(".ovix/config.json")).constData(), &st), 0);
-    ASSERT_EQ(home().read(".ovix/config.json").size(), QByteArray("{\"guardian\": false}").size());
-    const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec - 10, st.st_mtim.tv_nsec}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(home().file(".ovix/config.json")).constData(), times, 0), 0);
-    EXPECT_EQ(tuneset::get("guardian", false), Json(true));
+    home().write(".ovix/config.json", "{\"guardian\": 12345}");
+    EXPECT_EQ(tuneset::get("guardian", 0), Json(12345));
+    age(path, 3600);
+    EXPECT_EQ(tuneset::get("guardian", 0), Json(12345));
+    home().write(".ovix/config.json", "{\"guardian\": 67890}");
+    age(path, 1800);
+    EXPECT_EQ(tuneset::get("guardian", 0), Json(67890));
+    opens.take();
+    EXPECT_EQ(tuneset::get("guardian", 0), Json(67890));
+    EXPECT_EQ(opens.take(), 0) << "kept again once settled";
 
     // A write of this process is seen at once.
     tuneset::set_("guardian", false);
