@@ -14,11 +14,21 @@
 namespace zuvo {
 namespace {
 
-Json read_settings() {
-    Json j;
-    if (read_json_file(QDir::homePath() + QStringLiteral("/.ovix/config.json"), j) != StoreState::Ok || !j.is_object())
-        return Json::object();
-    return j;
+// A text member of a JSON file's object (kept parsed between looks), else null.
+const Json* text_member(const std::shared_ptr<const Json>& file, const char* object, const std::string& key) {
+    if (!file || !file->is_object()) return nullptr;
+    const Json* from = file.get();
+    if (object) {
+        const auto it = from->find(object);
+        if (it == from->end() || !it->is_object()) return nullptr;
+        from = &*it;
+    }
+    const auto it = from->find(key);
+    return it != from->end() && it->is_string() ? &*it : nullptr;
+}
+
+std::shared_ptr<const Json> settings() {
+    return read_json_file_kept(QDir::homePath() + QStringLiteral("/.ovix/config.json")).json;
 }
 
 }  // namespace
@@ -39,17 +49,12 @@ QString endpoint(const QString& name) {
     if (!env.isEmpty()) {
         value = QString::fromUtf8(env);
     } else {
-        const Json settings = read_settings();
         const std::string key = u8(name);
-        if (settings.contains("endpoints") && settings["endpoints"].is_object() &&
-            settings["endpoints"].contains(key) && settings["endpoints"][key].is_string()) {
-            value = qs(settings["endpoints"][key].get<std::string>());
-        } else {
-            Json defaults;
-            if (read_json_file(assets_dir() + QStringLiteral("/endpoints.json"), defaults) == StoreState::Ok &&
-                defaults.is_object() && defaults.contains(key) && defaults[key].is_string())
-                value = qs(defaults[key].get<std::string>());
-        }
+        const auto own = settings();
+        const Json* set = text_member(own, "endpoints", key);
+        const auto defaults = set ? nullptr : read_json_file_kept(assets_dir() + QStringLiteral("/endpoints.json")).json;
+        if (!set) set = text_member(defaults, nullptr, key);
+        if (set) value = qs(set->get<std::string>());
     }
     while (value.endsWith(QLatin1Char('/'))) value.chop(1);
     return value;
@@ -77,9 +82,8 @@ QString token_endpoint(const QString& name, QString* error) {
 QString ca_file() {
     const QByteArray env = qgetenv("ZUVO_CA_FILE");
     if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-    const Json settings = read_settings();
-    if (settings.contains("ca_file") && settings["ca_file"].is_string()) return qs(settings["ca_file"].get<std::string>());
-    return QString();
+    const Json* set = text_member(settings(), nullptr, "ca_file");
+    return set ? qs(set->get<std::string>()) : QString();
 }
 
 }  // namespace zuvo

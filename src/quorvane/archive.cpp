@@ -16,8 +16,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -488,9 +490,17 @@ QString file_compress(const QString& source, const QString& output_name, const Q
         zip_t* z = zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!z) throw std::runtime_error(u8(zip_error_text(err)) + ": '" + u8(out) + "'");
         int added = 0;
+        // Only files that hold data (a link stands for the file it leads to): a pipe, a device or
+        // a socket is never opened, as reading one can wait for good, nor a file of /proc, whose
+        // "files" show no size or one they never end at (/proc/kcore).
         auto add = [&](const QString& file, const QString& entry) {
+            const QByteArray name = QFile::encodeName(file);
+            struct stat st;
+            struct statfs fs;
+            if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+            if (::statfs(name.constData(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) return false;
             ++added;
-            zip_source_t* s = zip_source_file(z, QFile::encodeName(file).constData(), 0, -1);
+            zip_source_t* s = zip_source_file(z, name.constData(), 0, -1);
             if (!s) throw std::runtime_error(std::string(zip_strerror(z)) + ": '" + u8(file) + "'");
             const zip_int64_t idx = zip_file_add(z, entry.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
             if (idx < 0) {
@@ -498,6 +508,7 @@ QString file_compress(const QString& source, const QString& output_name, const Q
                 throw std::runtime_error(zip_strerror(z));
             }
             zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+            return true;
         };
         try {
             const QFileInfo info(src);
@@ -521,8 +532,8 @@ QString file_compress(const QString& source, const QString& output_name, const Q
                     for (const QString& s : subs) walk(s);
                 };
                 walk(QDir::cleanPath(info.absoluteFilePath()));
-            } else {
-                add(QDir::cleanPath(info.absoluteFilePath()), final_name(src));
+            } else if (!add(QDir::cleanPath(info.absoluteFilePath()), final_name(src))) {
+                throw std::runtime_error("not a regular file: '" + u8(src) + "'");
             }
         } catch (...) {
             zip_close(z);

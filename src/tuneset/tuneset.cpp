@@ -26,10 +26,20 @@ QString _path() {
     return dir + QStringLiteral("/config.json");
 }
 
+namespace {
+
+// The parsed file, read again only when it changed on disk; null when it holds no object.
+std::shared_ptr<const Json> kept_settings(zuvo::StoreState* state = nullptr) {
+    const zuvo::KeptJson kept = zuvo::read_json_file_kept(_path());
+    if (state) *state = kept.state;
+    return kept.json && kept.json->is_object() ? kept.json : nullptr;
+}
+
+}  // namespace
+
 Json _read() {
-    Json j;
-    if (zuvo::read_json_file(_path(), j) != zuvo::StoreState::Ok || !j.is_object()) return Json::object();
-    return j;
+    const auto all = kept_settings();
+    return all ? *all : Json::object();
 }
 
 std::string _written_form(const Json& settings) { return zuvo::json_dumps_indented(settings, 2, true); }
@@ -38,20 +48,22 @@ void _write(const Json& settings) {
     QMutexLocker lock(&_lock());
     const std::string text = _written_form(settings);  // throws before anything is touched
     const QString path = _path();
-    Json current;
-    const zuvo::StoreState state = zuvo::read_json_file(path, current);
-    if (state == zuvo::StoreState::Damaged || (state == zuvo::StoreState::Ok && !current.is_object()))
+    zuvo::StoreState state;
+    const bool object = kept_settings(&state) != nullptr;
+    if (state == zuvo::StoreState::Damaged || (state == zuvo::StoreState::Ok && !object))
         zuvo::keep_file_aside(path, QStringLiteral("[PREFS]"));
     QString error;
-    if (!zuvo::write_file_atomic(path, QByteArray(text.data(), int(text.size())), &error))
-        throw std::runtime_error(zuvo::u8(error));
+    const bool written = zuvo::write_file_atomic(path, QByteArray(text.data(), int(text.size())), &error);
+    zuvo::forget_kept_json(path);
+    if (!written) throw std::runtime_error(zuvo::u8(error));
 }
 
 Json get(const QString& key, const Json& def) {
     QMutexLocker lock(&_lock());
-    const Json all = _read();
-    const auto it = all.find(zuvo::u8(key));
-    return it == all.end() ? def : *it;
+    const auto all = kept_settings();
+    if (!all) return def;
+    const auto it = all->find(zuvo::u8(key));
+    return it == all->end() ? def : *it;
 }
 
 void set_(const QString& key, const Json& value) {

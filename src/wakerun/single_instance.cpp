@@ -34,6 +34,10 @@ bool LocalSingleInstance::acquire() {
             socket.disconnectFromServer();
             return false;
         }
+        // Only a name nobody listens on is left over: an instance too busy to take the
+        // connection in time (its queue full) still runs.
+        const auto e = socket.error();
+        if (e != QLocalSocket::ServerNotFoundError && e != QLocalSocket::ConnectionRefusedError) return false;
     }
     QLocalServer::removeServer(name);
     _server = new QLocalServer(this);

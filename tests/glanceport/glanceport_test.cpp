@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -144,6 +145,48 @@ TEST_F(Preview, ServesTheProjectFolderOnlyAndQuietly) {
             zuvo::http_request(r);
         }(),
         zuvo::HttpError);
+}
+
+// A sibling folder whose name begins with the project's is outside it, reached through a link too.
+TEST_F(Preview, ALinkIntoASiblingFolderOfTheSameStemIsRefused) {
+    write("ab/secret.txt", "sibling");
+    ASSERT_EQ(::symlink("../ab/secret.txt", (dir.path() + "/a/peek.txt").toLocal8Bit().constData()), 0);
+    start(folder("a"), "a");
+    const auto peek = get(base, "/peek.txt");
+    EXPECT_GE(peek.status, 400);
+    EXPECT_EQ(peek.status, get(base, "/link.txt").status) << "refused like any file outside";
+    EXPECT_NE(peek.body, "sibling");
+    EXPECT_EQ(get(base, "/").body, "<h1>A</h1>");
+}
+
+// Connections that send half a request head (as a browser's speculative ones do) hold up no
+// other request: it is answered while they are all still open, waiting for the rest.
+TEST_F(Preview, HalfSentRequestsDelayNobody) {
+    start(folder("a"), "a");
+    std::vector<int> stalled;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(base));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const char half[] = "GET /index.html HTTP/1.1\r\nHost: loc";
+        ASSERT_EQ(::send(fd, half, sizeof half - 1, 0), ssize_t(sizeof half - 1));
+        stalled.push_back(fd);
+    }
+    zuvo::HttpRequest r;
+    r.url = "http://127.0.0.1:" + std::to_string(base) + "/css/style.css";
+    r.timeout_s = 120;  // served one after the other, it would come after every read time-out
+    const auto answer = zuvo::http_request(r);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "body{color:red}");
+    for (int fd : stalled) {
+        char c;
+        const ssize_t k = ::recv(fd, &c, 1, MSG_DONTWAIT);
+        EXPECT_TRUE(k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) << "the server has given up on a half request already";
+        ::close(fd);
+    }
 }
 
 TEST_F(Preview, NextPortWhenHeldSideBySideAndRestartKeepsItsPort) {

@@ -62,6 +62,34 @@ TEST_F(Match, BothRatiosGive9231ForSpotfy) {
     EXPECT_NEAR(_fuzzy("abcd", "bcda"), 75.0, 1e-9);
 }
 
+// The fuzzy ratio counts from 82 up: below it a name that neither starts with nor holds the
+// request's words is no match. Ratio = 200 * common / (both lengths).
+TEST_F(Match, FuzzyRatioCountsFromEightyTwo) {
+    const QString a41(41, 'a'), a45(45, 'a');
+    struct Case {
+        QString request, name;
+        double ratio, score;
+    };
+    const std::vector<Case> cases = {
+        {"axb", "ab", 80.0, 0.0},
+        {a45 + QString(10, 'c'), a45 + QString(10, 'b'), 9000.0 / 110, 0.0},
+        {a41 + QString(9, 'c'), a41 + QString(9, 'b'), 82.0, 0.95 * 82.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.toStdString());
+        EXPECT_NEAR(_indel_ratio(c.request, c.name), c.ratio, 1e-9);
+        EXPECT_NEAR(score_of(c.request, entry(c.name)), c.score, 1e-9);
+        index_of({c.name});
+        const auto found = find_apps(c.request);
+        if (c.score == 0.0) {
+            EXPECT_TRUE(found.empty());
+        } else {
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_NEAR(found[0].score, 77.9, 1e-9);
+        }
+    }
+}
+
 TEST_F(Match, CompactFormsAndOrderedInitials) {
     EXPECT_EQ(_compact_forms({"visual", "studio", "code"}), QStringList({"visualstudiocode", "vstudiocode", "vscode", "vsc"}));
     EXPECT_EQ(_compact_forms({"spotify"}), QStringList({"spotify", "s"}));

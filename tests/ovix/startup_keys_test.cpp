@@ -123,6 +123,21 @@ TEST_F(StartupKeys, EnvFilesAreReadInOrderAndLocalWins) {
     EXPECT_EQ(home().keys().writes, 0) << "a key from a .env file is not moved";
 }
 
+TEST_F(StartupKeys, CommentedKeyLinesAreSkipped) {
+    write_env(".env", "# GEMINI_API_KEY=zk-commented\nGEMINI_API_KEY=zk-real\n");
+    load();
+    EXPECT_EQ(env(), "zk-real");
+    EXPECT_FALSE(qEnvironmentVariableIsSet("# GEMINI_API_KEY"));
+    qunsetenv("# GEMINI_API_KEY");
+    qunsetenv("GEMINI_API_KEY");
+
+    write_env(".env", "# GEMINI_API_KEY=zk-commented\n");
+    load();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("GEMINI_API_KEY"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("# GEMINI_API_KEY"));
+    qunsetenv("# GEMINI_API_KEY");
+}
+
 TEST_F(StartupKeys, EnvWithTheKeyStopsBeforeLocal) {
     write_env(".env", "GEMINI_API_KEY=zk-env-OOOO\n");
     write_env(".env.local", "ZUVO_T_ONE=never\n");

@@ -7,6 +7,7 @@
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 #include "zuvo_test/x_server.h"
+#include "x11_state_probe.h"
 
 using namespace zuvo::platform;
 using zuvo::test::PrivateX;
@@ -41,6 +42,7 @@ TestXWindow::Options opts(const QString& title, const QRect& rect) {
 }
 
 bool wait_for(const std::function<bool()>& pred, int ms = 10000) { return zuvo::test::wait_until(pred, ms); }
+
 
 }  // namespace
 
@@ -106,6 +108,7 @@ TEST(WindowsX11, NoDisplayIsUnavailable) {
 }
 
 class WindowsX11Test : public zuvo::test::HomeTest, public ::testing::WithParamInterface<bool> {};
+class WindowsX11Plain : public zuvo::test::HomeTest {};
 
 // The same road with a window manager (openbox, EWMH) and on a bare display.
 TEST_P(WindowsX11Test, ListFocusMoveMinimiseClose) {
@@ -190,6 +193,28 @@ TEST_P(WindowsX11Test, ListFocusMoveMinimiseClose) {
     const WindowOutcome gone = windows.activate(lower.id());
     EXPECT_FALSE(gone.ok);
     EXPECT_FALSE(windows.window(lower.id()).has_value());
+}
+
+// Maximised in one direction only is not maximised.
+TEST_F(WindowsX11Plain, MaximisedOnlyWhenBothDirectionsAre) {
+    ZUVO_PRIVATE_X(x, PrivateX::Options{true, 1280, 800});
+    X11WindowSystem windows(x.display());
+    ASSERT_TRUE(windows.available());
+    TestXWindow w(x.display(), opts(QStringLiteral("Tall"), QRect(100, 100, 300, 200)));
+    ASSERT_TRUE(w.ok() && w.wait_mapped());
+    zuvo::test::StateProbe probe(x.display());
+    ASSERT_TRUE(probe.ok());
+    ASSERT_TRUE(wait_for([&] { return windows.window(w.id()).has_value(); }));
+    EXPECT_FALSE(windows.window(w.id())->maximized);
+
+    probe.add(w.id(), "_NET_WM_STATE_MAXIMIZED_VERT");
+    ASSERT_TRUE(wait_for([&] { return probe.has(w.id(), "_NET_WM_STATE_MAXIMIZED_VERT"); }));
+    EXPECT_FALSE(probe.has(w.id(), "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    EXPECT_FALSE(windows.window(w.id())->maximized);
+
+    probe.add(w.id(), "_NET_WM_STATE_MAXIMIZED_HORZ");
+    ASSERT_TRUE(wait_for([&] { return probe.has(w.id(), "_NET_WM_STATE_MAXIMIZED_HORZ"); }));
+    EXPECT_TRUE(windows.window(w.id())->maximized);
 }
 
 INSTANTIATE_TEST_SUITE_P(Road, WindowsX11Test, ::testing::Values(true, false),

@@ -4,8 +4,11 @@
 
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <future>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include "fixture.h"
@@ -189,6 +192,51 @@ TEST_F(Archives, CompressLayoutReadBackByUnzip) {
     EXPECT_TRUE(text("file_compress", {{"source", "hollow"}}).startsWith("✅ Compressed: "));
     run("unzip", {"-tq", work("hollow.zip")}, &status);
     EXPECT_NE(status, 2) << "an empty archive is a ZIP too";
+}
+
+// A folder with a named pipe, and links to it, to a device and to nothing: only the regular files
+// (and the link to one) are packed, and the call answers.
+TEST_F(Archives, CompressPacksRegularFilesOnlyAndOpensNoPipe) {
+    write(work("Mixed/a.txt"), "a");
+    write(work("Mixed/sub/b.txt"), "b");
+    const QByteArray pipe = QFile::encodeName(work("Mixed/pipe"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    for (const auto& [target, name] : {std::pair{"a.txt", "to-a"}, {"pipe", "to-pipe"}, {"/dev/null", "to-null"}, {"gone", "to-gone"}})
+        ASSERT_EQ(::symlink(target, QFile::encodeName(work(QStringLiteral("Mixed/") + name)).constData()), 0);
+
+    // Run aside: should the pipe be opened, a writer that comes and goes lets the call end, so
+    // the test fails instead of waiting for good.
+    auto compress = [&](const QString& source, const QString& output = QString()) {
+        auto answer = std::async(std::launch::async, [&] { return quorvane::file_compress(source, output, "zip"); });
+        if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "file_compress opened the pipe";
+            do {
+                const int w = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+                if (w >= 0) ::close(w);
+            } while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+        }
+        return answer.get();
+    };
+    const QString answer = compress(work("Mixed"));
+    EXPECT_TRUE(answer.startsWith("✅ Compressed: ")) << answer.toStdString();
+    QStringList entries = QString::fromUtf8(run("unzip", {"-Z1", work("Mixed.zip")})).split('\n', Qt::SkipEmptyParts);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{"Mixed/a.txt", "Mixed/sub/b.txt", "Mixed/to-a"}));
+    EXPECT_EQ(run("unzip", {"-p", work("Mixed.zip"), "Mixed/to-a"}), QByteArray("a"));
+
+    // Nor the files of /proc (one of them, read as root, never ends).
+    const QString proc = compress("/proc/self/fdinfo", work("fdinfo"));
+    EXPECT_TRUE(proc.startsWith("✅ Compressed: ")) << proc.toStdString();
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(work("fdinfo.zip")).constData(), ZIP_RDONLY, &err);
+    ASSERT_TRUE(z);
+    EXPECT_EQ(zip_get_num_entries(z, 0), 0);
+    zip_discard(z);
+
+    // The pipe itself as the source: refused, not opened.
+    const QString alone = compress(work("Mixed/pipe"));
+    EXPECT_TRUE(alone.startsWith("❌ ")) << alone.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work("Mixed/pipe.zip")));
 }
 
 // Each link alone stays inside ("a" -> ".", "b" -> "a/a/a/.." is "a/a" as written), but through

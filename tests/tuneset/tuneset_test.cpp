@@ -2,10 +2,16 @@
 #include <cmath>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <thread>
+#include <ctime>
+#include <unistd.h>
 #include <vector>
 
 #include "tuneset/tuneset.h"
+#include "zuvo/endpoints.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 
@@ -87,6 +93,75 @@ TEST_F(Prefs, ConcurrentWritersOfDifferentKeysLoseNothing) {
     EXPECT_EQ(all.size(), 200u);
     for (int t = 0; t < 8; ++t)
         for (int i = 0; i < 25; ++i) EXPECT_EQ(all.value(QString("k%1_%2").arg(t).arg(i).toStdString(), -1), i);
+}
+
+// Counts the opens of one file of a folder, seen by the kernel.
+class OpenCounter {
+public:
+    OpenCounter(const QString& dir, const QByteArray& name) : name_(name) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // Closes too: the kernel merges an event into an equal one still unread before it.
+        if (fd_ >= 0) inotify_add_watch(fd_, QFile::encodeName(dir).constData(), IN_OPEN | IN_CLOSE);
+    }
+    ~OpenCounter() { ::close(fd_); }
+    bool ok() const { return fd_ >= 0; }
+    // Opens since the last call.
+    int take() {
+        alignas(inotify_event) char buf[64 * 1024];
+        int n = 0;
+        for (ssize_t k; (k = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + k;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if ((e->mask & IN_OPEN) && e->len && name_ == e->name) ++n;
+                p += sizeof(inotify_event) + e->len;
+            }
+        return n;
+    }
+
+private:
+    int fd_ = -1;
+    QByteArray name_;
+};
+
+// Sets a file's modification time `seconds` back from now.
+void age(const QString& path, int seconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+TEST_F(Prefs, LookUpsReadTheFileOnlyWhenItChangedOnDisk) {
+    const QString path = home().file(".ovix/config.json");
+    const QByteArray pad(5 << 20, 'x');
+    home().write(".ovix/config.json", "{\"pad\": \"" + pad + "\", \"guardian\": true, "
+                                      "\"endpoints\": {\"probe\": \"http://127.0.0.1:9/x/\"}}");
+    age(path, 60);
+    OpenCounter opens(home().file(".ovix"), "config.json");
+    ASSERT_TRUE(opens.ok());
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(tuneset::get("guardian", false), Json(true));
+        ASSERT_EQ(zuvo::endpoint("probe"), "http://127.0.0.1:9/x");
+    }
+    EXPECT_EQ(opens.take(), 1) << "200 look-ups, one read";
+
+    // Edits from outside: another size; the same size at once (within the file clock's tick:
+    // a file that fresh is read again); the same size, its time set back.
+    home().write(".ovix/config.json", "{\"guardian\": false}");
+    EXPECT_EQ(tuneset::get("guardian", true), Json(false));
+    EXPECT_EQ(zuvo::endpoint("probe"), "") << "no such endpoint anywhere";
+    home().write(".ovix/config.json", "{\"guardian\": 12345}");
+    EXPECT_EQ(tuneset::get("guardian", 0), Json(12345));
+    age(path, 3600);
+    EXPECT_EQ(tuneset::get("guardian", 0), Json(12345));
+    home().write(".ovix/config.json", "{\"guardian\": 67890}");
+    age(path, 1800);
+    EXPECT_EQ(tuneset::get("guardian", 0), Json(67890));
+    opens.take();
+    EXPECT_EQ(tuneset::get("guardian", 0), Json(67890));
+    EXPECT_EQ(opens.take(), 0) << "kept again once settled";
+
+    // A write of this process is seen at once.
+    tuneset::set_("guardian", false);
+    EXPECT_EQ(tuneset::get("guardian", true), Json(false));
 }
 
 TEST(Clamp, ConvertsLikePythonInt) {

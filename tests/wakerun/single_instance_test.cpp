@@ -6,10 +6,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 #include "wakerun/wakerun.h"
 #include "zuvo_test/wait.h"
@@ -122,6 +125,35 @@ TEST_F(Guard, AStaleNameLeftByACrashedInstanceIsRemoved) {
     ASSERT_TRUE(g->server());
     EXPECT_TRUE(g->server()->isListening());
     EXPECT_FALSE(wakerun::make_single_instance()->acquire());
+}
+
+// An instance too busy to take connections (its queue full) is still running: its name stays and
+// no second instance starts.
+TEST_F(Guard, ABusyInstanceWhoseQueueIsFullIsNotTakenForADeadOne) {
+    const QString path = tmp_->path() + "/" + wakerun::single_instance_name();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, QFile::encodeName(path).constData(), sizeof(addr.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(::listen(fd, 0), 0);
+    // Fill its queue: it never accepts.
+    std::vector<int> waiting;
+    for (int i = 0; i < 64; ++i) {
+        const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        waiting.push_back(c);
+        if (::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) break;
+    }
+    ASSERT_EQ(errno, EAGAIN) << "the queue never filled";
+
+    auto g = wakerun::make_single_instance();
+    EXPECT_FALSE(g->acquire());
+    EXPECT_EQ(g->server(), nullptr);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << "the running instance's name was removed";
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    for (int c : waiting) ::close(c);
+    ::close(fd);
 }
 
 TEST_F(Guard, AfterTheFirstProcessEndsANewStartRuns) {

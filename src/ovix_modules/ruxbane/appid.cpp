@@ -64,11 +64,10 @@ QString _store_quote(const QString& text) {
 }
 
 double store_timeout_s() {
-    Json settings;
-    if (zuvo::read_json_file(QDir::homePath() + QStringLiteral("/.ovix/config.json"), settings) == zuvo::StoreState::Ok &&
-        settings.is_object() && settings.contains("game_store_timeout_s") && settings["game_store_timeout_s"].is_number()) {
-        const double t = settings["game_store_timeout_s"].get<double>();
-        if (t > 0) return t;
+    const auto settings = zuvo::read_json_file_kept(QDir::homePath() + QStringLiteral("/.ovix/config.json")).json;
+    if (settings && settings->is_object()) {
+        const auto it = settings->find("game_store_timeout_s");
+        if (it != settings->end() && it->is_number() && it->get<double>() > 0) return it->get<double>();
     }
     return 6.0;
 }

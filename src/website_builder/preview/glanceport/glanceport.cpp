@@ -29,12 +29,9 @@ const QString kTag = QStringLiteral("[Preview]");
 constexpr int kFallbackPort = 8080;
 constexpr int kBrowserDelayMs = 800;
 
-// Requests are served on the server's own thread, one after the other.
-class InlineQueue : public httplib::TaskQueue {
-public:
-    void enqueue(std::function<void()> fn) override { fn(); }
-    void shutdown() override {}
-};
+// Connections are served side by side: one that sends its request slowly (a browser's
+// speculative connection) waits out its read time-out without holding up the others.
+constexpr size_t kServingThreads = 8;
 
 struct Preview {
     httplib::Server server;
@@ -147,7 +144,7 @@ QString start_preview(const QString& project_dir, const QString& project_name) {
 
     auto p = std::make_shared<Preview>();
     httplib::Server& s = p->server;
-    s.new_task_queue = [] { return new InlineQueue; };
+    s.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
     // Address reuse for a restart on the same port, but never a port shared with a listener
     // (the library's default also sets SO_REUSEPORT).
     s.set_socket_options([](socket_t sock) {
