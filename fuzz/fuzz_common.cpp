@@ -103,6 +103,7 @@ void init() {
     const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     dir = new QTemporaryDir(base + QStringLiteral("/zuvo-fuzz-XXXXXX"));
     qputenv("HOME", dir->path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");  // the user's data folder of the program lies in HOME too
     qunsetenv("GEMINI_API_KEY");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new QCoreApplication(argc, argv);

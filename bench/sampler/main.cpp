@@ -513,6 +513,7 @@ int main(int argc, char** argv) {
         qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("ZUVO_TREVIX_ROOT", QFile::encodeName(home.path() + QStringLiteral("/program")));
         qputenv("ZUVO_VIZMORN_ROOT", QFile::encodeName(home.path() + QStringLiteral("/program")));
+        qunsetenv("XDG_DATA_HOME");  // their data folder in the temporary home too
         return child(argc, argv, seconds, false, with_breakdown, window_only);
     }
 
@@ -531,6 +532,7 @@ int main(int argc, char** argv) {
     // The feature tools' and the face check's folders go into the temporary home, not beside the modules.
     env.insert("ZUVO_TREVIX_ROOT", home.path() + QStringLiteral("/program"));
     env.insert("ZUVO_VIZMORN_ROOT", home.path() + QStringLiteral("/program"));
+    env.remove("XDG_DATA_HOME");  // their data folder in the temporary home too
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("ZUVO_NO_SPLASH", "1");

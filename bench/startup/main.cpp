@@ -116,6 +116,7 @@ Figures run_child(const QString& program, const QStringList& extra, const QProce
     // The feature tools' and the face check's folders go into the temporary home, not beside the modules.
     env.insert("ZUVO_TREVIX_ROOT", home.path() + QStringLiteral("/program"));
     env.insert("ZUVO_VIZMORN_ROOT", home.path() + QStringLiteral("/program"));
+    env.remove("XDG_DATA_HOME");  // their data folder in the temporary home too
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);

@@ -151,11 +151,12 @@ bool keep_damaged_aside(const QString& path, const QString& tag) {
     return keep_file_aside(path, tag);
 }
 
-bool keep_file_aside(const QString& path, const QString& tag) {
+bool keep_file_aside(const QString& path, const QString& tag, QString* kept_as) {
     if (!QFileInfo::exists(path)) return false;
     QString target = path + QStringLiteral(".bad");
     for (int n = 2; QFileInfo::exists(target); ++n) target = path + QStringLiteral(".bad.%1").arg(n);
     if (QFile::rename(path, target)) {
+        if (kept_as) *kept_as = target;
         log_line(tag, QStringLiteral("damaged file kept aside: %1 -> %2").arg(path, QFileInfo(target).fileName()));
         return true;
     }

@@ -167,9 +167,8 @@ void remove_existing(const QString& path) {
     if (info.isSymLink() || (info.exists() && !info.isDir())) ::unlink(QFile::encodeName(path).constData());
 }
 
-void open_folder_or_throw(const QString& folder) {
-    if (!open_with_default(folder)) throw std::runtime_error("the folder could not be opened: '" + u8(folder) + "'");
-}
+// Showing the result is a courtesy: without a file manager the extraction still stands.
+void show_folder(const QString& folder) { open_with_default(folder); }
 
 int count_top_level(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
@@ -455,13 +454,13 @@ QString file_extract(const QString& archive_path, const QString& destination) {
             extract_zip(archive, root);
             links.sweep();
             const int count = count_top_level(root);
-            open_folder_or_throw(root);
+            show_folder(root);
             return QStringLiteral("✅ ") + QString::number(count) + QStringLiteral(" files extract ho gayi: ") + dest;
         }
         if (kind == QLatin1String(".tar") || kind == QLatin1String(".gz") || kind == QLatin1String(".bz2") || kind == QLatin1String(".tgz")) {
             extract_tar(archive, root);
             links.sweep();
-            open_folder_or_throw(root);
+            show_folder(root);
             return QStringLiteral("✅ Extract ho gaya: ") + dest;
         }
         if (kind == QLatin1String(".rar") || kind == QLatin1String(".7z")) {
@@ -469,7 +468,7 @@ QString file_extract(const QString& archive_path, const QString& destination) {
             if (!seven) return QStringLiteral("❌ .rar/.7z ke liye 7-Zip install karo");
             extract_7z(*seven, archive, root);
             links.sweep();
-            open_folder_or_throw(root);
+            show_folder(root);
             return QStringLiteral("✅ Extract ho gaya: ") + dest;
         }
         return QStringLiteral("❌ Format supported nahi: ") + kind;

@@ -8,7 +8,13 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <xlsxwriter.h>
 
 #include "documents.h"
@@ -57,14 +63,58 @@ bool climbs_or_absolute(const QString& name) {
     throw ToolError(std::string(what) + ": " + lxw_strerror(e));
 }
 
-void close_workbook(lxw_workbook* wb, const QString& path) {
-    const lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR) {
-        if (e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE)
-            throw ToolError("[Errno 2] No such file or directory: '" + u8(path) + "'");
-        lxw_fail("the workbook could not be saved", e);
-    }
+std::string errno_text(int e, const QString& path) {
+    return "[Errno " + std::to_string(e) + "] " + std::strerror(e) + ": '" + u8(path) + "'";
 }
+
+// 0, or the system's reason why `dir` (and the folders above it) could not be made.
+int make_folder(const QString& dir) {
+    if (QFileInfo(dir).isDir()) return 0;
+    const QString parent = QFileInfo(dir).absolutePath();
+    if (parent != dir)
+        if (const int e = make_folder(parent)) return e;
+    return ::mkdir(QFile::encodeName(dir).constData(), 0777) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+// A workbook written under a hidden name beside `path` and renamed into place once whole: a
+// write that fails (a full disk, a folder that takes no file) leaves no part of it behind.
+class WorkbookFile {
+public:
+    explicit WorkbookFile(const QString& path) : path_(path) {
+        const QFileInfo info(path);
+        for (int n = 0;; ++n) {
+            part_ = info.absolutePath() + QStringLiteral("/.~") + info.fileName() +
+                    QStringLiteral(".%1.%2").arg(::getpid()).arg(n);
+            const int fd = ::open(QFile::encodeName(part_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            if (errno != EEXIST || n > 100) throw ToolError(errno_text(errno, path));
+        }
+    }
+    ~WorkbookFile() {
+        if (!part_.isEmpty()) ::unlink(QFile::encodeName(part_).constData());
+    }
+    WorkbookFile(const WorkbookFile&) = delete;
+    WorkbookFile& operator=(const WorkbookFile&) = delete;
+    QByteArray part() const { return QFile::encodeName(part_); }
+    // Closes the workbook (freed whatever happens) and puts the file in place, or throws the reason.
+    void close(lxw_workbook* wb) {
+        errno = 0;
+        const lxw_error e = workbook_close(wb);
+        const int system = errno;
+        if (e != LXW_NO_ERROR) {
+            if (system != 0 && system != ENOENT) throw ToolError(errno_text(system, path_));
+            lxw_fail("the workbook could not be saved", e);
+        }
+        if (::rename(part().constData(), QFile::encodeName(path_).constData()) != 0) throw ToolError(errno_text(errno, path_));
+        part_.clear();
+    }
+
+private:
+    QString path_, part_;
+};
 
 // ---- salary values ------------------------------------------------------------------------
 
@@ -123,18 +173,19 @@ QString excel_create_file(const QString& filename, const QString& sheet_name) {
     for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
         path = base + QStringLiteral(" (%1).xlsx").arg(n);
 
-    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    if (const int e = make_folder(frame().EXCEL_DIR)) throw ToolError(errno_text(e, path));
+    WorkbookFile out(path);
+    lxw_workbook* wb = workbook_new(out.part().constData());
     if (!wb) throw ToolError("the workbook could not be made");
     const QByteArray title = sheet_name.toUtf8();
     const lxw_error bad = workbook_validate_sheet_name(wb, title.constData());
     if (bad != LXW_NO_ERROR) {
         const std::string why = lxw_strerror(bad);
         workbook_close(wb);
-        QFile::remove(path);
         throw ToolError("invalid worksheet title '" + title.toStdString() + "': " + why);
     }
     workbook_add_worksheet(wb, title.constData());
-    close_workbook(wb, path);
+    out.close(wb);
     open_or_fail(path);
     location_set("active_file", u8(path));
     return QStringLiteral("✅ Excel file bani: ") + path;
@@ -189,12 +240,13 @@ QString excel_create_salary_sheet(const Json& workers, const QString& month, con
     sheet.replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")), QStringLiteral("_"));
     sheet = zuvo::cut_chars(sheet, 31);
 
-    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    if (const int e = make_folder(frame().EXCEL_DIR)) throw ToolError(errno_text(e, path));
+    WorkbookFile out(path);
+    lxw_workbook* wb = workbook_new(out.part().constData());
     if (!wb) throw ToolError("the workbook could not be made");
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.toUtf8().constData());
     if (!ws) {
         workbook_close(wb);
-        QFile::remove(path);
         throw ToolError("invalid worksheet title '" + u8(sheet) + "'");
     }
 
@@ -317,7 +369,7 @@ QString excel_create_salary_sheet(const Json& workers, const QString& month, con
     worksheet_write_number(ws, T + 5, 1, double(working), nullptr);
     worksheet_write_string(ws, T + 6, 0, "Generated by KESMAR", footer_f);
     worksheet_freeze_panes(ws, 3, 0);
-    close_workbook(wb, path);
+    out.close(wb);
 
     open_or_fail(path);
     location_set("active_file", u8(path));

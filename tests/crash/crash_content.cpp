@@ -219,7 +219,7 @@ QStringList store_files(const QString& store, const QString& home) {
     if (store == "settings") return {home + "/.ovix/config.json"};
     if (store == "memory") return {home + "/.ovix/zuvo_session_memory.json"};
     if (store == "tasks") return {home + "/Documents/KESMAR_Data/tasks/tasks.json"};
-    if (store == "life") return {home + "/KESMAR_memory/life_memory.json"};
+    if (store == "life") return {home + "/.local/share/zuvo/KESMAR_memory/life_memory.json"};
     if (store == "sqlite") {
         const QString db = home + "/Documents/KESMAR_Data/memory/KESMAR_memory.db";
         return {db, db, db};
@@ -230,7 +230,7 @@ QStringList store_files(const QString& store, const QString& home) {
     if (store == "site") return {studio_dir(home) + "/site-1/.zuvo-site.json"};
     if (store == "pages") return {projects_dir(home) + "/site/index.html", projects_dir(home) + "/site/css/style.css"};
     if (store == "face") {
-        const QString dir = home + "/app/KESMAR_face_data";
+        const QString dir = home + "/.local/share/zuvo/KESMAR_face_data";
         return {dir + "/face_" + FACE_USER + ".jpg", dir + "/device_lock_" + FACE_USER + ".json", dir + "/device_lock.json"};
     }
     return {home + "/atomic.json"};

@@ -1,6 +1,8 @@
 // The memory database: messages, code and facts, as the tools answer about them.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
@@ -222,6 +224,46 @@ TEST_F(Memory, FailuresThrowAndWriteNothing) {
         ADD_FAILURE() << "saved";
     } catch (const MemoryError& e) {
         EXPECT_EQ(std::string(e.what()), "unable to open database file");
+    }
+}
+
+// A memory database that is no database, or one cut short: kept aside, a new one started, the
+// chat told once, and the tools go on (the module still loads).
+TEST_F(Memory, ADamagedDatabaseIsKeptAsideAndANewOneStarts) {
+    say("user", QStringLiteral("purani baat"));
+    QFile whole_db(MEMORY_DB());
+    ASSERT_TRUE(whole_db.open(QIODevice::ReadOnly));
+    const QByteArray whole = whole_db.readAll();
+    whole_db.close();
+    ASSERT_GT(whole.size(), 8192);
+    QByteArray noise(8192, '\0');
+    QRandomGenerator rng(54);
+    for (char& c : noise) c = char(rng.bounded(256));
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"random bytes", noise},
+        {"cut after its first pages", whole.left(8192)},
+        {"cut inside its header", whole.left(60)},
+    };
+    int n = 0;
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        ++n;
+        QFile f(MEMORY_DB());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ASSERT_NO_THROW(load_setup());
+        const QString kept = MEMORY_DB() + (n == 1 ? QStringLiteral(".bad") : QStringLiteral(".bad.%1").arg(n));
+        QFile aside(kept);
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << kept.toStdString();
+        EXPECT_EQ(aside.readAll(), bytes) << "kept as it was";
+        EXPECT_EQ(take_memory_notice(), QStringLiteral("Memory database kharab thi — ") + QFileInfo(kept).fileName() +
+                                            QStringLiteral(" mein alag rakh di, nayi database shuru ki"));
+        EXPECT_EQ(take_memory_notice(), QString()) << "said once";
+        say("user", QStringLiteral("nayi baat"));
+        EXPECT_EQ(sql("SELECT content FROM messages"), QStringList({"nayi baat"}));
+        ASSERT_NO_THROW(init_advanced());
+        EXPECT_EQ(take_memory_notice(), QString()) << "a sound database stays";
     }
 }
 

@@ -13,6 +13,7 @@
 #include "startup/hooks.h"
 #include "startup/modules.h"
 #include "startup/persona.h"
+#include "zuvo/user_data.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/manual_clock.h"
 #include "zuvo_test/temp_home.h"
@@ -339,7 +340,8 @@ TEST_F(StartupLoader, RealFeatureToolsAnswerThroughTheRouter) {
     qunsetenv("ZUVO_TREVIX_ROOT");
     ASSERT_TRUE(m->HAS_ADV) << lines.join('\n').toStdString();
     EXPECT_EQ(names(m->ALL_TOOLS).mid(0, 3), QStringList({"save_memory", "search_memory", "get_memory_summary"}));
-    EXPECT_TRUE(QFileInfo(dir_.filePath("KESMAR_memory")).isDir());
+    EXPECT_TRUE(QFileInfo(zuvo::user_data_dir() + "/KESMAR_memory").isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("KESMAR_memory")));
     EXPECT_EQ(route("run_code", Json::parse(R"J({"code": "print(6 * 7)"})J")), "✅ Code successful:\n42\n");
     m->trevix->init_advanced_features("zk-router-KEY3");
     m->OVIXMemory->add_note("T:run_code", "42", {"tool"});

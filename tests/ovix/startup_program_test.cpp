@@ -273,7 +273,9 @@ TEST(StartupProgram, TheRealProgramLoadsEveryDeliverableItHolds) {
         EXPECT_TRUE(lines.contains("[KESMARFeatures v2] Root:" + features.path())) << out.toStdString();
         // This build has OpenCV's video capture (the camera backend beside the program).
         EXPECT_TRUE(out.contains("[KESMARFeatures v2] OpenCV:True ")) << out.toStdString();
-        EXPECT_TRUE(QFileInfo(features.path() + "/KESMAR_memory").isDir());
+        // Their folders are the user's: in the home's data folder, none beside the program.
+        EXPECT_TRUE(QFileInfo(home.path() + "/.local/share/zuvo/KESMAR_memory").isDir());
+        EXPECT_FALSE(QFileInfo::exists(features.path() + "/KESMAR_memory"));
     }
     EXPECT_FALSE(out.contains("startup-key-QQ42")) << "the key is never printed";
 

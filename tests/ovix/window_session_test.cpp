@@ -391,6 +391,16 @@ TEST_F(WindowSession, StartingTheSessionWarmsTheAppIndexThroughTheLauncherLoaded
     qunsetenv("ZUVO_TEST_HOLTERN_WARM");
 }
 
+// The productivity tools' word about their stores (a damaged database kept aside) reaches the
+// chat once, however often the session starts.
+TEST_F(WindowSession, AProductivityNoticeIsSaidOnceInTheChat) {
+    const QString notice = QStringLiteral("Memory database kharab thi — KESMAR_memory.db.bad mein alag rakh di, nayi database shuru ki");
+    qputenv("ZUVO_TEST_DERNWICK_NOTICE", notice.toUtf8());
+    build(true);
+    win->_start_worker();
+    EXPECT_EQ(chat().filter("Memory database kharab thi"), QStringList{QStringLiteral("⚡ ") + notice});
+}
+
 TEST_F(WindowSession, WithoutTheLauncherTheWarmUpIsLoggedAndTheSessionStarts) {
     build(false);
     EXPECT_TRUE(logs->contains("[ZUVO] app index warm: No module named 'holtern'"));

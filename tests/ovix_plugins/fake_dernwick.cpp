@@ -14,6 +14,12 @@ public:
     void advanced_dispatch(const QString& name, const zuvo::Json&, QObject* context, zuvo::ToolDone done,
                            zuvo::ToolFailed failed) override { fake::answer("dernwick", name, context, done, failed); }
     void init_advanced(const QString&, dernwick::SuggestionCb) override {}
+    // $ZUVO_TEST_DERNWICK_NOTICE, once.
+    QString take_notice() override {
+        const QString notice = qEnvironmentVariable("ZUVO_TEST_DERNWICK_NOTICE");
+        qunsetenv("ZUVO_TEST_DERNWICK_NOTICE");
+        return notice;
+    }
     void memory_save(const QString&, const QString&, QObject* context, zuvo::ToolDone done, zuvo::ToolFailed) override { zuvo::tool_reply(context, done, QStringLiteral("saved")); }
     zuvo::Json _tasks_load() override { return zuvo::Json::array({"t"}); }
     void _tasks_save(const zuvo::Json&) override {}

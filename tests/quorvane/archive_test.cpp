@@ -82,6 +82,25 @@ TEST_F(Archives, ZipMembersStayInsideTheDestination) {
     EXPECT_EQ(opener.opened, QStringList{work("in/data")});
 }
 
+// No file manager to show the folder (none on the search path, no handler): the answer is the
+// extraction's.
+TEST_F(Archives, ExtractAnswersWithoutAFileManager) {
+    make_zip(work("in/photos.zip"), {{"a.txt", "A"}, {"b/c.txt", "C"}});
+    int status = -1;
+    run("tar", {"-czf", work("in/notes.tgz"), "-C", work("in"), "photos.zip"}, &status);
+    ASSERT_EQ(status, 0);
+    QDesktopServices::unsetUrlHandler("file");
+    QTemporaryDir nothing;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(nothing.path()));
+    EXPECT_FALSE(quorvane::open_with_default(work("in"))) << "a file manager answered";
+    EXPECT_EQ(text("file_extract", {{"archive_path", zuvo::u8(work("in/photos.zip"))}}), "✅ 2 files extract ho gayi: " + work("in/photos"));
+    EXPECT_EQ(text("file_extract", {{"archive_path", zuvo::u8(work("in/notes.tgz"))}}), "✅ Extract ho gaya: " + work("in/notes"));
+    qputenv("PATH", path);
+    EXPECT_EQ(read(work("in/photos/b/c.txt")), QByteArray("C"));
+    EXPECT_TRUE(QFileInfo(work("in/notes/photos.zip")).isFile());
+}
+
 TEST_F(Archives, TarFiltersAndRefusedKinds) {
     const QString make = QStringLiteral(
         "import tarfile, io, sys\n"

@@ -5,7 +5,13 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "automation.h"
 #include "documents.h"
@@ -103,6 +109,52 @@ TEST_F(OfficeFiles, ExcelCreateFileNamesAndTheEmptySheetOpenpyxlReads) {
     EXPECT_TRUE(call("excel_create_file", {{"filename", "bad"}, {"sheet_name", "a/b"}}).failed);
     EXPECT_FALSE(QFileInfo::exists(excel("bad.xlsx")));
     EXPECT_EQ(opener.opened.size(), before);
+}
+
+// A folder that takes no file, a tool folder that cannot be made again, a disk that fills up
+// while the workbook is written: the failure gives the system's reason and no file stays.
+// Permissions do not bind root, so there read-only and small file systems are mounted instead
+// (a case that can be made neither way is left out).
+TEST_F(OfficeFiles, ExcelCreateFileThatCannotBeWrittenLeavesNothing) {
+    const QString docs = home().file("Documents"), dir = quorvane::frame().EXCEL_DIR;
+    const bool root = ::geteuid() == 0;
+    auto mount_at = [](const QString& at, unsigned long flags, const char* size) {
+        return ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", flags | MS_NOSUID | MS_NODEV, size) == 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool()> spoil;
+        QStringList reasons;  // one of them
+    };
+    const std::vector<Case> cases = {
+        {"read-only folder",
+         [&] { return root ? mount_at(dir, MS_RDONLY, "size=64k") : ::chmod(QFile::encodeName(dir).constData(), 0555) == 0; },
+         {"[Errno 13] Permission denied", "[Errno 30] Read-only file system"}},
+        {"its folder gone under a read-only Documents",
+         [&] {
+             QDir(dir).removeRecursively();
+             return root ? mount_at(docs, MS_RDONLY, "size=64k") : ::chmod(QFile::encodeName(docs).constData(), 0555) == 0;
+         },
+         {"[Errno 13] Permission denied", "[Errno 30] Read-only file system"}},
+        {"full disk", [&] { return root && mount_at(dir, 0, "size=4k"); }, {"[Errno 28] No space left on device"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(dir);
+        if (!c.spoil()) continue;
+        const qtest::Outcome o = call("excel_create_file", {{"filename", "budget"}});
+        EXPECT_TRUE(o.failed) << o.text.toStdString();
+        EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(), [&](const QString& r) { return o.text.startsWith(r); }))
+            << o.text.toStdString();
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << "nothing left";
+        for (const QString& at : {dir, docs}) {
+            ::umount2(QFile::encodeName(at).constData(), MNT_DETACH);
+            ::chmod(QFile::encodeName(at).constData(), 0755);
+        }
+    }
+    QDir().mkpath(dir);
+    EXPECT_EQ(text("excel_create_file", {{"filename", "budget"}}), QStringLiteral("✅ Excel file bani: ") + excel("budget.xlsx"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"budget.xlsx"});
 }
 
 TEST_F(OfficeFiles, ExcelCreateFileWithoutTheLibraryTouchesNothing) {

@@ -166,7 +166,7 @@ TEST_F(Load, FourHundredToolCallsEachAnsweredOnceWhileTheGuiThreadKeepsBeating) 
     const double answered_ms = now_ms() - t0;
 
     // The memories are whole once the last write has landed.
-    const QString life = soak::features_root() + "/KESMAR_memory/life_memory.json";
+    const QString life = soak::features_data() + "/KESMAR_memory/life_memory.json";
     const QString db = QDir::homePath() + "/Documents/KESMAR_Data/memory/KESMAR_memory.db";
     std::set<std::string> notes, facts;
     QString db_check;

@@ -11,14 +11,16 @@
 
 namespace soak {
 
-// The feature tools' root of this process (their life memory lives under it).
+// The feature tools' root of this process, and the data folder their life memory lives in.
 inline QString features_root() {
     static QTemporaryDir dir;
     return dir.path();
 }
+inline QString features_data() { return features_root() + "/data/zuvo"; }
 
 inline ovix::Modules& wire_real_modules() {
     qputenv("ZUVO_TREVIX_ROOT", features_root().toUtf8());
+    qputenv("XDG_DATA_HOME", (features_root() + "/data").toUtf8());
     qputenv("ZUVO_MODULES_DIR", ZUVO_REAL_MODULES_DIR);
     ovix::Modules& m = ovix::mod();
     auto audio = zuvo::test::FakeAudio::create();

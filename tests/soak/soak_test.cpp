@@ -149,7 +149,7 @@ TEST_F(Soak, WorkerWiredToTheRealModulesSurvivesAHundredFaults) {
     // The program's memories took every finished turn as well.
     const auto held = [&](const QString& text) {
         Json j;
-        if (zuvo::read_json_file(soak::features_root() + "/KESMAR_memory/life_memory.json", j) != zuvo::StoreState::Ok) return false;
+        if (zuvo::read_json_file(soak::features_data() + "/KESMAR_memory/life_memory.json", j) != zuvo::StoreState::Ok) return false;
         for (const Json& c : j.value("conversations", Json::array()))
             if (c.value("content", "") == zuvo::u8(text)) return true;
         return false;

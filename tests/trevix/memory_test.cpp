@@ -258,6 +258,7 @@ TEST_F(TrevixMemory, ACleanExitWritesWhatIsPending) {
     const QString shared = qEnvironmentVariable("TREVIX_EXIT_TEST_ROOT");
     EXPECT_EXIT(
         {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(shared + "/data"));
             set_root(shared);
             KESMARMemory::load();
             KESMARMemory::set_file_writer([](const QString& path, const QByteArray& data, QString* error) {
@@ -270,7 +271,7 @@ TEST_F(TrevixMemory, ACleanExitWritesWhatIsPending) {
         ::testing::ExitedWithCode(0), "");
     qunsetenv("TREVIX_EXIT_TEST_ROOT");
     Json d;
-    ASSERT_EQ(zuvo::read_json_file(shared + "/KESMAR_memory/life_memory.json", d), zuvo::StoreState::Ok);
+    ASSERT_EQ(zuvo::read_json_file(shared + "/data/zuvo/KESMAR_memory/life_memory.json", d), zuvo::StoreState::Ok);
     ASSERT_EQ(d["notes"].size(), 30u);
     EXPECT_EQ(d["notes"][29]["content"], "30");
 }

@@ -1,4 +1,6 @@
 // Module set-up: declarations, program root, start-up lines and the model key.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,6 +11,11 @@
 
 namespace trevix::test {
 namespace {
+
+int mode_of(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 TEST(TrevixDeclarations, MatchTheGoldenListByte_for_byte) {
     zuvo::Json golden;
@@ -25,8 +32,16 @@ TEST(TrevixRoot, FolderOfTheModuleOrTheOneAboveKesmarModules) {
 class TrevixInit : public FeatureTest {};
 
 TEST_F(TrevixInit, MakesTheFourFoldersAndPrintsTwoLines) {
-    for (const char* d : {"KESMAR_memory", "KESMAR_face_data", "KESMAR_webcam", "KESMAR_assignments"})
-        EXPECT_TRUE(QFileInfo(QDir(root()).filePath(d)).isDir()) << d;
+    // The user's own folders, owner-only, in the home's data folder; nothing beside the program.
+    const QString data = home().file(".local/share/zuvo");
+    EXPECT_EQ(DATA_PATH(), data);
+    EXPECT_EQ(mode_of(data), 0700);
+    for (const char* d : {"KESMAR_memory", "KESMAR_face_data", "KESMAR_webcam", "KESMAR_assignments"}) {
+        EXPECT_TRUE(QFileInfo(QDir(data).filePath(d)).isDir()) << d;
+        EXPECT_EQ(mode_of(QDir(data).filePath(d)), 0700) << d;
+        EXPECT_FALSE(QFileInfo::exists(QDir(root()).filePath(d))) << d;
+    }
+    EXPECT_EQ(MEM_FILE(), data + "/KESMAR_memory/life_memory.json");
     EXPECT_FALSE(QFileInfo::exists(MEM_FILE())) << "no data file at load";
     zuvo::test::LogCapture log;
     flags().PDF_WRITER_OK = false;

@@ -205,7 +205,8 @@ TEST_F(TrevixReaders, FolderListingAndSearchRules) {
 }
 
 TEST_F(TrevixReaders, RecentFiles) {
-    EXPECT_EQ(FileBrowser::recent_files(), "📁 Recent Files:") << "nothing in any of the four folders";
+    // No file in any of the four folders; the working folder (the home) holds the data folder.
+    EXPECT_EQ(FileBrowser::recent_files(), "📁 Recent Files:\n\n📂 " + QFileInfo(home().path()).fileName() + "/");
     write(home().file("Desktop/one.txt"), "1");
     QDir().mkpath(home().file("Desktop/folder"));
     const QString r = FileBrowser::recent_files();

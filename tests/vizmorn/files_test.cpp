@@ -16,8 +16,10 @@ TEST_F(Files, ProgramRootRule) {
         const QString want = QLatin1String(name) == QLatin1String("KESMAR_modules") ? home().file(QStringLiteral("r")) : dir;
         EXPECT_EQ(get_root_path(), want) << name;
         EXPECT_EQ(get_bundle_path(), want);
-        EXPECT_EQ(module().FACE_DIR, want + QStringLiteral("/KESMAR_face_data"));
+        // The faces stay in the user's data folder, never beside the program.
+        EXPECT_EQ(module().FACE_DIR, home().file(QStringLiteral(".local/share/zuvo/KESMAR_face_data")));
         EXPECT_TRUE(QDir(module().FACE_DIR).exists());
+        EXPECT_FALSE(QFileInfo::exists(want + QStringLiteral("/KESMAR_face_data")));
     }
 }
 
@@ -28,7 +30,7 @@ TEST_F(Files, EnvironmentNamesTheRootWhenNoFolderIsSet) {
     qputenv("ZUVO_VIZMORN_ROOT", dir.toUtf8());
     _set_module_dir(QString());
     EXPECT_EQ(get_root_path(), dir);
-    EXPECT_EQ(module().FACE_DIR, dir + QStringLiteral("/KESMAR_face_data"));
+    EXPECT_EQ(module().FACE_DIR, home().file(QStringLiteral(".local/share/zuvo/KESMAR_face_data")));
     // A folder set by a test comes first.
     _set_module_dir(home().file(QStringLiteral("app/ovix_modules")));
     EXPECT_EQ(get_root_path(), home().file(QStringLiteral("app/ovix_modules")));

@@ -20,6 +20,9 @@ public:
     virtual void advanced_dispatch(const QString& name, const zuvo::Json& args, QObject* context,
                                    zuvo::ToolDone done, zuvo::ToolFailed failed = {}) = 0;
     virtual void init_advanced(const QString& api_key = QString(), SuggestionCb suggestion_cb = {}) = 0;
+    // A notice for the chat about the module's stores (a damaged database kept aside), given
+    // once; empty when there is none.
+    virtual QString take_notice() { return QString(); }
     // Stores one message row on a pool thread; `done` gets "saved", `failed` the database error.
     virtual void memory_save(const QString& role, const QString& content, QObject* context = nullptr,
                              zuvo::ToolDone done = {}, zuvo::ToolFailed failed = {}) = 0;

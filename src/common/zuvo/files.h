@@ -30,7 +30,7 @@ void forget_kept_json(const QString& path);
 // If the file exists and does not parse as JSON, renames it to "<name>.bad" (or
 // "<name>.bad.N" when that is taken), logs it under `tag` and returns true.
 bool keep_damaged_aside(const QString& path, const QString& tag);
-// Renames the file aside the same way, whatever it holds.
-bool keep_file_aside(const QString& path, const QString& tag);
+// Renames the file aside the same way, whatever it holds; *kept_as gets the new path.
+bool keep_file_aside(const QString& path, const QString& tag, QString* kept_as = nullptr);
 
 }  // namespace zuvo

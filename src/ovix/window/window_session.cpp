@@ -70,6 +70,10 @@ void OVIXWindow::_start_worker() {
         m_.dernwick->init_advanced(key, [](const QString&) {});
     } catch (...) {
     }
+    guarded("productivity notice", [&] {
+        const QString notice = m_.dernwick->take_notice();
+        if (!notice.isEmpty()) _on_warn_msg(notice);
+    });
 
     // A stopped worker never runs again; one still referenced is let go here.
     _retire_worker();

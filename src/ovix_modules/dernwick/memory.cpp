@@ -1,13 +1,17 @@
 #include "dernwick/memory.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <mutex>
 #include <sqlite3.h>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "dernwick/module.h"
 #include "dernwick/tasks.h"
 #include "zuvo/clock.h"
+#include "zuvo/files.h"
 #include "zuvo/text.h"
 
 namespace dernwick {
@@ -26,7 +30,7 @@ public:
             const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close_v2(db_);
             db_ = nullptr;
-            throw MemoryError(why);
+            throw MemoryError(why, rc & 0xff);
         }
         sqlite3_busy_timeout(db_, 5000);
     }
@@ -78,7 +82,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail() { throw MemoryError(sqlite3_errmsg(db_)); }
+    [[noreturn]] void fail() { throw MemoryError(sqlite3_errmsg(db_), sqlite3_errcode(db_) & 0xff); }
     sqlite3* db_ = nullptr;
 };
 
@@ -128,7 +132,43 @@ QString grouped(long long n) {
 
 std::unique_ptr<MemoryDb> _db() { return std::make_unique<MemoryDb>(MEMORY_DB()); }
 
-void _init_db() {
+namespace {
+
+std::mutex notice_mutex;
+QString notice;
+
+quint32 be32(const QByteArray& b, int at) {
+    return quint32(uchar(b[at])) << 24 | quint32(uchar(b[at + 1])) << 16 | quint32(uchar(b[at + 2])) << 8 | uchar(b[at + 3]);
+}
+
+// Read from the file's header alone: not an SQLite database, or shorter than the pages it says
+// it holds. An empty file is a database not written yet; one that cannot be read is not judged.
+bool cut_or_foreign(const QString& path) {
+    QFile f(path);
+    if (f.size() == 0 || !f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16))) return true;
+    const quint32 raw = quint32(uchar(head[16])) << 8 | uchar(head[17]);
+    const quint32 page = raw == 1 ? 65536 : raw;
+    if (page < 512 || page > 65536 || (page & (page - 1))) return true;
+    // The page count is valid while the change counter matches its "valid for" stamp.
+    const quint32 pages = be32(head, 28);
+    return pages != 0 && be32(head, 24) == be32(head, 92) && f.size() < qint64(pages) * page;
+}
+
+// Keeps the damaged file (and its journal) aside and leaves the notice for the chat.
+void keep_database_aside(const QString& path) {
+    const QString tag = QStringLiteral("[Memory]");
+    QString kept;
+    if (!zuvo::keep_file_aside(path, tag, &kept))
+        throw MemoryError(zuvo::u8(QStringLiteral("the damaged database could not be kept aside: ") + path));
+    for (const char* side : {"-journal", "-wal", "-shm"}) zuvo::keep_file_aside(path + QLatin1String(side), tag);
+    std::lock_guard<std::mutex> lock(notice_mutex);
+    notice = QStringLiteral("Memory database kharab thi — ") + QFileInfo(kept).fileName() +
+             QStringLiteral(" mein alag rakh di, nayi database shuru ki");
+}
+
+void create_tables() {
     auto db = _db();
     db->begin();
     db->run("CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, "
@@ -139,6 +179,25 @@ void _init_db() {
     db->run("CREATE TABLE IF NOT EXISTS facts (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, "
             "key TEXT NOT NULL UNIQUE, value TEXT NOT NULL)");
     db->commit();
+}
+
+}  // namespace
+
+void _init_db() {
+    const QString path = MEMORY_DB();
+    if (cut_or_foreign(path)) keep_database_aside(path);
+    try {
+        create_tables();
+    } catch (const MemoryError& e) {
+        if (e.code() != SQLITE_NOTADB && e.code() != SQLITE_CORRUPT) throw;
+        keep_database_aside(path);
+        create_tables();
+    }
+}
+
+QString take_memory_notice() {
+    std::lock_guard<std::mutex> lock(notice_mutex);
+    return std::exchange(notice, QString());
 }
 
 QString memory_save(const QString& role, const QString& content) {

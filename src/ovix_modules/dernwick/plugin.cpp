@@ -43,6 +43,8 @@ public:
         dernwick::init_advanced(api_key, std::move(suggestion_cb));
     }
 
+    QString take_notice() override { return dernwick::take_memory_notice(); }
+
     // Always on the pool, also without a context: the live session never waits for it.
     void memory_save(const QString& role, const QString& content, QObject* context, zuvo::ToolDone done,
                      zuvo::ToolFailed failed) override {

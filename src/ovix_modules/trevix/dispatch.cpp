@@ -319,8 +319,11 @@ QString save_memory(const Json& args) {
         const QString s = zuvo::strip(t);
         if (!s.isEmpty()) tags << s;
     }
-    if (type.is_string() && type.get<std::string>() == "note") KESMARMemory::add_note(title, content, tags);
-    else KESMARMemory::add_fact(content);
+    QString error;
+    const bool saved = type.is_string() && type.get<std::string>() == "note"
+                           ? KESMARMemory::add_note(title, content, tags, KESMARMemory::Write::now, &error)
+                           : KESMARMemory::add_fact(content, QString(), &error);
+    if (!saved) return QStringLiteral("❌ Memory save nahi hui: ") + error;
     return QStringLiteral("✅ Memory saved — ") + py_str(type) + QStringLiteral(": '") + title + QLatin1Char('\'');
 }
 

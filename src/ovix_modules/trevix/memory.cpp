@@ -89,8 +89,10 @@ Disk& disk() {
     return d;
 }
 
-// Writes `snapshot` whole to `path`; with d.file held. A failure is logged under [Memory].
-bool write_file(Disk& d, const QString& path, const Json& snapshot) {
+// Writes `snapshot` whole to `path`; with d.file held. A failure is logged under [Memory]
+// and its reason kept in *why.
+bool write_file(Disk& d, const QString& path, const Json& snapshot, QString* why = nullptr) {
+    QString error;
     try {
         const std::string text = zuvo::json_dumps_indented(snapshot, 2, false);
         const QByteArray bytes(text.data(), int(text.size()));
@@ -99,31 +101,33 @@ bool write_file(Disk& d, const QString& path, const Json& snapshot) {
             std::lock_guard<std::mutex> l(d.m);
             writer = d.writer;
         }
-        QString error;
         if (writer ? writer(path, bytes, &error) : zuvo::write_file_atomic(path, bytes, &error)) return true;
-        zuvo::log_line(QStringLiteral("[Memory]"), error);
     } catch (const std::exception& e) {
-        zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
+        error = QString::fromUtf8(e.what());
     }
+    if (error.isEmpty()) error = QStringLiteral("cannot write ") + path;
+    zuvo::log_line(QStringLiteral("[Memory]"), error);
+    if (why) *why = error;
     return false;
 }
 
 // Writes the store to `path` when the file is behind it (or always, `force`); the data in
-// memory stays as it is whatever happens.
-void write_state(const QString& path, bool force) {
+// memory stays as it is whatever happens. False with *why when the write failed.
+bool write_state(const QString& path, bool force, QString* why = nullptr) {
     Disk& d = disk();
     std::lock_guard<std::mutex> f(d.file);
     Json snapshot;
     unsigned long long version;
     {
         std::lock_guard<std::mutex> l(lock());
-        if (!force && on_disk >= changes) return;
+        if (!force && on_disk >= changes) return true;
         snapshot = store();
         version = changes;
     }
-    if (!write_file(d, path, snapshot)) return;
+    if (!write_file(d, path, snapshot, why)) return false;
     std::lock_guard<std::mutex> l(lock());
     on_disk = std::max(on_disk, version);
+    return true;
 }
 
 void Disk::run() {
@@ -180,9 +184,13 @@ void write_soon() {
     if (!zuvo::at_next_turn([&d] { d.cv.notify_one(); })) d.cv.notify_one();
 }
 
-void after_add(KESMARMemory::Write write) {
-    if (write == KESMARMemory::Write::soon) write_soon();
-    else write_state(MEM_FILE(), true);
+// False with *why when a write made now failed.
+bool after_add(KESMARMemory::Write write, QString* why) {
+    if (write == KESMARMemory::Write::soon) {
+        write_soon();
+        return true;
+    }
+    return write_state(MEM_FILE(), true, why);
 }
 
 class LifeMemory : public Memory {
@@ -270,7 +278,8 @@ void KESMARMemory::load() {
 
 void KESMARMemory::save() { write_state(MEM_FILE(), true); }
 
-void KESMARMemory::add_conversation(const QString& role, const QString& content, const QString& context, Write write) {
+bool KESMARMemory::add_conversation(const QString& role, const QString& content, const QString& context, Write write,
+                                    QString* error) {
     try {
         {
             std::lock_guard<std::mutex> l(lock());
@@ -284,13 +293,16 @@ void KESMARMemory::add_conversation(const QString& role, const QString& content,
             if (conv.size() > 500) conv.erase(conv.begin(), conv.begin() + std::ptrdiff_t(conv.size() - 500));
             ++changes;
         }
-        after_add(write);
+        return after_add(write, error);
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
+        if (error) *error = QString::fromUtf8(e.what());
     }
+    return false;
 }
 
-void KESMARMemory::add_note(const QString& title, const QString& content, const QStringList& tags, Write write) {
+bool KESMARMemory::add_note(const QString& title, const QString& content, const QStringList& tags, Write write,
+                            QString* error) {
     try {
         {
             std::lock_guard<std::mutex> l(lock());
@@ -306,13 +318,15 @@ void KESMARMemory::add_note(const QString& title, const QString& content, const 
             notes.push_back(std::move(r));
             ++changes;
         }
-        after_add(write);
+        return after_add(write, error);
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
+        if (error) *error = QString::fromUtf8(e.what());
     }
+    return false;
 }
 
-void KESMARMemory::add_fact(const QString& fact, const QString& source) {
+bool KESMARMemory::add_fact(const QString& fact, const QString& source, QString* error) {
     try {
         {
             std::lock_guard<std::mutex> l(lock());
@@ -323,10 +337,12 @@ void KESMARMemory::add_fact(const QString& fact, const QString& source) {
             list("facts").push_back(std::move(r));
             ++changes;
         }
-        after_add(Write::now);
+        return after_add(Write::now, error);
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
+        if (error) *error = QString::fromUtf8(e.what());
     }
+    return false;
 }
 
 std::vector<Json> KESMARMemory::search(const QString& query, long long limit) {

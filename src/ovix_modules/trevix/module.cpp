@@ -18,6 +18,7 @@
 #include "zuvo/program_runner.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace trevix {
 
@@ -34,11 +35,12 @@ namespace {
 struct State {
     std::mutex m;
     QString root;
+    QString data;  // the user's data folder that holds the four folders
     QString module_file;
     QString key;
-    // MEM_FILE() for mem_file_root, once made.
+    // MEM_FILE() for mem_file_data, once made.
     bool mem_file_made = false;
-    QString mem_file, mem_file_root;
+    QString mem_file, mem_file_data;
 };
 
 State& st() {
@@ -50,9 +52,9 @@ QString dir_under(const QString& root, const char* name) {
     return root.isEmpty() ? QString() : QDir(root).filePath(QLatin1String(name));
 }
 
-QString under_root(const char* name) {
+QString under_data(const char* name) {
     std::lock_guard<std::mutex> l(st().m);
-    return dir_under(st().root, name);
+    return dir_under(st().data, name);
 }
 
 const char* word(bool b) { return b ? "True" : "False"; }
@@ -128,10 +130,13 @@ void set_root(const QString& root) {
     {
         std::lock_guard<std::mutex> l(st().m);
         st().root = abs;
+        st().data = zuvo::user_data_dir();
     }
+    // The folders are this user's own; ones left beside the program by an older build move in.
     for (const char* name : {"KESMAR_memory", "KESMAR_face_data", "KESMAR_webcam", "KESMAR_assignments"}) {
-        const QString dir = QDir(abs).filePath(QLatin1String(name));
-        if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + zuvo::u8(dir));
+        QString error;
+        if (zuvo::user_data_folder(QLatin1String(name), abs, QStringLiteral("[KESMARFeatures v2]"), &error).isEmpty())
+            throw std::runtime_error(zuvo::u8(error));
     }
 }
 
@@ -139,17 +144,21 @@ QString ROOT_PATH() {
     std::lock_guard<std::mutex> l(st().m);
     return st().root;
 }
-QString MEM_DIR() { return under_root("KESMAR_memory"); }
-QString FACE_DIR() { return under_root("KESMAR_face_data"); }
-QString CAM_DIR() { return under_root("KESMAR_webcam"); }
-QString ASSIGN_DIR() { return under_root("KESMAR_assignments"); }
+QString DATA_PATH() {
+    std::lock_guard<std::mutex> l(st().m);
+    return st().data;
+}
+QString MEM_DIR() { return under_data("KESMAR_memory"); }
+QString FACE_DIR() { return under_data("KESMAR_face_data"); }
+QString CAM_DIR() { return under_data("KESMAR_webcam"); }
+QString ASSIGN_DIR() { return under_data("KESMAR_assignments"); }
 QString MEM_FILE() {
-    // Asked at every add to the life memory (the live session's tool notes): made once per root.
+    // Asked at every add to the life memory (the live session's tool notes): made once per folder.
     State& s = st();
     std::lock_guard<std::mutex> l(s.m);
-    if (!s.mem_file_made || s.mem_file_root != s.root) {
-        s.mem_file = QDir(dir_under(s.root, "KESMAR_memory")).filePath(QStringLiteral("life_memory.json"));
-        s.mem_file_root = s.root;
+    if (!s.mem_file_made || s.mem_file_data != s.data) {
+        s.mem_file = QDir(dir_under(s.data, "KESMAR_memory")).filePath(QStringLiteral("life_memory.json"));
+        s.mem_file_data = s.data;
         s.mem_file_made = true;
     }
     return s.mem_file;

@@ -20,6 +20,7 @@
 #include "zuvo/log.h"
 #include "zuvo/os.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace vizmorn {
 
@@ -63,10 +64,12 @@ std::unique_ptr<Module> load() {
     auto m = std::make_unique<Module>();
     m->ROOT_PATH = get_root_path();
     m->BUNDLE_PATH = m->ROOT_PATH;
-    m->FACE_DIR = QDir(m->ROOT_PATH).filePath(QStringLiteral("KESMAR_face_data"));
+    // The enrolled faces are this user's own: kept in the user's data folder, where a folder
+    // left beside the program by an older build moves.
+    QString error;
+    m->FACE_DIR = zuvo::user_data_folder(QStringLiteral("KESMAR_face_data"), m->ROOT_PATH, QStringLiteral("[Vizmorn]"), &error);
+    if (m->FACE_DIR.isEmpty()) throw std::runtime_error("cannot create the face folder: " + zuvo::u8(error));
     m->DEVICE_LOCK_PATH = QDir(m->FACE_DIR).filePath(QStringLiteral("device_lock.json"));
-    if (!QDir().mkpath(m->FACE_DIR))
-        throw std::runtime_error("cannot create the face folder " + zuvo::u8(m->FACE_DIR));
     load_env(QDir(m->ROOT_PATH).filePath(QStringLiteral(".env")));
     try {
         m->CASCADE_PATH = _cascade_path(m->BUNDLE_PATH);

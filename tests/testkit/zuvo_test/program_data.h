@@ -1,8 +1,8 @@
 #pragma once
-// The feature tools and the face check keep their data folders beside their own libraries, in
-// the program's folder. A test process, and every program it starts, keeps them in a temporary
-// folder of its own instead (unless the environment names one already); so do the caches the
-// widgets keep across starts.
+// The feature tools and the face check look for older data folders beside their own libraries,
+// in the program's folder, and keep theirs in the user's data folder. A test process, and every
+// program it starts, takes temporary folders of its own for both instead (unless the
+// environment names them already); so do the caches the widgets keep across starts.
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +14,7 @@ inline void use_temporary_program_data() {
     for (const char* var : {"ZUVO_TREVIX_ROOT", "ZUVO_VIZMORN_ROOT"})
         if (qEnvironmentVariableIsEmpty(var)) qputenv(var, QFile::encodeName(dir.path()));
     if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME")) qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + "/cache"));
+    if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME")) qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/data"));
 }
 
 }  // namespace zuvo::test

@@ -12,15 +12,24 @@ namespace dernwick {
 
 class MemoryError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit MemoryError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+    // SQLite's primary result code, 0 when the failure is not SQLite's.
+    int code() const { return code_; }
+
+private:
+    int code_;
 };
 
 // One open connection to MEMORY_DB (waits up to 5 s for a lock held by another one).
 class MemoryDb;
 std::unique_ptr<MemoryDb> _db();
 
-// Creates the three tables where missing.
+// Creates the three tables where missing. A file that is no database or is cut short is
+// kept aside ("KESMAR_memory.db.bad", numbered when taken) and a new database started; the
+// notice for the chat waits in take_memory_notice().
 void _init_db();
+// The chat's notice of a database kept aside, once; empty when there is none.
+QString take_memory_notice();
 
 // Stores one conversation message; answers "saved".
 QString memory_save(const QString& role, const QString& content);

@@ -28,11 +28,12 @@ public:
     static void load();
     // Writes the newest state at once, on the caller's thread.
     static void save();
-    // Adds never throw; a failed save is logged.
-    static void add_conversation(const QString& role, const QString& content, const QString& context = QString(),
-                                 Write write = Write::now);
-    static void add_note(const QString& title, const QString& content, const QStringList& tags = {},
-                         Write write = Write::now);
+    // Adds never throw; a failed save is logged and answers false with its reason in *error
+    // (the record stays in memory). Write::soon answers true once the write is handed over.
+    static bool add_conversation(const QString& role, const QString& content, const QString& context = QString(),
+                                 Write write = Write::now, QString* error = nullptr);
+    static bool add_note(const QString& title, const QString& content, const QStringList& tags = {},
+                         Write write = Write::now, QString* error = nullptr);
     // Waits until the file holds every add made so far (a failed write is logged, not retried).
     static void flush();
     // The file writes go through `writer` (tests: slow or failing disks); empty restores the
@@ -40,7 +41,7 @@ public:
     static void set_file_writer(FileWriter writer);
     // True once the writer thread sleeps with no write owed, within `timeout_ms` (tests).
     static bool writer_sleeps(int timeout_ms);
-    static void add_fact(const QString& fact, const QString& source = QString());
+    static bool add_fact(const QString& fact, const QString& source = QString(), QString* error = nullptr);
     static std::vector<Json> search(const QString& query, long long limit = 10);
     static QString get_recent_context(long long n = 15);
     static Json get_summary();

@@ -46,10 +46,12 @@ void set_module_file(const QString& path);
 
 // The module's load: flags, ROOT_PATH and the four folders (throws when one cannot be made).
 void init_module(const QString& root);
-// ROOT_PATH and the four folders alone.
+// ROOT_PATH and the four folders alone. The folders live in this user's data folder
+// (zuvo::user_data_dir() as it is now); same-named ones this user owns under `root` move there.
 void set_root(const QString& root);
 
 QString ROOT_PATH();
+QString DATA_PATH();
 QString MEM_DIR();
 QString FACE_DIR();
 QString CAM_DIR();
