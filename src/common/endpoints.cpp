@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <dlfcn.h>
 
 #include "zuvo/files.h"
 #include "zuvo/json.h"
@@ -40,7 +41,17 @@ QString assets_dir() {
         const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
         if (QFileInfo(beside + QStringLiteral("/endpoints.json")).exists()) return beside;
     }
-    return QStringLiteral(ZUVO_ASSETS_DIR);
+    // The build and an installed copy keep them beside this library, never in a source tree.
+    QString file;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&assets_dir), &info) && info.dli_fname)
+        file = QString::fromLocal8Bit(info.dli_fname);
+    else
+        file = QStringLiteral("/proc/self/exe");
+    const QFileInfo lib(file);
+    const QString canonical = lib.canonicalFilePath();
+    return QFileInfo(canonical.isEmpty() ? lib.absoluteFilePath() : canonical).absolutePath() +
+           QStringLiteral("/ovix_modules/assets");
 }
 
 QString endpoint(const QString& name) {

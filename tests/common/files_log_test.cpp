@@ -1,9 +1,11 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <csignal>
 
+#include "zuvo/endpoints.h"
 #include "zuvo/files.h"
 #include "zuvo/log.h"
 #include "zuvo_test/log_capture.h"
@@ -85,4 +87,12 @@ TEST(Log, ScrubsSecretsFromEveryLine) {
         EXPECT_FALSE(lines.join("\n").contains(secret)) << secret;
     EXPECT_EQ(lines[0], "[T] GET https://h/v1beta/models/m:generateContent?key=*** failed");
     EXPECT_EQ(scrub_secrets("plain words, 1011 and monkey=business"), "plain words, 1011 and monkey=business");
+}
+
+TEST(Assets, TheyAreReadBesideTheLibrariesNeverFromASourceTree) {
+    ASSERT_FALSE(qEnvironmentVariableIsSet("ZUVO_ASSETS_DIR"));
+    const QString dir = assets_dir();
+    EXPECT_TRUE(dir.endsWith(QStringLiteral("/ovix_modules/assets"))) << dir.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/endpoints.json"))) << dir.toStdString();
+    EXPECT_FALSE(dir.contains(QStringLiteral("/src/"))) << dir.toStdString();
 }
