@@ -30,6 +30,7 @@
 #include "calvast/highlighter.h"
 #include "calvast/store.h"
 #include "calvast/web_view.h"
+#include "calvast/wrap_button.h"
 #include "lumbrel/bus.h"
 #include "lumbrel/kit.h"
 #include "pellhand/pellhand.h"
@@ -51,6 +52,11 @@ using skelda::T;
 namespace {
 
 constexpr int WIDEST = 16777215;
+
+const QString SCROLL_CSS = QStringLiteral(
+    "QScrollArea{background:transparent;border:none;}QScrollBar:vertical{width:6px;background:transparent;}"
+    "QScrollBar::handle:vertical{background:rgba(255,255,255,0.18);border-radius:3px;}"
+    "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}");
 
 QString name_of(const QString& path) { return QFileInfo(path).fileName(); }
 
@@ -144,29 +150,44 @@ QFrame* StudioPage::_build_left() {
         "check karke fix karungi. Baad mein change maango — wahi site update hogi."));
     hint->setWordWrap(true);
     hint->setStyleSheet("color:" + T["muted"] + ";" + F(400, 12));
-    al->addWidget(hint);
 
     starters = new QWidget();
     auto* sl = new QVBoxLayout(starters);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(5);
     for (const QString& brief : STARTERS) {
-        auto* b = new QPushButton(QString(brief).replace('&', QStringLiteral("&&")));
+        auto* b = new WrapButton(QString(brief).replace('&', QStringLiteral("&&")));
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(css3d(QStringLiteral("QPushButton"), QStringLiteral("ghost"), 10, F(400, 11),
                                QStringLiteral("#D9D6DE"), QStringLiteral("text-align:left;padding:7px 10px;")));
         connect(b, &QPushButton::clicked, this, [this, brief] { input->setPlainText(brief); });
         sl->addWidget(b);
     }
-    al->addWidget(starters);
+    // Hint and starters scroll on their own when the card is short; the briefs wrap.
+    intro = new QScrollArea();
+    intro->setWidgetResizable(true);
+    intro->setFrameShape(QFrame::NoFrame);
+    intro->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    intro->setStyleSheet(SCROLL_CSS);
+    auto* intro_in = new QWidget();
+    intro_in->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto* il = new QVBoxLayout(intro_in);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->setSpacing(8);
+    il->addWidget(hint);
+    il->addWidget(starters);
+    il->addStretch(1);
+    intro->setWidget(intro_in);
+    // Both areas take what the card has left: their content never asks the card to grow.
+    intro->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    al->addWidget(intro, 1);
 
     msg_scroll = new QScrollArea();
     msg_scroll->setWidgetResizable(true);
     msg_scroll->setFrameShape(QFrame::NoFrame);
-    msg_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea{background:transparent;border:none;}QScrollBar:vertical{width:6px;background:transparent;}"
-        "QScrollBar::handle:vertical{background:rgba(255,255,255,0.18);border-radius:3px;}"
-        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"));
+    msg_scroll->setStyleSheet(SCROLL_CSS);
+    msg_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    msg_scroll->hide();  // shown with the first message
     auto* inner = new QWidget();
     inner->setStyleSheet(QStringLiteral("background:transparent;"));
     msgs = new QVBoxLayout(inner);
@@ -219,6 +240,7 @@ QFrame* StudioPage::_build_left() {
     btn_go = pill(QStringLiteral("Build"), QStringLiteral("sparkle"), QStringLiteral("primary"), 38);
     btn_stop = pill(QStringLiteral("Stop"), QStringLiteral("x"), QStringLiteral("danger"), 38);
     btn_new = pill(QStringLiteral("New"), QStringLiteral("plus"), QStringLiteral("ghost"), 38);
+    btn_new->setToolTip(QStringLiteral("New"));
     bl->addWidget(btn_go, 1);
     bl->addWidget(btn_stop);
     bl->addWidget(btn_new);
@@ -247,7 +269,8 @@ QFrame* StudioPage::_build_left() {
     sb->setSpacing(6);
     auto* b_o = pill(QStringLiteral("Open"), QStringLiteral("external"), QStringLiteral("primary"), 34);
     auto* b_d = pill(QStringLiteral("Delete"), QStringLiteral("trash"), QStringLiteral("danger"), 34);
-    auto* b_f = pill(QStringLiteral("Folder"), QStringLiteral("folder"), QStringLiteral("ghost"), 34);
+    auto* b_f = b_site_dir = pill(QStringLiteral("Folder"), QStringLiteral("folder"), QStringLiteral("ghost"), 34);
+    b_f->setToolTip(QStringLiteral("Folder"));
     connect(b_o, &QPushButton::clicked, this, [this] { _open_selected(); });
     connect(b_d, &QPushButton::clicked, this, [this] { _delete_selected(); });
     connect(b_f, &QPushButton::clicked, this, [this] { _folder(_selected_dir()); });
@@ -302,6 +325,7 @@ void StudioPage::_open_site(const QString& d) {
     _left_tab(QStringLiteral("agent"));
     starters->hide();
     hint->hide();
+    intro->hide();
     _show_site();
     _refresh_code();
     _set_editing();
@@ -489,6 +513,7 @@ QFrame* StudioPage::_build_right() {
             "Live preview ke liye Qt WebEngine chahiye.\n   sudo apt install libqt5webenginewidgets5 qtwebengine5-dev"
             "\n\nTab tak 'Browser' button se site dekho."));
         note->setAlignment(Qt::AlignCenter);
+        note->setWordWrap(true);
         note->setStyleSheet("color:" + T["muted"] + ";" + F(400, 13));
         pv_l->addWidget(note, 100);
     }
@@ -565,6 +590,16 @@ void StudioPage::_responsive() {
     const int w = width();
     if (!_left_user) _left_card->setVisible(w >= 820);
     _left_card->setFixedWidth(w < 1000 ? 300 : 340);
+    // The narrow card keeps its button rows on one line: New and Folder show their icons alone.
+    for (auto [b, label] : {std::pair{btn_new, QStringLiteral("New")}, std::pair{b_site_dir, QStringLiteral("Folder")}}) {
+        b->setText(w < 1000 ? QString() : QStringLiteral("  ") + label);
+        if (w < 1000) {
+            b->setFixedWidth(46);
+        } else {
+            b->setMinimumWidth(0);
+            b->setMaximumWidth(WIDEST);
+        }
+    }
     const int gw = _gw > 0 ? _gw : 190;
     const int avail = w - gw - 24;
     const int used = _left_card->isVisibleTo(this) ? _left_card->width() + 12 : 0;
@@ -641,6 +676,7 @@ void StudioPage::_submit() {
     input->clear();
     starters->hide();
     hint->hide();
+    intro->hide();
     _msg(QStringLiteral("user"), brief);
     _t0 = zuvo::clock().wall();
     _steps_done = -1;
@@ -688,6 +724,7 @@ void StudioPage::_new_site() {
     project.clear();
     starters->show();
     hint->show();
+    intro->show();
     _clear_msgs();
     _show_idle();
     _set_editing();
@@ -876,6 +913,7 @@ void StudioPage::_msg(const QString& role, const QString& text) {
     }
     l->setStyleSheet(css + F(400, 12));
     msgs->addWidget(l);
+    msg_scroll->show();
     QTimer::singleShot(30, msg_scroll, [this] {
         msg_scroll->verticalScrollBar()->setValue(msg_scroll->verticalScrollBar()->maximum());
     });
@@ -887,6 +925,7 @@ void StudioPage::_clear_msgs() {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
+    msg_scroll->hide();
 }
 
 std::vector<QLabel*> StudioPage::messages() const {

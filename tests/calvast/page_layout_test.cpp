@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "calvast/flow_layout.h"
+#include "calvast/wrap_button.h"
 #include "page_fixture.h"
 #include "skelda/segmented.h"
 
@@ -117,6 +118,11 @@ TEST_F(Width, LeftCardCompactToolbarAndAvatarColumn) {
         EXPECT_EQ(p._left_card->isVisible(), shown);
         EXPECT_EQ(p._left_card->width(), lw);
         EXPECT_EQ(p._gw, gw);
+        // The narrow card shows New and Folder as icons, so each button row keeps to one line.
+        for (auto [b, label] : {std::pair{p.btn_new, "  New"}, std::pair{p.b_site_dir, "  Folder"}}) {
+            EXPECT_EQ(b->text(), lw == 300 ? "" : label);
+            EXPECT_EQ(b->maximumWidth(), lw == 300 ? 46 : 16777215);
+        }
     }
 
     // avail − used: 560 stays wide, 559 turns compact (left card hidden under 820).
@@ -163,6 +169,20 @@ TEST_F(Width, LeftCardCompactToolbarAndAvatarColumn) {
     p.resize(700, 800);
     EXPECT_TRUE(p._left_card->isVisible());
     EXPECT_EQ(p._left_card->width(), 300);
+}
+
+TEST(WrapButtons, TextWrapsAndTheHeightFollowsTheWidth) {
+    WrapButton b("A warm, cosy website for a neighbourhood coffee shop with menu, gallery && opening hours");
+    b.setStyleSheet("QPushButton{padding:7px 10px;border:1px solid #333;}");
+    b.ensurePolished();
+    const int one = b.heightForWidth(2000);
+    EXPECT_EQ(one, b.sizeHint().height());
+    EXPECT_TRUE(b.hasHeightForWidth());
+    EXPECT_GT(b.heightForWidth(240), one);
+    EXPECT_GT(b.heightForWidth(120), b.heightForWidth(240));
+    EXPECT_LT(b.minimumSizeHint().width(), 200);
+    EXPECT_EQ(b.minimumSizeHint().height(), one);
+    EXPECT_EQ(b.sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
 }
 
 TEST_F(Width, SwitchesHighlightWithoutAPreview) {

@@ -102,14 +102,12 @@ TEST_F(WindowFit, EveryPageFitsTheSmallestAndTheFirstWindow) {
     EXPECT_EQ(win->size(), QSize(1440, 880));
     for (const QSize size : {QSize(1180, 720), QSize(1440, 880), QSize(1280, 800)}) {
         for (const QString& key : PAGE_KEYS) {
-            // Left out: the studio page keeps its cards at fixed widths the smallest window lacks.
-            if (key == QLatin1String("studio")) continue;
             SCOPED_TRACE(QStringLiteral("%1 at %2x%3").arg(key).arg(size.width()).arg(size.height()).toStdString());
             show_at(size, key);
             ASSERT_EQ(win->_pages->currentIndex(), PAGE_KEYS.indexOf(key));
             const QStringList faults = zuvo::test::layout_faults(win.get());
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
-            if (key == QLatin1String("home") || key == QLatin1String("files"))
+            if (key == QLatin1String("home") || key == QLatin1String("files") || key == QLatin1String("studio"))
                 win->grab().save(QStringLiteral("%1/ovix_fit_%2_%3x%4.png").arg(shots, key).arg(size.width()).arg(size.height()));
         }
     }

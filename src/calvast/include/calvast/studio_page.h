@@ -85,6 +85,7 @@ public:
     QStackedWidget* lstack = nullptr;
     QLabel* hint = nullptr;
     QWidget* starters = nullptr;
+    QScrollArea* intro = nullptr;  // scrolls hint and starters
     QVBoxLayout* msgs = nullptr;
     QScrollArea* msg_scroll = nullptr;
     QFrame* prog = nullptr;
@@ -95,6 +96,7 @@ public:
     QPushButton* btn_stop = nullptr;
     QPushButton* btn_new = nullptr;
     QListWidget* sites = nullptr;
+    QPushButton* b_site_dir = nullptr;  // the sites tab's Folder button
 
     skelda::Segmented* view_seg = nullptr;
     skelda::Segmented* dev_seg = nullptr;
