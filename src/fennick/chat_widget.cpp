@@ -20,6 +20,37 @@ namespace {
 const char* const AVATAR_GRADIENT =
     "background:qradialgradient(cx:0.4,cy:0.4,radius:0.8,stop:0 #FF2E43,stop:1 #8A1020);";
 
+const char* const USER_LOOK =
+    "background:rgba(60,22,30,0.92);border:1px solid rgba(255,46,67,0.40);border-radius:10px;"
+    "border-bottom-right-radius:3px;padding:8px 12px;color:#F4E8EA;font-size:14px;";
+const char* const OVIX_AVATAR_LOOK = "border-radius:11px;color:white;font-size:8px;font-weight:bold;";
+const char* const OVIX_NAME_LOOK = "color:#9C99A4;font-size:10px;background:transparent;";
+const char* const OVIX_LOOK =
+    "background:transparent;border:none;padding:3px 2px;color:#F4F3F6;font-size:14px;line-height:160%;";
+
+const char* const LINE_COLOURS[] = {ChatWidget::SYS_DEFAULT, ChatWidget::SYS_ERROR,    ChatWidget::SYS_WARNING,
+                                    ChatWidget::SYS_BUILD_OK, ChatWidget::SYS_SHARE_ON, ChatWidget::SYS_SHARE_OFF};
+
+QString line_look(const QString& color) {
+    return QStringLiteral("color:") + ChatWidget::css_color(color) +
+           QStringLiteral(";font-size:10px;background:transparent;padding:2px;");
+}
+
+// The entries' looks, set once on the column; each entry names its own in its "chat" property.
+// A style sheet of its own would be parsed and kept for each widget of every entry the chat keeps.
+QString column_sheet() {
+    QString s = QStringLiteral("#chat_column{background:transparent;}QWidget[chat=\"row\"]{background:transparent;}");
+    const auto rule = [&s](const QString& name, const QString& look) {
+        s += QStringLiteral("QLabel[chat=\"") + name + QStringLiteral("\"]{") + look + QLatin1Char('}');
+    };
+    rule(QStringLiteral("user"), QLatin1String(USER_LOOK));
+    rule(QStringLiteral("avatar"), QLatin1String(AVATAR_GRADIENT) + QLatin1String(OVIX_AVATAR_LOOK));
+    rule(QStringLiteral("name"), QLatin1String(OVIX_NAME_LOOK));
+    rule(QStringLiteral("ovix"), QLatin1String(OVIX_LOOK));
+    for (const char* c : LINE_COLOURS) rule(QStringLiteral("line") + QLatin1String(c + 1), line_look(QLatin1String(c)));
+    return s;
+}
+
 // Every text shown here comes from the model, the user or a tool: never read as markup.
 QLabel* plain_label(const QString& text) {
     auto* l = new QLabel;
@@ -27,6 +58,30 @@ QLabel* plain_label(const QString& text) {
     l->setText(text);
     return l;
 }
+
+// A bubble's text is selectable by mouse. Selecting needs the label's text document (several
+// KiB), so it is made when the pointer comes over the label and dropped again when the pointer
+// leaves with nothing selected.
+class SelectOnHover : public QObject {
+public:
+    using QObject::QObject;
+    void watch(QLabel* l) { l->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* l = static_cast<QLabel*>(o);
+        switch (e->type()) {
+            case QEvent::Enter:
+                l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                break;
+            case QEvent::Leave:
+            case QEvent::FocusOut:
+                if (!l->underMouse() && !l->hasSelectedText()) l->setTextInteractionFlags(Qt::NoTextInteraction);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -84,7 +139,9 @@ ChatWidget::ChatWidget() {
         "QScrollBar::handle:vertical{background:rgba(255,255,255,0.12);border-radius:2px;min-height:20px;}"
         "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"));
     _mw = new QWidget;
-    _mw->setStyleSheet(QStringLiteral("background:transparent;"));
+    _mw->setObjectName(QStringLiteral("chat_column"));
+    _mw->setStyleSheet(column_sheet());
+    _hover = new SelectOnHover(this);
     _ml = new QVBoxLayout(_mw);
     _ml->setContentsMargins(10, 10, 10, 10);
     _ml->setSpacing(10);
@@ -187,16 +244,14 @@ QLabel* ChatWidget::_user_lbl(const QString& txt) {
     QLabel* l = plain_label(txt);
     l->setWordWrap(true);
     l->setMaximumWidth(520);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setStyleSheet(QStringLiteral(
-        "background:rgba(60,22,30,0.92);border:1px solid rgba(255,46,67,0.40);border-radius:10px;"
-        "border-bottom-right-radius:3px;padding:8px 12px;color:#F4E8EA;font-size:14px;"));
+    static_cast<SelectOnHover*>(_hover)->watch(l);
+    l->setProperty("chat", QStringLiteral("user"));
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch();
     row->addWidget(l);
     auto* w = new QWidget;
-    w->setStyleSheet(QStringLiteral("background:transparent;"));
+    w->setProperty("chat", QStringLiteral("row"));
     w->setLayout(row);
     _ml->addWidget(w);
     _scroll_later(20);
@@ -212,10 +267,9 @@ QLabel* ChatWidget::_ovix_row(const QString& txt) {
     auto* av = new QLabel(QStringLiteral("AI"));
     av->setFixedSize(22, 22);
     av->setAlignment(Qt::AlignCenter);
-    av->setStyleSheet(QLatin1String(AVATAR_GRADIENT) +
-                      QStringLiteral("border-radius:11px;color:white;font-size:8px;font-weight:bold;"));
+    av->setProperty("chat", QStringLiteral("avatar"));
     auto* name = new QLabel(QStringLiteral("ZUVO"));
-    name->setStyleSheet(QStringLiteral("color:#9C99A4;font-size:10px;background:transparent;"));
+    name->setProperty("chat", QStringLiteral("name"));
     head->addWidget(av);
     head->addWidget(name);
     head->addStretch();
@@ -223,12 +277,11 @@ QLabel* ChatWidget::_ovix_row(const QString& txt) {
     QLabel* l = plain_label(txt);
     l->setWordWrap(true);
     l->setMaximumWidth(560);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setStyleSheet(QStringLiteral(
-        "background:transparent;border:none;padding:3px 2px;color:#F4F3F6;font-size:14px;line-height:160%;"));
+    static_cast<SelectOnHover*>(_hover)->watch(l);
+    l->setProperty("chat", QStringLiteral("ovix"));
 
     auto* w = new QWidget;
-    w->setStyleSheet(QStringLiteral("background:transparent;"));
+    w->setProperty("chat", QStringLiteral("row"));
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
@@ -297,8 +350,10 @@ void ChatWidget::_repeat(std::vector<TailLine>::iterator it) {
 QLabel* ChatWidget::_build_line(const QString& txt, const QString& color, int count) {
     QLabel* l = plain_label(counted(txt, count));
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("color:") + css_color(color) +
-                     QStringLiteral(";font-size:10px;background:transparent;padding:2px;"));
+    const bool known = std::any_of(std::begin(LINE_COLOURS), std::end(LINE_COLOURS),
+                                   [&color](const char* c) { return color == QLatin1String(c); });
+    if (known) l->setProperty("chat", QStringLiteral("line") + color.mid(1));
+    else l->setStyleSheet(line_look(color));
     _ml->addWidget(l);
     return l;
 }

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -25,6 +26,20 @@ QLabel* text_of(const ChatWidget& c, int i) {
     if (auto* l = qobject_cast<QLabel*>(w)) return l;
     const auto labels = w->findChildren<QLabel*>();
     return labels.isEmpty() ? nullptr : labels.back();
+}
+// The text document a label keeps while its text can be selected.
+bool has_text_document(const QLabel* l) { return !l->findChildren<QTextDocument*>().isEmpty(); }
+void send(QWidget* w, QEvent::Type type) {
+    QEvent e(type);
+    QApplication::sendEvent(w, &e);
+}
+void drag(QWidget* w, QPoint from, QPoint to) {
+    QMouseEvent press(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
 }
 QColor text_color(QLabel* l) {
     l->ensurePolished();
@@ -65,7 +80,6 @@ TEST(Chat, BubbleKindsAreBuiltAsTheirRowsAndShowTextPlainly) {
     EXPECT_EQ(u->textFormat(), Qt::PlainText);
     EXPECT_TRUE(u->wordWrap());
     EXPECT_EQ(u->maximumWidth(), 520);
-    EXPECT_EQ(u->textInteractionFlags(), Qt::TextSelectableByMouse);
     auto* row = qobject_cast<QHBoxLayout*>(entry(c, 0)->layout());
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->count(), 2);
@@ -88,6 +102,38 @@ TEST(Chat, BubbleKindsAreBuiltAsTheirRowsAndShowTextPlainly) {
     EXPECT_EQ(s->alignment(), Qt::AlignCenter);
     EXPECT_FALSE(s->wordWrap());
     EXPECT_EQ(s->textFormat(), Qt::PlainText);
+}
+
+// Bubble texts are selectable by mouse. The text document that takes is made when the pointer
+// comes over the text and dropped when it leaves with nothing selected, not kept for every entry.
+TEST(Chat, BubbleTextsAreSelectableByMouseWithNoDocumentKeptPerEntry) {
+    ChatWidget c;
+    c.resize(700, 400);
+    c.show();
+    c.finalize_user("Kal ka weather kaisa rahega?");
+    c.finalize_ovix("Kal Delhi mein dhoop rahegi, 26°C ke aas-paas.");
+    c.add_sys("⚙  get_weather");
+    QApplication::processEvents();
+    for (int i : {0, 1}) {
+        QLabel* l = text_of(c, i);
+        EXPECT_FALSE(has_text_document(l)) << i;
+        send(l, QEvent::Enter);
+        EXPECT_EQ(l->textInteractionFlags(), Qt::TextSelectableByMouse) << i;
+        drag(l, QPoint(2, l->height() / 2), QPoint(l->width() - 2, l->height() / 2));
+        EXPECT_FALSE(l->selectedText().isEmpty()) << i;
+        // A selection outlives the pointer's leaving (to be copied); without one nothing is kept.
+        send(l, QEvent::Leave);
+        EXPECT_EQ(l->textInteractionFlags(), Qt::TextSelectableByMouse) << i;
+        EXPECT_FALSE(l->selectedText().isEmpty()) << i;
+        l->setSelection(0, 0);
+        send(l, QEvent::FocusOut);
+        EXPECT_FALSE(has_text_document(l)) << i;
+        send(l, QEvent::Enter);
+        send(l, QEvent::Leave);
+        EXPECT_FALSE(has_text_document(l)) << i;
+        EXPECT_EQ(l->textInteractionFlags(), Qt::NoTextInteraction) << i;
+    }
+    EXPECT_FALSE(has_text_document(text_of(c, 2)));
 }
 
 TEST(Chat, SystemLinesCarryTheirTextsAndColoursWithOpacity) {

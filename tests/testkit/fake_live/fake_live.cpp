@@ -117,6 +117,7 @@ public:
     std::function<void(const LiveClientFrame&)> observer;
     std::vector<LiveConnectionRecord> conns;
     std::map<int, QPointer<LiveConn>> live;
+    bool keep = true;  // frames and sent messages are kept for frames() and sent()
 
     Json entry_for(int index) {
         std::lock_guard<std::mutex> l(m);
@@ -132,7 +133,7 @@ public:
         std::function<void(const LiveClientFrame&)> obs;
         {
             std::lock_guard<std::mutex> l(m);
-            frames.push_back(f);
+            if (keep) frames.push_back(f);
             obs = observer;
         }
         if (obs) obs(f);
@@ -470,7 +471,7 @@ void LiveConn::write_frame(int opcode, const QByteArray& payload) {
     socket_->flush();
     if (opcode == 1 || opcode == 2) {
         std::lock_guard<std::mutex> l(core_->m);
-        core_->sent.push_back({index_, at, payload, now_mono()});
+        if (core_->keep) core_->sent.push_back({index_, at, payload, now_mono()});
     }
 }
 
@@ -589,6 +590,11 @@ std::vector<LiveClientFrame> FakeLiveServer::frames() const {
 std::vector<LiveServerMessage> FakeLiveServer::sent() const {
     std::lock_guard<std::mutex> l(impl_->core->m);
     return impl_->core->sent;
+}
+
+void FakeLiveServer::keep_records(bool keep) {
+    std::lock_guard<std::mutex> l(impl_->core->m);
+    impl_->core->keep = keep;
 }
 
 void FakeLiveServer::set_frame_observer(std::function<void(const LiveClientFrame&)> observer) {

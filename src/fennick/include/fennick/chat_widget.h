@@ -107,6 +107,7 @@ private:
     bool _scroll_owed = false;  // a scroll to the end waits until the transcript is seen
     QPointer<QWidget> _window;  // the window and native window watched for minimising and cover
     QPointer<QWindow> _handle;
+    QObject* _hover = nullptr;  // makes a bubble's text selectable while the pointer is over it
 };
 
 }  // namespace fennick

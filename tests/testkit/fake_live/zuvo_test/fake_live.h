@@ -57,6 +57,9 @@ public:
     std::vector<LiveServerMessage> sent() const;
     // Sees every client frame as it is recorded, on the server's thread.
     void set_frame_observer(std::function<void(const LiveClientFrame&)> observer);
+    // Off: frames and sent messages are no longer kept (a long run's record would only grow);
+    // the observer and the connection records go on.
+    void keep_records(bool keep);
     std::vector<LiveClientFrame> frames(int conn) const;
     // Data messages (text or binary) of one connection, parsed as JSON where they parse.
     std::vector<Json> messages(int conn) const;
