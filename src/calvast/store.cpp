@@ -211,8 +211,10 @@ bool remove_project(const QString& d) {
 }
 
 QString ago(double ts) {
-    const long long m = static_cast<long long>(std::floor((now() - ts) / 60.0));
-    if (m < 1) return QStringLiteral("just now");
+    // A record may hold any number: ages beyond a billion years are told as that.
+    const double minutes = std::floor((now() - ts) / 60.0);
+    if (!(minutes >= 1)) return QStringLiteral("just now");
+    const long long m = static_cast<long long>(std::min(minutes, 1e15));
     if (m < 60) return QStringLiteral("%1 min ago").arg(m);
     if (m < 1440) return QStringLiteral("%1 h ago").arg(m / 60);
     return QStringLiteral("%1 d ago").arg(m / 1440);

@@ -125,7 +125,7 @@ void SystemMonitorPage::resizeEvent(QResizeEvent* e) {
 
 void SystemMonitorPage::place_tiles(int n) {
     cols = n;
-    while (tiles->count() > 0) tiles->takeAt(0);
+    while (QLayoutItem* item = tiles->takeAt(0)) delete item;
     for (int i = 0; i < 4; ++i) tiles->addWidget(cards[size_t(i)], i / n, i % n);
     for (int c = 0; c < 4; ++c) tiles->setColumnStretch(c, c < n ? 1 : 0);
 }

@@ -118,10 +118,18 @@ QString Quick::f_pomodoro(const Match&) {
         // A cancelled timer stays silent; _fire runs without the module lock.
         if (pom->state.compare_exchange_strong(pending, Pom::Fired))
             _push(QStringLiteral("🍅 Pomodoro khatam — 5 min ka break lo!"));
+        pom->done = true;
     });
     _poms.push_back(pom);
     if (stop_) pom->state = Pom::Cancelled;
     return QStringLiteral("🍅 Pomodoro start: 25 min focus. Khatam hone par bataungi.");
+}
+
+bool Quick::timers_asleep() const {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (const auto& p : _poms)
+        if (!p->done) return true;
+    return false;
 }
 
 QString Quick::f_pomodoro_stop(const Match&) {

@@ -2,7 +2,9 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 
 #include "quenlo.h"
 
@@ -21,10 +23,9 @@ int main(int argc, char** argv) {
 #endif
     QString text = args.join(QLatin1Char(' '));
     if (text.isEmpty()) text = QStringLiteral("features list");
-    quenlo::Quick* quick = nullptr;
+    std::unique_ptr<quenlo::Quick> quick;
     try {
-        // Never deleted: a pomodoro timer may still be waiting when the program ends.
-        quick = new quenlo::Quick();
+        quick = std::make_unique<quenlo::Quick>();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quenlo: %s\n", e.what());
         return 1;
@@ -34,5 +35,11 @@ int main(int argc, char** argv) {
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    if (quick->timers_asleep()) {
+        // A pomodoro started here ends with the program: nothing is left to announce it, and
+        // its thread sleeps for the whole period, which the Quick's destructor would wait for.
+        quick->shutdown();
+        std::_Exit(0);
+    }
     return 0;
 }

@@ -208,6 +208,8 @@ public:
     void start_background(Notify notify = {});
     // Threads end at their next wake; the destructor waits for them.
     void shutdown();
+    // Whether a pomodoro timer's thread is still asleep (the destructor would wait for it).
+    bool timers_asleep() const;
 
     // Every handler by name (the route table binds them).
     const HandlerTable& handlers() const { return handlers_; }
@@ -288,6 +290,7 @@ private:
     struct Pom {
         enum State { Pending, Fired, Cancelled };
         std::atomic<int> state{Pending};
+        std::atomic<bool> done{false};  // the thread has nothing left to do
         std::thread thread;
     };
 

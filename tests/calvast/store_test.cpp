@@ -194,6 +194,9 @@ TEST_F(Store, AgoTable) {
     } cases[] = {{59, "just now"}, {60, "1 min ago"}, {3599, "59 min ago"}, {3600, "1 h ago"},
                  {86399, "23 h ago"}, {86400, "1 d ago"}, {-300, "just now"}};
     for (const auto& c : cases) EXPECT_EQ(ago(clock_.now - c.back), c.text) << c.back;
+    // A record can hold any number: far from now is still an age, and far ahead is now.
+    EXPECT_EQ(ago(-1e300), "694444444444 d ago");
+    EXPECT_EQ(ago(1e300), "just now");
 }
 
 TEST_F(Store, SiteRowText) {

@@ -251,5 +251,40 @@ TEST(GatrellWidgets, ParticleFramePaintsBackgroundGridAndDots) {
     EXPECT_GT(cyan.blue(), cyan.red()) << "index 1 is cyan";
 }
 
+// The length rule counts characters: five (one of them outside the 16-bit range) are too few,
+// and nothing goes out; six such are enough.
+TEST_F(Card, RegistrationRefusesPasswordsUnderSixCharacters) {
+    const struct {
+        QString pass;
+        bool sent;
+    } cases[] = {
+        {"abcde", false},
+        {QString::fromUtf8("abcd\xF0\x9F\x98\x80"), false},
+        {QString::fromUtf8("abcde\xF0\x9F\x98\x80"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pass.toStdString());
+        fake->clear_calls();
+        card = std::make_unique<LoginCard>(worker.get());
+        card->show();
+        card->_toggle_mode();
+        fill(card->_email_field, "asha@example.test");
+        card->_pass_field->setText(c.pass);
+        card->_conf_field->setText(c.pass);
+        card->_btn->click();
+        if (!c.sent) {
+            EXPECT_EQ(card->_err_lbl->text(), "❌ Password must be at least 6 characters");
+            EXPECT_FALSE(card->_loading);
+            zuvo::test::wait_until([] { return false; }, 100);
+            EXPECT_TRUE(fake->calls().empty()) << "no request for a refused password";
+            continue;
+        }
+        EXPECT_EQ(card->_err_lbl->text(), "");
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return !card->_loading; }, 8000));
+        ASSERT_FALSE(fake->calls().empty());
+        EXPECT_EQ(fake->calls()[0].route, Route::SignUp);
+    }
+}
+
 }  // namespace
 }  // namespace gatrell_test

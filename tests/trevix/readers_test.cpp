@@ -154,6 +154,17 @@ TEST(TrevixSummarize, ScoresOrderAndShortTexts) {
               "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb. aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.") << "equal scores: later text first";
 }
 
+TEST(TrevixSummarize, WithoutLongSentencesTheFirst500Characters) {
+    // 900 code points of short sentences, an emoji (two UTF-16 units) among the first 500.
+    QString text = QString::fromUtf8("\xF0\x9F\x98\x80 ");
+    for (int i = 0; text.toUcs4().size() < 900; ++i) text += QStringLiteral("Ok %1. ").arg(i % 10);
+    const QVector<uint> points = text.toUcs4().mid(0, 900);
+    text = QString::fromUcs4(points.constData(), points.size());
+    const QString summary = PDFReader::summarize(text);
+    EXPECT_EQ(summary.toUcs4().size(), 500);
+    EXPECT_EQ(summary, QString::fromUcs4(points.constData(), 500));
+}
+
 TEST_F(TrevixReaders, QuizWithAnInjectedDraw) {
     PDFReader::set_draw([](int count, int k) {
         std::vector<int> v;

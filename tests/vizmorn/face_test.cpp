@@ -1,4 +1,5 @@
 // Quality verdicts, best region, similarity, descriptors and the real cascade.
+#include <QRegularExpression>
 #include <opencv2/imgproc.hpp>
 
 #include "fixture.h"
@@ -36,6 +37,10 @@ TEST(Quality, VerdictsAtTheirEdges) {
     EXPECT_EQ(dark.score, 20);
     Quality bright = _check_face_quality(textured(100, 100, 235, 10));
     EXPECT_EQ(bright.reason, QStringLiteral("TOO BRIGHT (235)"));
+    Quality over = _check_face_quality(textured(100, 100, 225, 20));
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.reason, QStringLiteral("TOO BRIGHT (225)"));
+    EXPECT_EQ(over.score, 225);
     // Mean 128, variance far above 500: the top grade.
     Quality best = _check_face_quality(textured(100, 100, 128, 60));
     EXPECT_TRUE(best.ok);
@@ -89,6 +94,28 @@ TEST(Similarity, SelfSymmetryAndErrors) {
     EXPECT_EQ(_cmp(a, gray), 0.0);
     EXPECT_EQ(_cmp(cv::Mat(), a), 0.0);
     EXPECT_EQ(vt::matching(log.lines(), QStringLiteral("[Cmp] Error: ")).size(), 2);
+}
+
+// The score is 0.25 grey histogram + 0.20 colour + 0.20 pixels + 0.35 block histograms. Two
+// images of the same grey levels split the other way: the histogram term is 1, the block term
+// 0.5 (half the 16 blocks agree), so a change of the weights shows.
+TEST(Similarity, ScoreIsTheBlendOfItsParts) {
+    zuvo::test::LogCapture log;
+    cv::Mat left(128, 128, CV_8UC3, cv::Scalar(200, 200, 200)), top(128, 128, CV_8UC3, cv::Scalar(200, 200, 200));
+    left(cv::Rect(0, 0, 64, 128)).setTo(cv::Scalar(50, 50, 50));
+    top(cv::Rect(0, 0, 128, 64)).setTo(cv::Scalar(50, 50, 50));
+    const double score = _cmp(left, top);
+    const QStringList lines = vt::matching(log.lines(), QStringLiteral("[Cmp] hist="));
+    ASSERT_EQ(lines.size(), 1);
+    const QRegularExpression re(QStringLiteral("hist=([0-9.]+) col=([0-9.]+) struct=([0-9.]+) lbp=([0-9.]+) "));
+    const QRegularExpressionMatch m = re.match(lines[0]);
+    ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+    const double hist = m.captured(1).toDouble(), col = m.captured(2).toDouble(), pix = m.captured(3).toDouble(),
+                 lbp = m.captured(4).toDouble();
+    EXPECT_NEAR(hist, 1.0, 1e-3);
+    EXPECT_NEAR(lbp, 0.5, 1e-3);
+    EXPECT_NEAR(pix, 1.0 - 75.0 / 128.0, 1e-3);  // half the pixels 150 apart
+    EXPECT_NEAR(score, 0.25 * hist + 0.20 * col + 0.20 * pix + 0.35 * lbp, 2e-3);
 }
 
 TEST(Similarity, Descriptors) {

@@ -19,6 +19,17 @@ QByteArray jpeg(const cv::Mat& img) {
     return QByteArray(reinterpret_cast<const char*>(buf.data()), int(buf.size()));
 }
 
+QByteArray dicom_face() {
+    static const char bytes[] =
+        "\x56\x56\x69\x69\x69\x69\x69\x69\x69\x69\x69\x69\x69\x69\x56\x56\x56\x56\x56\x56\x56\x56\x56\x56\x56"
+        "\x56\x56\x56\x56\x56\x56\x56\x56\x56\x56\x5d\x40\x5d\x5d\x5d\x5d\x5d\x5d\x5d\x5d\x5d\x5d\x5d\x57\x56"
+        "\x56\x56\x56\x56\x56\x56\x56\x56\x56\x56\x56\x56\x31\x32\x36\x36\x35\x56\xb6\x36\x36\x36\x36\x36\x36"
+        "\x21\x00\x36\x00\x00\x00\x00\x00\x00\x00\x7d\xa5\x7d\x6d\x19\x13\x6e\x74\x22\x3a\x22\x1f\x1f\x1f\x1f"
+        "\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x01\x00\x00\x01\x54\x1f\x1f\x1f\x1f\x1f\x42"
+        "\x42\x42\x42\x44\x49\x43\x4d\x42\x3a\x2f";
+    return QByteArray(bytes, int(sizeof bytes) - 1);
+}
+
 }  // namespace
 
 class Gate : public vt::FaceTest {
@@ -122,6 +133,10 @@ TEST_F(Gate, Denials) {
     };
     const std::vector<Case> cases = {
         {"undecodable face", [](Gate& g) { zuvo::write_file_atomic(g.face_path, "not a jpeg"); },
+         QStringLiteral("[Vizmorn] Cannot read saved face \u2014 access denied"),
+         QStringLiteral("Biometric data corrupted. Access denied.")},
+        // A damaged DICOM file, whose reader aborts the process: never decoded.
+        {"other image format", [](Gate& g) { zuvo::write_file_atomic(g.face_path, dicom_face()); },
          QStringLiteral("[Vizmorn] Cannot read saved face \u2014 access denied"),
          QStringLiteral("Biometric data corrupted. Access denied.")},
         {"poor face", [](Gate& g) { g.store_face(cv::Mat(200, 200, CV_8UC3, cv::Scalar(128, 128, 128))); },

@@ -150,6 +150,13 @@ OVIXWindow::OVIXWindow(std::optional<QString> api_key, Modules* modules, const W
 
 OVIXWindow::~OVIXWindow() {
     replace_timer_->stop();
+    // The hide events of the teardown must not reach the state gate: its check calls into
+    // this window, which is no longer one once this destructor returns.
+    if (_state_gate) {
+        delete _state_gate;
+        _state_gate = nullptr;
+    }
+    if (_state_timer) _state_timer->stop();
     _retire_worker();
     // The parts call back into the window: they go while all of it is still there.
     _drop_parts();

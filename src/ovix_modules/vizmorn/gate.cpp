@@ -32,16 +32,23 @@ QString text_field(const Json& rec, const char* key) {
     return v.is_string() ? zuvo::qs(v.get<std::string>()) : QString();
 }
 
-cv::Mat read_image(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return cv::Mat();
-    const QByteArray bytes = f.readAll();
-    if (bytes.isEmpty()) return cv::Mat();
+// A face picture as the module stores it (JPEG) or a PNG; nothing else reaches a decoder (some
+// of OpenCV's other readers abort the process on a damaged file).
+cv::Mat decode_face(const QByteArray& bytes) {
+    const bool jpeg = bytes.startsWith(QByteArray("\xFF\xD8\xFF", 3));
+    const bool png = bytes.startsWith(QByteArray("\x89PNG\r\n\x1A\n", 8));
+    if (!jpeg && !png) return cv::Mat();
     try {
         return cv::imdecode(cv::Mat(1, bytes.size(), CV_8U, const_cast<char*>(bytes.constData())), cv::IMREAD_COLOR);
     } catch (...) {
         return cv::Mat();
     }
+}
+
+cv::Mat read_image(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return cv::Mat();
+    return decode_face(f.readAll());
 }
 
 // The fingerprint of a readable lock record, or none (with the error line).
@@ -84,8 +91,7 @@ std::optional<QByteArray> usable_record(const std::optional<Json>& rec, const QS
     bool good = !bytes.isEmpty() && text_field(*rec, "device_fp") == fp;
     if (good) {
         try {
-            const cv::Mat img = cv::imdecode(cv::Mat(1, bytes.size(), CV_8U, const_cast<char*>(bytes.constData())),
-                                             cv::IMREAD_COLOR);
+            const cv::Mat img = decode_face(bytes);
             good = !img.empty() && _check_face_quality(img).ok;
         } catch (...) {
             good = false;
