@@ -43,6 +43,7 @@ void generate(const buildwright::Buildwright& g, const zuvo::Json& plan, const z
         try {
             f();
         } catch (const std::invalid_argument&) {
+            // a rejected input is an expected outcome
         } catch (const nlohmann::ordered_json::exception& e) {
             fuzz::violation("the generator failed with a JSON library error", QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         } catch (const std::exception& e) {

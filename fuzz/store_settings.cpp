@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         zuvo::platform::credentials().remove(QString::fromLatin1(tuneset::KEY_TARGET));
     } catch (...) {
+        // a store with nothing to remove is already clean
     }
     qunsetenv("GEMINI_API_KEY");
     return 0;

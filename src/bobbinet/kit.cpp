@@ -68,6 +68,7 @@ Kit widget_kit() {
         k.from_kit = true;
         return k;
     } catch (...) {
+        // the kit could not be bound: the plain substitute below stands in
     }
 #endif
     return substitute_kit();

@@ -35,6 +35,7 @@ StudioEngine::~StudioEngine() {
         try {
             _coder->stop();
         } catch (...) {
+            // a destructor must not throw; the agent goes with the engine
         }
     }
 }
@@ -89,6 +90,7 @@ void StudioEngine::_stop_agent() {
     try {
         _coder->stop();
     } catch (...) {
+        // stopping is best effort; the run is already marked over
     }
 }
 

@@ -12,16 +12,6 @@
 namespace zuvo {
 namespace detail {
 
-QString describe_exception(std::exception_ptr e) {
-    try {
-        if (e) std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return scrub_secrets(QString::fromUtf8(ex.what()));
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
-
 void start_job(QObject* context, QThreadPool* pool, std::function<void()> work,
                std::function<void()> deliver) {
     // The relay is made here, on the caller's thread, while `context` is surely alive; the
@@ -77,7 +67,7 @@ private:
                 fn();
             } catch (...) {
                 log_line(QStringLiteral("[ZUVO]"), QStringLiteral("next-turn work failed: ") +
-                                                       detail::describe_exception(std::current_exception()));
+                                                       describe_exception(std::current_exception()));
             }
         }
     }

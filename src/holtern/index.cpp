@@ -39,6 +39,7 @@ void start_named_thread(const char* name, std::function<void()> job) {
         try {
             job();
         } catch (...) {
+            // nobody waits on this thread; a failed job just ends it
         }
     });
     t.detach();

@@ -103,6 +103,7 @@ WriteResult write_text(const QString& query, const QString& text, double wait, b
         try {
             com = ua.init_thread();
         } catch (...) {
+            // without the thread set-up the steps below still try; `com` stays false
         }
 
         WindowId hwnd = r.hwnd.value_or(0);
@@ -146,6 +147,7 @@ WriteResult write_text(const QString& query, const QString& text, double wait, b
                 try {
                     ua.end_thread();
                 } catch (...) {
+                    // releasing the thread set-up cannot change the result
                 }
             }
             return result;
@@ -171,6 +173,7 @@ WriteResult write_text(const QString& query, const QString& text, double wait, b
                 cur_read = read_text(*ctrl);
                 cur = _text_of(ctrl);
             } catch (...) {
+                // no new tab: the text goes after what is already there
             }
         }
 
@@ -218,6 +221,7 @@ WriteResult write_text(const QString& query, const QString& text, double wait, b
                     try {
                         ua.set_focus(*ctrl);
                     } catch (...) {
+                        // focus is a hint; the keys go to the window in front
                     }
                     chord("ctrl+end");
                     clock.sleep(0.15);
@@ -265,6 +269,7 @@ WriteResult write_text(const QString& query, const QString& text, double wait, b
                 try {
                     ua.set_focus(*ctrl);
                 } catch (...) {
+                    // focus is a hint; the paste goes to the window in front
                 }
                 chord("ctrl+end");
                 chord("ctrl+v");
@@ -285,6 +290,7 @@ WriteResult write_text(const QString& query, const QString& text, double wait, b
             try {
                 ua.end_thread();
             } catch (...) {
+                // the original error is the one reported
             }
         }
         out.ok = false;

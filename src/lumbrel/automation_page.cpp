@@ -183,7 +183,7 @@ bool AutomationPage::change_tasks(const std::function<void(Json&)>& change) {
     try {
         fennick::_tm_tasks_save(loaded.tasks);
     } catch (...) {
-        const QString why = zuvo::detail::describe_exception(std::current_exception());
+        const QString why = zuvo::describe_exception(std::current_exception());
         zuvo::log_line(QStringLiteral("[Tasks]"), QStringLiteral("save failed: ") + why);
         emit bus->toast(QStringLiteral("✗ Task save nahi hua: ") + why);
         return false;

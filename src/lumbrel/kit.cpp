@@ -13,6 +13,7 @@
 #include "skelda/style.h"
 #include "skelda/theme.h"
 #include "zuvo/async.h"
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
@@ -228,7 +229,7 @@ void guarded(Bus* bus, const char* where, const std::function<void()>& fn) {
         fn();
         return;
     } catch (...) {
-        const QString text = zuvo::detail::describe_exception(std::current_exception());
+        const QString text = zuvo::describe_exception(std::current_exception());
         zuvo::log_line(QStringLiteral("[LUMBREL]"), QLatin1String(where) + QStringLiteral(" failed: ") + text);
         if (bus) emit bus->toast(QStringLiteral("✗ ") + text);
     }

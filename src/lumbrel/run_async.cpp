@@ -36,7 +36,7 @@ void name_fast_thread() {
 
 void report_callback_error(std::exception_ptr e) {
     zuvo::log_line(QStringLiteral("[LUMBREL]"),
-                   QStringLiteral("result handler failed: ") + zuvo::detail::describe_exception(e));
+                   QStringLiteral("result handler failed: ") + zuvo::describe_exception(e));
 }
 
 }  // namespace detail

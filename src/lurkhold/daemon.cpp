@@ -34,6 +34,7 @@ void KESMARDaemon::_on_logged_in(const gatrell::UserMap& user) {
         try {
             _login_win->hide();
         } catch (...) {
+            // the main window comes up whether or not the sign-in window hides
         }
     }
     try {
@@ -61,6 +62,7 @@ void KESMARDaemon::_build_main_window(const gatrell::UserMap& user) {
         try {
             env_.add_sys(w, line);
         } catch (...) {
+            // the greeting is a courtesy; the window works without it
         }
     }
     w->setWindowFlags(w->windowFlags() | Qt::Tool);  // no taskbar button; still hidden
@@ -93,6 +95,7 @@ void KESMARDaemon::_notify(const QString& title, const QString& msg) {
         if (env_.toast) env_.toast(title, msg);
         else zuvo::platform::toasts().show({NOTIFIER_ID, title, msg});
     } catch (...) {
+        // no notifier: the toast is skipped
     }
 }
 

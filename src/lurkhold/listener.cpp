@@ -51,6 +51,7 @@ void HotkeyListener::_listen(std::shared_ptr<Shared> s, int poll_ms) {
         }
         hk.unregister_hotkey(HOTKEY_ID);
     } catch (...) {
+        // no hotkey on this desktop: the listener just ends
     }
 }
 

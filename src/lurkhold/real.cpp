@@ -27,6 +27,7 @@ void bring_to_front(quintptr handle) {
         pf::window_system().restore(pf::WindowId(handle));
         pf::window_system().activate(pf::WindowId(handle));
     } catch (...) {
+        // a window system that refuses leaves the window where it is
     }
 #endif
 }

@@ -114,6 +114,7 @@ Facts sys_info() {
     try {
         facts.emplace_back(QStringLiteral("Disk"), gib(q.disk_usage(QDir::rootPath()).total));
     } catch (const zuvo::platform::SystemQueryError&) {
+        // no disk size: the line is left out
     }
     return facts;
 }

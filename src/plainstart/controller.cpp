@@ -70,6 +70,7 @@ void KESMARAppNormal::_run_preload() {
         try {
             if (body) body();
         } catch (...) {
+            // the wait below ends on `done` either way
         }
         done->store(true);
     }).detach();
@@ -158,6 +159,7 @@ void KESMARAppNormal::_launch_KESMAR() {
                 QObject::connect(worker, SIGNAL(sig_user_msg(QString)), f, SLOT(user(QString)), Qt::QueuedConnection);
                 QObject::connect(worker, SIGNAL(sig_ovix_msg(QString)), f, SLOT(model(QString)), Qt::QueuedConnection);
             } catch (...) {
+                // this worker's lines stay out of the chat log; the window still comes up
             }
         };
         win = ovix.KESMARWindow(key, each_worker);

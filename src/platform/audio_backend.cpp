@@ -147,6 +147,7 @@ void AudioBackend::shut_down() {
     try {
         lib_terminate();
     } catch (...) {
+        // the library is left as is; the next use initialises it again
     }
     initialized_ = false;
 }

@@ -29,6 +29,7 @@ void SystemCaptureExclusion::exclude(QObject* window, const std::function<quintp
         auto set = reinterpret_cast<SetAffinity>(GetProcAddress(user32, "SetWindowDisplayAffinity"));
         if (set) set(reinterpret_cast<HWND>(handle), kExcludeFromCapture);
     } catch (...) {
+        // the window stays capturable; nothing depends on it
     }
 #else
     (void)native_handle;

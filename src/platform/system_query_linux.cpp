@@ -132,6 +132,7 @@ LinuxSystemQuery::LinuxSystemQuery(QString proc_root, QString sys_root)
         last_cpu_ = read_cpu_times();
         have_cpu_ = true;
     } catch (const SystemQueryError&) {
+        // `have_cpu_` stays false; the first reading starts the count
     }
 }
 

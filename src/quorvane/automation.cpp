@@ -75,6 +75,7 @@ std::shared_ptr<w::WordApplication> _word_app() {
         try {
             if (auto app = word.running()) return app;
         } catch (const std::exception&) {
+            // none running: a new one is started below
         }
         auto app = word.create();
         app->set_visible(true);
@@ -262,6 +263,7 @@ QString ppt_add_slide(const QString& title, const QString& content, const Json& 
         try {
             app = powerpoint.running();
         } catch (const std::exception&) {
+            // none running: the check below says so
         }
         if (!app) return QStringLiteral("❌ PowerPoint open nahi hai");
         const auto deck = app->active_presentation();

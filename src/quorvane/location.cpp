@@ -108,6 +108,7 @@ WindowInfoMap _get_active_window_info() {
                 }
             }
         } catch (const std::exception&) {
+            // the title below may still name the document
         }
         if (info.file.isEmpty()) {
             for (const char* s : TITLE_SUFFIXES) {
@@ -130,6 +131,7 @@ WindowInfoMap _get_active_window_info() {
             }
         }
     } catch (const std::exception&) {
+        // what was found so far is the answer
     }
     return info;
 }

@@ -310,6 +310,7 @@ struct Guardian::State {
             try {
                 seconds = interval() * timing().wait_scale;
             } catch (...) {
+                // the default wait of 45 seconds stands
             }
             {
                 std::unique_lock<std::mutex> lock(s->run_mutex);

@@ -76,6 +76,7 @@ void KESMARApp::_on_logged_in(const gatrell::UserMap& user) {
     try {
         if (_login_win) _login_win->hide();
     } catch (...) {
+        // the main window comes up whether or not the sign-in window hides
     }
     bool granted = false;
     try {
@@ -266,6 +267,7 @@ void KESMARApp::_toggle_mini() {
             try {
                 if (_KESMAR_win) _mini_bar->sync_mic(_KESMAR_win->mic_on());
             } catch (...) {
+                // the bar shows its last mic state
             }
             bar->show();
             bar->raise();

@@ -32,6 +32,7 @@ void HotkeyEngine::start() {
         } catch (const std::exception& e) {
             zuvo::log_line(QStringLiteral("[HK]"), QStringLiteral("thread error: ") + QString::fromUtf8(e.what()));
         } catch (...) {
+            // nothing to describe; the hotkey thread just ends
         }
     }).detach();
 }
@@ -67,10 +68,12 @@ void HotkeyEngine::_thread_main() {
     try {
         hk.unregister_hotkey(HK_FULL);
     } catch (...) {
+        // a key that was never registered has nothing to free
     }
     try {
         hk.unregister_hotkey(HK_MINI);
     } catch (...) {
+        // a key that was never registered has nothing to free
     }
     _hwnd->store(false);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 
 namespace zuvo {
@@ -23,7 +24,6 @@ signals:
 // Queues `deliver` on `context`'s thread; dropped if `context` is destroyed first.
 void start_job(QObject* context, QThreadPool* pool, std::function<void()> work,
                std::function<void()> deliver);
-QString describe_exception(std::exception_ptr e);
 }  // namespace detail
 
 // `fn` runs on `pool` (the global pool when null). `done` receives its value; `failed` receives
@@ -39,7 +39,7 @@ void run_async(QObject* context, std::function<T()> fn, std::function<void(T)> d
             try {
                 out->value.emplace(fn());
             } catch (...) {
-                out->error = detail::describe_exception(std::current_exception());
+                out->error = describe_exception(std::current_exception());
             }
         },
         [out, done = std::move(done), failed = std::move(failed)] {

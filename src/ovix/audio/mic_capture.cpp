@@ -62,6 +62,7 @@ void MicCapture::start() {
         } catch (const std::exception& e) {
             zuvo::log_line(QStringLiteral("[MIC]"), QStringLiteral("Stream crash: ") + QString::fromUtf8(e.what()));
         } catch (...) {
+            // nothing to describe; the thread still reports itself done below
         }
         std::lock_guard<std::mutex> lock(done_mutex_);
         done_ = true;
@@ -92,10 +93,12 @@ std::vector<int> MicCapture::_get_device_fallback_list() {
     try {
         if (const auto best = _get_best_mic_device(*backend_)) add(*best);
     } catch (...) {
+        // a failing device query only offers fewer candidates
     }
     try {
         if (const auto def = backend_->default_input()) add(*def);
     } catch (...) {
+        // a failing device query only offers fewer candidates
     }
     try {
         for (const auto& d : backend_->devices()) {
@@ -103,6 +106,7 @@ std::vector<int> MicCapture::_get_device_fallback_list() {
             if (d.max_input_channels > 0) add(d.index);
         }
     } catch (...) {
+        // a failing device query only offers fewer candidates
     }
     return list;
 }
@@ -133,6 +137,7 @@ void MicCapture::_mic_thread() {
         try {
             backend_->rescan();  // sees devices plugged in or removed; skipped while streams are open
         } catch (...) {
+            // the last device list is still usable
         }
 
         std::unique_ptr<AudioInput> input;
@@ -161,6 +166,7 @@ void MicCapture::_mic_thread() {
             for (const auto& d : backend_->devices())
                 if (d.index == index) name = zuvo::qs(d.name);
         } catch (...) {
+            // the name keeps its "Device N" form
         }
         zuvo::log_line(tag, QStringLiteral("Started — [%1] ").arg(index) + name);
         last_read_error_.clear();
@@ -200,11 +206,13 @@ void MicCapture::stream(std::unique_ptr<AudioInput>& input) {
             try {
                 if (hooks_.energy) hooks_.energy(frame.rms);
             } catch (...) {
+                // per frame: a failing meter must not stop the capture
             }
             try {
                 // A full queue drops the new frame.
                 if (queue_->put_nowait(std::move(frame)) && hooks_.queued) hooks_.queued();
             } catch (...) {
+                // per frame: the frame is dropped, as on a full queue
             }
         }
         input->stop();
@@ -213,6 +221,7 @@ void MicCapture::stream(std::unique_ptr<AudioInput>& input) {
         try {
             if (input) input->stop();
         } catch (...) {
+            // the stream error below is the one reported
         }
         input.reset();
         const QString t = QString::fromUtf8(e.what());

@@ -75,6 +75,7 @@ void close_quietly(std::unique_ptr<AudioOutput>& out) {
     try {
         out->stop();
     } catch (...) {
+        // the device may already be gone; closing must not throw
     }
     out.reset();
 }
@@ -186,6 +187,7 @@ void Speaker::start() {
         try {
             s->play();
         } catch (...) {
+            // playback just ends; nobody waits on this thread's outcome
         }
         std::lock_guard<std::mutex> lock(s->mutex);
         s->ended = true;

@@ -174,6 +174,7 @@ void search(const QString& dir) {
                 const std::string text = tuneset::_written_form(old);
                 zuvo::write_file_atomic(path, QByteArray(text.data(), int(text.size())));
             } catch (...) {
+                // the key is stored; a file that cannot be rewritten is tried again next start
             }
         }
         return;

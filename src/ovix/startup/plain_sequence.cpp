@@ -95,6 +95,7 @@ bool present_window(QWidget* window, wakerun::SingleInstance* guard, bool backgr
     try {
         if (show.native_front) show.native_front(quintptr(window->winId()));
     } catch (...) {
+        // the window is shown and raised; coming to the front is a nicety
     }
     QPointer<QWidget> w(window);
     QTimer::singleShot(show.first_run_setup_ms, Qt::PreciseTimer, window, [w] {

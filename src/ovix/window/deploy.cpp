@@ -12,6 +12,7 @@
 
 #include "startup/modules.h"
 #include "window/handoff.h"
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 #include "zuvo/names.h"
 #include "zuvo/site_files.h"
@@ -34,16 +35,6 @@ QString text_of(const Json& m, const char* key, const QString& absent) {
 }
 
 bool truth(const Json& m, const char* key) { return m.is_object() && m.contains(key) && zuvo::truthy(m[key]); }
-
-QString what_of(const std::exception_ptr& ep) {
-    try {
-        std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-        return zuvo::scrub_secrets(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 struct Job {
     bool agent = false;  // the coding agent's output, else a studio folder
@@ -90,7 +81,7 @@ void run_job(sitehall::Sitehall* builder, const Job& job, const EventPoster& pos
         // A deploy that did not go live is reported as a failure, never with the success sentence.
         poster.post(new HexaloomEvent(msg, live_ok));
     } catch (...) {
-        const QString why = what_of(std::current_exception());
+        const QString why = zuvo::describe_exception(std::current_exception());
         zuvo::log_line(tag, (job.agent ? QStringLiteral("auto-deploy error: ") : QStringLiteral("deploy error: ")) + why);
         if (job.by_hand) poster.post(new HexaloomEvent(QStringLiteral("Deploy error: ") + zuvo::cut_chars(why, 200), false));
     }

@@ -14,6 +14,7 @@
 #endif
 
 #include "startup/modules.h"
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
@@ -30,16 +31,6 @@ const QString kQuickSpeak = QStringLiteral("Ye result user ko short mein bolkar 
 const QString kStudioDone = QStringLiteral(
     "ZUVO Coder ne website successfully bana di (alag HTML/CSS/JS files, review aur fix ke saath). User ko warmly "
     "congratulate karo aur poocho aur kya badalna hai!");
-
-QString error_text(const std::exception_ptr& ep) {
-    try {
-        std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-        return zuvo::scrub_secrets(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 QString value_text(const Json& v) {
     if (v.is_string()) return zuvo::qs(v.get<std::string>());
@@ -87,7 +78,7 @@ void start_daemon(const QString& name, std::function<void()> fn) {
         try {
             fn();
         } catch (...) {
-            zuvo::log_line(QStringLiteral("[ZUVO]"), name + QStringLiteral(" thread error: ") + error_text(std::current_exception()));
+            zuvo::log_line(QStringLiteral("[ZUVO]"), name + QStringLiteral(" thread error: ") + zuvo::describe_exception(std::current_exception()));
         }
     });
     t.detach();
@@ -137,7 +128,7 @@ void Handoff::run_builder(const QString& command, const QString& thread_name) {
             result = builder->handle_command(command, nullptr);
         } catch (...) {
             // A builder that throws still ends the job: the busy displays are reset.
-            const QString why = zuvo::cut_chars(error_text(std::current_exception()), 200);
+            const QString why = zuvo::cut_chars(zuvo::describe_exception(std::current_exception()), 200);
             zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("Hexaloom error: ") + why);
             result = Json{{"success", false}, {"message", zuvo::u8(why)}};
         }
@@ -168,7 +159,7 @@ void Handoff::_on_user_msg_quick(const QString& text) {
         try {
             reply = quick->handle_quick(text, post);
         } catch (...) {
-            zuvo::log_line(QStringLiteral("[QUICK]"), error_text(std::current_exception()));
+            zuvo::log_line(QStringLiteral("[QUICK]"), zuvo::describe_exception(std::current_exception()));
             return;
         }
         if (reply && !reply->isEmpty()) post(*reply);
@@ -189,7 +180,7 @@ bool Handoff::custom_event(QEvent* e) {
                     mods_._hexaloom->show_result_dialog(be->result, host_.widget());
                 } catch (...) {
                     zuvo::log_line(QStringLiteral("[ZUVO]"),
-                                   QStringLiteral("Hexaloom result dialog: ") + error_text(std::current_exception()));
+                                   QStringLiteral("Hexaloom result dialog: ") + zuvo::describe_exception(std::current_exception()));
                 }
             }
         }
@@ -227,7 +218,7 @@ bool Handoff::_trigger_zuvo_coder(const QString& text, bool force) {
     try {
         taken = studio->start_build(text);
     } catch (...) {
-        zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("Studio start: ") + error_text(std::current_exception()));
+        zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("Studio start: ") + zuvo::describe_exception(std::current_exception()));
     }
     if (!taken) {
         // Refused: nothing runs, so nothing stays busy.

@@ -12,22 +12,13 @@
 #include "window/orb_menu.h"
 #include "window/tray.h"
 #include "window/vision_forward.h"
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
 namespace ovix {
 
 namespace {
-
-QString orb_error_text(const std::exception_ptr& ep) {
-    try {
-        std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-        return zuvo::scrub_secrets(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 int as_int(const zuvo::Json& v, int def) {
     if (v.is_number_integer()) return int(v.get<long long>());
@@ -79,7 +70,7 @@ void OrbMode::_init_float_orb() {
                         Qt::QueuedConnection);
             if (tray) tray->_init_tray();
         } catch (...) {
-            zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("Floating orb init: ") + orb_error_text(std::current_exception()));
+            zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("Floating orb init: ") + zuvo::describe_exception(std::current_exception()));
             orb_.reset();
         }
     }

@@ -41,6 +41,7 @@ void SidebarTools::_open_zuvo_coder_prompt() {
     try {
         if (StudioAccess* s = host_.studio()) s->focus_input();
     } catch (...) {
+        // the page is shown; focusing its input is a nicety
     }
 }
 

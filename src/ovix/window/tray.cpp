@@ -66,6 +66,7 @@ void Tray::_quit_app() {
     try {
         host_.widget()->close();
     } catch (...) {
+        // a menu action must not throw into the event loop
     }
     if (quit) quit();
 }

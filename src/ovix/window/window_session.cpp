@@ -69,6 +69,7 @@ void OVIXWindow::_start_worker() {
     try {
         m_.dernwick->init_advanced(key, [](const QString&) {});
     } catch (...) {
+        // the screen helper keeps its basic features; the session goes on
     }
     guarded("productivity notice", [&] {
         const QString notice = m_.dernwick->take_notice();
@@ -122,6 +123,7 @@ void OVIXWindow::_start_worker() {
             } catch (const std::exception& e) {
                 say_window(QStringLiteral("location watch: ") + what_window(e));
             } catch (...) {
+                // nothing to describe; the watch thread just ends
             }
         }).detach();
     }

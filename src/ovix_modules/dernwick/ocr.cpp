@@ -263,6 +263,7 @@ QImage _take_screenshot(const std::optional<QRect>& region) {
             const QImage shot = screen_source().capture(whole ? std::nullopt : region);
             if (!shot.isNull()) return shot.convertToFormat(QImage::Format_RGB888);
         } catch (...) {
+            // falls back to the plain screenshot below
         }
     }
     if (!f.HAS_GUI) return QImage();
@@ -313,6 +314,7 @@ QString _ocr_with_tesseract(const QImage& image) {
             } catch (const EngineMissing&) {
                 throw;
             } catch (...) {
+                // a failing pass adds no text; the other passes still count
             }
         }
         QString best;

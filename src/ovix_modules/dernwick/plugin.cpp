@@ -12,6 +12,7 @@
 #include "dernwick/tasks.h"
 #include "dernwick_api.h"
 #include "zuvo/async.h"
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 
 namespace dernwick {
@@ -63,7 +64,7 @@ public:
                 const QString r = dernwick::memory_save(role, content);
                 if (done) done(r);
             } catch (...) {
-                const QString e = zuvo::detail::describe_exception(std::current_exception());
+                const QString e = zuvo::describe_exception(std::current_exception());
                 if (failed) failed(e);
                 else zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("memory_save failed: ") + e);
             }

@@ -80,6 +80,7 @@ void proactive_loop(unsigned generation) {
         try {
             zuvo::clock().sleep(8);
         } catch (...) {
+            // the next cycle just starts sooner
         }
     }
     --w.watchers;
@@ -116,6 +117,7 @@ QString _screen_hash() {
             return md5_hex(png);
         }
     } catch (...) {
+        // no screen to hash: the time stands in, so the screen counts as changed
     }
     return time_text();
 }

@@ -6,6 +6,7 @@
 #include "dernwick/screen.h"
 #include "dernwick/task_tools.h"
 #include "zuvo/async.h"
+#include "zuvo/error.h"
 #include "zuvo/text.h"
 
 namespace dernwick {
@@ -169,7 +170,7 @@ void advanced_dispatch(const QString& name, const Json& args, QObject* context, 
         try {
             result = tool->run(*bound);
         } catch (...) {
-            zuvo::tool_fail(nullptr, done, failed, zuvo::detail::describe_exception(std::current_exception()));
+            zuvo::tool_fail(nullptr, done, failed, zuvo::describe_exception(std::current_exception()));
             return;
         }
         zuvo::tool_reply(nullptr, done, result);

@@ -43,6 +43,7 @@ CloudSettings read_settings() {
     try {
         record = tuneset::get(QLatin1String(CONFIG_KEY), Json::object());
     } catch (...) {
+        // no stored settings: the fields stay empty
     }
     auto text = [&](const char* key) -> QString {
         if (record.is_object() && record.contains(key) && record[key].is_string())

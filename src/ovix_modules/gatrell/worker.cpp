@@ -149,6 +149,7 @@ Outcome register_flow(const QString& email, const QString& password, const QStri
                                                               {"displayName", zuvo::u8(name)},
                                                               {"returnSecureToken", false}});
             } catch (...) {
+                // the account exists; only its display name is missing
             }
             FirebaseWorker::_create_user_profile(uid, token, name, email);
             return UserMap{uid, email, name, token};
@@ -163,6 +164,7 @@ bool detach(std::function<void()> fn) {
             try {
                 fn();
             } catch (...) {
+                // nobody joins this thread; its work reports its own outcome
             }
         }).detach();
         return true;

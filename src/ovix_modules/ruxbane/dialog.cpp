@@ -34,6 +34,7 @@ std::optional<Drive> _find_best_drive() {
             const double gb = double(P::system_query().disk_usage(folder).free) / 1073741824.0;
             if (gb > 0 && (!best || gb > best->free_gb)) best = Drive{letter, root, gb};
         } catch (const std::exception&) {
+            // a drive that cannot be read is skipped
         }
     }
     return best;
@@ -65,6 +66,7 @@ bool _select_drive_in_dialog(ElementId dialog, const QString& drive_letter) {
                     return true;
                 }
         } catch (const std::exception&) {
+            // this kind cannot be listed; the next is tried
         }
     }
     try {
@@ -80,9 +82,11 @@ bool _select_drive_in_dialog(ElementId dialog, const QString& drive_letter) {
                     }
                 ua.collapse(box);
             } catch (const std::exception&) {
+                // this box does not list drives; the next one is tried
             }
         }
     } catch (const std::exception&) {
+        // falls back to the search over every element below
     }
     try {
         for (ElementId e : ua.descendants(dialog, QString())) {
@@ -93,6 +97,7 @@ bool _select_drive_in_dialog(ElementId dialog, const QString& drive_letter) {
             }
         }
     } catch (const std::exception&) {
+        // false: no drive was picked
     }
     return false;
 }
@@ -117,6 +122,7 @@ bool _click_button(ElementId window, const QStringList& keywords) {
             ua.click(b);
             return true;
         } catch (const std::exception&) {
+            // this button cannot be read; the next one is tried
         }
     }
     return false;
@@ -151,6 +157,7 @@ static std::optional<ElementId> find_dialog() {
                 for (const QString& m : MARKERS)
                     if (joined.contains(m)) return e;
             } catch (const std::exception&) {
+                // this window cannot be read; the next one is tried
             }
         }
     }
@@ -176,6 +183,7 @@ QString _handle_install_dialog(const QString& game_name) {
     try {
         setup.owned = ua.init_thread();
     } catch (const std::exception&) {
+        // without the thread set-up the steps still try; nothing to release
     }
     try {
         const auto dialog = find_dialog();
@@ -220,6 +228,7 @@ QString _handle_install_dialog_by_input(const QString& game_name, const Drive& b
         ws.activate(found->id);
         zuvo::clock().sleep(0.4);
     } catch (const std::exception&) {
+        // the dialog is found; bringing it to the front is a nicety
     }
     const QRect r = found->rect;
     auto must = [](const P::InputOutcome& o) {

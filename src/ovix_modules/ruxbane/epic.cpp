@@ -26,6 +26,7 @@ std::optional<QString> _find_epic_exe_windows() {
                 const QString c = join(v->toString(), {"Binaries", "Win64", "EpicGamesLauncher.exe"});
                 if (exists(c)) return c;
             } catch (const std::exception&) {
+                // this key cannot be read; the next one is tried
             }
         }
     }

@@ -201,6 +201,7 @@ QString _get_schedule_status() {
             if (l.contains(TASK_NAME))
                 return QStringLiteral("Game update is scheduled: ") + zuvo::strip(l.section(QLatin1Char('#'), 0, 0));
     } catch (const std::exception&) {
+        // no table to read: reported as nothing scheduled
     }
     return QStringLiteral("No scheduled game update found.");
 }

@@ -335,6 +335,7 @@ QStringList _get_steam_libraries(const QString& steam_path) {
             }
         }
     } catch (const std::exception&) {
+        // the libraries found so far are the answer
     }
     return libs;
 }
@@ -400,6 +401,7 @@ std::optional<QRect> _get_steam_window_rect() {
             if (w.title.toLower().contains(QLatin1String("steam")) && w.rect.width() > 200 && w.visible)
                 return w.rect;
     } catch (const std::exception&) {
+        // no window list: nullopt says no Steam window
     }
     return std::nullopt;
 }

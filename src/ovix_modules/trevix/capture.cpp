@@ -42,6 +42,7 @@ void WebcamThread::run() {
                         dev->release();
                     }
                 } catch (...) {
+                    // this camera failed; the next one is tried
                 }
             }
             if (cam) break;

@@ -65,6 +65,7 @@ QString ClipboardAutomation::get() {
             });
             if (ok) return text;
         } catch (...) {
+            // falls back to the next way of reading the clipboard
         }
     }
     if (is_windows()) {
@@ -76,6 +77,7 @@ QString ClipboardAutomation::get() {
             const ProgramOutcome out = program_runner().run(o);
             if (out.started) return zuvo::strip(QString::fromUtf8(out.out).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         } catch (...) {
+            // no way left: the clipboard reads as empty
         }
     }
     return QString();
@@ -93,6 +95,7 @@ bool ClipboardAutomation::set(const QString& text) {
             });
             if (ok) return true;
         } catch (...) {
+            // falls back to the next way of setting the clipboard
         }
     }
     if (is_windows()) {
@@ -106,6 +109,7 @@ bool ClipboardAutomation::set(const QString& text) {
             o.timeout_ms = -1;
             if (program_runner().run(o).succeeded()) return true;
         } catch (...) {
+            // no way left: false says the clipboard was not set
         }
     }
     return false;

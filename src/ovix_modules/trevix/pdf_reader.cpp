@@ -130,6 +130,7 @@ QString PDFReader::extract(const QString& path) {
             }
             return pages.join(QStringLiteral("\n\n"));
         } catch (...) {
+            // the model could not read it: the install hint below is the answer
         }
     }
     return install_text();

@@ -221,6 +221,7 @@ QString device_identity_text() {
             if (!get) return;
             if (std::optional<QString> v = get()) parts << QLatin1String(label) + *v;
         } catch (...) {
+            // a detail that cannot be read is left out
         }
     };
     add("mac=", machine().node);

@@ -245,6 +245,7 @@ bool VizmornWindow::run() {
         auto& ws = zuvo::platform::window_system();
         ws.activate(zuvo::platform::WindowId(winId()));
     } catch (...) {
+        // the window is shown and raised already
     }
     QCoreApplication::processEvents();
     _loop.exec();

@@ -42,6 +42,7 @@ void play(int hz, int ms) {
     try {
         zuvo::platform::speech().beep(hz, ms);
     } catch (...) {
+        // no beep on this machine: silence
     }
 }
 
@@ -115,6 +116,7 @@ void snd_ok() {
             std::this_thread::sleep_for(std::chrono::milliseconds(120));
             s.beep(1319, 280);
         } catch (...) {
+            // no beep on this machine: silence
         }
     }).detach();
 }

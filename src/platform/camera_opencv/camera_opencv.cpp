@@ -92,6 +92,7 @@ public:
         try {
             cap_->release();
         } catch (const cv::Exception&) {
+            // the camera is released either way
         }
         cap_.reset();
     }
@@ -114,6 +115,7 @@ public:
         try {
             cap->open(index, cv_backend(backend));
         } catch (const cv::Exception&) {
+            // a capture that failed to open reports is_opened() false
         }
         return std::make_unique<OpenCvDevice>(std::move(cap));
     }
@@ -123,6 +125,7 @@ public:
         try {
             cap->open(path.toStdString(), cv::CAP_ANY);
         } catch (const cv::Exception&) {
+            // a capture that failed to open reports is_opened() false
         }
         return std::make_unique<OpenCvDevice>(std::move(cap));
     }

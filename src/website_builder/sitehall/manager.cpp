@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
@@ -48,16 +49,6 @@ QString plan_name(const Json& plan) {
     if (!has(plan, "project_name")) throw std::runtime_error("the plan has no 'project_name'");
     if (!plan["project_name"].is_string()) throw std::runtime_error("the plan's 'project_name' is not a text");
     return zuvo::qs(plan["project_name"].get<std::string>());
-}
-
-QString failure_text(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return zuvo::scrub_secrets(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 Json result_map(bool success, const QString& message, const QString& name, const QString& preview, const QString& github,
@@ -163,7 +154,7 @@ Json Manager::handle_command(const QString& command, QWidget* parent_widget) {
         zuvo::log_line(kTag, QStringLiteral("Planning: ") + command);
         return _route(_planner.plan(command), parent_widget);
     } catch (...) {
-        const QString why = failure_text(std::current_exception());
+        const QString why = zuvo::describe_exception(std::current_exception());
         std::fprintf(stderr, "[Hexaloom] command failed: %s\n", why.toUtf8().constData());
         std::fflush(stderr);
         return _err(zuvo::cut_chars(why, 200));
@@ -316,7 +307,7 @@ void Manager::_show_popup(const Json& result, QWidget* parent) {
         if (!dialog_) throw std::runtime_error("the deploy result dialog is not available");
         run_on_thread_of(parent, [&]() { dialog_(result, parent); });
     } catch (...) {
-        zuvo::log_line(kTag, QStringLiteral("Popup error: ") + failure_text(std::current_exception()));
+        zuvo::log_line(kTag, QStringLiteral("Popup error: ") + zuvo::describe_exception(std::current_exception()));
     }
 }
 
@@ -327,7 +318,7 @@ void Manager::show_result_dialog(const Json& result, QWidget* parent) {
         QObject* gui = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
         run_on_thread_of(gui, [&]() { dialog_(result, parent); });
     } catch (...) {
-        zuvo::log_line(kTag, QStringLiteral("Popup error: ") + failure_text(std::current_exception()));
+        zuvo::log_line(kTag, QStringLiteral("Popup error: ") + zuvo::describe_exception(std::current_exception()));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "zuvo/async.h"
+#include "zuvo/error.h"
 
 namespace lumbrel {
 
@@ -35,7 +36,7 @@ public:
     static Outcome failure(std::exception_ptr error) {
         Outcome o;
         o.error_ = error;
-        o.error_text_ = zuvo::detail::describe_exception(error);
+        o.error_text_ = zuvo::describe_exception(error);
         return o;
     }
 
@@ -59,6 +60,7 @@ public:
         } catch (const E&) {
             return true;
         } catch (...) {
+            // any other type is not an E
         }
         return false;
     }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "wordmere/wordmere.h"
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
@@ -199,7 +200,7 @@ QString Buildwright::generate_html(const Json& plan, const Json& content) const 
         return page;
     } catch (...) {
         zuvo::log_line(QStringLiteral("[Generator]"),
-                       QStringLiteral("HTML failed: ") + schemist::failure_text(std::current_exception()));
+                       QStringLiteral("HTML failed: ") + zuvo::describe_exception(std::current_exception()));
     }
     return _fallback_html(plan, content);
 }

@@ -40,14 +40,4 @@ std::optional<Json> parse_object(const QString& cleaned, QString* why) {
     return value;
 }
 
-QString failure_text(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return zuvo::scrub_secrets(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 }  // namespace schemist

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 #include "zuvo/names.h"
 #include "zuvo/text.h"
@@ -183,7 +184,7 @@ Json Schemist::plan(const QString& command) const {
             const QString text = _model(_prompt(command, wtype, theme, name), Json(nullptr));
             answer = parse_object(clean_json_answer(text), &why);
         } catch (...) {
-            why = failure_text(std::current_exception());
+            why = zuvo::describe_exception(std::current_exception());
         }
         if (answer) {
             result = std::move(*answer);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
@@ -109,7 +110,7 @@ Json Wordmere::generate(const Json& plan) const {
         if (std::optional<Json> content = schemist::parse_object(schemist::clean_json_answer(text), &why))
             return std::move(*content);
     } catch (...) {
-        why = schemist::failure_text(std::current_exception());
+        why = zuvo::describe_exception(std::current_exception());
     }
     zuvo::log_line(QStringLiteral("[Content]"), QStringLiteral("Generation failed: ") + why);
     return _fallback(plan);

@@ -115,6 +115,7 @@ void stop_preview(const QString& project_name) {
         p->server.stop();
         if (p->thread.joinable()) p->thread.join();
     } catch (...) {
+        // the preview is out of the table either way; stopping is best effort
     }
 }
 

@@ -27,7 +27,4 @@ QString clean_json_answer(const QString& text);
 // The cleaned text as one JSON object; nullopt with the reason in *why otherwise.
 std::optional<Json> parse_object(const QString& cleaned, QString* why);
 
-// Text of an exception in flight, for the agents' console lines.
-QString failure_text(const std::exception_ptr& error);
-
 }  // namespace schemist
