@@ -127,6 +127,9 @@ HeroPanel::HeroPanel() : QWidget(nullptr) {
     _anim->on_change([this](bool on) { emit animating_changed(on); });
 }
 
+// The teardown's hide events stop the timer after this class is gone: nobody is told then.
+HeroPanel::~HeroPanel() { _anim->on_change(nullptr); }
+
 bool HeroPanel::animating() const { return _anim->running(); }
 
 void HeroPanel::set_orb_scale(double f) {

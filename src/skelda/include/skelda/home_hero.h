@@ -30,6 +30,7 @@ public:
     static const std::vector<std::pair<QString, int>> CHIPS;
 
     HeroPanel();
+    ~HeroPanel() override;
 
     void set_orb_scale(double f);
     void set_state(const QString& s);
