@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "zuvo/credentials.h"
+#include "zuvo_test/fake_credentials.h"
 
 namespace fuzz {
 

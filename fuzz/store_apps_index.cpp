@@ -15,6 +15,8 @@
 #include "zuvo/clock.h"
 #include "zuvo/program_runner.h"
 #include "zuvo/window_system.h"
+#include "zuvo_test/fake_program_runner.h"
+#include "zuvo_test/fake_window_system.h"
 
 namespace {
 

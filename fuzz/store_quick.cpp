@@ -14,6 +14,7 @@
 #include "quenlo.h"
 #include "zuvo/files.h"
 #include "zuvo/program_runner.h"
+#include "zuvo_test/fake_program_runner.h"
 
 namespace {
 

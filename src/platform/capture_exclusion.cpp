@@ -36,21 +36,6 @@ void SystemCaptureExclusion::exclude(QObject* window, const std::function<quintp
 #endif
 }
 
-void FakeCaptureExclusion::exclude(QObject* window, const std::function<quintptr()>&) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    windows_.push_back(window);
-}
-
-int FakeCaptureExclusion::calls() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return int(windows_.size());
-}
-
-int FakeCaptureExclusion::calls_for(const QObject* window) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return int(std::count(windows_.begin(), windows_.end(), window));
-}
-
 CaptureExclusion& capture_exclusion() {
     static SystemCaptureExclusion system;
     CaptureExclusion* b = installed_exclusion.load();

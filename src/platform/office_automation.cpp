@@ -8,16 +8,6 @@ namespace {
 std::atomic<OfficeAutomation*> installed_office{nullptr};
 }
 
-bool FakeOfficeAutomation::available() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return is_available;
-}
-
-QStringList FakeOfficeAutomation::shell_window_locations() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return is_available ? locations : QStringList();
-}
-
 OfficeAutomation& office_automation() {
     static NoOfficeAutomation none;
     OfficeAutomation* a = installed_office.load();

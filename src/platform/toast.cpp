@@ -27,22 +27,6 @@ const char* const INTERFACE = "org.freedesktop.Notifications";
 ToastError error(const QString& what) { return ToastError(what.toStdString()); }
 }  // namespace
 
-void FakeToasts::show(const Toast& toast) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!error_.isEmpty()) throw error(error_);
-    shown_.push_back(toast);
-}
-
-std::vector<Toast> FakeToasts::shown() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return shown_;
-}
-
-void FakeToasts::fail(const QString& e) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    error_ = e;
-}
-
 // --- D-Bus -------------------------------------------------------------------------------------
 
 DBusToasts::DBusToasts(QString bus_address) : bus_address_(std::move(bus_address)) {

@@ -90,9 +90,4 @@ void report_covered(QWindow* window, bool covered) {
     if (window && window->property(COVERED_PROPERTY).toBool() != covered) window->setProperty(COVERED_PROPERTY, covered);
 }
 
-void FakeWindowCover::watch(QWindow* window) {
-    watched_.erase(std::remove(watched_.begin(), watched_.end(), nullptr), watched_.end());
-    if (std::find(watched_.begin(), watched_.end(), window) == watched_.end()) watched_.push_back(window);
-}
-
 }  // namespace zuvo::platform

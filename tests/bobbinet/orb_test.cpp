@@ -19,6 +19,7 @@
 #include "bobbinet/orb_menu.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/capture_exclusion.h"
+#include "zuvo_test/fake_capture_exclusion.h"
 #include "zuvo_test/manual_clock.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"

@@ -9,6 +9,8 @@
 #include "zuvo/clock.h"
 #include "zuvo/program_runner.h"
 #include "zuvo/reminders.h"
+#include "zuvo_test/fake_program_runner.h"
+#include "zuvo_test/fake_reminders.h"
 #include "zuvo_test/temp_home.h"
 
 namespace dernwick_test {

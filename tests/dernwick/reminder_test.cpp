@@ -9,6 +9,7 @@
 #include "zuvo/reminders.h"
 #include "zuvo/text.h"
 #include <QCryptographicHash>
+#include "zuvo_test/fake_program_runner.h"
 #include "zuvo_test/log_capture.h"
 
 using namespace dernwick;

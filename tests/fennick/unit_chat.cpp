@@ -12,6 +12,7 @@
 
 #include "fennick/chat_widget.h"
 #include "zuvo/window_cover.h"
+#include "zuvo_test/fake_window_cover.h"
 #include "zuvo_test/wait.h"
 
 using fennick::ChatWidget;

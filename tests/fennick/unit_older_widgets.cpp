@@ -11,6 +11,7 @@
 #include "fennick/goal_orb.h"
 #include "fennick/older_widgets.h"
 #include "zuvo/system_query.h"
+#include "zuvo_test/fake_system_query.h"
 
 using namespace fennick;
 

@@ -15,6 +15,7 @@
 #include "zuvo/clock.h"
 #include "zuvo/reminders.h"
 #include "zuvo/text.h"
+#include "zuvo_test/fake_reminders.h"
 #include "zuvo_test/temp_home.h"
 
 using fennick::Json;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "zuvo_test/fake_ui_automation.h"
 #include "zuvo_test/wait.h"
 
 namespace holtern_test {

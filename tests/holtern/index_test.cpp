@@ -12,6 +12,7 @@
 
 #include "fixture.h"
 #include "zuvo/text.h"
+#include "zuvo_test/fake_program_runner.h"
 #include "zuvo_test/wait.h"
 
 namespace holtern_test {

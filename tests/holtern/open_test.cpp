@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 
 #include "fixture.h"
+#include "zuvo_test/fake_program_runner.h"
 #include "zuvo_test/wait.h"
 
 namespace holtern_test {

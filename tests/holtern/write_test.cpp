@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "fixture.h"
+#include "zuvo_test/fake_ui_automation.h"
 
 namespace holtern_test {
 namespace {

@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "pellhand/pellhand.h"
 #include "zuvo/program_runner.h"
+#include "zuvo_test/fake_program_runner.h"
 
 namespace lumbrel_test {
 

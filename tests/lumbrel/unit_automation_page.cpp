@@ -11,6 +11,7 @@
 #include "lumbrel/automation_page.h"
 #include "zuvo/clock.h"
 #include "zuvo/reminders.h"
+#include "zuvo_test/fake_reminders.h"
 #include "zuvo_test/wait.h"
 
 using lumbrel::AutomationPage;

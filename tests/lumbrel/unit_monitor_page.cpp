@@ -9,6 +9,7 @@
 #include "lumbrel/process_table.h"
 #include "lumbrel/ring_gauge.h"
 #include "zuvo/system_query.h"
+#include "zuvo_test/fake_system_query.h"
 #include "zuvo_test/wait.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "lumbrel/sys_sampler.h"
 #include "zuvo/clock.h"
 #include "zuvo/system_query.h"
+#include "zuvo_test/fake_system_query.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/thread_wakes.h"
 #include "zuvo_test/wait.h"

@@ -21,6 +21,7 @@
 #include "skelda/segmented.h"
 #include "skelda/theme.h"
 #include "zuvo/system_query.h"
+#include "zuvo_test/fake_system_query.h"
 #include "zuvo_test/temp_home.h"
 #include "visual_shot.h"
 #include "zuvo_test/wait.h"

@@ -17,6 +17,7 @@
 #include "lumbrel/ring_gauge.h"
 #include "skelda/theme.h"
 #include "zuvo/system_query.h"
+#include "zuvo_test/fake_system_query.h"
 #include "zuvo_test/frames.h"
 #include "zuvo_test/temp_home.h"
 

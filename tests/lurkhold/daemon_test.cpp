@@ -6,6 +6,9 @@
 #include "zuvo/global_hotkeys.h"
 #include "zuvo/named_lock.h"
 #include "zuvo/toast.h"
+#include "zuvo_test/fake_global_hotkeys.h"
+#include "zuvo_test/fake_named_lock.h"
+#include "zuvo_test/fake_toast.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/wait.h"
 

@@ -10,7 +10,9 @@
 #include "window_fixture.h"
 #include "zuvo/global_hotkeys.h"
 #include "zuvo/toast.h"
+#include "zuvo_test/fake_global_hotkeys.h"
 #include "zuvo_test/fake_sign_in.h"
+#include "zuvo_test/fake_toast.h"
 
 namespace {
 

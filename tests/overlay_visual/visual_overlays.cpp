@@ -16,6 +16,7 @@
 #include "rimshine/edge_glow.h"
 #include "slimrail/mini_bar.h"
 #include "zuvo/capture_exclusion.h"
+#include "zuvo_test/fake_capture_exclusion.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 

@@ -13,6 +13,7 @@
 #include "window/orb_mode.h"
 #include "window13_fakes.h"
 #include "zuvo/capture_exclusion.h"
+#include "zuvo_test/fake_capture_exclusion.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 

@@ -15,6 +15,9 @@
 #include "zuvo/power.h"
 #include "zuvo/program_runner.h"
 #include "zuvo/system_query.h"
+#include "zuvo_test/fake_power.h"
+#include "zuvo_test/fake_program_runner.h"
+#include "zuvo_test/fake_system_query.h"
 #include "zuvo_test/temp_home.h"
 
 namespace pellhand_test {

@@ -6,6 +6,8 @@
 #include "zuvo/os.h"
 #include "zuvo/power.h"
 #include "zuvo/program_runner.h"
+#include "zuvo_test/fake_power.h"
+#include "zuvo_test/fake_program_runner.h"
 #include "zuvo_test/wait.h"
 
 using namespace zuvo::platform;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "zuvo/system_query.h"
+#include "zuvo_test/fake_system_query.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 

@@ -1,6 +1,7 @@
 // Driving the messenger against the fakes: window calls, key presses, clipboard writes and
 // waits in the order they happen.
 #include "fixture.h"
+#include "zuvo_test/fake_program_runner.h"
 #include "zuvo_test/log_capture.h"
 
 namespace pelloway::test {

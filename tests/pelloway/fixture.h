@@ -23,6 +23,10 @@
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
 #include "zuvo/window_system.h"
+#include "zuvo_test/fake_drives.h"
+#include "zuvo_test/fake_program_runner.h"
+#include "zuvo_test/fake_synthetic_input.h"
+#include "zuvo_test/fake_window_system.h"
 #include "zuvo_test/temp_home.h"
 
 namespace pelloway::test {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "fixture.h"
+#include "zuvo_test/fake_drives.h"
 
 namespace pelloway::test {
 namespace {

@@ -9,6 +9,8 @@
 #include "zuvo/office_automation.h"
 #include "zuvo/system_query.h"
 #include "zuvo/trash.h"
+#include "zuvo_test/fake_office_automation.h"
+#include "zuvo_test/fake_system_query.h"
 
 namespace {
 

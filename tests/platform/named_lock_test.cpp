@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "zuvo/named_lock.h"
+#include "zuvo_test/fake_named_lock.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "zuvo/office_excel.h"
+#include "zuvo_test/fake_office_excel.h"
 
 namespace {
 

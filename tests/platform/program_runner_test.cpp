@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include "zuvo/program_runner.h"
+#include "zuvo_test/fake_program_runner.h"
 #include "zuvo_test/temp_home.h"
 
 using namespace zuvo::platform;

@@ -3,6 +3,8 @@
 #include "zuvo/clock.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/window_system.h"
+#include "zuvo_test/fake_synthetic_input.h"
+#include "zuvo_test/fake_window_system.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 #include "zuvo_test/x_server.h"

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "zuvo/toast.h"
+#include "zuvo_test/fake_toast.h"
 #include "zuvo_test/wait.h"
 
 using namespace zuvo::platform;

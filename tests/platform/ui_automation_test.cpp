@@ -6,6 +6,10 @@
 #include "zuvo/screen_grab.h"
 #include "zuvo/ui_automation.h"
 #include "zuvo/window_system.h"
+#include "zuvo_test/fake_screen_grab.h"
+#include "zuvo_test/fake_synthetic_input.h"
+#include "zuvo_test/fake_ui_automation.h"
+#include "zuvo_test/fake_window_system.h"
 
 namespace {
 

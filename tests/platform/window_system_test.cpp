@@ -4,6 +4,7 @@
 
 #include "zuvo/clock.h"
 #include "zuvo/window_system.h"
+#include "zuvo_test/fake_window_system.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 #include "zuvo_test/x_server.h"

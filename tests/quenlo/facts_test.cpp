@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "internal.h"
 #include "zuvo_test/fake_http.h"
+#include "zuvo_test/fake_program_runner.h"
 
 namespace quenlo::test {
 namespace {

@@ -14,6 +14,8 @@
 #include "zuvo/clock.h"
 #include "zuvo/program_runner.h"
 #include "zuvo/system_query.h"
+#include "zuvo_test/fake_program_runner.h"
+#include "zuvo_test/fake_system_query.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 

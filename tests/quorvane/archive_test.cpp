@@ -13,6 +13,7 @@
 
 #include "fixture.h"
 #include "zuvo/program_runner.h"
+#include "zuvo_test/fake_program_runner.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "automation_excel.h"
 #include "fixture.h"
 #include "zuvo/synthetic_input.h"
+#include "zuvo_test/fake_office_excel.h"
+#include "zuvo_test/fake_synthetic_input.h"
 #include "zuvo_test/manual_clock.h"
 #include "zuvo_test/x_server.h"
 

@@ -19,6 +19,11 @@
 #include "zuvo/text.h"
 #include "zuvo/trash.h"
 #include "zuvo/window_system.h"
+#include "zuvo_test/fake_office_automation.h"
+#include "zuvo_test/fake_office_excel.h"
+#include "zuvo_test/fake_system_query.h"
+#include "zuvo_test/fake_trash.h"
+#include "zuvo_test/fake_window_system.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 

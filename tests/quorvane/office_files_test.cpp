@@ -18,6 +18,7 @@
 #include "fixture.h"
 #include "zuvo/clock.h"
 #include "zuvo/synthetic_input.h"
+#include "zuvo_test/fake_synthetic_input.h"
 
 namespace {
 

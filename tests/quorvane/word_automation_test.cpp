@@ -5,6 +5,8 @@
 #include "automation.h"
 #include "zuvo/office_word.h"
 #include "zuvo/synthetic_input.h"
+#include "zuvo_test/fake_office_word.h"
+#include "zuvo_test/fake_synthetic_input.h"
 
 namespace {
 

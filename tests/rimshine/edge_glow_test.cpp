@@ -12,6 +12,7 @@
 #include "rimshine/edge_glow.h"
 #include "rimshine/overlay.h"
 #include "zuvo/capture_exclusion.h"
+#include "zuvo_test/fake_capture_exclusion.h"
 #include "zuvo_test/manual_clock.h"
 
 using namespace rimshine;

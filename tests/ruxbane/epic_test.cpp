@@ -1,5 +1,6 @@
 // The Epic Games Launcher and Heroic.
 #include "fixture.h"
+#include "zuvo_test/fake_program_runner.h"
 
 namespace ruxbane_test {
 namespace {

@@ -1,5 +1,6 @@
 // Steam's update and install flows.
 #include "fixture.h"
+#include "zuvo_test/fake_program_runner.h"
 
 namespace ruxbane_test {
 namespace {

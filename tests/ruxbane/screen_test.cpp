@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "fixture.h"
+#include "zuvo_test/fake_ui_automation.h"
 
 namespace ruxbane_test {
 namespace {

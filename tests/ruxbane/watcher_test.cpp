@@ -1,5 +1,6 @@
 // Download status and the shutdown watcher on virtual time.
 #include "fixture.h"
+#include "zuvo_test/fake_program_runner.h"
 
 namespace ruxbane_test {
 namespace {

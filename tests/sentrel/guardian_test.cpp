@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "zuvo/text.h"
 #include "zuvo/window_system.h"
+#include "zuvo_test/fake_window_system.h"
 
 namespace sentrel_test {
 namespace {

@@ -7,6 +7,7 @@
 #include "skelda/home_stats.h"
 #include "skelda/style.h"
 #include "zuvo/system_query.h"
+#include "zuvo_test/fake_system_query.h"
 #include "zuvo_test/temp_home.h"
 
 using namespace skelda;

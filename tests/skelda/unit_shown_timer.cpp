@@ -14,6 +14,7 @@
 #include "skelda/shown_timer.h"
 #include "skelda/status_bar.h"
 #include "zuvo/window_cover.h"
+#include "zuvo_test/fake_window_cover.h"
 
 using namespace skelda;
 

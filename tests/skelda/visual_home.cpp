@@ -11,6 +11,7 @@
 
 #include "skelda/skelda.h"
 #include "zuvo/system_query.h"
+#include "zuvo_test/fake_system_query.h"
 #include "zuvo_test/temp_home.h"
 
 using namespace skelda;

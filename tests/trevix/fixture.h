@@ -13,6 +13,8 @@
 #include "zuvo/text.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/window_system.h"
+#include "zuvo_test/fake_synthetic_input.h"
+#include "zuvo_test/fake_window_system.h"
 #include "zuvo_test/temp_home.h"
 
 namespace trevix::test {

@@ -12,6 +12,7 @@
 #include "zuvo/office_word.h"
 #include "zuvo/os.h"
 #include "zuvo_test/fake_model.h"
+#include "zuvo_test/fake_office_word.h"
 #include "zuvo_test/maps.h"
 
 namespace trevix::test {

@@ -12,6 +12,8 @@
 #include "trigmore/hotkey_engine.h"
 #include "zuvo/global_hotkeys.h"
 #include "zuvo/toast.h"
+#include "zuvo_test/fake_global_hotkeys.h"
+#include "zuvo_test/fake_toast.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"

@@ -4,6 +4,7 @@
 #include "trigmore/hotkey_engine.h"
 #include "zuvo/global_hotkeys.h"
 #include "zuvo/log.h"
+#include "zuvo_test/fake_global_hotkeys.h"
 #include "zuvo_test/wait.h"
 
 namespace {

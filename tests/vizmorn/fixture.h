@@ -11,6 +11,7 @@
 #include "vizmorn/face.h"
 #include "zuvo/files.h"
 #include "zuvo/speech.h"
+#include "zuvo_test/fake_speech.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "zuvo_test/fake_login_start.h"
+#include "zuvo_test/fake_program_runner.h"
 #include "zuvo_test/wait.h"
 
 #include "wakerun/wakerun.h"

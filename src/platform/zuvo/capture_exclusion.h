@@ -26,18 +26,6 @@ public:
     void exclude(QObject* window, const std::function<quintptr()>& native_handle) override;
 };
 
-// Records which windows were asked for; touches no window.
-class FakeCaptureExclusion : public CaptureExclusion {
-public:
-    void exclude(QObject* window, const std::function<quintptr()>& native_handle) override;
-    int calls() const;
-    int calls_for(const QObject* window) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<const QObject*> windows_;
-};
-
 // The process-wide backend: the machine's unless a test installed another.
 CaptureExclusion& capture_exclusion();
 void set_capture_exclusion(CaptureExclusion* backend);  // nullptr restores the machine's

@@ -22,17 +22,6 @@ public:
     QString root_path(QChar letter) override;
 };
 
-// Letters mapped to folders.
-class FakeDrives : public Drives {
-public:
-    QString root_path(QChar letter) override;
-    void map(QChar letter, const QString& folder);
-
-private:
-    std::mutex mutex_;
-    std::map<QChar, QString> folders_;
-};
-
 // The process-wide drives: the system's unless a test installed others.
 Drives& drives();
 void set_drives(Drives* d);  // nullptr restores the system's

@@ -45,24 +45,6 @@ private:
     std::map<QString, long long> held_;  // name → descriptor or handle
 };
 
-// Markers in memory: held elsewhere on request, scripted failures, a call log.
-class FakeNamedLocks : public NamedLocks {
-public:
-    LockOutcome acquire(const QString& name) override;
-    void release(const QString& name) override;
-
-    void hold_elsewhere(const QString& name, bool held = true);
-    void fail(const QString& name, const QString& error);  // empty error clears it
-    bool holds(const QString& name) const;
-    std::vector<QString> calls() const;  // "acquire NAME", "release NAME"
-
-private:
-    mutable std::mutex mutex_;
-    std::set<QString> mine_, elsewhere_;
-    std::map<QString, QString> failures_;
-    std::vector<QString> calls_;
-};
-
 NamedLocks& named_locks();
 void set_named_locks(NamedLocks* backend);  // nullptr restores the system's
 

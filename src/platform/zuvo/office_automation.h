@@ -29,20 +29,6 @@ public:
     QStringList shell_window_locations() override { return {}; }
 };
 
-class FakeOfficeAutomation : public OfficeAutomation {
-public:
-    bool available() override;
-    QString backend_name() const override { return QStringLiteral("fake Office automation"); }
-    QStringList shell_window_locations() override;
-
-    std::recursive_mutex& lock() { return mutex_; }
-    bool is_available = true;
-    QStringList locations;
-
-private:
-    mutable std::recursive_mutex mutex_;
-};
-
 OfficeAutomation& office_automation();
 void set_office_automation(OfficeAutomation* automation);  // nullptr restores the system one
 

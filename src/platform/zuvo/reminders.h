@@ -30,19 +30,6 @@ public:
     virtual void schedule_toast(const ToastReminder& reminder) = 0;
 };
 
-// Records every reminder; can be told to fail.
-class FakeReminderScheduler : public ReminderScheduler {
-public:
-    void schedule_toast(const ToastReminder& reminder) override;
-    std::vector<ToastReminder> scheduled() const;
-
-    bool fail = false;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<ToastReminder> scheduled_;
-};
-
 // Registers through Windows PowerShell's scheduled-task cmdlets. The program is run directly
 // (no shell) and waited for at most `timeout_ms`; its output and exit code are not examined.
 class PowerShellReminderScheduler : public ReminderScheduler {

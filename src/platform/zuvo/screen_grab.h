@@ -36,24 +36,6 @@ public:
     QImage grab(const QRect& region) override;
 };
 
-// Answers every grab from `image` (or `answer` when set); records the regions asked for.
-class FakeScreenGrab : public ScreenGrab {
-public:
-    bool available() override;
-    QString unavailable_reason() override;
-    QImage grab(const QRect& region) override;
-
-    bool is_available = true;
-    bool fails = false;  // grab() throws
-    QImage image;
-    std::function<QImage(const QRect&)> answer;
-    std::vector<QRect> regions() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<QRect> regions_;
-};
-
 // The process-wide grab: Qt's unless a test installed another.
 ScreenGrab& screen_grab();
 void set_screen_grab(ScreenGrab* grab);  // nullptr restores Qt's

@@ -30,19 +30,6 @@ public:
     virtual void show(const Toast& toast) = 0;
 };
 
-// Records every toast; `fail` makes the next calls throw with that text.
-class FakeToasts : public Toasts {
-public:
-    void show(const Toast& toast) override;
-    std::vector<Toast> shown() const;
-    void fail(const QString& error);
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Toast> shown_;
-    QString error_;
-};
-
 // org.freedesktop.Notifications.Notify on the session bus (or on the bus at `bus_address`).
 // The text goes as the body: escaped for servers that read body markup, plain for the others.
 // Must be called on a thread with an event loop (the call and its capability check are queued).

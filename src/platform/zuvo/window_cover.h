@@ -38,15 +38,4 @@ void set_window_cover(WindowCover* cover);
 // Sets the property of `window` when it differs; the one way backends report.
 void report_covered(QWindow* window, bool covered);
 
-// Records watched windows; `cover` reports a change as the window system would.
-class FakeWindowCover : public WindowCover {
-public:
-    void watch(QWindow* window) override;
-    void cover(QWindow* window, bool covered) { report_covered(window, covered); }
-    const std::vector<QPointer<QWindow>>& watched() const { return watched_; }
-
-private:
-    std::vector<QPointer<QWindow>> watched_;
-};
-
 }  // namespace zuvo::platform

@@ -13,6 +13,7 @@
 #include "screen_fixture.h"
 #include "zuvo/json.h"
 #include "zuvo_test/fake_http.h"
+#include "zuvo_test/fake_program_runner.h"
 
 namespace {
 

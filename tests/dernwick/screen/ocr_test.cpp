@@ -12,6 +12,7 @@
 #include "zuvo/json.h"
 #include "zuvo/text.h"
 #include "zuvo_test/fake_http.h"
+#include "zuvo_test/fake_program_runner.h"
 #include "zuvo_test/log_capture.h"
 
 namespace {

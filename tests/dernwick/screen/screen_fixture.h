@@ -10,6 +10,8 @@
 #include "dernwick/screen.h"
 #include "fixture.h"
 #include "zuvo/window_system.h"
+#include "zuvo_test/fake_program_runner.h"
+#include "zuvo_test/fake_window_system.h"
 
 namespace dernwick_test {
 

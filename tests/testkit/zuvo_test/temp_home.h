@@ -1,4 +1,5 @@
 #pragma once
+#include "zuvo_test/fake_credentials.h"
 #include "zuvo_test/print.h"
 // Every test runs in a fresh temporary HOME with its own data folders and a fake
 // credential store; nothing touches the real home.
