@@ -29,8 +29,8 @@ struct Routers {
 quenlo::HandlerTable stubs(bool answer) {
     quenlo::HandlerTable t;
     QSet<QString> names;
-    for (const quenlo::Route& r : quenlo::_ROUTES()) names << r.handler;
-    for (const auto& [key, a] : quenlo::_ADAPT()) names << a.handler;
+    for (const quenlo::Route& r : quenlo::ROUTES()) names << r.handler;
+    for (const auto& [key, a] : quenlo::ADAPT()) names << a.handler;
     for (const QString& n : names) {
         if (!n.startsWith(QLatin1String("f_"))) continue;
         if (!answer) {

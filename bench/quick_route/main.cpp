@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
 
     quenlo::HandlerTable stubs;
     QSet<QString> names;
-    for (const quenlo::Route& r : quenlo::_ROUTES()) names << r.handler;
-    for (const auto& [key, a] : quenlo::_ADAPT()) names << a.handler;
+    for (const quenlo::Route& r : quenlo::ROUTES()) names << r.handler;
+    for (const auto& [key, a] : quenlo::ADAPT()) names << a.handler;
     for (const QString& n : names)
         if (n.startsWith(QLatin1String("f_"))) stubs[n] = [](const quenlo::Match&) { return QStringLiteral("ok"); };
     const quenlo::Router router(stubs);

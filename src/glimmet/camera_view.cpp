@@ -10,21 +10,21 @@
 
 namespace glimmet {
 
-const std::vector<StateRow>& CameraView::_STATES() {
+const std::vector<StateRow>& CameraView::STATES() {
     static const std::vector<StateRow> rows = {
         {"off", "OFF", "#6C6975"},
-        {"connecting", "Connecting", _AMBER},
-        {"live", "Live", _GREEN},
-        {"reconnecting", "Reconnecting", _AMBER},
+        {"connecting", "Connecting", AMBER},
+        {"live", "Live", GREEN},
+        {"reconnecting", "Reconnecting", AMBER},
         {"error", "Error", "#FF2E43"},
     };
     return rows;
 }
 
 const StateRow& CameraView::state_row(const QString& name) {
-    for (const StateRow& r : _STATES())
+    for (const StateRow& r : STATES())
         if (r.name == name) return r;
-    return _STATES().front();
+    return STATES().front();
 }
 
 CameraView::CameraView() : QWidget(nullptr) {
@@ -111,7 +111,7 @@ void CameraView::paintEvent(QPaintEvent*) {
     QPainterPath clip;
     clip.addRoundedRect(r, 16, 16);
     p.setClipPath(clip);
-    p.fillRect(r, QColor(_INK));
+    p.fillRect(r, QColor(INK));
     const bool showing =
         !_img.isNull() && (_state == QLatin1String("live") || _state == QLatin1String("reconnecting"));
     if (showing && _img.width() > 0 && _img.height() > 0) {

@@ -16,9 +16,9 @@
 
 namespace glimmet {
 
-const char* const _GREEN = "#2BD66B";
-const char* const _AMBER = "#F5A524";
-const char* const _INK = "#050407";
+const char* const GREEN = "#2BD66B";
+const char* const AMBER = "#F5A524";
+const char* const INK = "#050407";
 
 namespace {
 

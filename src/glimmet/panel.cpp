@@ -8,7 +8,7 @@
 
 namespace glimmet {
 
-const std::vector<std::pair<QString, double>>& CameraVisionPanel::_SPEEDS() {
+const std::vector<std::pair<QString, double>>& CameraVisionPanel::SPEEDS() {
     static const std::vector<std::pair<QString, double>> s = {{"slow", 0.2}, {"normal", 0.5}, {"fast", 1.0}};
     return s;
 }
@@ -159,7 +159,7 @@ void CameraVisionPanel::_on_auto(bool on) {
 
 void CameraVisionPanel::_on_speed(const QString& key) {
     kit().set_current(_speed, key);
-    for (const auto& [k, fps] : _SPEEDS())
+    for (const auto& [k, fps] : SPEEDS())
         if (k == key) _mgr->set_vision_fps(fps);
 }
 

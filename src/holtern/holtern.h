@@ -27,9 +27,9 @@ inline double THRESHOLD = 74.0;
 constexpr double DEFAULT_MIN_SCORE = 74.0;  // THRESHOLD at set-up: the default of find_apps
 QString DATA_DIR();    // ~/.vodo_zedi
 QString INDEX_FILE();  // DATA_DIR/apps_index.json
-constexpr unsigned _NOWIN = 0;  // no console-window creation flag on this platform
-const QStringList& _FILLER();
-const QStringList& _GENERIC();
+constexpr unsigned NOWIN = 0;  // no console-window creation flag on this platform
+const QStringList& FILLER();
+const QStringList& GENERIC();
 bool _is_junk(const QString& raw_name);  // _JUNK searched in the raw name
 
 // ---- index -------------------------------------------------------------------------------
@@ -103,14 +103,14 @@ OpenResult open_app(const QString& query, double verify_secs = 10.0);
 void _launch(const AppEntry& e);
 
 // ---- keyboard ----------------------------------------------------------------------------
-struct _KEYBDINPUT {
+struct KEYBDINPUT {
     quint16 wVk = 0;
     quint16 wScan = 0;
     quint32 dwFlags = 0;
     quint32 time = 0;
     const quint32* dwExtraInfo = nullptr;
 };
-struct _MOUSEINPUT {
+struct MOUSEINPUT {
     qint32 dx = 0;
     qint32 dy = 0;
     quint32 mouseData = 0;
@@ -118,14 +118,14 @@ struct _MOUSEINPUT {
     quint32 time = 0;
     const quint32* dwExtraInfo = nullptr;
 };
-union _INPUT_U {
-    _KEYBDINPUT ki;
-    _MOUSEINPUT mi;
-    _INPUT_U() : mi() {}
+union INPUT_U {
+    KEYBDINPUT ki;
+    MOUSEINPUT mi;
+    INPUT_U() : mi() {}
 };
-struct _INPUT {
+struct INPUT {
     quint32 type = 1;
-    _INPUT_U u;
+    INPUT_U u;
     std::shared_ptr<const quint32> extra;  // the 0 that ki.dwExtraInfo points at
 };
 constexpr quint32 INPUT_KEYBOARD = 1;
@@ -140,8 +140,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-_INPUT _mk(quint16 vk, quint16 scan, quint32 flags);
-void _send_many(const std::vector<_INPUT>& inputs);
+INPUT _mk(quint16 vk, quint16 scan, quint32 flags);
+void _send_many(const std::vector<INPUT>& inputs);
 void _send_vk(quint16 vk);
 void _send_chars(const QString& chars);
 double _base_delay(uint ch);
@@ -172,7 +172,7 @@ struct IndexSources {
 };
 void set_index_sources(const IndexSources& sources);
 // Where keyboard records go (SendInput on Windows; synthetic input elsewhere).
-void set_input_sender(std::function<void(const std::vector<_INPUT>&)> sender);
+void set_input_sender(std::function<void(const std::vector<INPUT>&)> sender);
 // How an address is opened by the shell; empty restores the built-in opener.
 void set_shell_opener(std::function<void(const QString& address)> opener);
 // The process's random source of base delays: a uniform real in [lo, hi].

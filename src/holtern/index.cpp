@@ -72,7 +72,7 @@ NamedPaths pairs_of(const std::vector<std::pair<QString, QString>>& v) { return 
 QString DATA_DIR() { return QDir::homePath() + QStringLiteral("/.vodo_zedi"); }
 QString INDEX_FILE() { return DATA_DIR() + QStringLiteral("/apps_index.json"); }
 
-const QStringList& _FILLER() {
+const QStringList& FILLER() {
     static const QStringList words = {
         "open", "launch", "start", "run", "kholo", "khol", "kholdo", "chalao", "chalu", "karo", "kar", "do",
         "de", "app", "application", "software", "program", "please", "plz", "mere", "meri", "ko", "ka", "ki",
@@ -80,7 +80,7 @@ const QStringList& _FILLER() {
     return words;
 }
 
-const QStringList& _GENERIC() {
+const QStringList& GENERIC() {
     static const QStringList words = {"microsoft", "windows", "app", "the", "for", "desktop", "free", "pro", "new", "classic"};
     return words;
 }

@@ -16,7 +16,7 @@ namespace P = zuvo::platform;
 namespace {
 
 std::mutex seam_mutex;
-std::function<void(const std::vector<_INPUT>&)> sender;
+std::function<void(const std::vector<INPUT>&)> sender;
 std::function<double(double, double)> uniform;
 
 QString vk_name(quint16 vk) {
@@ -36,7 +36,7 @@ QString vk_name(quint16 vk) {
 
 // Off Windows the records become synthetic input: Unicode packets typed as text, virtual
 // keys pressed by name.
-void send_as_synthetic_input(const std::vector<_INPUT>& inputs) {
+void send_as_synthetic_input(const std::vector<INPUT>& inputs) {
     P::SyntheticInput& in = P::synthetic_input();
     QString text;
     auto flush = [&] {
@@ -44,7 +44,7 @@ void send_as_synthetic_input(const std::vector<_INPUT>& inputs) {
         text.clear();
     };
     for (size_t i = 0; i < inputs.size(); ++i) {
-        const _KEYBDINPUT& k = inputs[i].u.ki;
+        const KEYBDINPUT& k = inputs[i].u.ki;
         if (k.dwFlags & KEYEVENTF_UNICODE) {
             if (!(k.dwFlags & KEYEVENTF_KEYUP)) text += QChar(k.wScan);
             continue;
@@ -81,7 +81,7 @@ double draw(double lo, double hi) {
 
 }  // namespace
 
-void set_input_sender(std::function<void(const std::vector<_INPUT>&)> f) {
+void set_input_sender(std::function<void(const std::vector<INPUT>&)> f) {
     std::lock_guard<std::mutex> g(seam_mutex);
     sender = std::move(f);
 }
@@ -91,16 +91,16 @@ void set_uniform(std::function<double(double, double)> f) {
     uniform = std::move(f);
 }
 
-_INPUT _mk(quint16 vk, quint16 scan, quint32 flags) {
-    _INPUT in;
+INPUT _mk(quint16 vk, quint16 scan, quint32 flags) {
+    INPUT in;
     in.type = INPUT_KEYBOARD;
     in.extra = std::make_shared<const quint32>(0u);
-    in.u.ki = _KEYBDINPUT{vk, scan, flags, 0, in.extra.get()};
+    in.u.ki = KEYBDINPUT{vk, scan, flags, 0, in.extra.get()};
     return in;
 }
 
-void _send_many(const std::vector<_INPUT>& inputs) {
-    std::function<void(const std::vector<_INPUT>&)> f;
+void _send_many(const std::vector<INPUT>& inputs) {
+    std::function<void(const std::vector<INPUT>&)> f;
     {
         std::lock_guard<std::mutex> g(seam_mutex);
         f = sender;
@@ -112,7 +112,7 @@ void _send_many(const std::vector<_INPUT>& inputs) {
 void _send_vk(quint16 vk) { _send_many({_mk(vk, 0, 0), _mk(vk, 0, KEYEVENTF_KEYUP)}); }
 
 void _send_chars(const QString& chars) {
-    std::vector<_INPUT> inputs;
+    std::vector<INPUT> inputs;
     for (const QChar unit : chars) {
         inputs.push_back(_mk(0, unit.unicode(), KEYEVENTF_UNICODE));
         inputs.push_back(_mk(0, unit.unicode(), KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));

@@ -59,7 +59,7 @@ size_t matching_chars(const std::vector<uint>& a, const std::vector<uint>& b, si
 std::pair<QString, QStringList> _query_tokens(const QString& query) {
     QStringList kept;
     for (const QString& t : words_of(_norm(query)))
-        if (!_FILLER().contains(t)) kept << t;
+        if (!FILLER().contains(t)) kept << t;
     return {kept.join(QLatin1Char(' ')), kept};
 }
 
@@ -132,7 +132,7 @@ double _score(const QString& qn, const QStringList& qtoks, const AppEntry& e) {
     double best = 0.0;
     QStringList content;
     for (const QString& t : qtoks)
-        if (!_GENERIC().contains(t)) content << t;
+        if (!GENERIC().contains(t)) content << t;
     if (content.isEmpty()) content = qtoks;
     QStringList names{e.n};
     names += e.aliases;

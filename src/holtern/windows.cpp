@@ -56,7 +56,7 @@ QStringList _entry_tokens(const AppEntry& e) {
     const QStringList all = e.n.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QStringList toks;
     for (const QString& w : all)
-        if (!_GENERIC().contains(w)) toks << w;
+        if (!GENERIC().contains(w)) toks << w;
     return toks.isEmpty() ? all : toks;
 }
 

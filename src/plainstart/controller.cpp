@@ -86,7 +86,7 @@ void KESMARAppNormal::_run_preload() {
 
 void KESMARAppNormal::_save_msg(const QString& role, const QString& text) {
     try {
-        if (_LogS) _LogS->save_message(role, text);
+        if (LogS) LogS->save_message(role, text);
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[Firebase]"), what(e));
     }
@@ -164,7 +164,7 @@ void KESMARAppNormal::_launch_KESMAR() {
         };
         win = ovix.KESMARWindow(key, each_worker);
         if (!win) throw std::runtime_error("no main window");
-        _KESMAR_win = win;
+        KESMAR_win = win;
         if (splash) {
             splash->set_progress(94);
             app.processEvents();

@@ -57,7 +57,7 @@ int main_plain(int argc, char** argv) {
     const int early = start_plain(app, ctrl, autostart, make_splash);
     if (early >= 0) return early;
     const int rc = app.exec();
-    delete ctrl._KESMAR_win.data();
+    delete ctrl.KESMAR_win.data();
     return rc;
 }
 

@@ -61,16 +61,16 @@ using Handler = std::function<QString(const Match&)>;
 using HandlerTable = std::map<QString, Handler>;
 
 // Pattern pieces several routes share.
-extern const QString _NUM;
-extern const QString _FOLD;
-extern const QString _TIME;
+extern const QString NUM;
+extern const QString FOLD;
+extern const QString TIME;
 
 struct Route {
     QString pattern;
-    QString handler;  // a handler name (f_...) or an adaptor key of _ADAPT
+    QString handler;  // a handler name (f_...) or an adaptor key of ADAPT
 };
 // The 41 routes in priority order.
-const std::vector<Route>& _ROUTES();
+const std::vector<Route>& ROUTES();
 
 // An adaptor calls `handler` with a `_G` holding `value`, taken from the first of `from` that
 // captured non-empty text.
@@ -79,9 +79,9 @@ struct Adaptor {
     QString value;
     std::vector<QString> from;
 };
-const std::vector<std::pair<QString, Adaptor>>& _ADAPT();
+const std::vector<std::pair<QString, Adaptor>>& ADAPT();
 
-// The compiled table. Built once from _ROUTES with the handlers given; never changed.
+// The compiled table. Built once from ROUTES with the handlers given; never changed.
 class Router {
 public:
     struct Entry {
@@ -178,8 +178,8 @@ private:
 };
 
 // The currency codes the converter accepts, and coin words with their price-service ids.
-const QSet<QString>& _CUR();
-const std::vector<std::pair<QString, QString>>& _COINS();
+const QSet<QString>& CUR();
+const std::vector<std::pair<QString, QString>>& COINS();
 
 // Shared functions that need no store.
 double _num(const QString& s);             // throws std::invalid_argument

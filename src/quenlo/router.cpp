@@ -6,9 +6,9 @@
 
 namespace quenlo {
 
-const QString _NUM = QStringLiteral(R"(\d[\d,]*(?:\.\d+)?)");
-const QString _FOLD = QStringLiteral(R"((?P<folder>[a-z]:\\[^\s]+|[a-z]+))");
-const QString _TIME = QStringLiteral(R"((?P<h>\d{1,2})(?::(?P<mi>\d{2}))?\s*(?P<ap>am|pm)?)");
+const QString NUM = QStringLiteral(R"(\d[\d,]*(?:\.\d+)?)");
+const QString FOLD = QStringLiteral(R"((?P<folder>[a-z]:\\[^\s]+|[a-z]+))");
+const QString TIME = QStringLiteral(R"((?P<h>\d{1,2})(?::(?P<mi>\d{2}))?\s*(?P<ap>am|pm)?)");
 
 namespace {
 
@@ -104,7 +104,7 @@ Opt G::group(const QString& name) const {
     return std::nullopt;
 }
 
-const std::vector<Route>& _ROUTES() {
+const std::vector<Route>& ROUTES() {
     static const std::vector<Route> routes = {
         {u(R"(\b(?:quick\s+features?|features?\s+list|quick\s+commands?|naye\s+features?)\b)"), "f_help"},
         {u(R"(\b(?:alarms?\s+(?:clear|delete|hatao|band)|(?:clear|delete|hatao)\s+(?:all\s+)?alarms?)\b(?:\s+(?P<i>\d+))?)"), "f_alarm_clear"},
@@ -112,10 +112,10 @@ const std::vector<Route>& _ROUTES() {
         {u(R"(\b(?:alarms?\s+(?:list|dikhao|show|batao)|(?:show|list|mere|my)\s+alarms?)\b)"), "f_alarm_list"},
         // Blanks before the hour are taken whole (`*+`): every piece between them starts with a
         // letter or a digit, so no answer changes, and a long run of blanks is not split every way.
-        {u(R"(\balarm\b(?:\s++(?:laga\w*|set|rakh\w*))?\s*+(?:roz|daily)?\s*+(?:subah|shaam|sham|raat|dopahar)?\s*+(?:at|ko)?\s*+)") + _TIME +
+        {u(R"(\balarm\b(?:\s++(?:laga\w*|set|rakh\w*))?\s*+(?:roz|daily)?\s*+(?:subah|shaam|sham|raat|dopahar)?\s*+(?:at|ko)?\s*+)") + TIME +
              u(R"(\s*(?:baje)?\s*(?P<what>[^\d].*)?$)"),
          "f_alarm_add"},
-        {u(R"(^\s*(?:subah|shaam|sham|raat|dopahar)?\s*)") + _TIME + u(R"(\s*baje\s+(?:ka\s+)?alarm\b\s*(?P<what>.*))"), "f_alarm_add"},
+        {u(R"(^\s*(?:subah|shaam|sham|raat|dopahar)?\s*)") + TIME + u(R"(\s*baje\s+(?:ka\s+)?alarm\b\s*(?P<what>.*))"), "f_alarm_add"},
         {u(R"(\bpomodoro\s+(?:stop|band|cancel)\b)"), "f_pomodoro_stop"},
         {u(R"(\bpomodoro\b)"), "f_pomodoro"},
         {u(R"(\bstop\s?watch\b.*?\b(?P<act>start|shuru|chalu|stop|band|lap)\b|\b(?P<act2>start|shuru|chalu|stop|band|lap)\b.*?\bstop\s?watch\b)"), "stopwatch"},
@@ -123,7 +123,7 @@ const std::vector<Route>& _ROUTES() {
         {u(R"(\b(?:total|aaj\s+ka|is\s+mahine\s+ka|monthly|today'?s?)\s+(?:kharcha|expenses?|spending)\b|\b(?:kharcha|expenses?)\s+(?:total|summary|dikhao|batao)\b)"), "f_expense_total"},
         // The look-ahead (blanks taken whole) fails at once where the rest cannot match, instead
         // of trying every split of a long run of blanks first; where it passes, the rest matches as before.
-        {u(R"(\b(?:kharcha|expense|spent|kharch)\s+(?:₹|rs\.?\s*)?(?P<amt>)") + _NUM +
+        {u(R"(\b(?:kharcha|expense|spent|kharch)\s+(?:₹|rs\.?\s*)?(?P<amt>)") + NUM +
              u(R"()(?=\s*+(?:rs|rupees|rupay[ae]?|₹)?\s*+(?:on|for|ka|ki|ke\s+liye)?\s*+[a-z ]*+$)\s*(?:rs|rupees|rupay[ae]?|₹)?\s*(?:on|for|ka|ki|ke\s+liye)?\s*(?P<what>[a-z ]*)$)"),
          "f_expense_add"},
         {u(R"(\b(?:water|paani|pani)\s+(?:status|tracker|kitna|count)\b|\bkitna\s+(?:paani|pani|water)\b)"), "f_water_status"},
@@ -145,14 +145,14 @@ const std::vector<Route>& _ROUTES() {
         {u(R"(\buptime\b|\bpc\s+kab\s+se\s+chal\b)"), "f_uptime"},
         {u(R"(\bwi-?fi\s+(?:info|status|signal|speed|kaun\s*sa)\b|\bkaun\s*sa\s+wi-?fi\b)"), "f_wifi"},
         {u(R"(\bping\s+(?P<host>[a-z0-9.\-]+)\b|\bis\s+(?P<host2>[a-z0-9\-]+\.[a-z.]+)\s+(?:up|down|working)\b)"), "ping"},
-        {u(R"(\b(?:biggest|largest|sabse\s+badi?)\s+files?\s*(?:in|of|mein|me|ka)?\s*)") + _FOLD, "f_bigfiles"},
-        {u(R"(\bduplicate\s+files?\s*(?:in|of|mein|me)?\s*)") + _FOLD, "f_dupes"},
-        {u(R"(\b(?:recent|latest|newest|naye)\s+files?\s*(?:in|of|mein|me)?\s*)") + _FOLD, "f_recent"},
-        {u(R"(\b(?:folder\s+size\s+|size\s+of\s+))") + _FOLD + u(R"(|\b)") +
+        {u(R"(\b(?:biggest|largest|sabse\s+badi?)\s+files?\s*(?:in|of|mein|me|ka)?\s*)") + FOLD, "f_bigfiles"},
+        {u(R"(\bduplicate\s+files?\s*(?:in|of|mein|me)?\s*)") + FOLD, "f_dupes"},
+        {u(R"(\b(?:recent|latest|newest|naye)\s+files?\s*(?:in|of|mein|me)?\s*)") + FOLD, "f_recent"},
+        {u(R"(\b(?:folder\s+size\s+|size\s+of\s+))") + FOLD + u(R"(|\b)") +
              u(R"((?P<folder2>downloads?|documents?|desktop|pictures|music|videos)\s+(?:ka\s+)?(?:folder\s+)?size\b|\b(?P<folder3>downloads?|documents?|desktop|pictures|music|videos)\s+(?:kitni|ka)\s+(?:jagah|space)\b)"),
          "foldersize"},
         {u(R"(\b(?:weather|mausam|temperature)\s+(?:(?:in|of|at|ka|me|mein)\s+)?(?P<city>[a-z][a-z ]+?)\s*\??$)"), "f_weather"},
-        {u(R"((?P<amt>)") + _NUM + u(R"()\s*(?P<a>[a-z]{3})\s+(?:to|ko|in|into|mein)\s+(?P<b>[a-z]{3})\b)"), "f_currency"},
+        {u(R"((?P<amt>)") + NUM + u(R"()\s*(?P<a>[a-z]{3})\s+(?:to|ko|in|into|mein)\s+(?P<b>[a-z]{3})\b)"), "f_currency"},
         {u(R"(\b(?P<coin>bitcoin|btc|ethereum|eth|dogecoin|doge|solana|sol|xrp|ripple|bnb|cardano|litecoin)\s+(?:price|rate|ka\s+(?:price|rate|bhav))\b|\b(?:price|rate|bhav)\s+(?:of|for)\s+(?P<coin2>bitcoin|btc|ethereum|eth|dogecoin|doge|solana|sol|xrp|ripple|bnb|cardano|litecoin)\b)"), "crypto"},
         {u(R"(\b(?:word\s*count|count\s+words|kitne\s+words)\s*[:\-]\s*(?P<body>.+)$)"), "f_wordcount"},
         {u(R"(^\s*(?P<op>uppercase|lowercase|upper|lower|reverse|title\s?case|title)\s*[:\-]\s*(?P<body>.+)$)"), "f_text"},
@@ -161,7 +161,7 @@ const std::vector<Route>& _ROUTES() {
     return routes;
 }
 
-const std::vector<std::pair<QString, Adaptor>>& _ADAPT() {
+const std::vector<std::pair<QString, Adaptor>>& ADAPT() {
     static const std::vector<std::pair<QString, Adaptor>> adapt = {
         {"stopwatch", {"f_stopwatch", "act", {"act", "act2"}}},
         {"habit_done", {"f_habit_done", "name", {"name", "name2"}}},
@@ -173,13 +173,13 @@ const std::vector<std::pair<QString, Adaptor>>& _ADAPT() {
 }
 
 Router::Router(const HandlerTable& handlers, bool prefilter) : prefilter_(prefilter) {
-    if (needed_words().size() != _ROUTES().size()) throw std::logic_error("route word table out of step");
+    if (needed_words().size() != ROUTES().size()) throw std::logic_error("route word table out of step");
     auto handler = [&](const QString& name) {
         const auto it = handlers.find(name);
         if (it == handlers.end() || !it->second) throw std::logic_error("no quick handler " + name.toStdString());
         return it->second;
     };
-    for (const Route& r : _ROUTES()) {
+    for (const Route& r : ROUTES()) {
         Entry e;
         e.needs = needed_words()[table_.size()];
         // Compiled on its first search: a start that routes nothing compiles none of them.
@@ -189,7 +189,7 @@ Router::Router(const HandlerTable& handlers, bool prefilter) : prefilter_(prefil
             e.name = r.handler;
         } else {
             const Adaptor* a = nullptr;
-            for (const auto& [key, adaptor] : _ADAPT())
+            for (const auto& [key, adaptor] : ADAPT())
                 if (key == r.handler) a = &adaptor;
             if (!a) throw std::logic_error("no adaptor " + r.handler.toStdString());
             Handler target = handler(a->handler);
@@ -244,7 +244,7 @@ QStringList Router::bad_patterns() const {
     QStringList out;
     for (size_t i = 0; i < table_.size(); ++i) {
         const QString why = pattern_error(table_[i].re.pattern());
-        if (!why.isEmpty()) out << _ROUTES()[i].handler + QStringLiteral(": ") + why;
+        if (!why.isEmpty()) out << ROUTES()[i].handler + QStringLiteral(": ") + why;
     }
     return out;
 }

@@ -37,8 +37,8 @@ std::string base(const char* service) { return zuvo::u8(zuvo::endpoint(QLatin1St
 
 }  // namespace
 
-const QSet<QString>& _CUR() { return currencies(); }
-const std::vector<std::pair<QString, QString>>& _COINS() { return coins(); }
+const QSet<QString>& CUR() { return currencies(); }
+const std::vector<std::pair<QString, QString>>& COINS() { return coins(); }
 
 QString Quick::f_weather(const Match& m) {
     const QString city = zuvo::strip(m.group(QStringLiteral("city")).value_or(QString()));

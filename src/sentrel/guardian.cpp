@@ -48,7 +48,7 @@ const QRegularExpression& SENSITIVE_TITLE() {
 }
 
 // Qt's screen grab is built in; a process without a screen fails each tick instead.
-std::atomic<bool> _HAS_MSS{true};
+std::atomic<bool> HAS_MSS{true};
 
 Timing& timing() {
     static Timing t;
@@ -249,7 +249,7 @@ struct Guardian::State {
     }
 
     void tick() {
-        if (!_HAS_MSS.load()) return;
+        if (!HAS_MSS.load()) return;
         const QString title = src.title ? src.title() : _foreground_title();
         const bool paused = (busy && busy()) || SENSITIVE_TITLE().match(title).hasMatch() ||
                             title.startsWith(QLatin1String("ZUVO")) || zuvo::clock().wall() - last_alert_now() < 120.0;

@@ -10,7 +10,7 @@
 
 namespace skelda {
 
-void _Proxy::set_sharing(bool on) const {
+void Proxy::set_sharing(bool on) const {
     setText(on ? QStringLiteral("Screen share: ON  ●") : QStringLiteral("Screen share: OFF"));
 }
 
@@ -96,9 +96,9 @@ HeaderBar::HeaderBar(const QString& live_model_key, const std::vector<std::pair<
     row->addWidget(_online);
     row->addSpacing(18);
 
-    cam_btn = _Proxy([this](const QString& t) { _act.at(QStringLiteral("camera"))->setText(t); });
-    voice_btn = _Proxy([this](const QString& t) { _act.at(QStringLiteral("voice"))->setText(t); });
-    screen_btn = _Proxy([this](const QString& t) { _act.at(QStringLiteral("screen"))->setText(t); });
+    cam_btn = Proxy([this](const QString& t) { _act.at(QStringLiteral("camera"))->setText(t); });
+    voice_btn = Proxy([this](const QString& t) { _act.at(QStringLiteral("voice"))->setText(t); });
+    screen_btn = Proxy([this](const QString& t) { _act.at(QStringLiteral("screen"))->setText(t); });
 
     struct Win {
         const char* icon;

@@ -48,7 +48,7 @@ KESMARApp::~KESMARApp() {
 }
 
 void KESMARApp::start() {
-    _LogS = true;
+    LogS = true;
     _login_win = std::make_unique<gatrell::LoginWindow>();
     QObject::connect(_login_win.get(), &gatrell::LoginWindow::sig_logged_in, ctx_.get(),
                      [this](const gatrell::UserMap& u) { _on_logged_in(u); });
@@ -117,9 +117,9 @@ void KESMARApp::_launch_KESMAR() {
     WorkerHooks hooks;
     hooks.user = [this](const QString& t) { _save_msg(QStringLiteral("user"), t); };
     hooks.model = [this](const QString& t) { _save_msg(QStringLiteral("model"), t); };
-    _KESMAR_win = env_.KESMARWindow(std::move(hooks));
-    if (!_KESMAR_win || !_KESMAR_win->widget()) throw std::runtime_error("no main window");
-    QWidget* win = _KESMAR_win->widget();
+    KESMAR_win = env_.KESMARWindow(std::move(hooks));
+    if (!KESMAR_win || !KESMAR_win->widget()) throw std::runtime_error("no main window");
+    QWidget* win = KESMAR_win->widget();
     win->setWindowTitle(name.isEmpty() ? QStringLiteral("KESMAR") : QStringLiteral("KESMAR  —  ") + name);
 
     win->show();
@@ -139,7 +139,7 @@ void KESMARApp::_launch_KESMAR() {
     }
 
     try {
-        _KESMAR_win->on_mic_clicked([this] { _on_KESMARwin_mic_clicked(); });
+        KESMAR_win->on_mic_clicked([this] { _on_KESMARwin_mic_clicked(); });
     } catch (const std::exception& e) {
         say(QStringLiteral("[KESMAR]"), QStringLiteral("mic_btn connect: ") + why(e));
     }
@@ -158,8 +158,8 @@ void KESMARApp::wire_bar() {
 }
 
 void KESMARApp::_auto_hide() {
-    if (_KESMAR_win && _full_visible) {
-        _KESMAR_win->widget()->hide();
+    if (KESMAR_win && _full_visible) {
+        KESMAR_win->widget()->hide();
         _full_visible = false;
         say(QStringLiteral("[KESMAR]"), QStringLiteral("Auto-hidden. Ctrl+Alt+A se kholo."));
     }
@@ -167,7 +167,7 @@ void KESMARApp::_auto_hide() {
 
 void KESMARApp::_save_msg(const QString& role, const QString& text) {
     try {
-        if (_LogS && env_.save_message) env_.save_message(role, text);
+        if (LogS && env_.save_message) env_.save_message(role, text);
     } catch (const std::exception& e) {
         say(QStringLiteral("[Firebase]"), why(e));
     }
@@ -175,12 +175,12 @@ void KESMARApp::_save_msg(const QString& role, const QString& text) {
 
 void KESMARApp::_on_minibar_mic(bool on) {
     try {
-        if (!_KESMAR_win) throw std::runtime_error("no main window");
-        _KESMAR_win->worker_set_mic(on);
-        _KESMAR_win->set_mic_on(on);
-        _KESMAR_win->show_mic(on, on ? QStringLiteral("KESMAR sun rahi hai...")
+        if (!KESMAR_win) throw std::runtime_error("no main window");
+        KESMAR_win->worker_set_mic(on);
+        KESMAR_win->set_mic_on(on);
+        KESMAR_win->show_mic(on, on ? QStringLiteral("KESMAR sun rahi hai...")
                                      : QStringLiteral("Mic muted — MiniBar se ON karo"));
-        if (!on) _KESMAR_win->on_status(QStringLiteral("standby"), QStringLiteral("MIC MUTED"));
+        if (!on) KESMAR_win->on_status(QStringLiteral("standby"), QStringLiteral("MIC MUTED"));
         say(QStringLiteral("[MiniBar→KESMAR]"), QStringLiteral("Mic ") + on_off(on));
     } catch (const std::exception& e) {
         say(QStringLiteral("[MiniMic]"), why(e));
@@ -189,8 +189,8 @@ void KESMARApp::_on_minibar_mic(bool on) {
 
 void KESMARApp::_on_KESMARwin_mic_clicked() {
     try {
-        if (!_mini_bar || !_KESMAR_win) return;
-        const bool on = _KESMAR_win->mic_on();
+        if (!_mini_bar || !KESMAR_win) return;
+        const bool on = KESMAR_win->mic_on();
         _mini_bar->sync_mic(on);
         say(QStringLiteral("[KESMAR→MiniBar]"), QStringLiteral("Mic ") + on_off(on));
     } catch (const std::exception& e) {
@@ -205,8 +205,8 @@ void KESMARApp::_toggle_full() {
 }
 
 void KESMARApp::_show_full() {
-    if (!_KESMAR_win) return;
-    QWidget* w = _KESMAR_win->widget();
+    if (!KESMAR_win) return;
+    QWidget* w = KESMAR_win->widget();
     w->setWindowFlags(w->windowFlags() | Qt::WindowStaysOnTopHint);
     w->show();
     w->raise();
@@ -223,8 +223,8 @@ void KESMARApp::_show_full() {
 
 void KESMARApp::_clear_topmost() {
     try {
-        if (!_KESMAR_win) return;
-        QWidget* w = _KESMAR_win->widget();
+        if (!KESMAR_win) return;
+        QWidget* w = KESMAR_win->widget();
         const bool was_visible = w->isVisible();
         w->setWindowFlags(w->windowFlags() & ~Qt::WindowStaysOnTopHint);
         // Changing the flags hides the window; a window hidden meanwhile stays hidden.
@@ -235,7 +235,7 @@ void KESMARApp::_clear_topmost() {
 }
 
 void KESMARApp::_hide_full() {
-    if (_KESMAR_win) _KESMAR_win->widget()->hide();
+    if (KESMAR_win) KESMAR_win->widget()->hide();
     _full_visible = false;
     say(QStringLiteral("[HK]"), QStringLiteral("KESMAR → hidden"));
 }
@@ -265,7 +265,7 @@ void KESMARApp::_toggle_mini() {
             say(QStringLiteral("[HK]"), QStringLiteral("MiniBar → hidden"));
         } else {
             try {
-                if (_KESMAR_win) _mini_bar->sync_mic(_KESMAR_win->mic_on());
+                if (KESMAR_win) _mini_bar->sync_mic(KESMAR_win->mic_on());
             } catch (...) {
                 // the bar shows its last mic state
             }

@@ -170,14 +170,14 @@ TEST(Dialog, OnlyThePresentAddressesAndNoQrWithoutALiveOne) {
 }
 
 TEST(Dialog, WithoutTheQrMakerTheRowsStay) {
-    codeglass::_HAS_QR = false;
+    codeglass::HAS_QR = false;
     DeploySuccessDialog d(kAll);
-    codeglass::_HAS_QR = true;
+    codeglass::HAS_QR = true;
     EXPECT_EQ(labels(d), (QStringList{"🚀  Website Deployed!", "chai-site"}));
     EXPECT_EQ(rows(d).size(), 3u);
-    codeglass::_HAS_QR = false;
+    codeglass::HAS_QR = false;
     EXPECT_TRUE(codeglass::make_qr_pixmap("https://x.example").isNull());
-    codeglass::_HAS_QR = true;
+    codeglass::HAS_QR = true;
 }
 
 TEST(Dialog, AnAddressTooLongForAQrCodeLeavesTheLabelEmpty) {

@@ -205,7 +205,7 @@ TEST_F(ModuleSetup, LoadMakesTheFoldersStampsTheSessionAndKeepsWhatExists) {
     EXPECT_TRUE(QFile::exists(MEMORY_DB()));
     EXPECT_EQ(_session_id(), QStringLiteral("20261214_153000"));
     EXPECT_FALSE(HAS_TESS());
-    EXPECT_TRUE(_TESS_CMD().isEmpty());
+    EXPECT_TRUE(TESS_CMD().isEmpty());
     EXPECT_TRUE(facilities().HAS_REQUESTS);
     EXPECT_TRUE(facilities().HAS_IMAGING);
     EXPECT_FALSE(facilities().HAS_SCREEN_CAPTURE) << "no GUI application in this test";
@@ -234,10 +234,10 @@ TEST_F(ModuleSetup, InitAdvancedKeepsTheKeyAndCallbackUntilNewOnesCome) {
     init_advanced(QStringLiteral("key-one-A7"), [&](const QString& t) { got << "first:" + t; });
     init_advanced();
     init_advanced(QString(), {});
-    EXPECT_EQ(_GEMINI_API_KEY(), QStringLiteral("key-one-A7"));
+    EXPECT_EQ(GEMINI_API_KEY(), QStringLiteral("key-one-A7"));
     _suggestion_cb()(QStringLiteral("s"));
     init_advanced(QStringLiteral("key-two-B8"));
-    EXPECT_EQ(_GEMINI_API_KEY(), QStringLiteral("key-two-B8"));
+    EXPECT_EQ(GEMINI_API_KEY(), QStringLiteral("key-two-B8"));
     _suggestion_cb()(QStringLiteral("t"));
     init_advanced(QString(), [&](const QString& t) { got << "second:" + t; });
     _suggestion_cb()(QStringLiteral("u"));

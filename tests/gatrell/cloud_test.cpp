@@ -17,11 +17,11 @@ class Cloud : public CloudTest {};
 
 TEST_F(Cloud, SettingsAreReadOnceFromTheStoreTheFileAndTheEndpoints) {
     const gatrell::CloudSettings s = gatrell::settings();
-    EXPECT_EQ(s._API_KEY.toStdString(), fake->api_key());
-    EXPECT_EQ(s._PROJECT, "demo");
-    EXPECT_EQ(s._DB_ID, "(default)");
-    EXPECT_EQ(s._AUTH_BASE.toStdString(), fake->auth_url() + "/v1/accounts");
-    EXPECT_EQ(s._FS_BASE.toStdString(), fake->store_url() + "/v1/projects/demo/databases/(default)/documents");
+    EXPECT_EQ(s.API_KEY.toStdString(), fake->api_key());
+    EXPECT_EQ(s.PROJECT, "demo");
+    EXPECT_EQ(s.DB_ID, "(default)");
+    EXPECT_EQ(s.AUTH_BASE.toStdString(), fake->auth_url() + "/v1/accounts");
+    EXPECT_EQ(s.FS_BASE.toStdString(), fake->store_url() + "/v1/projects/demo/databases/(default)/documents");
     QStringList keys;
     for (const auto& kv : s.FIREBASE_CONFIG) keys << kv.first;
     EXPECT_EQ(keys, QStringList({"apiKey", "authDomain", "databaseURL", "projectId", "storageBucket",
@@ -29,9 +29,9 @@ TEST_F(Cloud, SettingsAreReadOnceFromTheStoreTheFileAndTheEndpoints) {
     EXPECT_EQ(s.FIREBASE_CONFIG[2].second, "") << "databaseURL is empty and unread";
 
     home().write(".ovix/config.json", R"({"firebase": {"projectId": "other"}})");
-    EXPECT_EQ(gatrell::settings()._PROJECT, "demo") << "fixed once loaded";
+    EXPECT_EQ(gatrell::settings().PROJECT, "demo") << "fixed once loaded";
     gatrell::_reload_settings();
-    EXPECT_EQ(gatrell::settings()._PROJECT, "other");
+    EXPECT_EQ(gatrell::settings().PROJECT, "other");
 }
 
 TEST_F(Cloud, IdentityRequestWireForm) {

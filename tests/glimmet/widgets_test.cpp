@@ -163,7 +163,7 @@ TEST(View, GeometryCoverFitAndPlaceholders) {
 }
 
 TEST(View, StatesTableAndHudFigures) {
-    const auto& rows = CameraView::_STATES();
+    const auto& rows = CameraView::STATES();
     ASSERT_EQ(rows.size(), 5u);
     const QStringList names = {"off", "connecting", "live", "reconnecting", "error"};
     const QStringList labels = {"OFF", "Connecting", "Live", "Reconnecting", "Error"};

@@ -12,9 +12,9 @@ class Keys : public HolternTest {
 protected:
     void SetUp() override {
         HolternTest::SetUp();
-        set_input_sender([this](const std::vector<_INPUT>& in) {
+        set_input_sender([this](const std::vector<INPUT>& in) {
             QStringList batch;
-            for (const _INPUT& r : in) {
+            for (const INPUT& r : in) {
                 EXPECT_EQ(r.type, INPUT_KEYBOARD);
                 EXPECT_EQ(r.u.ki.time, 0u);
                 EXPECT_TRUE(r.u.ki.dwExtraInfo && *r.u.ki.dwExtraInfo == 0u);

@@ -83,8 +83,8 @@ TEST_F(Windows, FocusRestoresTapsAltThenAsksForTheForeground) {
     windows.minimize(id);
     windows.clear_calls();
     QStringList order;
-    set_input_sender([&](const std::vector<_INPUT>& in) {
-        for (const _INPUT& r : in)
+    set_input_sender([&](const std::vector<INPUT>& in) {
+        for (const INPUT& r : in)
             order << QStringLiteral("vk %1 flags %2 after %3").arg(r.u.ki.wVk).arg(r.u.ki.dwFlags).arg(windows.ops().join(','));
     });
     EXPECT_TRUE(focus_window(id));

@@ -277,7 +277,7 @@ TEST_F(Generate, FacadeUsesTheChainAndAnObjectConfig) {
     svc.set("gemini-3.5-flash-lite", {{200, R"({"candidates": []})"}});
     GenerationConfig cfg;
     cfg.max_output_tokens = 100;
-    const _Resp r = FallbackModel(KEY).generate_content("hi", cfg);
+    const Resp r = FallbackModel(KEY).generate_content("hi", cfg);
     EXPECT_EQ(r.text, "");
     EXPECT_EQ(svc.srv.requests().back().body,
               R"({"contents": [{"parts": [{"text": "hi"}]}], "generationConfig": {"maxOutputTokens": 100}})");

@@ -42,8 +42,8 @@ void LiveTest::SetUp() {
     qputenv("ZUVO_CA_FILE", QByteArray::fromStdString(zuvo::test::test_ca().ca_cert));
     qputenv("GEMINI_API_KEY", TEST_KEY);
     set_conv_memory(std::make_shared<ConversationMemory>());
-    _LIVE_MODEL_KEY.set("3.1");
-    _CURRENT_VOICE.set("female");
+    LIVE_MODEL_KEY.set("3.1");
+    CURRENT_VOICE.set("female");
     set_live_parts({});
     set_live_tools_source({});
     set_live_tool_dispatch({});
@@ -67,7 +67,7 @@ void LiveTest::TearDown() {
     qunsetenv("ZUVO_ENDPOINT_GEMINI_LIVE");
     qunsetenv("ZUVO_CA_FILE");
     qunsetenv("GEMINI_API_KEY");
-    _LIVE_MODEL_KEY.set("3.1");
+    LIVE_MODEL_KEY.set("3.1");
     HomeTest::TearDown();
 }
 

@@ -179,7 +179,7 @@ TEST_F(LiveTest, TheConnectGapCountsFromTheSocketsConnect) {
 }
 
 TEST_F(LiveTest, NonDefaultModelFallsBackAfterTwoQuickFailures) {
-    _LIVE_MODEL_KEY.set("native");
+    LIVE_MODEL_KEY.set("native");
     home().write(".ovix/config.json", R"({"live_model": "native", "splash": false})");
     server->set_scenario(Json::parse(R"({"connections": [
         {"steps": [{"send": {"sessionResumptionUpdate": {"resumable": true, "newHandle": "old-model"}}},
@@ -190,7 +190,7 @@ TEST_F(LiveTest, NonDefaultModelFallsBackAfterTwoQuickFailures) {
     ASSERT_TRUE(wait_for_messages(2, 1));
     EXPECT_TRUE(sig->has("sig_warn_msg|2.5 Flash Native Audio abhi server par stable nahi (error) — Gemini 3.1 par wapas aa gaye"));
     EXPECT_EQ(sig->of("sig_model_fallback"), QStringList{"3.1"});
-    EXPECT_EQ(_LIVE_MODEL_KEY.get(), "3.1");
+    EXPECT_EQ(LIVE_MODEL_KEY.get(), "3.1");
     EXPECT_EQ(_load_live_model_key(), "3.1");
     EXPECT_TRUE(home().read(".ovix/config.json").contains("\"splash\": false"));
     const auto conns = server->connections();
@@ -223,14 +223,14 @@ TEST_F(LiveTest, QuickFailureCountNeedsYoungFailuresOnAnotherModel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
-        _LIVE_MODEL_KEY.set(c.model);
+        LIVE_MODEL_KEY.set(c.model);
         server->set_scenario(Json::parse(c.scenario));
         const int base = server->upgraded_count();
         start_worker();
         ASSERT_TRUE(wait_for_upgrades(base + 4, 10000));
         ASSERT_TRUE(wait_for_messages(base + 3, 1));
         EXPECT_EQ(sig->count("sig_model_fallback"), 0);
-        EXPECT_EQ(_LIVE_MODEL_KEY.get(), c.model);
+        EXPECT_EQ(LIVE_MODEL_KEY.get(), c.model);
         EXPECT_EQ(worker->_quick_fail.load(), std::string(c.model) == "3.1" ? 0 : 1);
         worker->stop();
         ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->thread_finished(); }, 8000));

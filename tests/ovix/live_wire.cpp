@@ -21,15 +21,15 @@ protected:
     void SetUp() override {
         HomeTest::SetUp();
         set_conv_memory(std::make_shared<ConversationMemory>());
-        _LIVE_MODEL_KEY.set("3.1");
-        _CURRENT_VOICE.set("female");
+        LIVE_MODEL_KEY.set("3.1");
+        CURRENT_VOICE.set("female");
         set_live_tools_source({});
     }
     void TearDown() override {
         set_conv_memory(nullptr);
         set_live_tools_source({});
-        _LIVE_MODEL_KEY.set("3.1");
-        _CURRENT_VOICE.set("female");
+        LIVE_MODEL_KEY.set("3.1");
+        CURRENT_VOICE.set("female");
         qunsetenv("ZUVO_ENDPOINT_GEMINI_LIVE");
         HomeTest::TearDown();
     }
@@ -39,7 +39,7 @@ protected:
 }  // namespace
 
 TEST_F(LiveWire, SetupBytesWithHandleVoiceAndTools) {
-    _CURRENT_VOICE.set("male");
+    CURRENT_VOICE.set("male");
     set_live_tools_source([] { return Json::array({Json{{"name", "t"}, {"description", "d"}}}); });
     _conv_memory()->add("user", "ignored because a handle resumes");
     const std::string got = enc(_make_setup("Hi OVIX Ovix KESMAR", false, QStringLiteral("h-1")));
@@ -74,10 +74,10 @@ TEST_F(LiveWire, SetupWithoutHandleAndWithMemoryContext) {
 }
 
 TEST_F(LiveWire, UnknownVoiceFallsBackAndUnknownModelFails) {
-    _CURRENT_VOICE.set("robot");
+    CURRENT_VOICE.set("robot");
     EXPECT_EQ(_make_setup("p")["setup"]["generation_config"]["speech_config"]["voice_config"]["prebuilt_voice_config"]["voice_name"],
               "Aoede");
-    _LIVE_MODEL_KEY.set("4.0");
+    LIVE_MODEL_KEY.set("4.0");
     EXPECT_THROW(_make_setup("p"), std::runtime_error);
     EXPECT_THROW(_ws_url(), std::runtime_error);
 }
@@ -85,11 +85,11 @@ TEST_F(LiveWire, UnknownVoiceFallsBackAndUnknownModelFails) {
 TEST_F(LiveWire, EndpointFollowsModelVersionAndAlwaysUsesTls) {
     qputenv("ZUVO_ENDPOINT_GEMINI_LIVE", "ws://127.0.0.1:4321/");
     EXPECT_EQ(_ws_url(), "wss://127.0.0.1:4321/ws/google.ai.generativelanguage.v1beta.GenerativeService.BidiGenerateContent");
-    _LIVE_MODEL_KEY.set("native");
+    LIVE_MODEL_KEY.set("native");
     EXPECT_EQ(_ws_url(), "wss://127.0.0.1:4321/ws/google.ai.generativelanguage.v1alpha.GenerativeService.BidiGenerateContent");
     EXPECT_EQ(_make_setup("p")["setup"]["model"], "models/gemini-2.5-flash-native-audio-latest");
     qunsetenv("ZUVO_ENDPOINT_GEMINI_LIVE");
-    _LIVE_MODEL_KEY.set("3.1");
+    LIVE_MODEL_KEY.set("3.1");
     EXPECT_TRUE(_ws_url().startsWith("wss://generativelanguage.googleapis.com/ws/"));
 }
 

@@ -24,7 +24,7 @@ TEST_F(LiveTest, InfoOfAFreshWorker) {
     want["has_key"] = true;
     EXPECT_EQ(w.info(), want);
     qunsetenv("GEMINI_API_KEY");
-    _LIVE_MODEL_KEY.set("native-dec");
+    LIVE_MODEL_KEY.set("native-dec");
     w._resume_handle.set(QString("h"));
     const Json i = w.info();
     EXPECT_EQ(i["has_key"], false);

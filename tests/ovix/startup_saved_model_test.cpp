@@ -29,7 +29,7 @@ TEST_P(StartupSavedModel, FirstConnectUsesTheStoredModel) {
     const SavedModel& c = GetParam();
     home().write(".ovix/config.json", QByteArray("{\n  \"live_model\": ") + c.stored + "\n}");
     build(false);
-    EXPECT_EQ(_LIVE_MODEL_KEY.get(), c.key);
+    EXPECT_EQ(LIVE_MODEL_KEY.get(), c.key);
     ASSERT_TRUE(wait_connected());
     const auto first = server->connections().front();
     EXPECT_TRUE(first.target.startsWith(QStringLiteral("/ws/google.ai.generativelanguage.%1.GenerativeService."

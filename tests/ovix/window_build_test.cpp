@@ -57,7 +57,7 @@ TEST_F(WindowBuild, WithoutOptionalModules) {
     EXPECT_TRUE(win->_p_media->isAncestorOf(win->_cam_panel_widget));
     EXPECT_EQ(win->_zuvo_coder_overlay, nullptr);
     EXPECT_FALSE(win->_api_key.has_value());
-    EXPECT_EQ(win->_API_KEY(), TEST_KEY);  // from the environment
+    EXPECT_EQ(win->API_KEY(), TEST_KEY);  // from the environment
     EXPECT_EQ(win->_listen_mode, "continuous");
     EXPECT_EQ(win->_mode, "ZUVO");
     EXPECT_TRUE(win->_mic_on);
@@ -88,7 +88,7 @@ TEST_F(WindowBuild, WithEveryOptionalModule) {
     ASSERT_NE(win->_zuvo_coder_overlay, nullptr);
     EXPECT_EQ(win->_zuvo_coder_overlay->parent(), win.get());
     EXPECT_EQ(win->_api_key, QString("arg-key-42"));
-    EXPECT_EQ(win->_API_KEY(), "arg-key-42");
+    EXPECT_EQ(win->API_KEY(), "arg-key-42");
     EXPECT_EQ(win->_bus->state()["autostart"], false);  // what the start-at-login module answers
     EXPECT_EQ(win->_pages->count(), 13);
     ASSERT_EQ(made(), 1);
@@ -101,7 +101,7 @@ TEST_F(WindowBuild, WithEveryOptionalModule) {
 TEST_F(WindowBuild, EmptyKeyArgumentTakesTheEnvironment) {
     build(false, QString());
     EXPECT_EQ(win->_api_key, QString());
-    EXPECT_EQ(win->_API_KEY(), TEST_KEY);
+    EXPECT_EQ(win->API_KEY(), TEST_KEY);
 }
 
 TEST_F(WindowBuild, StoredPreferencesAreRead) {

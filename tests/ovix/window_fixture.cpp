@@ -27,8 +27,8 @@ void WindowTest::SetUp() {
     qputenv("ZUVO_CA_FILE", QByteArray::fromStdString(zuvo::test::test_ca().ca_cert));
     qputenv("GEMINI_API_KEY", TEST_KEY);
     set_conv_memory(std::make_shared<ConversationMemory>());
-    _LIVE_MODEL_KEY.set("3.1");
-    _CURRENT_VOICE.set("female");
+    LIVE_MODEL_KEY.set("3.1");
+    CURRENT_VOICE.set("female");
     SILENCE_RMS.store(35);
     MIC_GAIN.store(2.5);
     logs = std::make_unique<zuvo::test::LogCapture>();
@@ -59,10 +59,10 @@ void WindowTest::TearDown() {
     qunsetenv("ZUVO_ENDPOINT_GEMINI_LIVE");
     qunsetenv("ZUVO_CA_FILE");
     qunsetenv("GEMINI_API_KEY");
-    _LIVE_MODEL_KEY.set("3.1");
-    _CURRENT_VOICE.set("female");
-    _MIC_DEVICE.set(std::nullopt);
-    _SPK_DEVICE.set(std::nullopt);
+    LIVE_MODEL_KEY.set("3.1");
+    CURRENT_VOICE.set("female");
+    MIC_DEVICE.set(std::nullopt);
+    SPK_DEVICE.set(std::nullopt);
 #if __has_include(<calvast/runtime_check.h>)
     calvast::set_studio_dir(QString());
 #endif

@@ -69,7 +69,7 @@ TEST_F(WindowSession, ModelSwitchStopsAtOnceAndStartsAfterItsDelay) {
     EXPECT_TRUE(win->replacement_pending());
     EXPECT_TRUE(chat().contains("⚡ Voice model → 2.5 Flash Native Audio (v1alpha) — reconnecting..."));
     EXPECT_EQ(tuneset::get("live_model"), "native");
-    EXPECT_EQ(_LIVE_MODEL_KEY.get(), "native");
+    EXPECT_EQ(LIVE_MODEL_KEY.get(), "native");
     ASSERT_TRUE(zuvo::test::wait_until([&] { return made() == 2; }, 5000));
     EXPECT_GE(t.elapsed(), 290);
     EXPECT_NE(win->_worker.data(), first.data());
@@ -93,9 +93,9 @@ TEST_F(WindowSession, ReplacementsMergeCarryMicAndPersonaAndNeverStartAfterClose
     EXPECT_EQ(workers[0]->_prompt.get(), modules->PLAINCUE);
     win->_on_voice();
     win->_apply_devices(3, 4);  // joins the pending replacement
-    EXPECT_EQ(_MIC_DEVICE.get(), std::optional<int>(3));
-    EXPECT_EQ(_SPK_DEVICE.get(), std::optional<int>(4));
-    EXPECT_EQ(_CURRENT_VOICE.get(), "male");
+    EXPECT_EQ(MIC_DEVICE.get(), std::optional<int>(3));
+    EXPECT_EQ(SPK_DEVICE.get(), std::optional<int>(4));
+    EXPECT_EQ(CURRENT_VOICE.get(), "male");
     ASSERT_TRUE(zuvo::test::wait_until([&] { return made() == 2; }, 5000));
     idle(timing.voice_switch_ms * 2);
     EXPECT_EQ(made(), 2);  // one replacement for both switches
@@ -109,7 +109,7 @@ TEST_F(WindowSession, ReplacementsMergeCarryMicAndPersonaAndNeverStartAfterClose
 
     // A replacement pending at close never starts.
     win->_on_voice();
-    EXPECT_EQ(_CURRENT_VOICE.get(), "female");
+    EXPECT_EQ(CURRENT_VOICE.get(), "female");
     win->close();
     EXPECT_TRUE(win->closed());
     EXPECT_FALSE(win->replacement_pending());
@@ -152,10 +152,10 @@ TEST_F(WindowSession, KeyChange) {
     win->_on_api_change();  // empty
     EXPECT_TRUE(chat().contains("⚠️  ❌ API key cannot be empty!"));
     EXPECT_TRUE(workers[0]->running.load());
-    EXPECT_EQ(win->_API_KEY(), TEST_KEY);
+    EXPECT_EQ(win->API_KEY(), TEST_KEY);
     answer = QStringLiteral("new-key-77");
     win->_on_api_change();
-    EXPECT_EQ(win->_API_KEY(), "new-key-77");
+    EXPECT_EQ(win->API_KEY(), "new-key-77");
     EXPECT_EQ(win->_api_key, QString("new-key-77"));
     EXPECT_EQ(qgetenv("GEMINI_API_KEY"), "new-key-77");
     EXPECT_FALSE(workers[0]->running.load());
@@ -169,7 +169,7 @@ TEST_F(WindowSession, AnUnreadableCredentialStoreIsToldWhenNoKeyIsFound) {
     qunsetenv("GEMINI_API_KEY");
     home().keys().fail_reads = true;
     build(false);
-    EXPECT_EQ(win->_API_KEY(), "");
+    EXPECT_EQ(win->API_KEY(), "");
     EXPECT_EQ(chat().count("⚡ " + ovix::KEY_STORE_UNREADABLE_TEXT), 1) << chat().join('\n').toStdString();
     win->close();
     win.reset();

@@ -220,7 +220,7 @@ TEST(PlainController, EveryWorkersFinalMessagesReachTheLogHookOnTheGuiThread) {
     Launch l;
     Log log;
     auto c = std::make_unique<KESMARAppNormal>(*qApp, l.env());
-    c->_LogS = &log;
+    c->LogS = &log;
     c->start();
     ASSERT_EQ(l.workers.size(), 2u);
     QThread t;
@@ -234,7 +234,7 @@ TEST(PlainController, EveryWorkersFinalMessagesReachTheLogHookOnTheGuiThread) {
     t.quit();
     t.wait();
     // No log attached: dropped, nothing printed.
-    c->_LogS = nullptr;
+    c->LogS = nullptr;
     emit l.workers[1]->sig_user_msg("x");
     zuvo::test::wait_until([] { return false; }, 50);
     EXPECT_EQ(log.saved.size(), 2);

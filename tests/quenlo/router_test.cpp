@@ -21,8 +21,8 @@ struct Stubs {
     HandlerTable table() {
         HandlerTable t;
         QSet<QString> names;
-        for (const Route& r : _ROUTES()) names << r.handler;
-        for (const auto& [key, a] : _ADAPT()) names << a.handler;
+        for (const Route& r : ROUTES()) names << r.handler;
+        for (const auto& [key, a] : ADAPT()) names << a.handler;
         for (const QString& n : names) {
             if (!n.startsWith("f_")) continue;
             t[n] = [this, n](const Match& m) {
@@ -172,8 +172,8 @@ TEST(QuenloRouter, EmptyOrFailingHandlerLetsLaterRoutesAnswer) {
 TEST(QuenloRouter, WordTestChangesNoAnswer) {
     HandlerTable echo;
     QSet<QString> names;
-    for (const Route& r : _ROUTES()) names << r.handler;
-    for (const auto& [key, a] : _ADAPT()) names << a.handler;
+    for (const Route& r : ROUTES()) names << r.handler;
+    for (const auto& [key, a] : ADAPT()) names << a.handler;
     for (const QString& n : names) {
         if (!n.startsWith("f_")) continue;
         echo[n] = [n](const Match& m) {
@@ -240,7 +240,7 @@ TEST(QuenloRouter, EveryRoutePatternCompiles) {
     EXPECT_TRUE(bad.isEmpty()) << bad.join(QLatin1Char('\n')).toStdString();
     for (const char* pattern : {"(?P<when>\\d+", "alarm [", "(?P<a>x)(?P<a>y)"})
         EXPECT_FALSE(Router::pattern_error(QString::fromUtf8(pattern)).isEmpty()) << pattern;
-    EXPECT_TRUE(Router::pattern_error(_ROUTES().front().pattern).isEmpty());
+    EXPECT_TRUE(Router::pattern_error(ROUTES().front().pattern).isEmpty());
 }
 
 TEST(QuenloRouter, MissingHandlerFailsTheBuild) {

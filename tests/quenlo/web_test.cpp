@@ -100,9 +100,9 @@ TEST_F(QuenloWeb, CryptoPrices) {
 }
 
 TEST_F(QuenloWeb, Tables) {
-    EXPECT_EQ(_CUR().size(), 28);
-    EXPECT_TRUE(_CUR().contains("NOK"));
-    EXPECT_EQ(_COINS().size(), 13u);
+    EXPECT_EQ(CUR().size(), 28);
+    EXPECT_TRUE(CUR().contains("NOK"));
+    EXPECT_EQ(COINS().size(), 13u);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@ AppIdPair pair(const char* id, const char* name) { return {QString(id), QString(
 const AppIdPair none{std::nullopt, std::nullopt};
 
 TEST_F(Lookup, TableHoldsFortyAliasesInOrder) {
-    ASSERT_EQ(_KNOWN_APPIDS().size(), 40u);
-    EXPECT_EQ(_KNOWN_APPIDS()[9].alias, "counter-strike 2");
-    EXPECT_EQ(_KNOWN_APPIDS()[39].name, "New World: Aeternum");
+    ASSERT_EQ(KNOWN_APPIDS().size(), 40u);
+    EXPECT_EQ(KNOWN_APPIDS()[9].alias, "counter-strike 2");
+    EXPECT_EQ(KNOWN_APPIDS()[39].name, "New World: Aeternum");
 }
 
 TEST_F(Lookup, InstalledGamesThenExactThenWholeWordAliases) {

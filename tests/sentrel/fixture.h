@@ -45,7 +45,7 @@ protected:
         qputenv("ZUVO_ENDPOINT_GEMINI_REST", QByteArray::fromStdString(model->base_url()));
         oraclet::_reset_bad();
         zuvo::set_clock(&clock);
-        sentrel::_HAS_MSS = true;
+        sentrel::HAS_MSS = true;
         sentrel::timing() = sentrel::Timing{};
         g = make();
     }

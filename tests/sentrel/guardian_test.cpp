@@ -96,7 +96,7 @@ TEST_F(GuardianTest, BusyIsAskedFirstAndStopsTheLook) {
     EXPECT_EQ(busy_calls.load(), 1);
     EXPECT_EQ(grabs.load(), 0);
 
-    sentrel::_HAS_MSS = false;
+    sentrel::HAS_MSS = false;
     g->_tick();
     EXPECT_TRUE(take_words().isEmpty()) << "without screen capture a tick says nothing";
     EXPECT_EQ(busy_calls.load(), 1);

@@ -75,7 +75,7 @@ public:
 
 protected:
     void customEvent(QEvent* event) override {
-        if (auto* hx = dynamic_cast<sitehook::_HXEvent*>(event)) log << "event:" + hx->msg;
+        if (auto* hx = dynamic_cast<sitehook::HXEvent*>(event)) log << "event:" + hx->msg;
         OVIXWindow::customEvent(event);
     }
 };
@@ -207,7 +207,7 @@ TEST_F(Patch, OtherEventsReachTheHandlingTheClassHadBefore) {
     int others = 0, outcomes = 0;
     OVIXWindow::class_hooks().custom_event = [&](OVIXWindow&, QEvent* e) {
         others += e->type() == other;
-        outcomes += dynamic_cast<sitehook::_HXEvent*>(e) != nullptr;
+        outcomes += dynamic_cast<sitehook::HXEvent*>(e) != nullptr;
         return false;
     };
     patch();

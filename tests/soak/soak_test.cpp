@@ -93,7 +93,7 @@ protected:
         qputenv("ZUVO_CA_FILE", QByteArray::fromStdString(zuvo::test::test_ca().ca_cert));
         qputenv("GEMINI_API_KEY", KEY);
         set_conv_memory(std::make_shared<ConversationMemory>());
-        _LIVE_MODEL_KEY.set("3.1");
+        LIVE_MODEL_KEY.set("3.1");
         set_live_parts({});
         set_live_tools_source({});
         set_live_tool_dispatch({});

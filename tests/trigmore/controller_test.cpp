@@ -142,7 +142,7 @@ protected:
         }
     }
     void press(unsigned vk) { ASSERT_TRUE(hk.press(trigmore::MOD_CTRL | trigmore::MOD_ALT, vk)); }
-    QWidget* window() { return ctrl->_KESMAR_win->widget(); }
+    QWidget* window() { return ctrl->KESMAR_win->widget(); }
 
     pf::FakeGlobalHotkeys hk;
     pf::FakeToasts toasts;

@@ -54,7 +54,7 @@ size_t drain_speaker_queue(SpeakerQueue& queue);
 struct SpeakerConfig {
     int rate = 24000;                // SPK_RATE
     int buf_ms = 40;                 // AUDIO_BUF_MS
-    std::optional<int> device;       // _SPK_DEVICE; none: the default output device
+    std::optional<int> device;       // SPK_DEVICE; none: the default output device
     // Longest wait for an item before the stop mark is tested; 0: until an item comes, since
     // stop() and the destructor wake the thread (an idle speaker does not wake by itself).
     double wait = 0.0;

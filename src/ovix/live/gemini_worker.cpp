@@ -94,7 +94,7 @@ Json GeminiWorker::info() const {
     }
     const auto handle = _resume_handle.get();
     out["resumable"] = handle.has_value() && !handle->isEmpty();
-    const LiveModel* m = live_model(_LIVE_MODEL_KEY.get());
+    const LiveModel* m = live_model(LIVE_MODEL_KEY.get());
     out["model"] = m ? zuvo::u8(m->label) : std::string();
     out["endpoint"] = m ? zuvo::u8(m->api_version) : std::string();
     out["has_key"] = !live_api_key().isEmpty();
@@ -216,13 +216,13 @@ void GeminiWorker::_main() {
             }
             const double started = _session_started;
             const double age = started != 0.0 ? mono() - started : 999.0;
-            const QString key = _LIVE_MODEL_KEY.get();
+            const QString key = LIVE_MODEL_KEY.get();
             if (key != DEFAULT && age < t.quick_fail_age && is_quick_failure(f)) ++_quick_fail;
             else if (age >= t.quick_fail_age) _quick_fail = 0;
 
             if (_quick_fail >= 2) {
                 const LiveModel* old = live_model(key);
-                _LIVE_MODEL_KEY.set(DEFAULT);
+                LIVE_MODEL_KEY.set(DEFAULT);
                 _save_live_model_key(DEFAULT);
                 _resume_handle.set(std::nullopt);
                 _quick_fail = 0;

@@ -30,7 +30,7 @@ LiveParts audio_live_parts(std::shared_ptr<zuvo::platform::AudioBackend> backend
         hooks.running = [worker] { return worker->running.load(); };
         hooks.mic_on = [worker] { return worker->mic_on.load(); };
         hooks.gain = [] { return MIC_GAIN.load(); };
-        hooks.device = [] { return _MIC_DEVICE.get(); };
+        hooks.device = [] { return MIC_DEVICE.get(); };
         hooks.energy = [worker](double level) { emit worker->sig_energy(level); };
         hooks.error = [worker](const QString& text) { emit worker->sig_error_msg(text); };
         hooks.queued = [worker] { worker->wake_sender(); };
@@ -44,7 +44,7 @@ LiveParts audio_live_parts(std::shared_ptr<zuvo::platform::AudioBackend> backend
         SpeakerConfig config;
         config.rate = SPK_RATE;
         config.buf_ms = AUDIO_BUF_MS;
-        config.device = _SPK_DEVICE.get();
+        config.device = SPK_DEVICE.get();
         config.wait = timing.speaker_wait;
         config.reopen_pause = timing.speaker_reopen_pause;
         auto speaker = std::make_unique<Speaker>(backend ? backend : zuvo::platform::audio_backend(), run.aq, config);

@@ -4,11 +4,11 @@ namespace ovix {
 
 std::atomic<int> SILENCE_RMS{35};
 std::atomic<double> MIC_GAIN{2.5};
-Shared<std::optional<int>> _MIC_DEVICE;
-Shared<std::optional<int>> _SPK_DEVICE;
+Shared<std::optional<int>> MIC_DEVICE;
+Shared<std::optional<int>> SPK_DEVICE;
 
 const std::vector<VoiceOption> VOICE_OPTIONS = {{"female", "Aoede"}, {"male", "Charon"}};
-Shared<QString> _CURRENT_VOICE{QStringLiteral("female")};
+Shared<QString> CURRENT_VOICE{QStringLiteral("female")};
 
 QString voice_for(const QString& key) {
     for (const VoiceOption& v : VOICE_OPTIONS)
@@ -23,7 +23,7 @@ const std::vector<LiveModel> LIVE_MODELS = {
     {"3.8", "Gemini 3.8 Live (naya)", "gemini-3.8-live", "v1beta"},
 };
 const char* const DEFAULT_LIVE_MODEL = "3.1";
-Shared<QString> _LIVE_MODEL_KEY{QStringLiteral("3.1")};
+Shared<QString> LIVE_MODEL_KEY{QStringLiteral("3.1")};
 
 const LiveModel* live_model(const QString& key) {
     for (const LiveModel& m : LIVE_MODELS)

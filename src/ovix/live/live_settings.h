@@ -33,14 +33,14 @@ extern std::atomic<int> SILENCE_RMS;
 constexpr int SILENCE_FRAMES = 16;
 extern std::atomic<double> MIC_GAIN;
 constexpr int AUDIO_BUF_MS = 40;
-extern Shared<std::optional<int>> _MIC_DEVICE;
-extern Shared<std::optional<int>> _SPK_DEVICE;
+extern Shared<std::optional<int>> MIC_DEVICE;
+extern Shared<std::optional<int>> SPK_DEVICE;
 
 struct VoiceOption { const char* key; const char* voice; };
 extern const std::vector<VoiceOption> VOICE_OPTIONS;
 // The prebuilt voice for a voice key; empty when the key is unknown.
 QString voice_for(const QString& key);
-extern Shared<QString> _CURRENT_VOICE;
+extern Shared<QString> CURRENT_VOICE;
 
 struct LiveModel { QString key, label, model_id, api_version; };
 // In menu order; the first row is the default.
@@ -48,7 +48,7 @@ extern const std::vector<LiveModel> LIVE_MODELS;
 extern const char* const DEFAULT_LIVE_MODEL;  // "3.1"
 // The row for a key, or nullptr.
 const LiveModel* live_model(const QString& key);
-extern Shared<QString> _LIVE_MODEL_KEY;
+extern Shared<QString> LIVE_MODEL_KEY;
 
 extern const QStringList WAKE_WORDS;
 

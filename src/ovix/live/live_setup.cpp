@@ -65,7 +65,7 @@ const char* const SESSION_RULES =
 namespace {
 
 const LiveModel& current_model() {
-    const QString key = _LIVE_MODEL_KEY.get();
+    const QString key = LIVE_MODEL_KEY.get();
     const LiveModel* m = live_model(key);
     if (!m) throw std::runtime_error("unknown live model: " + zuvo::u8(key));
     return *m;
@@ -90,7 +90,7 @@ QString _ws_url() {
 
 Json _make_setup(const QString& prompt, bool include_history, const std::optional<QString>& handle) {
     const LiveModel& m = current_model();
-    QString voice = voice_for(_CURRENT_VOICE.get());
+    QString voice = voice_for(CURRENT_VOICE.get());
     if (voice.isEmpty()) voice = QStringLiteral("Aoede");
     QString system = zuvo_names(prompt) + QString::fromUtf8(SESSION_RULES);
     if (include_history) {
@@ -156,6 +156,6 @@ void _save_live_model_key(const QString& key) {
     }
 }
 
-void init_live_model_key() { _LIVE_MODEL_KEY.set(_load_live_model_key()); }
+void init_live_model_key() { LIVE_MODEL_KEY.set(_load_live_model_key()); }
 
 }  // namespace ovix

@@ -117,7 +117,7 @@ public:
     void dispatch(const QString& name, const Json& args, QObject* context, zuvo::ToolDone done,
                   zuvo::ToolFailed failed = {}) const;
 
-    // The model key (_API_KEY): GEMINI_API_KEY as the load left it until the window sets
+    // The model key (API_KEY): GEMINI_API_KEY as the load left it until the window sets
     // another. Read and replaced whole from any thread.
     QString api_key() const;
     void set_api_key(const QString& key);

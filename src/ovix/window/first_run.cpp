@@ -59,7 +59,7 @@ void build_first_run_dialog(QDialog& dlg) {
     lay->addLayout(row);
 }
 
-FirstRun::FirstRun(WindowHost& host, Modules& mods, GuardianControl& guardian, const WindowTimings& timings,
+FirstRun::FirstRun(WindowHost& host, Modules& mods, GuardianControl& guardian, const PartTimings& timings,
                    QObject* parent)
     : QObject(parent), host_(host), mods_(mods), guardian_(guardian) {
     timer_ = new QTimer(this);

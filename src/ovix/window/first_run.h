@@ -18,7 +18,7 @@ void build_first_run_dialog(QDialog& dlg);
 class FirstRun : public QObject {
     Q_OBJECT
 public:
-    FirstRun(WindowHost& host, Modules& mods, GuardianControl& guardian, const WindowTimings& timings,
+    FirstRun(WindowHost& host, Modules& mods, GuardianControl& guardian, const PartTimings& timings,
              QObject* parent);
 
     // What the entry programs do after showing the window on a normal start: first_run_setup

@@ -86,7 +86,7 @@ void start_daemon(const QString& name, std::function<void()> fn) {
 
 // ---- Handoff ----
 
-Handoff::Handoff(WindowHost& host, Modules& mods, const WindowTimings& timings, QObject* parent)
+Handoff::Handoff(WindowHost& host, Modules& mods, const PartTimings& timings, QObject* parent)
     : QObject(parent), host_(host), mods_(mods), timings_(timings), poster_(host.widget()) {
     studio_watch_ = new QTimer(this);
     studio_watch_->setInterval(timings_.studio_watch_ms);

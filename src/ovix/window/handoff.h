@@ -51,7 +51,7 @@ public:
 class Handoff : public QObject {
     Q_OBJECT
 public:
-    Handoff(WindowHost& host, Modules& mods, const WindowTimings& timings, QObject* parent);
+    Handoff(WindowHost& host, Modules& mods, const PartTimings& timings, QObject* parent);
     ~Handoff() override;
 
     static QString _format_hexaloom_result(const Json& result);
@@ -89,7 +89,7 @@ private:
 
     WindowHost& host_;
     Modules& mods_;
-    WindowTimings timings_;
+    PartTimings timings_;
     EventPoster poster_;
     QTimer* studio_watch_ = nullptr;
     int idle_ticks_ = 0;

@@ -34,7 +34,7 @@ int as_int(const zuvo::Json& v, int def) {
 
 }  // namespace
 
-OrbMode::OrbMode(WindowHost& host, Modules& mods, const WindowTimings& timings, QObject* parent)
+OrbMode::OrbMode(WindowHost& host, Modules& mods, const PartTimings& timings, QObject* parent)
     : QObject(parent), host_(host), mods_(mods), timings_(timings) {}
 
 OrbMode::~OrbMode() {

@@ -24,7 +24,7 @@ class VisionForward;
 class OrbMode : public QObject {
     Q_OBJECT
 public:
-    OrbMode(WindowHost& host, Modules& mods, const WindowTimings& timings, QObject* parent);
+    OrbMode(WindowHost& host, Modules& mods, const PartTimings& timings, QObject* parent);
     ~OrbMode() override;
 
     // The parts it works with; set before _init_float_orb.
@@ -65,7 +65,7 @@ private:
 
     WindowHost& host_;
     Modules& mods_;
-    WindowTimings timings_;
+    PartTimings timings_;
     std::unique_ptr<bobbinet::FloatingOrb> orb_;
     std::unique_ptr<sentrel::ScreenGuardian> guardian_;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();

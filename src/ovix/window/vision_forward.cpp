@@ -24,7 +24,7 @@ const QString kCamOnOff = QStringLiteral("🎥  Camera On/Off");
 
 }  // namespace
 
-VisionForward::VisionForward(WindowHost& host, Modules& mods, const WindowTimings& timings, QObject* parent)
+VisionForward::VisionForward(WindowHost& host, Modules& mods, const PartTimings& timings, QObject* parent)
     : QObject(parent), host_(host), mods_(mods), timings_(timings) {
     _init_cam_vision();
     _init_screenshare();

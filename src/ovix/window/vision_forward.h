@@ -21,7 +21,7 @@ class VisionForward : public QObject {
     Q_OBJECT
 public:
     // Runs _init_cam_vision and _init_screenshare.
-    VisionForward(WindowHost& host, Modules& mods, const WindowTimings& timings, QObject* parent);
+    VisionForward(WindowHost& host, Modules& mods, const PartTimings& timings, QObject* parent);
     ~VisionForward() override;
 
     glimmet::CameraVisionManager* _cv_mgr() const { return cv_mgr_.get(); }
@@ -60,7 +60,7 @@ private:
 
     WindowHost& host_;
     Modules& mods_;
-    WindowTimings timings_;
+    PartTimings timings_;
     std::unique_ptr<glimmet::CameraVisionManager> cv_mgr_;
     std::unique_ptr<panecast::ScreenShareManager> ss_mgr_;
 };

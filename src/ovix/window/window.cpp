@@ -171,7 +171,7 @@ OVIXWindow::~OVIXWindow() {
     set_live_api_key_source({});
 }
 
-QString OVIXWindow::_API_KEY() const { return m_.api_key(); }
+QString OVIXWindow::API_KEY() const { return m_.api_key(); }
 
 bool OVIXWindow::replacement_pending() const { return replace_timer_->isActive(); }
 
@@ -219,7 +219,7 @@ void OVIXWindow::_build_ui() {
     bar_step.emplace(QStringLiteral("header"));
     std::vector<std::pair<QString, QString>> models;
     for (const LiveModel& lm : LIVE_MODELS) models.emplace_back(lm.key, lm.label);
-    _topbar = new skelda::HeaderBar(_LIVE_MODEL_KEY.get(), models);
+    _topbar = new skelda::HeaderBar(LIVE_MODEL_KEY.get(), models);
     _topbar->set_session(false);  // offline until a live session is set up
     connect(_topbar, &skelda::HeaderBar::sig_mode, this, &OVIXWindow::_on_mode);
     connect(_topbar, &skelda::HeaderBar::sig_mic_select, this, &OVIXWindow::_on_mic_select);

@@ -75,8 +75,8 @@ public:
                         const WindowTiming& timing = {}, WorkerPrepare prepare_worker = {});
     ~OVIXWindow() override;
 
-    // The model key the live session reads (_API_KEY).
-    QString _API_KEY() const;
+    // The model key the live session reads (API_KEY).
+    QString API_KEY() const;
 
     // ---- fields (names as the rest of the window uses them) ---------------------------------
     QString _mode = QStringLiteral("ZUVO");
@@ -167,7 +167,7 @@ public:
     bool mic_on() const override { return _mic_on; }
     QString voice_state() const override;
     double screenread_until() const override { return _screenread_until; }
-    QString api_key() const override { return _API_KEY(); }
+    QString api_key() const override { return API_KEY(); }
     void on_mic_toggle() override { _on_mic_toggle(); }
     void on_camera() override { _on_camera(); }
     void on_api_change() override { _on_api_change(); }

@@ -136,8 +136,8 @@ void OVIXWindow::_write_state() {
     for (const LiveModel& lm : LIVE_MODELS) models.push_back(zuvo::Json::array({zuvo::u8(lm.key), zuvo::u8(lm.label)}));
     st["mic_on"] = _mic_on;
     st["listen_mode"] = zuvo::u8(_listen_mode);
-    st["voice"] = zuvo::u8(_CURRENT_VOICE.get());
-    st["model_key"] = zuvo::u8(_LIVE_MODEL_KEY.get());
+    st["voice"] = zuvo::u8(CURRENT_VOICE.get());
+    st["model_key"] = zuvo::u8(LIVE_MODEL_KEY.get());
     st["models"] = models;
     st["persona"] = zuvo::u8(_mode);
     st["cam_on"] = bool(cv_mgr() && m_.HAS_CAM_VISION && cv_mgr()->is_active());

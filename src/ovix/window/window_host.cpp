@@ -13,7 +13,7 @@
 
 namespace ovix {
 
-WindowParts::WindowParts(WindowHost& host, Modules& mods, QObject* parent, const WindowTimings& timings) {
+WindowParts::WindowParts(WindowHost& host, Modules& mods, QObject* parent, const PartTimings& timings) {
     handoff = new Handoff(host, mods, timings, parent);
     deploy = new DeployJobs(host, mods, *handoff, parent);
     DeployJobs* d = deploy;

@@ -95,7 +95,7 @@ public:
 };
 
 // Delays of the window's deferred work; tests scale them down.
-struct WindowTimings {
+struct PartTimings {
     int first_frame_note_ms = 700;
     int no_frame_check_ms = 8000;
     int orb_menu_sync_ms = 250;
@@ -118,7 +118,7 @@ class SidebarTools;
 // is a child of `parent` (the window) and dies with it.
 class WindowParts {
 public:
-    WindowParts(WindowHost& host, Modules& mods, QObject* parent, const WindowTimings& timings = {});
+    WindowParts(WindowHost& host, Modules& mods, QObject* parent, const PartTimings& timings = {});
     ~WindowParts();
 
     Handoff* handoff = nullptr;

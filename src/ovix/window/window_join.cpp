@@ -57,7 +57,7 @@ private:
 void OVIXWindow::_init_parts() {
     if (_p_studio) studio_access_ = std::make_unique<PageStudio>(_p_studio, studio_engine_);
     // The parts' delays follow the window's own scale.
-    WindowTimings pt;
+    PartTimings pt;
     auto ms = [this](int v) { const int r = int(v * timing_.factor); return r < 1 ? 1 : r; };
     pt.first_frame_note_ms = ms(pt.first_frame_note_ms);
     pt.no_frame_check_ms = ms(pt.no_frame_check_ms);

@@ -208,7 +208,7 @@ void OVIXWindow::closeEvent(QCloseEvent* event) {
 // ---- session settings --------------------------------------------------------------------------
 
 void OVIXWindow::_on_mic_select() {
-    auto* dlg = new fennick::MicSelectDialog(this, _MIC_DEVICE.get(), _SPK_DEVICE.get(), SILENCE_RMS.load(),
+    auto* dlg = new fennick::MicSelectDialog(this, MIC_DEVICE.get(), SPK_DEVICE.get(), SILENCE_RMS.load(),
                                              MIC_GAIN.load());
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     connect(dlg, &fennick::MicSelectDialog::sig_devices_set, this, &OVIXWindow::_apply_devices);
@@ -217,16 +217,16 @@ void OVIXWindow::_on_mic_select() {
 }
 
 void OVIXWindow::_apply_devices(int mic_idx, int spk_idx) {
-    _MIC_DEVICE.set(mic_idx);
-    _SPK_DEVICE.set(spk_idx);
+    MIC_DEVICE.set(mic_idx);
+    SPK_DEVICE.set(spk_idx);
     _chat->add_sys(QStringLiteral("🎙 Mic changed → reconnecting..."));
     _replace_worker(timing_.devices_switch_ms, true);
 }
 
 void OVIXWindow::_on_model_switch(const QString& key) {
     const LiveModel* lm = live_model(key);
-    if (!lm || key == _LIVE_MODEL_KEY.get()) return;
-    _LIVE_MODEL_KEY.set(key);
+    if (!lm || key == LIVE_MODEL_KEY.get()) return;
+    LIVE_MODEL_KEY.set(key);
     _save_live_model_key(key);
     _topbar->set_model_label(key);
     _chat->add_sys(QStringLiteral("⚡ Voice model → ") + lm->label + QStringLiteral(" (") + lm->api_version +
@@ -261,8 +261,8 @@ void OVIXWindow::_on_api_change() {
 }
 
 void OVIXWindow::_on_voice() {
-    const QString next = _CURRENT_VOICE.get() == QLatin1String("female") ? QStringLiteral("male") : QStringLiteral("female");
-    _CURRENT_VOICE.set(next);
+    const QString next = CURRENT_VOICE.get() == QLatin1String("female") ? QStringLiteral("male") : QStringLiteral("female");
+    CURRENT_VOICE.set(next);
     const QString name = next.left(1).toUpper() + next.mid(1);
     _ctrl->voice_btn.setText(QStringLiteral("Voice: ") + name);
     _chat->add_sys(QStringLiteral("Voice → ") + name + QStringLiteral(" — reconnecting..."));

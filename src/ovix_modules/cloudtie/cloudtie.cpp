@@ -25,9 +25,9 @@ QString encode(const QString& text) { return QString::fromLatin1(QUrl::toPercent
 // One document's address with its credential: the signed-in user's token, else the web key.
 std::string address(const CloudDb::DocumentRef& doc, const QString& token) {
     const gatrell::CloudSettings s = gatrell::settings();
-    QString url = s._FS_BASE + QLatin1Char('/') + gatrell::_doc_path({doc.collection, doc.id});
+    QString url = s.FS_BASE + QLatin1Char('/') + gatrell::_doc_path({doc.collection, doc.id});
     if (!token.isEmpty()) url += QStringLiteral("?access_token=") + encode(token);
-    else url += QStringLiteral("?key=") + encode(s._API_KEY);
+    else url += QStringLiteral("?key=") + encode(s.API_KEY);
     return zuvo::u8(url);
 }
 
@@ -125,8 +125,8 @@ CloudDb* _get_client_db() {
     _init_tried = true;
     try {
         const gatrell::CloudSettings s = gatrell::settings();
-        if (s._PROJECT.isEmpty()) throw std::runtime_error("no cloud project in the settings");
-        if (s._API_KEY.isEmpty() && gatrell::Session::id_token().isEmpty())
+        if (s.PROJECT.isEmpty()) throw std::runtime_error("no cloud project in the settings");
+        if (s.API_KEY.isEmpty() && gatrell::Session::id_token().isEmpty())
             throw std::runtime_error("no web API key in the credential store");
         _client_db = std::make_unique<CloudDb>();
         zuvo::log_line(QString(), QStringLiteral("[Firebase] Firestore REST client initialized (vizmorn)"));

@@ -66,7 +66,7 @@ bool HAS_TESS() {
     return state().has_tess;
 }
 
-QString _TESS_CMD() {
+QString TESS_CMD() {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().tess_cmd;
 }
@@ -77,7 +77,7 @@ void set_tesseract(bool found, const QString& command) {
     state().tess_cmd = command;
 }
 
-QString _GEMINI_API_KEY() {
+QString GEMINI_API_KEY() {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().api_key;
 }

@@ -174,11 +174,11 @@ QString _install_tesseract_auto() {
 
 QString ocr_install() {
     _setup_tesseract();
-    if (HAS_TESS()) return QStringLiteral("✅ Tesseract already installed:\n   ") + _TESS_CMD();
+    if (HAS_TESS()) return QStringLiteral("✅ Tesseract already installed:\n   ") + TESS_CMD();
     const QString installed = _install_tesseract_auto();
     _setup_tesseract();
     if (HAS_TESS())
-        return QStringLiteral("✅ Tesseract install ho gaya!\n   Path: ") + _TESS_CMD() +
+        return QStringLiteral("✅ Tesseract install ho gaya!\n   Path: ") + TESS_CMD() +
                QStringLiteral("\n\nAb 'screen padho' bol sakte ho!");
     return installed + QStringLiteral("\n\nInstall ke baad KESMAR restart karo.");
 }
@@ -186,7 +186,7 @@ QString ocr_install() {
 QString check_ocr_status() {
     _setup_tesseract();
     const bool has = HAS_TESS();
-    const QString cmd = _TESS_CMD();
+    const QString cmd = TESS_CMD();
     const Facilities f = facilities();
     QStringList lines;
     lines << QStringLiteral("🔍 OCR Status Check:\n");
@@ -290,7 +290,7 @@ QString _ocr_with_tesseract(const QImage& image) {
     QString command;
     {
         std::lock_guard<std::mutex> lock(engine_mutex);
-        const QString found = _TESS_CMD();
+        const QString found = TESS_CMD();
         if (!found.isEmpty()) {
             engine_command() = found;
         } else {
@@ -340,7 +340,7 @@ QString _img_to_b64(const QImage& image) {
 }
 
 QString _ask_gemini(const QString& prompt, const QString& image_b64) {
-    const QString key = _GEMINI_API_KEY();
+    const QString key = GEMINI_API_KEY();
     if (key.isEmpty() || !facilities().HAS_REQUESTS) return QString();
     try {
         zuvo::Json parts = zuvo::Json::array();

@@ -77,7 +77,7 @@ QString read_screen(const QString& region) {
         if (!cropped.save(path, "PNG"))
             return QStringLiteral("❌ Screen pe koi text nahi mila aur screenshot save bhi nahi hua.");
         return QStringLiteral("❌ Screen pe koi text nahi mila.\n   Screenshot saved: ") + path +
-               QStringLiteral("\n   Check karo ki Tesseract sahi install hua: ") + _TESS_CMD();
+               QStringLiteral("\n   Check karo ki Tesseract sahi install hua: ") + TESS_CMD();
     }
     return QStringLiteral("🖥️ Screen (") + region + QStringLiteral("):\n") + kept_lines(text);
 }

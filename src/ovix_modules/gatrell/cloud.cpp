@@ -57,12 +57,12 @@ CloudSettings read_settings() {
                          {"storageBucket", text("storageBucket")},
                          {"messagingSenderId", text("messagingSenderId")},
                          {"appId", text("appId")}};
-    s._API_KEY = api_key;
-    s._PROJECT = text("projectId");
-    s._DB_ID = QStringLiteral("(default)");
-    s._AUTH_BASE = zuvo::endpoint(QStringLiteral("firebase_auth")) + QStringLiteral("/v1/accounts");
-    s._FS_BASE = zuvo::endpoint(QStringLiteral("firestore")) + QStringLiteral("/v1/projects/") + encode(s._PROJECT) +
-                 QStringLiteral("/databases/") + s._DB_ID + QStringLiteral("/documents");
+    s.API_KEY = api_key;
+    s.PROJECT = text("projectId");
+    s.DB_ID = QStringLiteral("(default)");
+    s.AUTH_BASE = zuvo::endpoint(QStringLiteral("firebase_auth")) + QStringLiteral("/v1/accounts");
+    s.FS_BASE = zuvo::endpoint(QStringLiteral("firestore")) + QStringLiteral("/v1/projects/") + encode(s.PROJECT) +
+                 QStringLiteral("/databases/") + s.DB_ID + QStringLiteral("/documents");
     zuvo::register_secret(api_key);
     return s;
 }
@@ -130,7 +130,7 @@ void renew(Grant& g) {
     zuvo::HttpRequest req;
     req.method = "POST";
     req.url = zuvo::u8(zuvo::endpoint(QStringLiteral("firebase_token")) + QStringLiteral("/v1/token?key=") +
-                       encode(s._API_KEY));
+                       encode(s.API_KEY));
     req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     req.body = "grant_type=refresh_token&refresh_token=" + zuvo::u8(encode(g.refresh_token));
     req.timeout_s = timing().auth_timeout_s;
@@ -216,7 +216,7 @@ Json _firebase_post(const QString& endpoint, const Json& payload) {
     const CloudSettings s = settings();
     zuvo::HttpRequest req;
     req.method = "POST";
-    req.url = zuvo::u8(s._AUTH_BASE + QLatin1Char(':') + encode(endpoint) + QStringLiteral("?key=") + encode(s._API_KEY));
+    req.url = zuvo::u8(s.AUTH_BASE + QLatin1Char(':') + encode(endpoint) + QStringLiteral("?key=") + encode(s.API_KEY));
     req.headers = {{"Content-Type", "application/json"}};
     req.body = zuvo::json_dumps(payload);
     req.timeout_s = timing().auth_timeout_s;
@@ -238,7 +238,7 @@ Json _firebase_post(const QString& endpoint, const Json& payload) {
 std::optional<Json> _fs_patch(const QString& path, const Json& doc, const QString& token, const QStringList& masks) {
     const CloudSettings s = settings();
     auto request = [&](const QString& credential) {
-        QString url = s._FS_BASE + QLatin1Char('/') + path + QStringLiteral("?access_token=") + encode(credential);
+        QString url = s.FS_BASE + QLatin1Char('/') + path + QStringLiteral("?access_token=") + encode(credential);
         for (const QString& m : masks) url += QStringLiteral("&updateMask.fieldPaths=") + encode(m);
         zuvo::HttpRequest req;
         req.method = "PATCH";

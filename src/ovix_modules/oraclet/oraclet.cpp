@@ -154,12 +154,12 @@ Json FallbackModel::_payload(const QString& prompt, const Json& cfg) {
     return payload;
 }
 
-_Resp FallbackModel::generate_content(const QString& prompt, const Json& generation_config) const {
+Resp FallbackModel::generate_content(const QString& prompt, const Json& generation_config) const {
     const auto answer = generate(_payload(prompt, generation_config), _key, 90);
-    return _Resp{text_of(answer.first)};
+    return Resp{text_of(answer.first)};
 }
 
-_Resp FallbackModel::generate_content(const QString& prompt, const GenerationConfig& c) const {
+Resp FallbackModel::generate_content(const QString& prompt, const GenerationConfig& c) const {
     Json cfg = Json::object();
     cfg["temperature"] = c.temperature ? *c.temperature : Json(nullptr);
     cfg["max_output_tokens"] = c.max_output_tokens ? *c.max_output_tokens : Json(nullptr);

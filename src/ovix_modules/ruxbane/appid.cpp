@@ -13,7 +13,7 @@ namespace ruxbane {
 
 using namespace detail;
 
-const std::vector<KnownApp>& _KNOWN_APPIDS() {
+const std::vector<KnownApp>& KNOWN_APPIDS() {
     static const std::vector<KnownApp> table = {
         {"pubg", "578080", "PUBG: Battlegrounds"},
         {"pubg battlegrounds", "578080", "PUBG: Battlegrounds"},
@@ -81,14 +81,14 @@ AppIdPair _search_steam_appid(const QString& game_name) {
         for (const SteamGame& g : _get_steam_games(*steam))
             if (g.name.toLower().contains(key)) return found(g.id, g.name);
 
-    for (const KnownApp& a : _KNOWN_APPIDS())
+    for (const KnownApp& a : KNOWN_APPIDS())
         if (a.alias == key) {
             say(QStringLiteral("📖 Bilinen: %1 (%2)").arg(a.name, a.id));
             return found(a.id, a.name);
         }
 
     // Partial matches stand as whole words, so "trust" is not Rust.
-    for (const KnownApp& a : _KNOWN_APPIDS())
+    for (const KnownApp& a : KNOWN_APPIDS())
         if (key.isEmpty() || contains_words(a.alias, key) || contains_words(key, a.alias)) {
             say(QStringLiteral("📖 Kısmi eşleşme: %1 (%2)").arg(a.name, a.id));
             return found(a.id, a.name);

@@ -93,7 +93,7 @@ struct KnownApp {
     QString id;
     QString name;
 };
-const std::vector<KnownApp>& _KNOWN_APPIDS();
+const std::vector<KnownApp>& KNOWN_APPIDS();
 // RFC 3986 percent-encoding of the UTF-8 bytes; unreserved characters and "/" stay.
 QString _store_quote(const QString& text);
 using AppIdPair = std::pair<std::optional<QString>, std::optional<QString>>;

@@ -60,7 +60,7 @@ void run_job(QPointer<ovix::OVIXWindow> win, std::shared_ptr<PatchState> st, QSt
         }, Qt::QueuedConnection);
         const QEvent::Type type = st->type;
         QMetaObject::invokeMethod(app, [win, line, success, type]() {
-            if (win) QCoreApplication::postEvent(win.data(), new _HXEvent(type, line, success));
+            if (win) QCoreApplication::postEvent(win.data(), new HXEvent(type, line, success));
         }, Qt::QueuedConnection);
     } catch (const std::exception& e) {
         zuvo::log_line(kTag, QStringLiteral("job failed: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
@@ -127,7 +127,7 @@ ovix::OVIXWindow::ClassHooks& apply_hexaloom_patch_to_window(ovix::OVIXWindow::C
     };
     window_class.custom_event = [previous_event, st](ovix::OVIXWindow& win, QEvent* event) {
         if (event->type() == st->type) {
-            if (auto* hx = dynamic_cast<_HXEvent*>(event)) {
+            if (auto* hx = dynamic_cast<HXEvent*>(event)) {
                 win._chat->add_sys(hx->msg);
                 win._topbar->set_status(QStringLiteral("standby"), QStringLiteral("STANDBY"));
                 win._orb->set_state(QStringLiteral("idle"));

@@ -36,7 +36,7 @@ TEST_F(Ocr, LookUpTriesTheFourPlacesThenTheSearchPath) {
     EXPECT_FALSE(HAS_TESS()) << "the load's look-up found nothing on the fake runner";
     EXPECT_FALSE(_setup_tesseract());
     EXPECT_FALSE(HAS_TESS());
-    EXPECT_TRUE(_TESS_CMD().isEmpty());
+    EXPECT_TRUE(TESS_CMD().isEmpty());
 
     // Candidate 3 is a relative path without LOCALAPPDATA; a folder there counts.
     const QString cwd = QDir::currentPath();
@@ -44,7 +44,7 @@ TEST_F(Ocr, LookUpTriesTheFourPlacesThenTheSearchPath) {
     QDir().mkpath(QStringLiteral("Programs/Tesseract-OCR/tesseract.exe"));
     engine_.install(QStringLiteral("tesseract"));
     EXPECT_TRUE(_setup_tesseract());
-    EXPECT_EQ(_TESS_CMD(), QStringLiteral("Programs/Tesseract-OCR/tesseract.exe"));
+    EXPECT_EQ(TESS_CMD(), QStringLiteral("Programs/Tesseract-OCR/tesseract.exe"));
     QDir(QStringLiteral("Programs")).removeRecursively();
     QDir::setCurrent(cwd);
 
@@ -55,7 +55,7 @@ TEST_F(Ocr, LookUpTriesTheFourPlacesThenTheSearchPath) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     EXPECT_TRUE(_setup_tesseract());
-    EXPECT_EQ(_TESS_CMD(), home().path() + "/AppData/Local/Tesseract-OCR/tesseract.exe");
+    EXPECT_EQ(TESS_CMD(), home().path() + "/AppData/Local/Tesseract-OCR/tesseract.exe");
     qunsetenv("USERPROFILE");
 
     // LOCALAPPDATA's place comes before USERPROFILE's.
@@ -63,18 +63,18 @@ TEST_F(Ocr, LookUpTriesTheFourPlacesThenTheSearchPath) {
     qputenv("USERPROFILE", home().path().toUtf8());
     QDir().mkpath(home().path() + "/Programs/Tesseract-OCR/tesseract.exe");
     EXPECT_TRUE(_setup_tesseract());
-    EXPECT_EQ(_TESS_CMD(), home().path() + "/Programs/Tesseract-OCR/tesseract.exe");
+    EXPECT_EQ(TESS_CMD(), home().path() + "/Programs/Tesseract-OCR/tesseract.exe");
     qunsetenv("LOCALAPPDATA");
     qunsetenv("USERPROFILE");
 
     // Then the search path; a later miss keeps what was found.
     EXPECT_TRUE(_setup_tesseract());
-    EXPECT_EQ(_TESS_CMD(), QStringLiteral("/usr/bin/tesseract"));
+    EXPECT_EQ(TESS_CMD(), QStringLiteral("/usr/bin/tesseract"));
     zuvo::platform::FakeProgramRunner none;
     zuvo::platform::set_program_runner(&none);
     EXPECT_FALSE(_setup_tesseract());
     EXPECT_TRUE(HAS_TESS());
-    EXPECT_EQ(_TESS_CMD(), QStringLiteral("/usr/bin/tesseract"));
+    EXPECT_EQ(TESS_CMD(), QStringLiteral("/usr/bin/tesseract"));
 }
 
 TEST_F(Ocr, TheRealEngineIsFoundWithItsVersion) {
@@ -82,7 +82,7 @@ TEST_F(Ocr, TheRealEngineIsFoundWithItsVersion) {
     if (real.isEmpty()) GTEST_SKIP() << "tesseract-ocr is not installed";
     zuvo::platform::set_program_runner(nullptr);
     EXPECT_TRUE(_setup_tesseract());
-    EXPECT_EQ(_TESS_CMD(), real);
+    EXPECT_EQ(TESS_CMD(), real);
     const QString report = check_ocr_status();
     EXPECT_TRUE(report.contains(QStringLiteral("Tesseract path  : ") + real)) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("\nVersion         : tesseract 5"))) << report.toStdString();

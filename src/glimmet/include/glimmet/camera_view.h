@@ -21,7 +21,7 @@ class CameraView : public QWidget {
     Q_OBJECT
 public:
     // State name → chip label and colour, in order.
-    static const std::vector<StateRow>& _STATES();
+    static const std::vector<StateRow>& STATES();
     static const StateRow& state_row(const QString& name);  // unknown names take "off"
 
     CameraView();

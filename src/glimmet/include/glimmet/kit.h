@@ -66,9 +66,9 @@ signals:
 };
 
 // Module colours and the module's font.
-extern const char* const _GREEN;
-extern const char* const _AMBER;
-extern const char* const _INK;
+extern const char* const GREEN;
+extern const char* const AMBER;
+extern const char* const INK;
 QFont _font(double px, int weight = QFont::DemiBold);
 
 // Palette colour as a QColor.

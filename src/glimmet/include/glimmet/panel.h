@@ -24,7 +24,7 @@ class CameraVisionPanel : public QWidget {
     Q_OBJECT
 public:
     // Pace key → frames per second to the model, in order.
-    static const std::vector<std::pair<QString, double>>& _SPEEDS();
+    static const std::vector<std::pair<QString, double>>& SPEEDS();
 
     explicit CameraVisionPanel(vision::CameraVisionManager* camera_manager, QWidget* parent = nullptr);
 

@@ -83,9 +83,9 @@ public:
     bool failed() const { return failed_; }
 
     QApplication& app;
-    QPointer<QWidget> _KESMAR_win;
+    QPointer<QWidget> KESMAR_win;
     std::map<QString, QString> _user;
-    MessageLog* _LogS = nullptr;
+    MessageLog* LogS = nullptr;
     std::unique_ptr<wakerun::SingleInstance> _single;
     std::unique_ptr<dawnsheet::Dawnsheet> splash;
     std::unique_ptr<dawnsheet::Dawnsheet> _splash_keep;

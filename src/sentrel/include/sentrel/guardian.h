@@ -24,7 +24,7 @@ extern const QString PROMPT;
 // Window titles during which the guardian never looks (case ignored; "otp" as a whole word).
 const QRegularExpression& SENSITIVE_TITLE();
 // False when no screen capture is possible in this process; every tick then returns at once.
-extern std::atomic<bool> _HAS_MSS;
+extern std::atomic<bool> HAS_MSS;
 
 // Title of the window in the foreground, trimmed; "" when there is none or it cannot be read.
 QString _foreground_title();

@@ -15,9 +15,9 @@
 namespace skelda {
 
 // Stands in for a button of another bar: its calls become a new text for a menu entry.
-class _Proxy {
+class Proxy {
 public:
-    explicit _Proxy(std::function<void(const QString&)> cb = {}) : _cb(std::move(cb)) {}
+    explicit Proxy(std::function<void(const QString&)> cb = {}) : _cb(std::move(cb)) {}
     void setText(const QString& t) const { if (_cb) _cb(t); }
     void set_sharing(bool on) const;
 
@@ -54,7 +54,7 @@ public:
     QActionGroup* _model_group = nullptr;
     std::vector<std::pair<QString, QAction*>> _model_acts;
     std::vector<QPushButton*> _win_btns;  // minimise, maximise, close
-    _Proxy cam_btn, voice_btn, screen_btn;
+    Proxy cam_btn, voice_btn, screen_btn;
     bool _session = true;
     bool _error = false;  // the last state was "error"
 

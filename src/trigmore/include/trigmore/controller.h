@@ -99,7 +99,7 @@ public:
     void _show_toast();
 
     QApplication& app;
-    std::unique_ptr<MainWindow> _KESMAR_win;
+    std::unique_ptr<MainWindow> KESMAR_win;
     std::unique_ptr<slimrail::MiniBar> _mini_bar;
     std::unique_ptr<gatrell::LoginWindow> _login_win;
     std::map<QString, QString> _user;
@@ -107,7 +107,7 @@ public:
     bool _mini_visible = false;
     bool _ready = false;
     std::unique_ptr<HotkeyEngine> _hotkey;
-    bool _LogS = false;  // the session holder is bound (Session is class-wide: no instance)
+    bool LogS = false;  // the session holder is bound (Session is class-wide: no instance)
 
 private:
     std::unique_ptr<slimrail::MiniBar> new_bar();

@@ -20,8 +20,8 @@
 
 namespace codeglass {
 
-bool _HAS_QR = true;
-const bool _HAS_QT = true;
+bool HAS_QR = true;
+const bool HAS_QT = true;
 
 namespace {
 
@@ -60,7 +60,7 @@ const Row kRows[] = {
 }  // namespace
 
 QPixmap make_qr_pixmap(const QString& url, int size) {
-    if (!_HAS_QR || !_HAS_QT) return QPixmap();
+    if (!HAS_QR || !HAS_QT) return QPixmap();
     const QByteArray data = url.toUtf8();
     QRcode* code = QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
     if (!code) {
@@ -117,7 +117,7 @@ void DeploySuccessDialog::_build() {
     col->addWidget(separator(card));
 
     const QString live = entry(_result, "live_url");
-    if (!live.isEmpty() && _HAS_QR) {
+    if (!live.isEmpty() && HAS_QR) {
         auto* qr = centred(QString(), QStringLiteral("background:transparent;padding:6px;"), card);
         qr->setObjectName(QStringLiteral("qr"));
         const QPixmap pm = make_qr_pixmap(live, 180);
@@ -183,7 +183,7 @@ void DeploySuccessDialog::_build() {
 }
 
 void show_deploy_success(const Json& result, QWidget* parent) {
-    if (!_HAS_QT) {
+    if (!HAS_QT) {
         zuvo::log_line(QStringLiteral("[Hexaloom]"), QStringLiteral("Deployed! Live: ") + entry(result, "live_url"));
         return;
     }

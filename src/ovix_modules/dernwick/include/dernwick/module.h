@@ -22,10 +22,10 @@ void set_facilities(const Facilities& f);  // tests
 
 // The OCR engine: not found until a look-up finds it (the load set-up runs one).
 bool HAS_TESS();
-QString _TESS_CMD();
+QString TESS_CMD();
 void set_tesseract(bool found, const QString& command);
 
-QString _GEMINI_API_KEY();
+QString GEMINI_API_KEY();
 void _set_api_key(const QString& key);  // tests: init_advanced never clears it
 SuggestionCb _suggestion_cb();
 // The local time of the load set-up as "yyyyMMdd_HHmmss"; empty before it.

@@ -11,7 +11,7 @@ namespace dernwick {
 
 // ---- OCR engine ----
 // Looks for the engine: four fixed install paths (a folder there counts), then the search path.
-// A find overwrites HAS_TESS and _TESS_CMD together; a miss changes neither.
+// A find overwrites HAS_TESS and TESS_CMD together; a miss changes neither.
 bool _setup_tesseract();
 // What this build linked: the engine is run as a program and QImage is always there. Nothing
 // is ever installed at run time.

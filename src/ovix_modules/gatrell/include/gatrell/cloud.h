@@ -23,11 +23,11 @@ extern const char* const CONFIG_KEY;
 struct CloudSettings {
     // apiKey, authDomain, databaseURL, projectId, storageBucket, messagingSenderId, appId.
     QList<QPair<QString, QString>> FIREBASE_CONFIG;
-    QString _API_KEY;
-    QString _PROJECT;
-    QString _DB_ID;
-    QString _AUTH_BASE;  // identity host + "/v1/accounts"
-    QString _FS_BASE;    // document host + "/v1/projects/<project>/databases/(default)/documents"
+    QString API_KEY;
+    QString PROJECT;
+    QString DB_ID;
+    QString AUTH_BASE;  // identity host + "/v1/accounts"
+    QString FS_BASE;    // document host + "/v1/projects/<project>/databases/(default)/documents"
 };
 
 // Read once, at first use (the web API key from the credential store, the project from the

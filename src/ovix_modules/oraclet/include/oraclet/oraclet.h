@@ -37,7 +37,7 @@ QString text_of(const Json& data);
 std::set<std::string> _bad();
 void _reset_bad();  // tests only
 
-struct _Resp {
+struct Resp {
     QString text;
 };
 
@@ -51,8 +51,8 @@ class FallbackModel {
 public:
     explicit FallbackModel(const QString& api_key = QString()) : _key(api_key) {}
     // `generation_config`: null or a map; only "temperature" and "max_output_tokens" are used.
-    _Resp generate_content(const QString& prompt, const Json& generation_config = nullptr) const;
-    _Resp generate_content(const QString& prompt, const GenerationConfig& generation_config) const;
+    Resp generate_content(const QString& prompt, const Json& generation_config = nullptr) const;
+    Resp generate_content(const QString& prompt, const GenerationConfig& generation_config) const;
 
     // The request body built for a prompt and configuration map.
     static Json _payload(const QString& prompt, const Json& generation_config);

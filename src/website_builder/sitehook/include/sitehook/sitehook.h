@@ -12,9 +12,9 @@
 namespace sitehook {
 
 // The outcome of one command, posted to the window.
-class _HXEvent : public QEvent {
+class HXEvent : public QEvent {
 public:
-    _HXEvent(QEvent::Type type, QString msg, bool ok) : QEvent(type), msg(std::move(msg)), ok(ok) {}
+    HXEvent(QEvent::Type type, QString msg, bool ok) : QEvent(type), msg(std::move(msg)), ok(ok) {}
     const QString msg;  // the chat line
     const bool ok;      // the result's "success"
 };

@@ -12,9 +12,9 @@ namespace codeglass {
 using zuvo::Json;
 
 // The QR encoder is there (tests switch it off to see the dialog without it).
-extern bool _HAS_QR;
+extern bool HAS_QR;
 // The widget toolkit is there.
-extern const bool _HAS_QT;
+extern const bool HAS_QT;
 
 // A size × size pixmap of the QR code of `url` (level M, smallest version, 5 px modules, quiet
 // zone of 3, #00DDFF on #040810); a null pixmap when the encoder is missing or fails ("[QR] ").

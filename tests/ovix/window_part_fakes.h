@@ -446,7 +446,7 @@ struct Rig {
     FakeBobbinet bob;
     FakeSentrel sent;
     FakeWakerun wake;
-    ovix::WindowTimings timings;
+    ovix::PartTimings timings;
     std::unique_ptr<ovix::WindowParts> parts;
     QStringList init_calls;  // what the host saw while the parts were made
 
