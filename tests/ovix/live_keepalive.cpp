@@ -64,6 +64,9 @@ TEST_F(LiveTest, PingGapsOnAFastClockStayBetweenFifteenAndTwentySeconds) {
         }
         return ping_times(*logs).size() >= 7;
     }, 40000));
+    // A ping is told as it leaves: the service has it a moment later.
+    const size_t told = ping_times(*logs).size();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return of_opcode(server->frames(0), 9).size() >= told; }, 10000));
     worker->stop();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->thread_finished(); }, 15000));
     zuvo::set_clock(nullptr);
