@@ -7,11 +7,8 @@
 // the machine's load.
 // usage: bench_tool_load [--runs N]
 #include <QApplication>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -19,6 +16,7 @@
 
 #include "live/gemini_worker.h"
 #include "real_modules.h"
+#include "tool_load.h"
 #include "zuvo/json.h"
 #include "zuvo_bench/proc.h"
 #include "zuvo_test/fake_live.h"
@@ -31,30 +29,11 @@ using zuvo::Json;
 
 namespace {
 
-constexpr int BURST = 200, SPREAD = 200, BEAT_MS = 10;
-
-double now_ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-Json call(int k) {
-    const std::string n = std::to_string(k);
-    Json c{{"id", "load-" + n}};
-    switch (k % 5) {
-    case 0: c["name"] = "get_datetime"; c["args"] = Json::object(); break;
-    case 1: c["name"] = "save_memory"; c["args"] = {{"type", "note"}, {"title", "load " + n}, {"content", "note " + n}}; break;
-    case 2: c["name"] = "memory_save_fact"; c["args"] = {{"key", "load " + n}, {"value", "value " + n}}; break;
-    case 3: c["name"] = "get_memory_summary"; c["args"] = Json::object(); break;
-    default: c["name"] = "memory_stats"; c["args"] = Json::object(); break;
-    }
-    return c;
-}
-
-Json tool_call(int from, int count) {
-    Json calls = Json::array();
-    for (int k = from; k < from + count; ++k) calls.push_back(call(k));
-    return Json{{"toolCall", {{"functionCalls", calls}}}};
-}
+using soak::BEAT_MS;
+using soak::BURST;
+using soak::SPREAD;
+using soak::now_ms;
+using soak::tool_call;
 
 double load_average() {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -85,30 +64,19 @@ Run one_run() {
     worker->set_listen_mode(QStringLiteral("continuous"));
     worker->start_thread();
     if (zuvo::test::wait_until([&] { return server.upgraded_count() >= 1 && !server.messages(0).empty(); }, 20000)) {
-        QEventLoop loop;
-        QTimer beat;
-        beat.setTimerType(Qt::PreciseTimer);
-        beat.setInterval(BEAT_MS);
         const double t0 = now_ms();
-        double last = t0;
         int spread_sent = 0;
         server.send(0, tool_call(0, BURST));
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            const double t = now_ms();
-            out.max_gap_ms = std::max(out.max_gap_ms, t - last);
-            last = t;
-            const int due = std::min(SPREAD, int((t - t0) * SPREAD / 1000.0));
-            for (; spread_sent < due; ++spread_sent) server.send(0, tool_call(BURST + spread_sent, 1));
-            std::lock_guard<std::mutex> l(mx);
-            if (spread_sent == SPREAD && int(answered.size()) == BURST + SPREAD) {
-                out.ok = true;
-                loop.quit();
-            } else if (t - t0 > 60000) {
-                loop.quit();
-            }
-        });
-        beat.start();
-        loop.exec();
+        out.ok = soak::run_beating(
+            [&](double elapsed) {
+                const int due = std::min(SPREAD, int(elapsed * SPREAD / 1000.0));
+                for (; spread_sent < due; ++spread_sent) server.send(0, tool_call(BURST + spread_sent, 1));
+            },
+            [&] {
+                std::lock_guard<std::mutex> l(mx);
+                return spread_sent == SPREAD && int(answered.size()) == BURST + SPREAD;
+            },
+            60000, &out.max_gap_ms);
         out.answered_ms = now_ms() - t0;
     }
     server.set_frame_observer({});

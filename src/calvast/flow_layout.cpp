@@ -1,7 +1,8 @@
 #include "calvast/flow_layout.h"
 
 #include <QWidget>
-#include <algorithm>
+
+#include "skelda/flow_row.h"
 
 namespace calvast {
 
@@ -41,24 +42,7 @@ QSize FlowLayout::minimumSize() const {
     return s + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-int FlowLayout::_do(const QRect& rect, bool test) const {
-    int x = rect.x();
-    int y = rect.y();
-    int row = 0;
-    for (QLayoutItem* item : _items) {
-        if (item->isEmpty()) continue;
-        const QSize size = item->sizeHint();
-        if (x + size.width() > rect.right() + 1 && row > 0) {
-            x = rect.x();
-            y += row + _v;
-            row = 0;
-        }
-        if (!test) item->setGeometry(QRect(QPoint(x, y), size));
-        x += size.width() + _h;
-        row = std::max(row, size.height());
-    }
-    return y + row - rect.y();
-}
+int FlowLayout::_do(const QRect& rect, bool test) const { return skelda::flow_place(_items, rect, _h, _v, test); }
 
 }  // namespace calvast
 #include "calvast/moc_flow_layout.cpp"

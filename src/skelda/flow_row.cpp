@@ -25,12 +25,12 @@ bool FlowRow::hasHeightForWidth() const { return true; }
 
 int FlowRow::heightForWidth(int w) const {
     const QMargins m = contentsMargins();
-    return place(QRect(0, 0, w, 0).marginsRemoved(m), true) + m.top() + m.bottom();
+    return flow_place(items_, QRect(0, 0, w, 0).marginsRemoved(m), h_, v_, true) + m.top() + m.bottom();
 }
 
 void FlowRow::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    place(rect.marginsRemoved(contentsMargins()), false);
+    flow_place(items_, rect.marginsRemoved(contentsMargins()), h_, v_, false);
 }
 
 // All on one line.
@@ -55,18 +55,18 @@ QSize FlowRow::minimumSize() const {
     return s + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-int FlowRow::place(const QRect& rect, bool test) const {
+int flow_place(const QList<QLayoutItem*>& items, const QRect& rect, int h_spacing, int v_spacing, bool test) {
     int x = rect.x(), y = rect.y(), line = 0;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items) {
         if (item->isEmpty()) continue;
         const QSize size = item->sizeHint();
         if (line > 0 && x + size.width() > rect.right() + 1) {
             x = rect.x();
-            y += line + v_;
+            y += line + v_spacing;
             line = 0;
         }
         if (!test) item->setGeometry(QRect(QPoint(x, y), size));
-        x += size.width() + h_;
+        x += size.width() + h_spacing;
         line = std::max(line, size.height());
     }
     return y + line - rect.y();

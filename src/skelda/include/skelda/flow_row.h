@@ -6,6 +6,10 @@
 
 namespace skelda {
 
+// Places the non-empty `items` at their size hints left to right in `rect`, starting a new line
+// where the next would pass its right edge (only measures when `test`); returns the height used.
+int flow_place(const QList<QLayoutItem*>& items, const QRect& rect, int h_spacing, int v_spacing, bool test);
+
 class FlowRow : public QLayout {
 public:
     explicit FlowRow(int h_spacing = 6, int v_spacing = 6);
@@ -23,9 +27,6 @@ public:
     QSize minimumSize() const override;
 
 private:
-    // Places the items in `rect` (only measures when `test`) and returns the height used.
-    int place(const QRect& rect, bool test) const;
-
     QList<QLayoutItem*> items_;
     int h_, v_;
 };
