@@ -41,17 +41,21 @@ QString assets_dir() {
         const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
         if (QFileInfo(beside + QStringLiteral("/endpoints.json")).exists()) return beside;
     }
-    // The build and an installed copy keep them beside this library, never in a source tree.
-    QString file;
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&assets_dir), &info) && info.dli_fname)
-        file = QString::fromLocal8Bit(info.dli_fname);
-    else
-        file = QStringLiteral("/proc/self/exe");
-    const QFileInfo lib(file);
-    const QString canonical = lib.canonicalFilePath();
-    return QFileInfo(canonical.isEmpty() ? lib.absoluteFilePath() : canonical).absolutePath() +
-           QStringLiteral("/ovix_modules/assets");
+    // The build and an installed copy keep them beside this library, never in a source tree;
+    // where the library lies is looked up once.
+    static const QString beside_library = [] {
+        QString file;
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&assets_dir), &info) && info.dli_fname)
+            file = QString::fromLocal8Bit(info.dli_fname);
+        else
+            file = QStringLiteral("/proc/self/exe");
+        const QFileInfo lib(file);
+        const QString canonical = lib.canonicalFilePath();
+        return QFileInfo(canonical.isEmpty() ? lib.absoluteFilePath() : canonical).absolutePath() +
+               QStringLiteral("/ovix_modules/assets");
+    }();
+    return beside_library;
 }
 
 QString endpoint(const QString& name) {
