@@ -27,21 +27,23 @@ class Window : public MainWindow {
 public:
     Window(ovix::OVIXWindow* w, std::unique_ptr<QObject> ctx) : w_(w), ctx_(std::move(ctx)) {}
     QWidget* widget() override { return win(); }
-    bool mic_on() const override { return w_ && w_->_mic_on; }
-    void set_mic_on(bool on) override { win()->_mic_on = on; }
+    bool mic_on() const override { return w_ && w_->mic_on(); }
+    void set_mic_on(bool on) override { win()->_set_mic_on(on); }
     void worker_set_mic(bool on) override {
-        if (!win()->_worker) throw std::runtime_error("the window has no live-session worker");
-        w_->_worker->set_mic(on);
+        ovix::GeminiWorker* w = win()->_worker();
+        if (!w) throw std::runtime_error("the window has no live-session worker");
+        w->set_mic(on);
     }
     void show_mic(bool on, const QString& hint) override {
-        if (win()->_input) w_->_input->set_mic_on(on);
+        if (skelda::InputBar* input = win()->_input()) input->set_mic_on(on);
         w_->flash(hint);
     }
     void on_status(const QString& state, const QString& label) override { win()->_on_status(state, label); }
     void on_mic_clicked(std::function<void()> f) override {
-        if (!win()->_input) throw std::runtime_error("the window has no microphone control");
+        skelda::InputBar* input = win()->_input();
+        if (!input) throw std::runtime_error("the window has no microphone control");
         // Connected after the window's own handler, so _mic_on is already set when `f` runs.
-        QObject::connect(w_->_input, &skelda::InputBar::sig_mic, ctx_.get(), [f] { f(); });
+        QObject::connect(input, &skelda::InputBar::sig_mic, ctx_.get(), [f] { f(); });
     }
 
 private:

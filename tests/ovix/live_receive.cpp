@@ -170,7 +170,7 @@ TEST_F(LiveRecv, InterruptionDrainsTheSpeakerQueueAndEndsTheEchoGuard) {
     server->send(0, audio_msg(480));
     server->send(0, audio_msg(480));
     ASSERT_TRUE(zuvo::test::wait_until([&] { return queue() && queue()->size() == 2; }));
-    EXPECT_GT(worker->_bot_audio_until.load(), 0.0);
+    EXPECT_GT(worker->_bot_audio_until(), 0.0);
     Json m = audio_msg(240);
     m["serverContent"]["interrupted"] = true;
     server->send(0, m);
@@ -221,7 +221,7 @@ TEST_F(LiveRecv, WakeModeMutesTheAnswerUntilTheNameIsSaid) {
     ASSERT_TRUE(wait_for_signal("sig_user_msg|kya haal hai"));
     EXPECT_EQ(sig->count("sig_ovix_msg"), 0);
     EXPECT_FALSE(sig->has("sig_status|speaking|SPEAKING"));
-    EXPECT_EQ(worker->_bot_audio_until.load(), 0.0);
+    EXPECT_EQ(worker->_bot_audio_until(), 0.0);
     ASSERT_TRUE(wait_for_signal("sig_status|standby|STANDBY"));
 
     server->send(0, Json{{"serverContent", {{"inputTranscription", {{"text", "Zuvo, time batao"}}}}}});
@@ -231,7 +231,7 @@ TEST_F(LiveRecv, WakeModeMutesTheAnswerUntilTheNameIsSaid) {
     server->send(0, heard);
     ASSERT_TRUE(wait_for_signal("sig_ovix_msg|Das baje"));
     EXPECT_TRUE(sig->has("sig_status|speaking|SPEAKING"));
-    EXPECT_GT(worker->_awake_until.load(), 0.0);
+    EXPECT_GT(worker->_awake_until(), 0.0);
 }
 
 TEST_F(LiveRecv, MalformedMessagesEndTheSessionAndTheWorkerReconnects) {
@@ -245,7 +245,7 @@ TEST_F(LiveRecv, MalformedMessagesEndTheSessionAndTheWorkerReconnects) {
     ASSERT_TRUE(wait_for_upgrades(3, 15000));
     EXPECT_TRUE(wait_for_log("audio data is not valid base64"));
     EXPECT_TRUE(wait_for_log("audio data has an odd number of bytes"));
-    EXPECT_TRUE(worker->running.load());
+    EXPECT_TRUE(worker->running());
 }
 
 TEST_F(LiveRecv, ToolResponsesInCompletionOrderWithResultsUncut) {

@@ -88,7 +88,7 @@ TEST_F(LiveTest, RejectedKeyPausesLongWithoutBackoffOrDrain) {
     expect_seconds(pauses_of("bad_key"), {30.0 * 0.01});
     // The frames outlived the rejected-key pause and went with the next drain.
     ASSERT_TRUE(wait_for_log("[ZUVO] Drained 11 stale frames"));
-    EXPECT_EQ(worker->_quick_fail.load(), 0);
+    EXPECT_EQ(worker->_quick_fail(), 0);
     // The chat shows the Hinglish line only, not the close text.
     EXPECT_EQ(sig->of("sig_error_msg").filter("ConnectionClosed").size(), 0);
 }
@@ -200,7 +200,7 @@ TEST_F(LiveTest, NonDefaultModelFallsBackAfterTwoQuickFailures) {
     EXPECT_EQ(setup["model"], "models/gemini-3.1-flash-live-preview");
     EXPECT_EQ(setup["sessionResumption"], Json::object());  // the old model's handle is not offered
     EXPECT_EQ(server->messages(1)[0]["setup"]["sessionResumption"], (Json{{"handle", "old-model"}}));
-    EXPECT_EQ(worker->_quick_fail.load(), 0);
+    EXPECT_EQ(worker->_quick_fail(), 0);
 }
 
 TEST_F(LiveTest, QuickFailureCountNeedsYoungFailuresOnAnotherModel) {
@@ -231,7 +231,7 @@ TEST_F(LiveTest, QuickFailureCountNeedsYoungFailuresOnAnotherModel) {
         ASSERT_TRUE(wait_for_messages(base + 3, 1));
         EXPECT_EQ(sig->count("sig_model_fallback"), 0);
         EXPECT_EQ(LIVE_MODEL_KEY.get(), c.model);
-        EXPECT_EQ(worker->_quick_fail.load(), std::string(c.model) == "3.1" ? 0 : 1);
+        EXPECT_EQ(worker->_quick_fail(), std::string(c.model) == "3.1" ? 0 : 1);
         worker->stop();
         ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->thread_finished(); }, 8000));
         sig.reset();

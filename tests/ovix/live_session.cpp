@@ -50,7 +50,7 @@ TEST_F(LiveTest, AckRulesTimeoutUnexpectedFirstMessageAndSnakeCase) {
     start_worker(&t);
     ASSERT_TRUE(wait_for_signal("sig_error_msg|ConnectionError: Setup ack timeout — check API key/network"));
     // The time-out leaves the handle for the next run.
-    EXPECT_EQ(worker->_resume_handle.get(), std::optional<QString>("h-1"));
+    EXPECT_EQ(worker->_resume_handle(), std::optional<QString>("h-1"));
     ASSERT_TRUE(wait_for_log("[ZUVO] Unexpected first msg: {\"hello\":1}"));
     ASSERT_TRUE(wait_for_upgrades(3));
     EXPECT_EQ(server->messages(1)[0]["setup"]["sessionResumption"], (Json{{"handle", "h-1"}}));
@@ -74,7 +74,7 @@ TEST_F(LiveTest, RejectedResumeHandleIsDroppedAndTheNextRunStartsFresh) {
     ASSERT_TRUE(wait_for_upgrades(3));
     ASSERT_TRUE(wait_for_messages(2, 1));
     EXPECT_TRUE(logs->contains("[ZUVO] Resume handle rejected — fresh session next"));
-    EXPECT_EQ(worker->_resume_handle.get(), std::nullopt);
+    EXPECT_EQ(worker->_resume_handle(), std::nullopt);
     const Json third = server->messages(2)[0]["setup"];
     EXPECT_EQ(third["sessionResumption"], Json::object());
     // The fresh session carries the memory's context instead.

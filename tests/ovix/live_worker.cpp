@@ -25,7 +25,7 @@ TEST_F(LiveTest, InfoOfAFreshWorker) {
     EXPECT_EQ(w.info(), want);
     qunsetenv("GEMINI_API_KEY");
     LIVE_MODEL_KEY.set("native-dec");
-    w._resume_handle.set(QString("h"));
+    w.set_resume_handle(QString("h"));
     const Json i = w.info();
     EXPECT_EQ(i["has_key"], false);
     EXPECT_EQ(i["resumable"], true);
@@ -35,20 +35,20 @@ TEST_F(LiveTest, InfoOfAFreshWorker) {
 
 TEST_F(LiveTest, PromptNamesAreRewrittenAndDropTheHandle) {
     GeminiWorker w;
-    EXPECT_EQ(w._prompt.get(), WARM_BUILTIN_PROMPT);
-    w._resume_handle.set(QString("h"));
+    EXPECT_EQ(w._prompt(), WARM_BUILTIN_PROMPT);
+    w.set_resume_handle(QString("h"));
     w.set_prompt("OVIX aur KESMAR, Ovix nahi");
-    EXPECT_EQ(w._prompt.get(), "ZUVO aur ZUVO, Ovix nahi");
-    EXPECT_EQ(w._resume_handle.get(), std::nullopt);
+    EXPECT_EQ(w._prompt(), "ZUVO aur ZUVO, Ovix nahi");
+    EXPECT_EQ(w._resume_handle(), std::nullopt);
 }
 
 TEST_F(LiveTest, TextWhileDisconnectedOpensTheWakeGateOnly) {
     GeminiWorker w;
     w.push_screen_frame("frame");  // no queue yet: dropped
     w.send_text("hello");
-    EXPECT_GT(w._awake_until.load(), zuvo::clock().wall() + 29);
+    EXPECT_GT(w._awake_until(), zuvo::clock().wall() + 29);
     w.set_listen_mode("wake");
-    EXPECT_EQ(w._awake_until.load(), 0.0);
+    EXPECT_EQ(w._awake_until(), 0.0);
     w.reconnect();
     EXPECT_EQ(server->connection_count(), 0);
 }

@@ -32,10 +32,10 @@ namespace {
 
 class WindowBuild : public WindowTest {
 protected:
-    QString header_online() const { return win->_topbar->_otxt->text(); }
-    std::pair<QString, QString> bar() const { return win->_statusbar->_last; }
-    QString hero_orb() const { return win->_orb->state; }
-    QString voice_orb() const { return win->_p_voice->orb->state; }
+    QString header_online() const { return win->_topbar()->_otxt->text(); }
+    std::pair<QString, QString> bar() const { return win->_statusbar()->_last; }
+    QString hero_orb() const { return win->_orb()->state; }
+    QString voice_orb() const { return win->_p_voice()->orb->state; }
 };
 
 TEST_F(WindowBuild, WithoutOptionalModules) {
@@ -46,26 +46,26 @@ TEST_F(WindowBuild, WithoutOptionalModules) {
     EXPECT_EQ(win->windowFlags() & (Qt::Window | Qt::FramelessWindowHint), Qt::Window | Qt::FramelessWindowHint);
     EXPECT_EQ(win->minimumSize(), QSize(1180, 720));
     EXPECT_EQ(win->size(), QSize(1440, 880));
-    ASSERT_EQ(win->_pages->count(), 13);
-    for (int i = 0; i < PAGE_KEYS.size(); ++i) EXPECT_EQ(win->_page_idx.at(PAGE_KEYS[i]), i) << PAGE_KEYS[i].toStdString();
-    EXPECT_EQ(win->_pages->currentIndex(), 0);
-    EXPECT_EQ(win->_ctrl, win->_topbar);
-    EXPECT_EQ(win->_pages->widget(7), win->_p_media);
-    EXPECT_EQ(win->_pages->widget(9), win->_p_studio);
-    EXPECT_EQ(win->_pages->widget(2), win->_p_voice);
-    ASSERT_TRUE(win->_cam_panel_widget);
-    EXPECT_TRUE(win->_p_media->isAncestorOf(win->_cam_panel_widget));
-    EXPECT_EQ(win->_zuvo_coder_overlay, nullptr);
-    EXPECT_FALSE(win->_api_key.has_value());
+    ASSERT_EQ(win->_pages()->count(), 13);
+    for (int i = 0; i < PAGE_KEYS.size(); ++i) EXPECT_EQ(win->_page_idx().at(PAGE_KEYS[i]), i) << PAGE_KEYS[i].toStdString();
+    EXPECT_EQ(win->_pages()->currentIndex(), 0);
+    EXPECT_EQ(win->_ctrl(), win->_topbar());
+    EXPECT_EQ(win->_pages()->widget(7), win->_p_media());
+    EXPECT_EQ(win->_pages()->widget(9), win->_p_studio());
+    EXPECT_EQ(win->_pages()->widget(2), win->_p_voice());
+    ASSERT_TRUE(win->cam_panel_holder());
+    EXPECT_TRUE(win->_p_media()->isAncestorOf(win->cam_panel_holder()));
+    EXPECT_EQ(win->_zuvo_coder_overlay(), nullptr);
+    EXPECT_FALSE(win->_api_key().has_value());
     EXPECT_EQ(win->API_KEY(), TEST_KEY);  // from the environment
-    EXPECT_EQ(win->_listen_mode, "continuous");
-    EXPECT_EQ(win->_mode, "ZUVO");
-    EXPECT_TRUE(win->_mic_on);
+    EXPECT_EQ(win->_listen_mode(), "continuous");
+    EXPECT_EQ(win->_mode(), "ZUVO");
+    EXPECT_TRUE(win->mic_on());
     // The worker is made and started by the constructor.
     ASSERT_EQ(made(), 1);
-    EXPECT_EQ(win->_worker.data(), workers[0].data());
+    EXPECT_EQ(win->_worker(), workers[0].data());
     EXPECT_TRUE(zuvo::test::wait_until([&] { return server->upgraded_count() >= 1; }, 10000));
-    const zuvo::Json& st = win->_bus->state();
+    const zuvo::Json& st = win->bus()->state();
     EXPECT_EQ(st["edge_glow"], true);
     EXPECT_EQ(st["orb_on_minimize"], true);
     EXPECT_EQ(st["orb_float_size"], 96);
@@ -76,7 +76,7 @@ TEST_F(WindowBuild, WithoutOptionalModules) {
     // Without the real desktop pages their slots hold titled stand-ins.
     for (const char* k : {"pc", "apps", "automation", "files", "web"}) {
         if (!has_real_page(k)) {
-            EXPECT_TRUE(win->_pages->widget(win->_page_idx.at(k))->objectName().startsWith("standin_"));
+            EXPECT_TRUE(win->_pages()->widget(win->_page_idx().at(k))->objectName().startsWith("standin_"));
         }
     }
 }
@@ -85,12 +85,12 @@ TEST_F(WindowBuild, WithEveryOptionalModule) {
     build(true, QStringLiteral("arg-key-42"));
     EXPECT_TRUE(modules->HAS_ZUVO_CODER && modules->HAS_ORB && modules->HAS_CAM_VISION && modules->HAS_QUICK &&
                 modules->HAS_ADV && modules->HAS_OFFICE && modules->HAS_HEXALOOM);
-    ASSERT_NE(win->_zuvo_coder_overlay, nullptr);
-    EXPECT_EQ(win->_zuvo_coder_overlay->parent(), win.get());
-    EXPECT_EQ(win->_api_key, QString("arg-key-42"));
+    ASSERT_NE(win->_zuvo_coder_overlay(), nullptr);
+    EXPECT_EQ(win->_zuvo_coder_overlay()->parent(), win.get());
+    EXPECT_EQ(win->_api_key(), QString("arg-key-42"));
     EXPECT_EQ(win->API_KEY(), "arg-key-42");
-    EXPECT_EQ(win->_bus->state()["autostart"], false);  // what the start-at-login module answers
-    EXPECT_EQ(win->_pages->count(), 13);
+    EXPECT_EQ(win->bus()->state()["autostart"], false);  // what the start-at-login module answers
+    EXPECT_EQ(win->_pages()->count(), 13);
     ASSERT_EQ(made(), 1);
     // The session connects with the window's key.
     EXPECT_EQ(live_api_key(), "arg-key-42");
@@ -100,7 +100,7 @@ TEST_F(WindowBuild, WithEveryOptionalModule) {
 
 TEST_F(WindowBuild, EmptyKeyArgumentTakesTheEnvironment) {
     build(false, QString());
-    EXPECT_EQ(win->_api_key, QString());
+    EXPECT_EQ(win->_api_key(), QString());
     EXPECT_EQ(win->API_KEY(), TEST_KEY);
 }
 
@@ -111,7 +111,7 @@ TEST_F(WindowBuild, StoredPreferencesAreRead) {
     tuneset::set_("guardian_interval", "not a number");
     tuneset::set_("orb_on_minimize", "");
     build(false);
-    const zuvo::Json& st = win->_bus->state();
+    const zuvo::Json& st = win->bus()->state();
     EXPECT_EQ(st["orb_float_size"], 120);
     EXPECT_EQ(st["orb_ui_scale"], 80);
     EXPECT_EQ(st["guardian"], true);
@@ -130,18 +130,18 @@ TEST_F(WindowBuild, ShowPage) {
                           {"chat", 1, "chat"},   {"chat", 1, "chat"},   {"settings", 11, "settings"}};
     for (const Case& c : cases) {
         win->_show_page(c.name);
-        EXPECT_EQ(win->_pages->currentIndex(), c.index) << c.name;
-        EXPECT_EQ(win->_sidebar->_active_key, QString(c.row)) << c.name;
+        EXPECT_EQ(win->_pages()->currentIndex(), c.index) << c.name;
+        EXPECT_EQ(win->_sidebar()->_active_key, QString(c.row)) << c.name;
     }
     // Other senders that end in a page change.
-    emit win->_statusbar->sig_globe();
-    EXPECT_EQ(win->_pages->currentIndex(), 8);
-    emit win->_recent->sig_view_all();
-    EXPECT_EQ(win->_pages->currentIndex(), 1);
-    emit win->_bus->goto_("monitor");
-    EXPECT_EQ(win->_pages->currentIndex(), 10);
-    emit win->_sidebar->sig_nav("voice");
-    EXPECT_EQ(win->_pages->currentIndex(), 2);
+    emit win->_statusbar()->sig_globe();
+    EXPECT_EQ(win->_pages()->currentIndex(), 8);
+    emit win->_recent()->sig_view_all();
+    EXPECT_EQ(win->_pages()->currentIndex(), 1);
+    emit win->bus()->goto_("monitor");
+    EXPECT_EQ(win->_pages()->currentIndex(), 10);
+    emit win->_sidebar()->sig_nav("voice");
+    EXPECT_EQ(win->_pages()->currentIndex(), 2);
     EXPECT_FALSE(win->isVisible());
 }
 
@@ -161,9 +161,9 @@ TEST_F(WindowBuild, AfterPaintStartBuildsTheRestOnceTheFirstFrameIsOut) {
     build(true);
     OVIXWindow::set_finish_after_paint(false);
     EXPECT_FALSE(win->start_finished());
-    ASSERT_EQ(win->_pages->count(), 13);
-    for (int i = 0; i < PAGE_KEYS.size(); ++i) EXPECT_EQ(win->_page_idx.at(PAGE_KEYS[i]), i) << PAGE_KEYS[i].toStdString();
-    EXPECT_EQ(win->_p_voice, nullptr);
+    ASSERT_EQ(win->_pages()->count(), 13);
+    for (int i = 0; i < PAGE_KEYS.size(); ++i) EXPECT_EQ(win->_page_idx().at(PAGE_KEYS[i]), i) << PAGE_KEYS[i].toStdString();
+    EXPECT_EQ(win->_p_voice(), nullptr);
     EXPECT_EQ(made(), 0);
     // What the window shows meanwhile needs no page behind it.
     win->_on_listen_mode(QStringLiteral("push"));
@@ -173,23 +173,23 @@ TEST_F(WindowBuild, AfterPaintStartBuildsTheRestOnceTheFirstFrameIsOut) {
 
     win->show();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return win->start_finished(); }, 10000));
-    EXPECT_EQ(win->_pages->count(), 13);
-    EXPECT_EQ(win->_pages->widget(2), win->_p_voice);
-    EXPECT_EQ(win->_pages->widget(7), win->_p_media);
-    EXPECT_EQ(win->_pages->widget(9), win->_p_studio);
-    EXPECT_EQ(win->_pages->currentIndex(), 0);
-    ASSERT_TRUE(win->_cam_panel_widget);
-    EXPECT_TRUE(win->_p_media->isAncestorOf(win->_cam_panel_widget));
+    EXPECT_EQ(win->_pages()->count(), 13);
+    EXPECT_EQ(win->_pages()->widget(2), win->_p_voice());
+    EXPECT_EQ(win->_pages()->widget(7), win->_p_media());
+    EXPECT_EQ(win->_pages()->widget(9), win->_p_studio());
+    EXPECT_EQ(win->_pages()->currentIndex(), 0);
+    ASSERT_TRUE(win->cam_panel_holder());
+    EXPECT_TRUE(win->_p_media()->isAncestorOf(win->cam_panel_holder()));
     ASSERT_EQ(made(), 1);
     EXPECT_TRUE(wait_connected());
     // Pages that follow nothing of the window until shown are made when first shown, in their
     // places; the page requests reach the window.
-    EXPECT_EQ(qobject_cast<lumbrel::SystemMonitorPage*>(win->_pages->widget(10)), nullptr);
-    emit win->_bus->goto_("monitor");
-    EXPECT_EQ(win->_pages->currentIndex(), 10);
-    EXPECT_NE(qobject_cast<lumbrel::SystemMonitorPage*>(win->_pages->currentWidget()), nullptr);
-    EXPECT_TRUE(win->_pages->currentWidget()->isVisible());
-    EXPECT_EQ(win->_pages->count(), 13);
+    EXPECT_EQ(qobject_cast<lumbrel::SystemMonitorPage*>(win->_pages()->widget(10)), nullptr);
+    emit win->bus()->goto_("monitor");
+    EXPECT_EQ(win->_pages()->currentIndex(), 10);
+    EXPECT_NE(qobject_cast<lumbrel::SystemMonitorPage*>(win->_pages()->currentWidget()), nullptr);
+    EXPECT_TRUE(win->_pages()->currentWidget()->isVisible());
+    EXPECT_EQ(win->_pages()->count(), 13);
     const QStringList later = logs->lines();
     ASSERT_GE(later.size(), whole.size());
     EXPECT_EQ(later.mid(0, whole.size()), whole);
@@ -204,8 +204,8 @@ TEST_F(WindowBuild, AfterPaintStartIsBroughtAtOnceByAPageOrABackgroundStart) {
         ASSERT_FALSE(win->start_finished());
         if (QByteArray(how) == "page") {
             win->_show_page(QStringLiteral("studio"));
-            EXPECT_EQ(win->_pages->currentIndex(), 9);
-            EXPECT_EQ(win->_pages->currentWidget(), win->_p_studio);
+            EXPECT_EQ(win->_pages()->currentIndex(), 9);
+            EXPECT_EQ(win->_pages()->currentWidget(), win->_p_studio());
         } else if (QByteArray(how) == "background") {
             win->start_in_background();
         } else {
@@ -248,26 +248,26 @@ TEST_F(WindowBuild, StatusMirrorsToHeaderStatusBarAndOrbs) {
         EXPECT_EQ(bar(), std::make_pair(QString(c.state), QString(c.label))) << c.state;
         EXPECT_EQ(hero_orb(), c.orb) << c.state;
         EXPECT_EQ(voice_orb(), c.orb) << c.state;
-        EXPECT_EQ(win->_voice_state, QString(c.state) == "screenshare" ? QString("standby") : QString(c.state));
+        EXPECT_EQ(win->voice_state(), QString(c.state) == "screenshare" ? QString("standby") : QString(c.state));
     }
 }
 
 TEST_F(WindowBuild, ChatLinesForEachWorkerSignal) {
     build(false);
-    GeminiWorker* w = win->_worker;
+    GeminiWorker* w = win->_worker();
     ASSERT_TRUE(w);
     emit w->sig_user_live("Hel");
-    EXPECT_EQ(win->_p_voice->live_user->text(), "🎤 Hel");
+    EXPECT_EQ(win->_p_voice()->live_user->text(), "🎤 Hel");
     emit w->sig_user_live("Hello");
-    ASSERT_TRUE(win->_chat->live_user());
-    EXPECT_EQ(win->_chat->live_user()->text(), "Hello");
+    ASSERT_TRUE(win->_chat()->live_user());
+    EXPECT_EQ(win->_chat()->live_user()->text(), "Hello");
     emit w->sig_ovix_live("Namaste");
-    EXPECT_EQ(win->_p_voice->live_user->text(), "🎤 Hello");
-    EXPECT_EQ(win->_p_voice->live_ovix->text(), "ZUVO: Namaste");
+    EXPECT_EQ(win->_p_voice()->live_user->text(), "🎤 Hello");
+    EXPECT_EQ(win->_p_voice()->live_ovix->text(), "ZUVO: Namaste");
     emit w->sig_ovix_msg("Namaste dost");
     emit w->sig_user_msg("Hello there");
-    EXPECT_EQ(win->_chat->live_user(), nullptr);
-    EXPECT_EQ(win->_chat->live_ovix(), nullptr);
+    EXPECT_EQ(win->_chat()->live_user(), nullptr);
+    EXPECT_EQ(win->_chat()->live_ovix(), nullptr);
     emit w->sig_sys_msg("info line");
     emit w->sig_error_msg("broke");
     emit w->sig_warn_msg("careful");
@@ -284,32 +284,32 @@ TEST_F(WindowBuild, ChatLinesForEachWorkerSignal) {
     EXPECT_EQ(got.count("⚡ Connection lost — reconnecting... ×2"), 1) << got.join("\n").toStdString();
     EXPECT_EQ(got.count("⚡ Connection lost — reconnecting..."), 0);
     // The tool call went into recent activity cut to 34 characters and started the screen-read glow.
-    EXPECT_EQ(win->_recent->_items.front().text, QString("⚙  read_active_window_with_a_long_name_here").left(34));
-    EXPECT_GT(win->_screenread_until, 0.0);
-    const double until = win->_screenread_until;
+    EXPECT_EQ(win->_recent()->_items.front().text, QString("⚙  read_active_window_with_a_long_name_here").left(34));
+    EXPECT_GT(win->screenread_until(), 0.0);
+    const double until = win->screenread_until();
     emit w->sig_tool_call("⚙  screenshot");
-    EXPECT_EQ(win->_screenread_until, until);
+    EXPECT_EQ(win->screenread_until(), until);
     emit w->sig_tool_call("⚙  ANALYZE_Screen");
-    EXPECT_GE(win->_screenread_until, until);
+    EXPECT_GE(win->screenread_until(), until);
 }
 
 TEST_F(WindowBuild, EnergyReachesTheMetersOnlyWithTheMicOpen) {
     build(false);
-    GeminiWorker* w = win->_worker;
-    const double hero0 = win->_orb->_energy, orb0 = win->_p_voice->orb->_e, bar0 = win->_p_voice->level->_v;
+    GeminiWorker* w = win->_worker();
+    const double hero0 = win->_orb()->_energy, orb0 = win->_p_voice()->orb->_e, bar0 = win->_p_voice()->level->_v;
     emit w->sig_energy(42.0);
-    const double hero = win->_orb->_energy, orb = win->_p_voice->orb->_e, bar = win->_p_voice->level->_v;
+    const double hero = win->_orb()->_energy, orb = win->_p_voice()->orb->_e, bar = win->_p_voice()->level->_v;
     EXPECT_NE(hero, hero0);
     EXPECT_NE(orb, orb0);
     EXPECT_NE(bar, bar0);
     win->_on_mute();
     emit w->sig_energy(7.0);
-    EXPECT_EQ(win->_orb->_energy, hero);
-    EXPECT_EQ(win->_p_voice->orb->_e, orb);
-    EXPECT_EQ(win->_p_voice->level->_v, bar);
+    EXPECT_EQ(win->_orb()->_energy, hero);
+    EXPECT_EQ(win->_p_voice()->orb->_e, orb);
+    EXPECT_EQ(win->_p_voice()->level->_v, bar);
     win->_on_speak();
     emit w->sig_energy(7.0);
-    EXPECT_NE(win->_p_voice->level->_v, bar);
+    EXPECT_NE(win->_p_voice()->level->_v, bar);
 }
 
 TEST_F(WindowBuild, PublishedState) {
@@ -318,10 +318,10 @@ TEST_F(WindowBuild, PublishedState) {
     EXPECT_EQ(SILENCE_RMS.load(), 5);
     EXPECT_EQ(MIC_GAIN.load(), 1.0);
     int published = 0;
-    QObject::connect(win->_bus, &lumbrel::Bus::state_changed, [&] { ++published; });
+    QObject::connect(win->bus(), &lumbrel::Bus::state_changed, [&] { ++published; });
     win->_on_listen_mode("wake");  // publishes at once
     EXPECT_EQ(published, 1);
-    const zuvo::Json& st = win->_bus->state();
+    const zuvo::Json& st = win->bus()->state();
     EXPECT_EQ(st["listen_mode"], "wake");
     EXPECT_EQ(st["mic_on"], true);
     EXPECT_EQ(st["voice"], "female");
@@ -341,7 +341,7 @@ TEST_F(WindowBuild, PublishedState) {
     EXPECT_TRUE(zuvo::test::wait_until([&] { return published >= 3; }, 5000));
     // A fallback of the live model marks it in the header menu and publishes at once.
     const int before = published;
-    emit win->_worker->sig_model_fallback("3.1");
+    emit win->_worker()->sig_model_fallback("3.1");
     EXPECT_EQ(published, before + 1);
 }
 
@@ -350,8 +350,8 @@ TEST_F(WindowBuild, PublishedState) {
 TEST_F(WindowBuild, TheStateIsAnnouncedOnlyWhileAPageThatShowsItIsOnScreen) {
     build(false);
     int published = 0;
-    QObject::connect(win->_bus, &lumbrel::Bus::state_changed, [&] { ++published; });
-    const zuvo::Json& st = win->_bus->state();
+    QObject::connect(win->bus(), &lumbrel::Bus::state_changed, [&] { ++published; });
+    const zuvo::Json& st = win->bus()->state();
     const struct {
         const char* page;  // nullptr: the window hidden
         int rms;
@@ -368,7 +368,7 @@ TEST_F(WindowBuild, TheStateIsAnnouncedOnlyWhileAPageThatShowsItIsOnScreen) {
     }
     // The voice page shows the value the map holds at once, then hears every tick.
     win->_show_page("voice");
-    EXPECT_EQ(win->_p_voice->lbl_rms->text(), "Threshold: 12");
+    EXPECT_EQ(win->_p_voice()->lbl_rms->text(), "Threshold: 12");
     EXPECT_TRUE(zuvo::test::wait_until([&] { return published >= 2; }, 5000));
     win->_show_page("home");
     QTest::qWait(timing.publish_ms);
@@ -387,11 +387,11 @@ TEST_F(WindowBuild, TheStateIsAnnouncedOnlyWhileAPageThatShowsItIsOnScreen) {
 TEST_F(WindowBuild, TheStateTimerWaitsWhileNothingOfTheWindowIsSeen) {
     tuneset::set_("orb_on_minimize", false);
     build(true);
-    const zuvo::Json& st = win->_bus->state();
+    const zuvo::Json& st = win->bus()->state();
     ASSERT_NE(win->parts(), nullptr);
     ovix::OrbMode& om = *win->parts()->orb;
     ASSERT_NE(om._float_orb(), nullptr);
-    EXPECT_TRUE(win->_state_timer->isActive());  // hidden, before it is first shown
+    EXPECT_TRUE(win->_state_timer()->isActive());  // hidden, before it is first shown
     win->show();
     QPixmap painted(8, 8);
     painted.fill(Qt::red);
@@ -399,7 +399,7 @@ TEST_F(WindowBuild, TheStateTimerWaitsWhileNothingOfTheWindowIsSeen) {
     QPixmap found;
     EXPECT_TRUE(QPixmapCache::find(kept, &found));
     win->setWindowState(Qt::WindowMinimized);
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return !win->_state_timer->isActive(); }, 5000));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !win->_state_timer()->isActive(); }, 5000));
     EXPECT_FALSE(om._orb_mode);
     // Qt's pixmap cache, whose flush timer runs while it holds pictures, is emptied.
     EXPECT_FALSE(QPixmapCache::find(kept, &found));
@@ -408,20 +408,20 @@ TEST_F(WindowBuild, TheStateTimerWaitsWhileNothingOfTheWindowIsSeen) {
     EXPECT_NE(st["rms"], 21);
 
     om._preview_orb(60000);
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_state_timer->isActive(); }, 5000));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_state_timer()->isActive(); }, 5000));
     EXPECT_EQ(st["rms"], 21);  // the tick on showing
     win->_on_sens(22, 2.0);
     EXPECT_TRUE(zuvo::test::wait_until([&] { return st["rms"] == 22; }, 5000));  // and the ticks after
     om._preview_orb(1);  // a newer preview, over soon
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return !win->_state_timer->isActive(); }, 5000));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !win->_state_timer()->isActive(); }, 5000));
     EXPECT_FALSE(om._float_orb()->isVisible());
 
     win->_on_sens(23, 2.0);
     win->setWindowState(Qt::WindowNoState);
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_state_timer->isActive(); }, 5000));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_state_timer()->isActive(); }, 5000));
     EXPECT_EQ(st["rms"], 23);  // at once, not a tick later
     QTest::qWait(timing.publish_ms * 2);
-    EXPECT_TRUE(win->_state_timer->isActive());
+    EXPECT_TRUE(win->_state_timer()->isActive());
 }
 
 }  // namespace
@@ -470,17 +470,17 @@ struct FakeOrb : bobbinet::FloatingOrb {
 TEST_F(WindowBuild, ScreenShareCameraAndFloatingOrb) {
     build(true);
     auto* share = new FakeShare;
-    win->_ss_mgr.reset(share);
+    win->set_ss_mgr(std::unique_ptr<panecast::ScreenShareManager>(share));
     auto* cam = new FakeCamera;
-    win->_cv_mgr.reset(cam);
+    win->set_cv_mgr(std::unique_ptr<glimmet::CameraVisionManager>(cam));
     auto* orb = new FakeOrb;
-    win->_float_orb.reset(orb);
+    win->set_float_orb(std::unique_ptr<bobbinet::FloatingOrb>(orb));
 
     share->active = true;
     win->_on_status("standby", "STANDBY");
     EXPECT_EQ(bar(), std::make_pair(QString("screenshare"), QString("SCREEN SHARE ▣")));
     EXPECT_EQ(hero_orb(), "screenshare");
-    EXPECT_EQ(win->_voice_state, "standby");
+    EXPECT_EQ(win->voice_state(), "standby");
     EXPECT_TRUE(orb->calls.contains("state screenshare"));
     win->_on_status("speaking", "SPEAKING");  // only standby gives way to the share
     EXPECT_EQ(bar().second, "SPEAKING");
@@ -495,23 +495,23 @@ TEST_F(WindowBuild, ScreenShareCameraAndFloatingOrb) {
     // A final reply speaks from the orb only in orb mode.
     win->_on_ovix_msg("Done!");
     EXPECT_FALSE(orb->calls.filter("say").size());
-    win->_orb_mode = true;
+    win->set_orb_mode(true);
     win->_on_ovix_msg("Done!");
     EXPECT_TRUE(orb->calls.contains("say Done! info 9000"));
 
     // Camera: on shows the media page, off leaves the page.
     win->_on_camera();
     EXPECT_TRUE(cam->active);
-    EXPECT_EQ(win->_pages->currentIndex(), 7);
-    EXPECT_EQ(win->_sidebar->_active_key, QString("media"));
+    EXPECT_EQ(win->_pages()->currentIndex(), 7);
+    EXPECT_EQ(win->_sidebar()->_active_key, QString("media"));
     win->_show_page("chat");
     win->_on_camera();
     EXPECT_FALSE(cam->active);
-    EXPECT_EQ(win->_pages->currentIndex(), 1);
+    EXPECT_EQ(win->_pages()->currentIndex(), 1);
     cam->active = true;
     win->_publish_state();
-    EXPECT_EQ(win->_bus->state()["cam_on"], true);
-    EXPECT_EQ(win->_bus->state()["screen_on"], true);
+    EXPECT_EQ(win->bus()->state()["cam_on"], true);
+    EXPECT_EQ(win->bus()->state()["screen_on"], true);
 
     // Close takes them down.
     win->close();
@@ -533,13 +533,13 @@ TEST_F(WindowBuild, WindowDisplaySwitches) {
     win->_on_always_top(true);
     EXPECT_TRUE(win->isVisible());
     EXPECT_TRUE(win->windowFlags() & Qt::WindowStaysOnTopHint);
-    emit win->_bus->always_on_top(false);
+    emit win->bus()->always_on_top(false);
     EXPECT_TRUE(win->isVisible());
     EXPECT_FALSE(win->windowFlags() & Qt::WindowStaysOnTopHint);
     // A toast of a page shows in the status bar, then the status comes back.
-    win->_topbar->set_status("listening", "LISTENING");
-    emit win->_bus->toast("Saved ✓");
-    EXPECT_EQ(win->_statusbar->label->text(), "Saved ✓");
+    win->_topbar()->set_status("listening", "LISTENING");
+    emit win->bus()->toast("Saved ✓");
+    EXPECT_EQ(win->_statusbar()->label->text(), "Saved ✓");
     EXPECT_EQ(bar().second, "LISTENING");
 }
 

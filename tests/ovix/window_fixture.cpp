@@ -90,7 +90,7 @@ void WindowTest::build(bool all_fakes, std::optional<QString> api_key) {
 
 QStringList WindowTest::chat() const {
     QStringList out;
-    QVBoxLayout* col = win->_chat->column();
+    QVBoxLayout* col = win->_chat()->column();
     for (int i = 0; i < col->count(); ++i) {
         QWidget* w = col->itemAt(i)->widget();
         if (!w) continue;
@@ -106,9 +106,9 @@ QStringList WindowTest::chat() const {
 
 bool WindowTest::wait_connected(int ms) {
     return zuvo::test::wait_until([&] {
-        if (!win->_worker || !win->_worker->get_ws() || !win->_worker->get_loop()) return false;
+        if (!win->_worker() || !win->_worker()->get_ws() || !win->_worker()->get_loop()) return false;
         const auto conns = server->connections();
-        return !conns.empty() && !conns.back().setup.isEmpty() && win->_link == ovix::OVIXWindow::Link::up;
+        return !conns.empty() && !conns.back().setup.isEmpty() && win->link() == ovix::OVIXWindow::Link::up;
     }, ms);
 }
 

@@ -36,7 +36,7 @@ TEST_F(WindowJoin, PartsAreBuiltAndQuickEventsReachTheChat) {
     // With every module loaded the parts hold their managers, and the window sees them.
     EXPECT_NE(p->vision->_cv_mgr(), nullptr);
     EXPECT_NE(p->orb->_float_orb(), nullptr);
-    EXPECT_EQ(win->studio() != nullptr, win->_p_studio != nullptr);
+    EXPECT_EQ(win->studio() != nullptr, win->_p_studio() != nullptr);
 
     // An alarm posted from the quick features shows up in the chat through the window's
     // customEvent; an event of another kind is left alone.
@@ -49,7 +49,7 @@ TEST_F(WindowJoin, PartsAreBuiltAndQuickEventsReachTheChat) {
 
     // Host calls reach the window's own state.
     win->set_bus_state(QStringLiteral("join_probe"), true);
-    EXPECT_EQ(win->_bus->state()["join_probe"], true);
+    EXPECT_EQ(win->bus()->state()["join_probe"], true);
     win->_on_status(QStringLiteral("thinking"), QStringLiteral("THINKING"));
     EXPECT_EQ(win->voice_state(), QStringLiteral("thinking"));
     EXPECT_EQ(p->edge->_edge_mode(), QStringLiteral("thinking"));

@@ -55,16 +55,16 @@ TEST_F(WindowSession, ModelSwitchStopsAtOnceAndStartsAfterItsDelay) {
     timing.model_switch_ms = 300;
     build(false);
     ASSERT_TRUE(zuvo::test::wait_until([&] { return server->upgraded_count() >= 1; }, 10000));
-    QPointer<GeminiWorker> first = win->_worker;
+    QPointer<GeminiWorker> first = win->_worker();
     win->_on_model_switch("3.1");  // current: nothing
     win->_on_model_switch("bogus");
     EXPECT_EQ(made(), 1);
-    EXPECT_TRUE(first->running.load());
+    EXPECT_TRUE(first->running());
 
     QElapsedTimer t;
     t.start();
     win->_on_model_switch("native");
-    EXPECT_FALSE(first->running.load());  // stopped at once
+    EXPECT_FALSE(first->running());  // stopped at once
     EXPECT_EQ(made(), 1);
     EXPECT_TRUE(win->replacement_pending());
     EXPECT_TRUE(chat().contains("⚡ Voice model → 2.5 Flash Native Audio (v1alpha) — reconnecting..."));
@@ -72,7 +72,7 @@ TEST_F(WindowSession, ModelSwitchStopsAtOnceAndStartsAfterItsDelay) {
     EXPECT_EQ(LIVE_MODEL_KEY.get(), "native");
     ASSERT_TRUE(zuvo::test::wait_until([&] { return made() == 2; }, 5000));
     EXPECT_GE(t.elapsed(), 290);
-    EXPECT_NE(win->_worker.data(), first.data());
+    EXPECT_NE(win->_worker(), first.data());
     EXPECT_FALSE(chat().contains("✅ New mic/speaker active!"));
     // The new session opens on the new model.
     ASSERT_TRUE(zuvo::test::wait_until([&] { return server->upgraded_count() >= 2; }, 10000));
@@ -89,8 +89,8 @@ TEST_F(WindowSession, ReplacementsMergeCarryMicAndPersonaAndNeverStartAfterClose
     build(false);
     win->_on_mute();
     win->_on_mode();  // formal persona
-    ASSERT_EQ(win->_mode, "normal");
-    EXPECT_EQ(workers[0]->_prompt.get(), modules->PLAINCUE);
+    ASSERT_EQ(win->_mode(), "normal");
+    EXPECT_EQ(workers[0]->_prompt(), modules->PLAINCUE);
     win->_on_voice();
     win->_apply_devices(3, 4);  // joins the pending replacement
     EXPECT_EQ(MIC_DEVICE.get(), std::optional<int>(3));
@@ -99,9 +99,9 @@ TEST_F(WindowSession, ReplacementsMergeCarryMicAndPersonaAndNeverStartAfterClose
     ASSERT_TRUE(zuvo::test::wait_until([&] { return made() == 2; }, 5000));
     idle(timing.voice_switch_ms * 2);
     EXPECT_EQ(made(), 2);  // one replacement for both switches
-    GeminiWorker* w = win->_worker;
-    EXPECT_FALSE(w->mic_on.load());  // muted stays muted
-    EXPECT_EQ(w->_prompt.get(), modules->PLAINCUE);
+    GeminiWorker* w = win->_worker();
+    EXPECT_FALSE(w->mic_on());  // muted stays muted
+    EXPECT_EQ(w->_prompt(), modules->PLAINCUE);
     const QStringList c = chat();
     EXPECT_TRUE(c.contains("Voice → Male — reconnecting..."));
     EXPECT_TRUE(c.contains("🎙 Mic changed → reconnecting..."));
@@ -117,20 +117,20 @@ TEST_F(WindowSession, ReplacementsMergeCarryMicAndPersonaAndNeverStartAfterClose
     EXPECT_EQ(made(), 2);
     for (const auto& p : workers)
         if (p) {
-            EXPECT_FALSE(p->running.load());
+            EXPECT_FALSE(p->running());
         }
 }
 
 TEST_F(WindowSession, PersonaGoesToTheRunningWorker) {
     build(false);
-    GeminiWorker* w = win->_worker;
-    w->_greeted_once = true;
+    GeminiWorker* w = win->_worker();
+    w->set_greeted_once(true);
     win->_on_mode();
-    EXPECT_EQ(w->_prompt.get(), modules->PLAINCUE);
-    EXPECT_FALSE(w->_greeted_once.load());
+    EXPECT_EQ(w->_prompt(), modules->PLAINCUE);
+    EXPECT_FALSE(w->_greeted_once());
     win->_on_mode();
-    EXPECT_EQ(win->_mode, "ZUVO");
-    EXPECT_EQ(w->_prompt.get(), modules->ovix_PROMPT);
+    EXPECT_EQ(win->_mode(), "ZUVO");
+    EXPECT_EQ(w->_prompt(), modules->ovix_PROMPT);
     EXPECT_EQ(made(), 1);
     const QStringList c = chat();
     const int a = c.indexOf("🔄 Mode: Normal 👔"), b = c.indexOf("🔄 Mode: ZUVO 🌸");
@@ -142,7 +142,7 @@ TEST_F(WindowSession, KeyChange) {
     build(false);
     std::optional<QString> answer;
     QString shown = "none yet";
-    win->dialogs.api_key = [&](QWidget*, const QString& current) {
+    win->dialogs().api_key = [&](QWidget*, const QString& current) {
         shown = current;
         return answer;
     };
@@ -151,14 +151,14 @@ TEST_F(WindowSession, KeyChange) {
     answer = QString();
     win->_on_api_change();  // empty
     EXPECT_TRUE(chat().contains("⚠️  ❌ API key cannot be empty!"));
-    EXPECT_TRUE(workers[0]->running.load());
+    EXPECT_TRUE(workers[0]->running());
     EXPECT_EQ(win->API_KEY(), TEST_KEY);
     answer = QStringLiteral("new-key-77");
     win->_on_api_change();
     EXPECT_EQ(win->API_KEY(), "new-key-77");
-    EXPECT_EQ(win->_api_key, QString("new-key-77"));
+    EXPECT_EQ(win->_api_key(), QString("new-key-77"));
     EXPECT_EQ(qgetenv("GEMINI_API_KEY"), "new-key-77");
-    EXPECT_FALSE(workers[0]->running.load());
+    EXPECT_FALSE(workers[0]->running());
     ASSERT_TRUE(zuvo::test::wait_until([&] { return made() == 2; }, 5000));
     const QStringList c = chat();
     EXPECT_TRUE(c.contains("🔑 API key updated → reconnecting..."));
@@ -182,19 +182,19 @@ TEST_F(WindowSession, AnUnreadableCredentialStoreIsToldWhenNoKeyIsFound) {
 TEST_F(WindowSession, TypedTextReachesTheLiveSession) {
     build(false);
     ASSERT_TRUE(wait_connected());
-    win->_input->edit->setText("   ");
-    win->_input->_send();
+    win->_input()->edit->setText("   ");
+    win->_input()->_send();
     const int entries = chat().size();
-    win->_bus->prompt("  \t ");
+    win->bus()->prompt("  \t ");
     EXPECT_EQ(chat().size(), entries);
-    EXPECT_EQ(win->_pages->currentIndex(), 0);
+    EXPECT_EQ(win->_pages()->currentIndex(), 0);
 
-    win->_input->edit->setText("  Namaste ZUVO  ");
-    win->_input->_send();
+    win->_input()->edit->setText("  Namaste ZUVO  ");
+    win->_input()->_send();
     EXPECT_TRUE(chat().contains("Namaste ZUVO"));
-    EXPECT_EQ(win->_recent->_items.front().text, "You: Namaste ZUVO");
-    EXPECT_EQ(win->_pages->currentIndex(), 1);  // the chat page
-    emit win->_chips->sig_chip("Chat with me");  // a chip of the row is typed text
+    EXPECT_EQ(win->_recent()->_items.front().text, "You: Namaste ZUVO");
+    EXPECT_EQ(win->_pages()->currentIndex(), 1);  // the chat page
+    emit win->_chips()->sig_chip("Chat with me");  // a chip of the row is typed text
     // The worker's own greeting may be among the turns: wait for both typed ones.
     const QRegularExpression typed("^(Namaste ZUVO|Chat with me)$");
     ASSERT_TRUE(zuvo::test::wait_until([&] { return turns_sent(0).filter(typed).size() >= 2; }, 10000));
@@ -205,18 +205,18 @@ TEST_F(WindowSession, TypedTextReachesTheLiveSession) {
     server->send(0, zuvo::Json{{"serverContent", {{"turnComplete", true}}}});
     EXPECT_TRUE(zuvo::test::wait_until([&] { return chat().contains("Haan ji, bolo!"); }, 10000)) << chat().join("\n").toStdString();
     // The turn ends in standby (its status may trail the bubble).
-    EXPECT_TRUE(zuvo::test::wait_until([&] { return win->_orb->state == "idle"; }, 10000)) << win->_orb->state.toStdString();
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return win->_orb()->state == "idle"; }, 10000)) << win->_orb()->state.toStdString();
 }
 
 // The pill reads Offline while no session is open: connecting, after a failure, reconnecting,
 // and while a replacement worker starts; Online once a session is set up.
 TEST_F(WindowSession, ThePillIsOfflineWhileNoSessionIsOpen) {
     build(false);
-    auto pill = [&] { return win->_topbar->_otxt->text(); };
+    auto pill = [&] { return win->_topbar()->_otxt->text(); };
     EXPECT_EQ(pill(), "Offline");  // connecting
     ASSERT_TRUE(wait_connected());
     EXPECT_EQ(pill(), "Online");
-    GeminiWorker* w = win->_worker;
+    GeminiWorker* w = win->_worker();
     struct Step {
         std::function<void()> signal;
         const char* pill;
@@ -236,7 +236,7 @@ TEST_F(WindowSession, ThePillIsOfflineWhileNoSessionIsOpen) {
         s.signal();
         EXPECT_EQ(pill(), s.pill) << i++;
     }
-    EXPECT_EQ(win->_statusbar->_last.second, "STANDBY");  // the labels still reach the status bar
+    EXPECT_EQ(win->_statusbar()->_last.second, "STANDBY");  // the labels still reach the status bar
     win->_on_model_switch("native");  // the worker is replaced: a new session must be set up
     EXPECT_EQ(pill(), "Offline");
     ASSERT_TRUE(zuvo::test::wait_until([&] { return made() == 2; }, 5000));
@@ -248,7 +248,7 @@ TEST_F(WindowSession, ThePillIsOfflineWhileNoSessionIsOpen) {
 TEST_F(WindowSession, TypedTextWithoutASessionIsSaidNotToBeSent) {
     build(false);
     const QString not_sent = "⚠️  " + ovix::TYPED_NOT_SENT_TEXT;
-    ASSERT_NE(win->_link, OVIXWindow::Link::up);
+    ASSERT_NE(win->link(), OVIXWindow::Link::up);
     win->_on_send_text("pehla message");
     QStringList c = chat();
     ASSERT_GE(c.size(), 2);
@@ -259,7 +259,7 @@ TEST_F(WindowSession, TypedTextWithoutASessionIsSaidNotToBeSent) {
     EXPECT_FALSE(turns_sent(0).contains("pehla message"));
     EXPECT_EQ(chat().count(not_sent), 1);
     // The session drops: typing says so again.
-    emit win->_worker->sig_connected(false);
+    emit win->_worker()->sig_connected(false);
     win->_on_send_text("teesra message");
     c = chat();
     EXPECT_EQ(c.mid(c.size() - 2), QStringList({"teesra message", not_sent}));
@@ -267,59 +267,59 @@ TEST_F(WindowSession, TypedTextWithoutASessionIsSaidNotToBeSent) {
 
 TEST_F(WindowSession, ListeningModesAndMicrophone) {
     build(false);
-    GeminiWorker* w = win->_worker;
-    auto bar = [&] { return win->_statusbar->_last.second; };
+    GeminiWorker* w = win->_worker();
+    auto bar = [&] { return win->_statusbar()->_last.second; };
     win->_on_listen_mode("tap");
-    EXPECT_EQ(win->_listen_mode, "tap");
-    EXPECT_EQ(w->listen_mode.get(), "tap");
-    EXPECT_FALSE(win->_mic_on);
-    EXPECT_FALSE(w->mic_on.load());
-    EXPECT_EQ(win->_orb->state, "idle");
-    EXPECT_EQ(win->_statusbar->label->text(), "Tap to Talk — orb/mic dabao aur bolo");
+    EXPECT_EQ(win->_listen_mode(), "tap");
+    EXPECT_EQ(w->listen_mode(), "tap");
+    EXPECT_FALSE(win->mic_on());
+    EXPECT_FALSE(w->mic_on());
+    EXPECT_EQ(win->_orb()->state, "idle");
+    EXPECT_EQ(win->_statusbar()->label->text(), "Tap to Talk — orb/mic dabao aur bolo");
     // Tap again: talk now.
     win->_on_listen_mode("tap");
-    EXPECT_TRUE(win->_mic_on);
-    EXPECT_TRUE(w->mic_on.load());
+    EXPECT_TRUE(win->mic_on());
+    EXPECT_TRUE(w->mic_on());
     EXPECT_EQ(bar(), "LISTENING");
     win->_on_mic_toggle();  // tap mode: opens again
-    EXPECT_TRUE(win->_mic_on);
+    EXPECT_TRUE(win->mic_on());
     EXPECT_TRUE(chat().contains("🎤 Mic active ×2")) << chat().join('\n').toStdString();  // one entry, counted
     // The worker closes its microphone after a turn.
     emit w->sig_mic_state(false);
-    EXPECT_FALSE(win->_mic_on);
-    EXPECT_FALSE(win->_input->_mic_on);
+    EXPECT_FALSE(win->mic_on());
+    EXPECT_FALSE(win->_input()->_mic_on);
     EXPECT_EQ(bar(), "TAP TO TALK");
     emit w->sig_status("standby", "STANDBY");
     EXPECT_EQ(bar(), "STANDBY");
     win->_on_orb_tap();
-    EXPECT_TRUE(win->_mic_on);
+    EXPECT_TRUE(win->mic_on());
 
     win->_on_listen_mode("stop");
-    EXPECT_FALSE(win->_mic_on);
+    EXPECT_FALSE(win->mic_on());
     EXPECT_EQ(bar(), "MUTED 🔇");
     win->_on_orb_tap();
-    EXPECT_TRUE(win->_mic_on);
-    EXPECT_EQ(win->_listen_mode, "stop");
+    EXPECT_TRUE(win->mic_on());
+    EXPECT_EQ(win->_listen_mode(), "stop");
     win->_on_listen_mode("continuous");
     win->_on_mic_toggle();
-    EXPECT_FALSE(win->_mic_on);
+    EXPECT_FALSE(win->mic_on());
     win->_on_mic_toggle();
-    EXPECT_TRUE(win->_mic_on);
+    EXPECT_TRUE(win->mic_on());
     // The mode reaches the hero panel's mode bar from the voice page's request too.
-    emit win->_bus->listen_mode("wake");
-    EXPECT_EQ(w->listen_mode.get(), "wake");
-    EXPECT_EQ(win->_statusbar->label->text(), "Wake Word — 'ZUVO' bolke baat shuru karo");
+    emit win->bus()->listen_mode("wake");
+    EXPECT_EQ(w->listen_mode(), "wake");
+    EXPECT_EQ(win->_statusbar()->label->text(), "Wake Word — 'ZUVO' bolke baat shuru karo");
 }
 
 TEST_F(WindowSession, CameraWithoutTheModule) {
     build(false);
     win->_on_camera();
-    emit win->_input->sig_image();
+    emit win->_input()->sig_image();
     // Asked twice at once, the line is one entry counted twice.
     const QStringList missing = chat().filter("⚠️  Camera Vision module missing — ");
     ASSERT_EQ(missing.size(), 1);
     EXPECT_TRUE(missing[0].endsWith(" ×2")) << missing[0].toStdString();
-    EXPECT_EQ(win->_pages->currentIndex(), 0);
+    EXPECT_EQ(win->_pages()->currentIndex(), 0);
 }
 
 TEST_F(WindowSession, HomeActions) {
@@ -327,20 +327,20 @@ TEST_F(WindowSession, HomeActions) {
     QStringList asked;
     std::optional<QString> text_answer;
     bool yes = false;
-    win->dialogs.get_text = [&](const QString& title, const QString& label) {
+    win->dialogs().get_text = [&](const QString& title, const QString& label) {
         asked << title + "|" + label;
         return text_answer;
     };
-    win->dialogs.ask_yes_no = [&](const QString& title, const QString& text) {
+    win->dialogs().ask_yes_no = [&](const QString& title, const QString& text) {
         asked << title + "|" + text;
         return yes;
     };
     QString file;
-    win->dialogs.open_file = [&](const QString& caption) {
+    win->dialogs().open_file = [&](const QString& caption) {
         asked << caption;
         return file;
     };
-    auto last_recent = [&] { return win->_recent->_items.front().text; };
+    auto last_recent = [&] { return win->_recent()->_items.front().text; };
 
     struct Chip {
         const char* text;
@@ -348,11 +348,11 @@ TEST_F(WindowSession, HomeActions) {
     };
     for (const Chip& c : {Chip{"Chat with me", 1}, Chip{"Automate tasks", 5}, Chip{"Work with files", 6},
                           Chip{"And much more…", 4}, Chip{"Control your PC", 3}}) {
-        emit win->_orb->sig_chip(c.text);
-        EXPECT_EQ(win->_pages->currentIndex(), c.page) << c.text;
+        emit win->_orb()->sig_chip(c.text);
+        EXPECT_EQ(win->_pages()->currentIndex(), c.page) << c.text;
     }
-    emit win->_orb->sig_chip("Search the web");
-    EXPECT_EQ(win->_input->edit->text(), "Search the web for ");
+    emit win->_orb()->sig_chip("Search the web");
+    EXPECT_EQ(win->_input()->edit->text(), "Search the web for ");
 
     win->_on_quick_tool("open_app");  // cancelled
     text_answer = QStringLiteral("  notepad  ");
@@ -365,13 +365,13 @@ TEST_F(WindowSession, HomeActions) {
     yes = true;
     win->_on_quick_tool("shutdown");
     EXPECT_EQ(last_recent(), "You: PC shutdown kar do");
-    emit win->_quick->sig_tool("screenshot");
+    emit win->_quick()->sig_tool("screenshot");
     EXPECT_EQ(last_recent(), "You: Screenshot lo");
     const int n = chat().size();
     win->_on_quick_tool("settings");  // not a quick tool
     EXPECT_EQ(chat().size(), n);
     win->_on_quick_tool("view_all");
-    EXPECT_EQ(win->_pages->currentIndex(), 1);
+    EXPECT_EQ(win->_pages()->currentIndex(), 1);
     win->_on_attach();  // cancelled
     file = QStringLiteral("/tmp/report.pdf");
     win->_on_attach();
@@ -425,12 +425,12 @@ struct FailingGuardian : sentrel::ScreenGuardian {
 
 TEST_F(WindowSession, CloseStopsTheWorkerEvenWhenAStepFails) {
     build(true);
-    win->_guardian = std::make_unique<FailingGuardian>();
-    GeminiWorker* w = win->_worker;
+    win->set_guardian(std::make_unique<FailingGuardian>());
+    GeminiWorker* w = win->_worker();
     win->show();
     win->close();
     EXPECT_FALSE(win->isVisible());
-    EXPECT_FALSE(w->running.load());
+    EXPECT_FALSE(w->running());
     EXPECT_TRUE(logs->contains("[ZUVO] close: guardian: guardian stuck"));
     // Nothing starts a session again after the close.
     win->_start_worker();

@@ -60,7 +60,7 @@ protected:
     void TearDown() override {
         if (!win) return;
         win->close();
-        QPointer<GeminiWorker> w = win->_worker;
+        QPointer<GeminiWorker> w = win->_worker();
         win.reset();
         EXPECT_TRUE(zuvo::test::wait_until([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -104,7 +104,7 @@ TEST_F(WindowFit, EveryPageFitsTheSmallestAndTheFirstWindow) {
         for (const QString& key : PAGE_KEYS) {
             SCOPED_TRACE(QStringLiteral("%1 at %2x%3").arg(key).arg(size.width()).arg(size.height()).toStdString());
             show_at(size, key);
-            ASSERT_EQ(win->_pages->currentIndex(), PAGE_KEYS.indexOf(key));
+            ASSERT_EQ(win->_pages()->currentIndex(), PAGE_KEYS.indexOf(key));
             const QStringList faults = zuvo::test::layout_faults(win.get());
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
             if (key == QLatin1String("home") || key == QLatin1String("files") || key == QLatin1String("studio"))

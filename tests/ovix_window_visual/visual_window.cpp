@@ -67,7 +67,7 @@ protected:
     }
     void TearDown() override {
         if (win) win->close();
-        QPointer<GeminiWorker> w = win ? win->_worker : nullptr;
+        QPointer<GeminiWorker> w = win ? win->_worker() : nullptr;
         win.reset();
         EXPECT_TRUE(zuvo::test::wait_until([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -124,17 +124,17 @@ TEST_F(WindowPaint, HomePageThenATypedMessageRoundTrip) {
     QImage home = win->grab().toImage();
     home.save(artifacts() + "/ovix_window_home.png");
     const QColor bg(skelda::T.bg);
-    EXPECT_EQ(win->_pages->currentIndex(), 0);
-    EXPECT_GT(painted(home, rect_in(win.get(), win->_sidebar), bg), 200);
-    EXPECT_GT(painted(home, rect_in(win.get(), win->_orb), bg), 2000);
-    EXPECT_GT(painted(home, rect_in(win.get(), win->_statusbar), bg), 50);
+    EXPECT_EQ(win->_pages()->currentIndex(), 0);
+    EXPECT_GT(painted(home, rect_in(win.get(), win->_sidebar()), bg), 200);
+    EXPECT_GT(painted(home, rect_in(win.get(), win->_orb()), bg), 2000);
+    EXPECT_GT(painted(home, rect_in(win.get(), win->_statusbar()), bg), 50);
     const QColor frame = home.pixelColor(0, home.height() / 2);
     EXPECT_GT(frame.red(), frame.blue()) << "red-tinted frame";
 
     // A typed message goes to the fake live server, which answers with a transcript.
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_worker && win->_worker->get_ws(); }, 15000));
-    win->_input->edit->setText("Namaste ZUVO, kaise ho?");
-    QTest::keyClick(win->_input->edit, Qt::Key_Return);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_worker() && win->_worker()->get_ws(); }, 15000));
+    win->_input()->edit->setText("Namaste ZUVO, kaise ho?");
+    QTest::keyClick(win->_input()->edit, Qt::Key_Return);
     ASSERT_TRUE(zuvo::test::wait_until([&] {
         for (const zuvo::Json& m : server->messages(0))
             if (m.contains("clientContent")) return true;
@@ -155,7 +155,7 @@ TEST_F(WindowPaint, HomePageThenATypedMessageRoundTrip) {
                                                                  {"data", pcm.toBase64().toStdString()}}}}})}}}}}});
     server->send(0, zuvo::Json{{"serverContent", {{"turnComplete", true}}}});
     auto has = [&](const QString& t) {
-        for (QLabel* l : win->_chat->findChildren<QLabel*>())
+        for (QLabel* l : win->_chat()->findChildren<QLabel*>())
             if (l->text() == t) return true;
         return false;
     };
@@ -165,14 +165,14 @@ TEST_F(WindowPaint, HomePageThenATypedMessageRoundTrip) {
     ASSERT_TRUE(zuvo::test::wait_until([&] { return audio->played().size() >= 960; }, 10000));
     const std::vector<float> played = audio->played();
     for (int i = 0; i < 960; i += 97) EXPECT_FLOAT_EQ(played[size_t(i)], float((i - 480) * 40) / 32768.0f) << i;
-    EXPECT_EQ(win->_pages->currentIndex(), 1);
+    EXPECT_EQ(win->_pages()->currentIndex(), 1);
     QTest::qWait(300);
     QImage chat = win->grab().toImage();
     chat.save(artifacts() + "/ovix_window_chat.png");
     // Both bubbles are painted: the user's on the right, the assistant's on the left.
     QLabel* user = nullptr;
     QLabel* reply = nullptr;
-    for (QLabel* l : win->_chat->findChildren<QLabel*>()) {
+    for (QLabel* l : win->_chat()->findChildren<QLabel*>()) {
         if (l->text() == "Namaste ZUVO, kaise ho?") user = l;
         if (l->text() == "Main bilkul theek hoon! Aap batao?") reply = l;
     }

@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         if (win) win->close();
-        QPointer<GeminiWorker> w = win ? win->_worker : nullptr;
+        QPointer<GeminiWorker> w = win ? win->_worker() : nullptr;
         win.reset();
         EXPECT_TRUE(zuvo::test::wait_until([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -106,9 +106,9 @@ TEST_F(WindowShare, SwitchSendsScreenFramesToTheLiveSession) {
     });
     win->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_worker && win->_worker->get_ws(); }, 15000));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_worker() && win->_worker()->get_ws(); }, 15000));
 
-    emit win->_topbar->sig_screenshare();  // the header bar's switch
+    emit win->_topbar()->sig_screenshare();  // the header bar's switch
     ASSERT_TRUE(zuvo::test::wait_until([&] { return video().size() >= 2; }, 15000));
     for (const Json& v : video()) {
         EXPECT_EQ(v["mimeType"], "image/jpeg");
@@ -121,7 +121,7 @@ TEST_F(WindowShare, SwitchSendsScreenFramesToTheLiveSession) {
         return !turns().filter("screen sharing ON").isEmpty();
     }, 10000)) << "the first frame is announced to the model";
 
-    emit win->_topbar->sig_screenshare();  // off again
+    emit win->_topbar()->sig_screenshare();  // off again
     ASSERT_TRUE(zuvo::test::wait_until([&] {
         return turns().contains("Screen sharing band ho gayi. Ab normal conversation mode.");
     }, 10000));

@@ -100,7 +100,7 @@ protected:
         sitehook::apply_hexaloom_patch_to_window(OVIXWindow::class_hooks(), [this](QString*) { return &component; });
     }
     RecordingWindow& rw() { return static_cast<RecordingWindow&>(*win); }
-    void say(const QString& text) { emit win->_worker->sig_user_msg(text); }
+    void say(const QString& text) { emit win->_worker()->sig_user_msg(text); }
     int hexaloom_lines() const {
         int n = 0;
         for (const QString& l : chat()) n += l.startsWith("🌐 Hexaloom: ");
@@ -123,13 +123,13 @@ TEST_F(Patch, ARecognisedCommandRunsAndTellsTheModelBeforeTheChat) {
     patch();
     EXPECT_TRUE(logs->contains("[Hexaloom] ✅ Patch applied to OVIXWindow"));
     build();
-    QSignalSpy status(win->_topbar, &skelda::HeaderBar::sig_status_text);
+    QSignalSpy status(win->_topbar(), &skelda::HeaderBar::sig_status_text);
     const QString thirty = "make me a website for chai now";  // 30 characters
     ASSERT_EQ(zuvo::len_chars(thirty), 30);
     say(thirty);
     EXPECT_TRUE(chat().contains("🌐 Hexaloom: " + thirty + "..."));
     EXPECT_EQ(statuses(status), QStringList{"thinking|HEXALOOM ⚙"});
-    EXPECT_EQ(win->_orb->state, "thinking");
+    EXPECT_EQ(win->_orb()->state, "thinking");
 
     ASSERT_TRUE(wait_event());
     const QString line = "✅ Deployed!\nLive: https://chai.example.app\nGitHub: https://github.com/zuvo/chai";
@@ -140,7 +140,7 @@ TEST_F(Patch, ARecognisedCommandRunsAndTellsTheModelBeforeTheChat) {
     const QStringList seen = statuses(status);
     ASSERT_GE(seen.size(), 2);
     EXPECT_EQ(seen.mid(0, 2), (QStringList{"thinking|HEXALOOM ⚙", "standby|STANDBY"}));
-    EXPECT_EQ(win->_orb->state, "idle");
+    EXPECT_EQ(win->_orb()->state, "idle");
     std::lock_guard<std::mutex> l(script->m);
     EXPECT_EQ(script->commands, QStringList{thirty});
     EXPECT_EQ(script->parents, std::vector<QWidget*>{win.get()});
@@ -149,13 +149,13 @@ TEST_F(Patch, ARecognisedCommandRunsAndTellsTheModelBeforeTheChat) {
 TEST_F(Patch, OtherMessagesAreLeftAlone) {
     patch();
     build();
-    QSignalSpy status(win->_topbar, &skelda::HeaderBar::sig_status_text);
-    const QString orb = win->_orb->state;
+    QSignalSpy status(win->_topbar(), &skelda::HeaderBar::sig_status_text);
+    const QString orb = win->_orb()->state;
     say("how is the weather today");
     zuvo::test::wait_until([] { return false; }, 200);
     EXPECT_EQ(hexaloom_lines(), 0);
     EXPECT_TRUE(statuses(status).isEmpty());
-    EXPECT_EQ(win->_orb->state, orb);
+    EXPECT_EQ(win->_orb()->state, orb);
     std::lock_guard<std::mutex> l(script->m);
     EXPECT_TRUE(script->commands.isEmpty());
 }

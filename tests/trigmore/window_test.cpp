@@ -46,22 +46,22 @@ TEST_F(HookedWindow, EveryWorkerIsHookedAndTheMicrophoneIsReached) {
     // The controller hears a click after the window's own handling set _mic_on.
     std::vector<bool> seen;
     w->on_mic_clicked([&] { seen.push_back(w->mic_on()); });
-    ASSERT_TRUE(win->_mic_on);
-    emit win->_input->sig_mic();
+    ASSERT_TRUE(win->mic_on());
+    emit win->_input()->sig_mic();
     EXPECT_EQ(seen, std::vector<bool>{false});
-    EXPECT_FALSE(win->_input->_mic_on);
+    EXPECT_FALSE(win->_input()->_mic_on);
 
     // The bar's switch reaches the worker and the window's display.
     w->worker_set_mic(true);
-    EXPECT_TRUE(win->_worker->mic_on.load());
+    EXPECT_TRUE(win->_worker()->mic_on());
     w->set_mic_on(true);
     w->show_mic(true, QStringLiteral("KESMAR sun rahi hai..."));
-    EXPECT_TRUE(win->_mic_on);
-    EXPECT_TRUE(win->_input->_mic_on);
+    EXPECT_TRUE(win->mic_on());
+    EXPECT_TRUE(win->_input()->_mic_on);
     w->worker_set_mic(false);
-    EXPECT_FALSE(win->_worker->mic_on.load());
+    EXPECT_FALSE(win->_worker()->mic_on());
     w->show_mic(false, QStringLiteral("Mic muted — MiniBar se ON karo"));
-    EXPECT_FALSE(win->_input->_mic_on);
+    EXPECT_FALSE(win->_input()->_mic_on);
     w->on_status(QStringLiteral("standby"), QStringLiteral("MIC MUTED"));
 }
 

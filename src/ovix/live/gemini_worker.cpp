@@ -41,10 +41,10 @@ private:
     GeminiWorker* worker_;
 };
 
-GeminiWorker::GeminiWorker() : _prompt(live_persona_prompt()) {}
+GeminiWorker::GeminiWorker() : prompt_(live_persona_prompt()) {}
 
 GeminiWorker::~GeminiWorker() {
-    running = false;
+    running_ = false;
     wake_sender();
     wake_mic();
     if (thread_) {
@@ -63,36 +63,36 @@ void GeminiWorker::wake_mic() {
         if (m->wake) m->wake();
 }
 
-void GeminiWorker::set_mic(bool on) { mic_on = on; }
+void GeminiWorker::set_mic(bool on) { mic_on_ = on; }
 void GeminiWorker::stop() {
-    running = false;
+    running_ = false;
     wake_sender();  // the idle sender and a waiting microphone thread sleep until woken
     wake_mic();
 }
 
 void GeminiWorker::set_prompt(const QString& p) {
-    _prompt.set(zuvo_names(p));
-    _resume_handle.set(std::nullopt);
+    prompt_.set(zuvo_names(p));
+    resume_handle_.set(std::nullopt);
 }
 
-void GeminiWorker::reset_greet() { _greeted_once = false; }
+void GeminiWorker::reset_greet() { greeted_once_ = false; }
 
 void GeminiWorker::set_listen_mode(const QString& mode) {
-    listen_mode.set(mode);
-    _awake_until = 0.0;
+    listen_mode_.set(mode);
+    awake_until_ = 0.0;
 }
 
 Json GeminiWorker::info() const {
     Json out = Json::object();
-    out["num"] = _session_num.load();
-    if (!std::atomic_load(&_ws)) {
+    out["num"] = session_num_.load();
+    if (!std::atomic_load(&ws_)) {
         out["uptime"] = "disconnected";
     } else {
-        const double started = _session_started.load();
+        const double started = session_started_.load();
         const qint64 secs = started == 0.0 ? 0 : qint64(std::max(0.0, mono() - started));
         out["uptime"] = zuvo::u8(QStringLiteral("%1m %2s").arg(secs / 60).arg(secs % 60));
     }
-    const auto handle = _resume_handle.get();
+    const auto handle = resume_handle_.get();
     out["resumable"] = handle.has_value() && !handle->isEmpty();
     const LiveModel* m = live_model(LIVE_MODEL_KEY.get());
     out["model"] = m ? zuvo::u8(m->label) : std::string();
@@ -101,8 +101,8 @@ Json GeminiWorker::info() const {
     return out;
 }
 
-std::shared_ptr<QWebSocket> GeminiWorker::get_ws() const { return std::atomic_load(&_ws); }
-std::shared_ptr<LiveLoop> GeminiWorker::get_loop() const { return std::atomic_load(&_loop); }
+std::shared_ptr<QWebSocket> GeminiWorker::get_ws() const { return std::atomic_load(&ws_); }
+std::shared_ptr<LiveLoop> GeminiWorker::get_loop() const { return std::atomic_load(&loop_); }
 
 void GeminiWorker::reconnect() {
     auto loop = get_loop();
@@ -115,7 +115,7 @@ void GeminiWorker::_force_close() {
 }
 
 bool GeminiWorker::send_text(const QString& text) {
-    _awake_until = wall() + 30.0;
+    awake_until_ = wall() + 30.0;
     auto loop = get_loop();
     if (!get_ws() || !loop) return false;
     const QByteArray data = _enc(text_turn(text));
@@ -154,7 +154,7 @@ void GeminiWorker::start_thread() {
 }
 
 void GeminiWorker::release() {
-    running = false;
+    running_ = false;
     wake_sender();
     wake_mic();
     if (!thread_ || thread_done_) {
@@ -169,7 +169,7 @@ bool GeminiWorker::thread_finished() const { return thread_done_; }
 
 void GeminiWorker::_run() {
     auto loop = std::make_shared<LiveLoop>();
-    std::atomic_store(&_loop, loop);
+    std::atomic_store(&loop_, loop);
     try {
         _main();
     } catch (const std::exception& e) {
@@ -184,14 +184,14 @@ void GeminiWorker::_run() {
 
 void GeminiWorker::pause(const QString& what, double seconds) {
     if (pause_observer_) pause_observer_(what, seconds);
-    _loop->sleep(seconds);
+    loop_->sleep(seconds);
 }
 
 // ---- reconnect loop ------------------------------------------------------------------------
 
 void GeminiWorker::_main() {
-    std::atomic_store(&_mic_q, std::make_shared<MicQueue>(MIC_QUEUE_SIZE));
-    std::atomic_store(&_screen_q, std::make_shared<ScreenQueue>(30));
+    std::atomic_store(&mic_q_, std::make_shared<MicQueue>(MIC_QUEUE_SIZE));
+    std::atomic_store(&screen_q_, std::make_shared<ScreenQueue>(30));
     if (const auto starter = live_parts().start_mic_thread) starter(*this);
     const LiveTiming& t = timing_;
     const QString DEFAULT = QString::fromLatin1(DEFAULT_LIVE_MODEL);
@@ -199,10 +199,10 @@ void GeminiWorker::_main() {
     while (true) {
         // Objects of ended runs go here, between runs, where no callback of theirs is running.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!running) return;
+        if (!running_) return;
         const std::optional<LiveFailure> failure = _session();
         if (!failure) {
-            _retry = 0;
+            retry_ = 0;
             pause(QStringLiteral("clean"), t.clean_end_pause);
         } else {
             const LiveFailure& f = *failure;
@@ -214,18 +214,18 @@ void GeminiWorker::_main() {
                 pause(QStringLiteral("bad_key"), t.bad_key_pause);
                 continue;
             }
-            const double started = _session_started;
+            const double started = session_started_;
             const double age = started != 0.0 ? mono() - started : 999.0;
             const QString key = LIVE_MODEL_KEY.get();
-            if (key != DEFAULT && age < t.quick_fail_age && is_quick_failure(f)) ++_quick_fail;
-            else if (age >= t.quick_fail_age) _quick_fail = 0;
+            if (key != DEFAULT && age < t.quick_fail_age && is_quick_failure(f)) ++quick_fail_;
+            else if (age >= t.quick_fail_age) quick_fail_ = 0;
 
-            if (_quick_fail >= 2) {
+            if (quick_fail_ >= 2) {
                 const LiveModel* old = live_model(key);
                 LIVE_MODEL_KEY.set(DEFAULT);
                 _save_live_model_key(DEFAULT);
-                _resume_handle.set(std::nullopt);
-                _quick_fail = 0;
+                resume_handle_.set(std::nullopt);
+                quick_fail_ = 0;
                 emit sig_warn_msg((old ? old->label : key) +
                                   QStringLiteral(" abhi server par stable nahi (error) — Gemini 3.1 par wapas aa gaye"));
                 emit sig_model_fallback(DEFAULT);
@@ -237,8 +237,8 @@ void GeminiWorker::_main() {
                 pause(QStringLiteral("audio"), t.audio_reject_pause);
             } else {
                 if (!is_expected_close(f)) emit sig_error_msg(f.kind + QStringLiteral(": ") + zuvo::cut_chars(f.text, 80));
-                const double wait = std::min(t.max_reconnect_wait, t.reconnect_base * std::pow(2.0, std::min(_retry.load(), 4)));
-                const int attempt = ++_retry;
+                const double wait = std::min(t.max_reconnect_wait, t.reconnect_base * std::pow(2.0, std::min(retry_.load(), 4)));
+                const int attempt = ++retry_;
                 emit sig_status(QStringLiteral("standby"), QStringLiteral("RECONNECTING (%1)...").arg(attempt));
                 pause(QStringLiteral("backoff"), wait);
             }
@@ -254,24 +254,24 @@ void GeminiWorker::_main() {
 // ---- one session run -----------------------------------------------------------------------
 
 std::optional<LiveFailure> GeminiWorker::_session() {
-    LiveLoop& L = *_loop;
+    LiveLoop& L = *loop_;
     const LiveTiming& t = timing_;
 
-    const double last = _last_connect;
+    const double last = last_connect_;
     const double gap = mono() - last;
     if (last != 0.0 && gap < t.min_session_gap) pause(QStringLiteral("spacing"), t.min_session_gap - gap);
     const double session_start = mono();
-    _session_started = session_start;
-    const int num = ++_session_num;
+    session_started_ = session_start;
+    const int num = ++session_num_;
     const bool reconnect_flag = num > 1;
-    const std::optional<QString> handle = _resume_handle.get();
+    const std::optional<QString> handle = resume_handle_.get();
     const bool has_handle = handle.has_value() && !handle->isEmpty();
 
     std::shared_ptr<LiveRun> run(new LiveRun(this, &L, num, session_start, handle, t),
                                  [](LiveRun* r) { r->deleteLater(); });
     current_run_ = run;
     auto leave = [&](std::optional<LiveFailure> f) {
-        std::atomic_store(&_ws, std::shared_ptr<QWebSocket>());
+        std::atomic_store(&ws_, std::shared_ptr<QWebSocket>());
         if (run->opened() && !run->closed()) {
             run->close(1000, QString());
             L.wait([&] { return run->closed(); }, t.close_timeout);
@@ -289,7 +289,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     }
     // The gap runs from here, where the socket's connect begins, whatever the key look-up took.
     if (pause_observer_) pause_observer_(QStringLiteral("connect"), 0.0);
-    _last_connect = mono();
+    last_connect_ = mono();
     run->open(url);
     L.wait([&] { return run->opened() || run->has_failure() || run->closed(); }, t.open_timeout * 2);
     if (!run->opened() || run->closed()) {
@@ -299,16 +299,16 @@ std::optional<LiveFailure> GeminiWorker::_session() {
         return leave(f);
     }
 
-    std::atomic_store(&_ws, run->socket());
+    std::atomic_store(&ws_, run->socket());
     emit sig_connected(true);
-    _retry = 0;
+    retry_ = 0;
     const bool history = _conv_memory()->size() > 0;
 
     QString err;
     bool closed = false;
     Json setup;
     try {
-        setup = _make_setup(_prompt.get(), history && !has_handle, handle);
+        setup = _make_setup(prompt_.get(), history && !has_handle, handle);
     } catch (const std::exception& e) {
         return leave(LiveFailure::make(QStringLiteral("KeyError"), QString::fromUtf8(e.what())));
     }
@@ -321,7 +321,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     auto rejected_handle = [&] {
         if (has_handle) {
             zuvo::log_line(ZUVO_WORKER, QStringLiteral("Resume handle rejected — fresh session next"));
-            _resume_handle.set(std::nullopt);
+            resume_handle_.set(std::nullopt);
         }
     };
     if (!first) {
@@ -351,12 +351,12 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     run->stop = std::make_shared<std::atomic<bool>>(false);
 
     if (has_handle) {
-        _greeted_once = true;
-    } else if (!_greeted_once && !history) {
-        _greeted_once = true;
+        greeted_once_ = true;
+    } else if (!greeted_once_ && !history) {
+        greeted_once_ = true;
         schedule_greet(run);
     } else if (history && reconnect_flag) {
-        _greeted_once = true;
+        greeted_once_ = true;
         schedule_resume(run);
     }
 
@@ -398,7 +398,7 @@ std::optional<LiveFailure> GeminiWorker::_session() {
     put_end_of_turn(*run->aq);  // never waits, even on a full queue
     speaker->wait_finished(t.speaker_join);
     speaker.reset();
-    std::atomic_store(&_ws, std::shared_ptr<QWebSocket>());
+    std::atomic_store(&ws_, std::shared_ptr<QWebSocket>());
     zuvo::log_line(ZUVO_WORKER, QStringLiteral("Session #%1 ended after %2s")
                              .arg(num)
                              .arg(zuvo::qs(zuvo::format_fixed(mono() - session_start, 1))));
@@ -407,8 +407,8 @@ std::optional<LiveFailure> GeminiWorker::_session() {
 
 void GeminiWorker::schedule_greet(const std::shared_ptr<LiveRun>& run) {
     QPointer<LiveRun> target(run.get());
-    QTimer::singleShot(ms(timing_.greet_delay), Qt::PreciseTimer, _loop.get(), [this, target] {
-        const QString p = _prompt.get();
+    QTimer::singleShot(ms(timing_.greet_delay), Qt::PreciseTimer, loop_.get(), [this, target] {
+        const QString p = prompt_.get();
         const bool warm = p.contains(QLatin1String("ZUVO")) || p.toLower().contains(QLatin1String("warm"));
         const QString text = warm ? QStringLiteral("Greet me warmly, say your name is ZUVO. Ask how I am. Friendly, short.")
                                   : QStringLiteral("Greet professionally as ZUVO. Ask how you can help. Brief.");
@@ -420,7 +420,7 @@ void GeminiWorker::schedule_greet(const std::shared_ptr<LiveRun>& run) {
 
 void GeminiWorker::schedule_resume(const std::shared_ptr<LiveRun>& run) {
     QPointer<LiveRun> target(run.get());
-    QTimer::singleShot(ms(timing_.resume_delay), Qt::PreciseTimer, _loop.get(), [target] {
+    QTimer::singleShot(ms(timing_.resume_delay), Qt::PreciseTimer, loop_.get(), [target] {
         QStringList parts;
         for (const Turn& turn : _conv_memory()->last(4))
             parts << (turn.role == QLatin1String("user") ? QStringLiteral("User") : QStringLiteral("ZUVO")) +

@@ -58,22 +58,24 @@ public:
     // its length) and every connect start ("connect", 0), on the worker thread as they happen.
     void set_pause_observer(std::function<void(const QString& what, double seconds)> f) { pause_observer_ = std::move(f); }
 
-    // The worker's shared state, each value read and written whole.
-    std::atomic<bool> mic_on{true};
-    std::atomic<bool> running{true};
-    std::atomic<int> _retry{0};
-    Shared<QString> _prompt;
-    std::atomic<int> _session_num{0};
-    std::atomic<bool> _greeted_once{false};
-    Shared<std::optional<QString>> _resume_handle;
-    Shared<QString> listen_mode{QStringLiteral("continuous")};
-    std::atomic<int> _quick_fail{0};
-    std::atomic<double> _bot_audio_until{0.0};
-    std::atomic<double> _awake_until{0.0};
-    std::atomic<double> _session_started{0.0};
-    std::atomic<double> _last_connect{0.0};
-    std::shared_ptr<MicQueue> mic_queue() const { return std::atomic_load(&_mic_q); }
-    std::shared_ptr<ScreenQueue> screen_queue() const { return std::atomic_load(&_screen_q); }
+    // The worker's shared state, each value read and written whole from any thread.
+    bool mic_on() const { return mic_on_; }
+    bool running() const { return running_; }
+    QString listen_mode() const { return listen_mode_.get(); }
+    QString _prompt() const { return prompt_.get(); }
+    int _quick_fail() const { return quick_fail_; }
+    bool _greeted_once() const { return greeted_once_; }
+    void set_greeted_once(bool on) { greeted_once_ = on; }
+    // The session's resumption handle, none for a fresh session.
+    std::optional<QString> _resume_handle() const { return resume_handle_.get(); }
+    void set_resume_handle(const std::optional<QString>& handle) { resume_handle_.set(handle); }
+    // Until when the model's audio plays and the wake word's window stays open (wall seconds).
+    double _bot_audio_until() const { return bot_audio_until_; }
+    void set_bot_audio_until(double t) { bot_audio_until_ = t; }
+    double _awake_until() const { return awake_until_; }
+    void set_awake_until(double t) { awake_until_ = t; }
+    std::shared_ptr<MicQueue> mic_queue() const { return std::atomic_load(&mic_q_); }
+    std::shared_ptr<ScreenQueue> screen_queue() const { return std::atomic_load(&screen_q_); }
     // The current run, while one is open (worker thread only).
     std::shared_ptr<LiveRun> current_run() const { return current_run_.lock(); }
     // Tells the current run's sender, from any thread, that a frame is waiting in a queue.
@@ -111,10 +113,23 @@ private:
     void schedule_greet(const std::shared_ptr<LiveRun>& run);
     void schedule_resume(const std::shared_ptr<LiveRun>& run);
 
-    std::shared_ptr<QWebSocket> _ws;
-    std::shared_ptr<LiveLoop> _loop;
-    std::shared_ptr<MicQueue> _mic_q;
-    std::shared_ptr<ScreenQueue> _screen_q;
+    std::atomic<bool> mic_on_{true};
+    std::atomic<bool> running_{true};
+    std::atomic<int> retry_{0};
+    Shared<QString> prompt_;
+    std::atomic<int> session_num_{0};
+    std::atomic<bool> greeted_once_{false};
+    Shared<std::optional<QString>> resume_handle_;
+    Shared<QString> listen_mode_{QStringLiteral("continuous")};
+    std::atomic<int> quick_fail_{0};
+    std::atomic<double> bot_audio_until_{0.0};
+    std::atomic<double> awake_until_{0.0};
+    std::atomic<double> session_started_{0.0};
+    std::atomic<double> last_connect_{0.0};
+    std::shared_ptr<QWebSocket> ws_;
+    std::shared_ptr<LiveLoop> loop_;
+    std::shared_ptr<MicQueue> mic_q_;
+    std::shared_ptr<ScreenQueue> screen_q_;
     std::weak_ptr<LiveRun> current_run_;
     LiveTiming timing_;
     std::function<void(const QString&, double)> pause_observer_;

@@ -27,8 +27,8 @@ LiveParts audio_live_parts(std::shared_ptr<zuvo::platform::AudioBackend> backend
         auto b = backend ? backend : zuvo::platform::audio_backend();
         GeminiWorker* worker = &w;  // the worker joins this thread before it goes
         MicHooks hooks;
-        hooks.running = [worker] { return worker->running.load(); };
-        hooks.mic_on = [worker] { return worker->mic_on.load(); };
+        hooks.running = [worker] { return worker->running(); };
+        hooks.mic_on = [worker] { return worker->mic_on(); };
         hooks.gain = [] { return MIC_GAIN.load(); };
         hooks.device = [] { return MIC_DEVICE.get(); };
         hooks.energy = [worker](double level) { emit worker->sig_energy(level); };

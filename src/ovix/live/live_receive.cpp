@@ -67,22 +67,22 @@ bool append_capped(QString& buf, const QString& fragment) {
 }  // namespace
 
 bool ReceivePath::allowed(GeminiWorker& w) const {
-    if (w.listen_mode.get() != QLatin1String("wake")) return true;
+    if (w.listen_mode() != QLatin1String("wake")) return true;
     const QString low = user_buf_.toLower();
     const double now = zuvo::clock().wall();
     for (const QString& word : GeminiWorker::WAKE_WORDS)
         if (low.contains(word)) {
-            w._awake_until = now + 30.0;
+            w.set_awake_until(now + 30.0);
             break;
         }
-    return now < w._awake_until.load();
+    return now < w._awake_until();
 }
 
 void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
     if (!sc.is_object()) throw std::invalid_argument("serverContent is not an object");
     GeminiWorker& w = run.worker();
     if (flag(sc, "interrupted")) {
-        w._bot_audio_until = 0.0;
+        w.set_bot_audio_until(0.0);
         emit w.sig_status(QStringLiteral("listening"), QStringLiteral("LISTENING"));
         ovix_buf_.clear();
         speaking_ = false;
@@ -135,7 +135,7 @@ void ReceivePath::audio_part(LiveRun& run, SpeakerBatch& batch, const std::strin
     if (!data) throw std::invalid_argument(missing);
     AudioBlock block = decode_pcm_b64(*data);
     const double now = zuvo::clock().wall();
-    w._bot_audio_until = std::max(now, w._bot_audio_until.load()) + double(block.size()) / double(SPK_RATE);
+    w.set_bot_audio_until(std::max(now, w._bot_audio_until()) + double(block.size()) / double(SPK_RATE));
     batch.put(std::move(block));  // a full queue drops the block
 }
 
@@ -165,8 +165,8 @@ void ReceivePath::end_of_turn(LiveRun& run) {
     }
     user_buf_.clear();
     speaking_ = false;
-    if (w.listen_mode.get() == QLatin1String("tap")) {
-        w.mic_on = false;
+    if (w.listen_mode() == QLatin1String("tap")) {
+        w.set_mic(false);
         emit w.sig_mic_state(false);
     }
     emit w.sig_status(QStringLiteral("standby"), QStringLiteral("STANDBY"));

@@ -87,7 +87,7 @@ void SendTask::run_passes() {
 
 bool SendTask::pass(double* delay) {
     GeminiWorker& w = run_->worker();
-    if (!w.running) {
+    if (!w.running()) {
         finish();
         return false;
     }
@@ -118,14 +118,14 @@ bool SendTask::pass(double* delay) {
         return false;
     }
 
-    if (!w.mic_on) {
+    if (!w.mic_on()) {
         gate_.mic_off();
         return true;
     }
 
     SpeechGate::Input in;
     in.now = zuvo::clock().wall();
-    in.bot_audio_until = w._bot_audio_until.load();
+    in.bot_audio_until = w._bot_audio_until();
     in.silence_rms = SILENCE_RMS.load();
     in.silence_frames = SILENCE_FRAMES;
     switch (gate_.on_frame(*frame, in, *this)) {

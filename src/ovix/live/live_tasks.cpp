@@ -48,7 +48,7 @@ void RecvTask::on_idle() {
         idle_->start(std::max(1, int(std::ceil((limit - waited) * 1000.0))));
         return;
     }
-    if (!run_->worker().running) return finish();
+    if (!run_->worker().running()) return finish();
     zuvo::log_line(ZUVO_TASKS, QStringLiteral("recv 90s timeout — session still alive, continuing"));
     waiting_since_ = now;
     idle_->start(to_ms(limit));
@@ -62,7 +62,7 @@ void RecvTask::cancel() {
 
 void RecvTask::on_message(const QByteArray& payload) {
     if (finished()) return;
-    if (!run_->worker().running) return finish();
+    if (!run_->worker().running()) return finish();
     waiting_since_ = std::chrono::steady_clock::now();
     if (payload.size() > MAX_SERVER_MESSAGE_BYTES)
         return finish(LiveFailure::make(QStringLiteral("ValueError"), QStringLiteral("server message too large")));
@@ -115,7 +115,7 @@ void RecvTask::handle(const Json& msg) {
         if (u.is_object() && !u.empty() && u.contains("resumable") && u["resumable"].is_boolean() &&
             u["resumable"].get<bool>() && u.contains("newHandle") && u["newHandle"].is_string() &&
             !u["newHandle"].get<std::string>().empty())
-            w._resume_handle.set(zuvo::qs(u["newHandle"].get<std::string>()));
+            w.set_resume_handle(zuvo::qs(u["newHandle"].get<std::string>()));
     }
     if (msg.contains("goAway") && !run_->go_away) {
         run_->go_away = true;
@@ -148,7 +148,7 @@ void RecvTask::on_closed(const LiveFailure& f) {
 KeepaliveTask::KeepaliveTask(LiveRun* run) : LiveTask(run) {}
 
 void KeepaliveTask::start() {
-    if (!run_->worker().running) return finish();
+    if (!run_->worker().running()) return finish();
     last_ping_ = zuvo::clock().monotonic();
     // Sleep, then check: the next sleep starts only after a check, so checks never come less
     // than one poll apart and a ping is never skipped for a check that came a hair early.
@@ -180,7 +180,7 @@ void KeepaliveTask::tick() {
         last_ping_ = now;
         zuvo::log_line(ZUVO_TASKS, QStringLiteral("♡ ping age=") + age_text + QStringLiteral("s"));
     }
-    if (!w.running) return finish();
+    if (!w.running()) return finish();
     poll_->start(to_ms(t.keepalive_poll));
 }
 
@@ -189,9 +189,9 @@ void KeepaliveTask::tick() {
 IdleSendTask::IdleSendTask(LiveRun* run) : LiveTask(run) {}
 
 void IdleSendTask::start() {
-    if (!run_->worker().running) return finish();
+    if (!run_->worker().running()) return finish();
     run_->sender_wake = [this] {
-        if (!finished() && !run_->worker().running) finish();
+        if (!finished() && !run_->worker().running()) finish();
     };
 }
 

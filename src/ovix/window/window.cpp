@@ -109,9 +109,9 @@ OVIXWindow::OVIXWindow(std::optional<QString> api_key, Modules* modules, const W
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setMinimumSize(1180, 720);
     resize(1440, 880);
-    _mode = QStringLiteral("ZUVO");
-    _mic_on = true;
-    _api_key = api_key;
+    mode_ = QStringLiteral("ZUVO");
+    mic_on_ = true;
+    api_key_ = api_key;
 
     replace_timer_ = new QTimer(this);
     replace_timer_->setSingleShot(true);
@@ -128,9 +128,9 @@ OVIXWindow::OVIXWindow(std::optional<QString> api_key, Modules* modules, const W
         _build_ui();
     }
     // No key because the credential store could not be read: the user is told why.
-    if (m_.api_key().isEmpty() && !stored_key_problem().isEmpty()) _chat->add_warning(KEY_STORE_UNREADABLE_TEXT);
-    _voice_state = QStringLiteral("standby");
-    _screenread_until = 0.0;
+    if (m_.api_key().isEmpty() && !stored_key_problem().isEmpty()) chat_->add_warning(KEY_STORE_UNREADABLE_TEXT);
+    voice_state_ = QStringLiteral("standby");
+    screenread_until_ = 0.0;
     if (finish_pending_) {
         // Shown but never painted (covered, off screen): the rest comes all the same.
         QTimer::singleShot(timing_.finish_fallback_ms, this, [this] { _finish_start(); });
@@ -152,17 +152,17 @@ OVIXWindow::~OVIXWindow() {
     replace_timer_->stop();
     // The hide events of the teardown must not reach the state gate: its check calls into
     // this window, which is no longer one once this destructor returns.
-    if (_state_gate) {
-        delete _state_gate;
-        _state_gate = nullptr;
+    if (state_gate_) {
+        delete state_gate_;
+        state_gate_ = nullptr;
     }
-    if (_state_timer) _state_timer->stop();
+    if (state_timer_) state_timer_->stop();
     _retire_worker();
     // The parts call back into the window: they go while all of it is still there.
     _drop_parts();
     // The pages hold the bus: they go first, then the state writer, then the bus.
     delete takeCentralWidget();
-    if (_zuvo_coder_overlay) delete _zuvo_coder_overlay;
+    if (zuvo_coder_overlay_) delete zuvo_coder_overlay_;
     // Icons first drawn since the start are there at the next one.
     skelda::keep_icons();
     writer_.reset();
@@ -195,8 +195,8 @@ void OVIXWindow::_build_ui() {
     root->setSpacing(0);
 
     bus_owner_ = std::make_unique<lumbrel::Bus>();
-    _bus = bus_owner_.get();
-    writer_ = std::make_unique<lumbrel::StateWriter>(*_bus);
+    bus_ = bus_owner_.get();
+    writer_ = std::make_unique<lumbrel::StateWriter>(*bus_);
     _put_start_state();
 
     // Each part goes into its place as it is made (every layout in its parent first): a widget
@@ -207,9 +207,9 @@ void OVIXWindow::_build_ui() {
     root->addLayout(body, 1);
 
     std::optional<StartStep> bar_step(std::in_place, QStringLiteral("sidebar"));
-    _sidebar = new skelda::Sidebar(m_.HAS_HEXALOOM, shell);
-    connect(_sidebar, &skelda::Sidebar::sig_nav, this, &OVIXWindow::_on_nav);
-    body->addWidget(_sidebar);
+    sidebar_ = new skelda::Sidebar(m_.HAS_HEXALOOM, shell);
+    connect(sidebar_, &skelda::Sidebar::sig_nav, this, &OVIXWindow::_on_nav);
+    body->addWidget(sidebar_);
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
@@ -219,34 +219,34 @@ void OVIXWindow::_build_ui() {
     bar_step.emplace(QStringLiteral("header"));
     std::vector<std::pair<QString, QString>> models;
     for (const LiveModel& lm : LIVE_MODELS) models.emplace_back(lm.key, lm.label);
-    _topbar = new skelda::HeaderBar(LIVE_MODEL_KEY.get(), models);
-    _topbar->set_session(false);  // offline until a live session is set up
-    connect(_topbar, &skelda::HeaderBar::sig_mode, this, &OVIXWindow::_on_mode);
-    connect(_topbar, &skelda::HeaderBar::sig_mic_select, this, &OVIXWindow::_on_mic_select);
-    connect(_topbar, &skelda::HeaderBar::sig_api_change, this, &OVIXWindow::_on_api_change);
-    connect(_topbar, &skelda::HeaderBar::sig_model, this, &OVIXWindow::_on_model_switch);
-    connect(_topbar, &skelda::HeaderBar::sig_voice, this, &OVIXWindow::_on_voice);
-    connect(_topbar, &skelda::HeaderBar::sig_camera, this, &OVIXWindow::_on_camera);
-    connect(_topbar, &skelda::HeaderBar::sig_screenshare, this, &OVIXWindow::_on_screenshare);
-    right->addWidget(_topbar);
+    topbar_ = new skelda::HeaderBar(LIVE_MODEL_KEY.get(), models);
+    topbar_->set_session(false);  // offline until a live session is set up
+    connect(topbar_, &skelda::HeaderBar::sig_mode, this, &OVIXWindow::_on_mode);
+    connect(topbar_, &skelda::HeaderBar::sig_mic_select, this, &OVIXWindow::_on_mic_select);
+    connect(topbar_, &skelda::HeaderBar::sig_api_change, this, &OVIXWindow::_on_api_change);
+    connect(topbar_, &skelda::HeaderBar::sig_model, this, &OVIXWindow::_on_model_switch);
+    connect(topbar_, &skelda::HeaderBar::sig_voice, this, &OVIXWindow::_on_voice);
+    connect(topbar_, &skelda::HeaderBar::sig_camera, this, &OVIXWindow::_on_camera);
+    connect(topbar_, &skelda::HeaderBar::sig_screenshare, this, &OVIXWindow::_on_screenshare);
+    right->addWidget(topbar_);
 
     bar_step.reset();
-    _pages = new QStackedWidget;
-    right->addWidget(_pages, 1);
-    _page_idx.clear();
+    pages_ = new QStackedWidget;
+    right->addWidget(pages_, 1);
+    page_idx_.clear();
 
     // Home dashboard.
     std::optional<StartStep> page_step(std::in_place, QStringLiteral("page home"));
     auto* home = new QWidget;
-    _page_idx[QStringLiteral("home")] = _pages->addWidget(home);
+    page_idx_[QStringLiteral("home")] = pages_->addWidget(home);
     auto* hl = new QHBoxLayout(home);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
-    _orb = new skelda::HeroPanel;
-    connect(_orb, &skelda::HeroPanel::sig_mode, this, &OVIXWindow::_on_listen_mode);
-    connect(_orb, &skelda::HeroPanel::sig_orb, this, &OVIXWindow::_on_orb_tap);
-    connect(_orb, &skelda::HeroPanel::sig_chip, this, &OVIXWindow::_on_hero_chip);
-    hl->addWidget(_orb, 1);
+    orb_ = new skelda::HeroPanel;
+    connect(orb_, &skelda::HeroPanel::sig_mode, this, &OVIXWindow::_on_listen_mode);
+    connect(orb_, &skelda::HeroPanel::sig_orb, this, &OVIXWindow::_on_orb_tap);
+    connect(orb_, &skelda::HeroPanel::sig_chip, this, &OVIXWindow::_on_hero_chip);
+    hl->addWidget(orb_, 1);
     // The cards' column: 430 px where the hero keeps its own minimum beside it, narrower where
     // not; it scrolls where the window is too short for all three cards.
     auto* side = new SideColumn;
@@ -261,85 +261,85 @@ void OVIXWindow::_build_ui() {
     // The bar (8 px) takes its place from the right margin.
     connect(side->verticalScrollBar(), &QScrollBar::rangeChanged, sl,
             [sl](int lo, int hi) { sl->setContentsMargins(0, 0, hi > lo ? 7 : 18, 12); });
-    _stats = new skelda::StatsCard;
-    sl->addWidget(_stats);
-    _quick = new skelda::QuickToolsCard;
-    connect(_quick, &skelda::QuickToolsCard::sig_tool, this, &OVIXWindow::_on_quick_tool);
-    sl->addWidget(_quick, 1);
-    _recent = new skelda::RecentActivityCard;
-    connect(_recent, &skelda::RecentActivityCard::sig_view_all, this, [this] { _show_page(QStringLiteral("chat")); });
-    sl->addWidget(_recent);
+    stats_ = new skelda::StatsCard;
+    sl->addWidget(stats_);
+    quick_ = new skelda::QuickToolsCard;
+    connect(quick_, &skelda::QuickToolsCard::sig_tool, this, &OVIXWindow::_on_quick_tool);
+    sl->addWidget(quick_, 1);
+    recent_ = new skelda::RecentActivityCard;
+    connect(recent_, &skelda::RecentActivityCard::sig_view_all, this, [this] { _show_page(QStringLiteral("chat")); });
+    sl->addWidget(recent_);
 
     page_step.emplace(QStringLiteral("page chat widget"));
-    _chat = new fennick::ChatWidget;
+    chat_ = new fennick::ChatWidget;
 
     page_step.reset();
     if (finish_pending_) {
         // Until the first paint has gone out, the other pages hold their places in the stack.
         for (const QString& key : PAGE_KEYS)
-            if (key != QLatin1String("home")) _page_idx[key] = _pages->addWidget(new QWidget);
+            if (key != QLatin1String("home")) page_idx_[key] = pages_->addWidget(new QWidget);
     } else {
         _build_pages();
     }
 
     bar_step.emplace(QStringLiteral("input bar, chips, status bar"));
-    _input = new skelda::InputBar;
-    connect(_input, &skelda::InputBar::sig_send, this, &OVIXWindow::_on_send_text);
-    connect(_input, &skelda::InputBar::sig_mic, this, &OVIXWindow::_on_mic_toggle);
-    connect(_input, &skelda::InputBar::sig_attach, this, &OVIXWindow::_on_attach);
-    connect(_input, &skelda::InputBar::sig_image, this, &OVIXWindow::_on_camera);
+    input_ = new skelda::InputBar;
+    connect(input_, &skelda::InputBar::sig_send, this, &OVIXWindow::_on_send_text);
+    connect(input_, &skelda::InputBar::sig_mic, this, &OVIXWindow::_on_mic_toggle);
+    connect(input_, &skelda::InputBar::sig_attach, this, &OVIXWindow::_on_attach);
+    connect(input_, &skelda::InputBar::sig_image, this, &OVIXWindow::_on_camera);
     auto* irow = new QHBoxLayout;
     irow->setContentsMargins(40, 4, 22, 0);
-    irow->addWidget(_input);
+    irow->addWidget(input_);
     right->addLayout(irow);
 
-    _chips = new skelda::ChipsRow;
-    connect(_chips, &skelda::ChipsRow::sig_chip, this, &OVIXWindow::_on_send_text);
-    right->addWidget(_chips);
+    chips_ = new skelda::ChipsRow;
+    connect(chips_, &skelda::ChipsRow::sig_chip, this, &OVIXWindow::_on_send_text);
+    right->addWidget(chips_);
 
-    _statusbar = new skelda::StatusBar;
-    connect(_statusbar, &skelda::StatusBar::sig_globe, this, [this] { _on_nav(QStringLiteral("web")); });
-    connect(_statusbar, &skelda::StatusBar::sig_keyboard, this, &OVIXWindow::_on_mic_select);
-    connect(_statusbar, &skelda::StatusBar::sig_settings, this, [this] { _on_nav(QStringLiteral("settings")); });
-    connect(_statusbar, &skelda::StatusBar::sig_fullscreen, this, &OVIXWindow::_toggle_fullscreen);
-    connect(_topbar, &skelda::HeaderBar::sig_status_text, _statusbar, &skelda::StatusBar::set_status);
-    root->addWidget(_statusbar);
+    statusbar_ = new skelda::StatusBar;
+    connect(statusbar_, &skelda::StatusBar::sig_globe, this, [this] { _on_nav(QStringLiteral("web")); });
+    connect(statusbar_, &skelda::StatusBar::sig_keyboard, this, &OVIXWindow::_on_mic_select);
+    connect(statusbar_, &skelda::StatusBar::sig_settings, this, [this] { _on_nav(QStringLiteral("settings")); });
+    connect(statusbar_, &skelda::StatusBar::sig_fullscreen, this, &OVIXWindow::_toggle_fullscreen);
+    connect(topbar_, &skelda::HeaderBar::sig_status_text, statusbar_, &skelda::StatusBar::set_status);
+    root->addWidget(statusbar_);
     // The waveform and the hero's glow tick at one interval: while the hero animates, the waveform
     // ticks on its beat, and both repaint in one pass.
-    connect(_orb, &skelda::HeroPanel::beat, _statusbar->wave, &skelda::Waveform::on_beat);
-    connect(_orb, &skelda::HeroPanel::animating_changed, _statusbar->wave, &skelda::Waveform::set_led);
-    _statusbar->wave->set_led(_orb->animating());
+    connect(orb_, &skelda::HeroPanel::beat, statusbar_->wave, &skelda::Waveform::on_beat);
+    connect(orb_, &skelda::HeroPanel::animating_changed, statusbar_->wave, &skelda::Waveform::set_led);
+    statusbar_->wave->set_led(orb_->animating());
 
     bar_step.reset();
-    _ctrl = _topbar;
+    ctrl_ = topbar_;
 
     // The bus: requests of the pages.
-    connect(_bus, &lumbrel::Bus::prompt, this, &OVIXWindow::_on_send_text);
-    connect(_bus, &lumbrel::Bus::goto_, this, &OVIXWindow::_on_nav);
-    connect(_bus, &lumbrel::Bus::listen_mode, this, &OVIXWindow::_on_listen_mode);
-    connect(_bus, &lumbrel::Bus::voice_toggle, this, &OVIXWindow::_on_voice);
-    connect(_bus, &lumbrel::Bus::model_pick, this, &OVIXWindow::_on_model_switch);
-    connect(_bus, &lumbrel::Bus::mic_select, this, &OVIXWindow::_on_mic_select);
-    connect(_bus, &lumbrel::Bus::api_change, this, &OVIXWindow::_on_api_change);
-    connect(_bus, &lumbrel::Bus::persona_toggle, this, &OVIXWindow::_on_mode);
-    connect(_bus, &lumbrel::Bus::camera_toggle, this, &OVIXWindow::_on_camera);
-    connect(_bus, &lumbrel::Bus::screenshare_toggle, this, &OVIXWindow::_on_screenshare);
-    connect(_bus, &lumbrel::Bus::coder, this, &OVIXWindow::_open_zuvo_coder_prompt);
-    connect(_bus, &lumbrel::Bus::hexaloom, this, &OVIXWindow::_open_hexaloom_prompt);
-    connect(_bus, &lumbrel::Bus::fullscreen, this, &OVIXWindow::_toggle_fullscreen);
-    connect(_bus, &lumbrel::Bus::always_on_top, this, &OVIXWindow::_on_always_top);
-    connect(_bus, &lumbrel::Bus::toast, _statusbar, [this](const QString& text) { _statusbar->flash(text); });
-    connect(_bus, &lumbrel::Bus::sens_changed, this, &OVIXWindow::_on_sens);
+    connect(bus_, &lumbrel::Bus::prompt, this, &OVIXWindow::_on_send_text);
+    connect(bus_, &lumbrel::Bus::goto_, this, &OVIXWindow::_on_nav);
+    connect(bus_, &lumbrel::Bus::listen_mode, this, &OVIXWindow::_on_listen_mode);
+    connect(bus_, &lumbrel::Bus::voice_toggle, this, &OVIXWindow::_on_voice);
+    connect(bus_, &lumbrel::Bus::model_pick, this, &OVIXWindow::_on_model_switch);
+    connect(bus_, &lumbrel::Bus::mic_select, this, &OVIXWindow::_on_mic_select);
+    connect(bus_, &lumbrel::Bus::api_change, this, &OVIXWindow::_on_api_change);
+    connect(bus_, &lumbrel::Bus::persona_toggle, this, &OVIXWindow::_on_mode);
+    connect(bus_, &lumbrel::Bus::camera_toggle, this, &OVIXWindow::_on_camera);
+    connect(bus_, &lumbrel::Bus::screenshare_toggle, this, &OVIXWindow::_on_screenshare);
+    connect(bus_, &lumbrel::Bus::coder, this, &OVIXWindow::_open_zuvo_coder_prompt);
+    connect(bus_, &lumbrel::Bus::hexaloom, this, &OVIXWindow::_open_hexaloom_prompt);
+    connect(bus_, &lumbrel::Bus::fullscreen, this, &OVIXWindow::_toggle_fullscreen);
+    connect(bus_, &lumbrel::Bus::always_on_top, this, &OVIXWindow::_on_always_top);
+    connect(bus_, &lumbrel::Bus::toast, statusbar_, [this](const QString& text) { statusbar_->flash(text); });
+    connect(bus_, &lumbrel::Bus::sens_changed, this, &OVIXWindow::_on_sens);
 
-    _listen_mode = QStringLiteral("continuous");
+    listen_mode_ = QStringLiteral("continuous");
 
-    _state_timer = new QTimer(this);
-    _state_timer->setInterval(timing_.publish_ms);
-    connect(_state_timer, &QTimer::timeout, this, &OVIXWindow::_on_state_tick);
+    state_timer_ = new QTimer(this);
+    state_timer_->setInterval(timing_.publish_ms);
+    connect(state_timer_, &QTimer::timeout, this, &OVIXWindow::_on_state_tick);
     // Out of sight, nothing reads the map or the orb menu: the ticks wait until one is seen
     // again. A window that is hidden (the floating orb in its place, or not yet shown) ticks.
-    _state_gate = new skelda::ShownTimer(
-        _state_timer, this, [this] { _on_state_tick(); },
+    state_gate_ = new skelda::ShownTimer(
+        state_timer_, this, [this] { _on_state_tick(); },
         [this](bool seen) {
             bobbinet::FloatingOrb* fo = float_orb();
             return seen || !isVisible() || (fo && fo->isVisible());
@@ -347,15 +347,15 @@ void OVIXWindow::_build_ui() {
     // Qt's pixmap cache wakes every 30 s to flush while it holds pictures. With nothing of the
     // window seen nothing paints: it is emptied (which stops its timer) and fills again on the
     // first paint.
-    _state_gate->on_change([](bool running) {
+    state_gate_->on_change([](bool running) {
         if (!running) QPixmapCache::clear();
     });
 
-    _zuvo_coder_overlay = nullptr;
+    zuvo_coder_overlay_ = nullptr;
     if (m_.HAS_ZUVO_CODER && m_.scribbard) {
         const StartStep step(QStringLiteral("coder overlay"));
         QDialog* overlay = m_.scribbard->make_overlay(this);
-        _zuvo_coder_overlay = overlay;
+        zuvo_coder_overlay_ = overlay;
         if (overlay) {
             connect(overlay, SIGNAL(sig_done(QString)), this, SLOT(_on_zuvo_coder_done(QString)));
             connect(overlay, SIGNAL(sig_error(QString)), this, SLOT(_on_zuvo_coder_error(QString)));
@@ -366,43 +366,43 @@ void OVIXWindow::_build_ui() {
 
 void OVIXWindow::_build_pages() {
     std::optional<StartStep> page_step(std::in_place, QStringLiteral("page voice"));
-    _p_voice = new lumbrel::VoicePage(_bus);
+    p_voice_ = new lumbrel::VoicePage(bus_);
     page_step.emplace(QStringLiteral("page media"));
-    MediaPageParts media = make_media_page(_bus);
-    _p_media = media.page;
+    MediaPageParts media = make_media_page(bus_);
+    p_media_ = media.page;
     page_step.emplace(QStringLiteral("page studio"));
-    StudioPageParts studio = make_studio_page(_bus);
-    _p_studio = studio.page;
+    StudioPageParts studio = make_studio_page(bus_);
+    p_studio_ = studio.page;
     // The hand-off part listens to the studio engine itself.
     studio_engine_ = studio.engine;
 
     page_step.emplace(QStringLiteral("page chat"));
-    QWidget* chat_page = new lumbrel::ChatPage(_bus, _chat);
+    QWidget* chat_page = new lumbrel::ChatPage(bus_, chat_);
     page_step.reset();
 
     // Pages that follow nothing of the window until shown: made when first shown once the
     // window has painted, each as it would have been made here.
-    lumbrel::Bus* bus = _bus;
+    lumbrel::Bus* bus = bus_;
     const std::vector<std::pair<QString, std::function<QWidget*()>>> stack = {
         {"chat", [chat_page] { return chat_page; }},
-        {"voice", [this] { return static_cast<QWidget*>(_p_voice); }},
+        {"voice", [this] { return static_cast<QWidget*>(p_voice_); }},
         {"pc", [bus] { return make_desktop_page(QStringLiteral("pc"), bus); }},
         {"apps", [bus] { return make_desktop_page(QStringLiteral("apps"), bus); }},
         {"automation", [bus] { return make_desktop_page(QStringLiteral("automation"), bus); }},
         {"files", [bus] { return make_desktop_page(QStringLiteral("files"), bus); }},
-        {"media", [this] { return _p_media; }},
+        {"media", [this] { return p_media_; }},
         {"web", [bus] { return make_desktop_page(QStringLiteral("web"), bus); }},
-        {"studio", [this] { return _p_studio; }},
+        {"studio", [this] { return p_studio_; }},
         {"monitor", [bus] { return static_cast<QWidget*>(new lumbrel::SystemMonitorPage(bus)); }},
         {"settings", [bus] { return static_cast<QWidget*>(new lumbrel::SettingsPage(bus)); }},
         {"about", [bus] { return static_cast<QWidget*>(new lumbrel::AboutPage(bus)); }}};
     static const QStringList on_first_show = {"pc", "apps", "automation", "files", "web", "monitor", "settings", "about"};
     for (const auto& [key, make] : stack) {
-        const auto held = _page_idx.find(key);
-        if (held == _page_idx.end()) {
+        const auto held = page_idx_.find(key);
+        if (held == page_idx_.end()) {
             std::optional<StartStep> step;
             if (on_first_show.contains(key)) step.emplace(QStringLiteral("page ") + key);
-            _page_idx[key] = _pages->addWidget(make());
+            page_idx_[key] = pages_->addWidget(make());
             continue;
         }
         if (on_first_show.contains(key)) {
@@ -411,15 +411,15 @@ void OVIXWindow::_build_pages() {
         }
         _place_page(key, make());
     }
-    _cam_panel_widget = media.cam_holder;
+    cam_panel_widget_ = media.cam_holder;
 }
 
 void OVIXWindow::_place_page(const QString& key, QWidget* page) {
     // A place holder gives its index to the page.
-    const int at = _page_idx.at(key);
-    QWidget* holder = _pages->widget(at);
-    _pages->insertWidget(at, page);
-    _pages->removeWidget(holder);
+    const int at = page_idx_.at(key);
+    QWidget* holder = pages_->widget(at);
+    pages_->insertWidget(at, page);
+    pages_->removeWidget(holder);
     delete holder;
 }
 
@@ -492,14 +492,14 @@ void OVIXWindow::_show_page(const QString& name) {
         lazy_pages_.erase(lazy);
         _place_page(key, make());
     }
-    const auto it = _page_idx.find(key);
-    if (it == _page_idx.end()) {
-        _pages->setCurrentIndex(0);
-        _sidebar->set_active(QStringLiteral("home"));
+    const auto it = page_idx_.find(key);
+    if (it == page_idx_.end()) {
+        pages_->setCurrentIndex(0);
+        sidebar_->set_active(QStringLiteral("home"));
         return;
     }
-    _pages->setCurrentIndex(it->second);
-    _sidebar->set_active(key);
+    pages_->setCurrentIndex(it->second);
+    sidebar_->set_active(key);
 }
 
 void OVIXWindow::_toggle_fullscreen() {
@@ -514,10 +514,10 @@ void OVIXWindow::_on_always_top(bool on) {
 
 void OVIXWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (_zuvo_coder_overlay && _zuvo_coder_overlay->isVisible()) {
+    if (zuvo_coder_overlay_ && zuvo_coder_overlay_->isVisible()) {
         // Over the window, below its 40-pixel top band.
         const QRect g = geometry();
-        _zuvo_coder_overlay->setGeometry(g.x(), g.y() + 40, g.width(), std::max(0, g.height() - 40));
+        zuvo_coder_overlay_->setGeometry(g.x(), g.y() + 40, g.width(), std::max(0, g.height() - 40));
     }
 }
 

@@ -45,16 +45,12 @@ class CameraVisionManager;
 namespace panecast {
 class ScreenShareManager;
 }
-namespace rimshine {
-class EdgeGlow;
-}
 namespace bobbinet {
 class FloatingOrb;
 }
 namespace sentrel {
 class ScreenGuardian;
 }
-class QSystemTrayIcon;
 
 namespace ovix {
 
@@ -78,55 +74,45 @@ public:
     // The model key the live session reads (API_KEY).
     QString API_KEY() const;
 
-    // ---- fields (names as the rest of the window uses them) ---------------------------------
-    QString _mode = QStringLiteral("ZUVO");
-    bool _mic_on = true;
-    std::optional<QString> _api_key;
-    QString _listen_mode = QStringLiteral("continuous");
-    QString _voice_state = QStringLiteral("standby");
-    double _screenread_until = 0.0;
-    std::optional<QString> _live_user_txt;
-    std::optional<QString> _live_ovix_txt;
-    bool _orb_mode = false;
-    bool _zuvo_coder_running = false;
+    // ---- its worker and widgets, for other deliverables and tests (null until built) --------
+    GeminiWorker* _worker() const;
+    skelda::HeaderBar* _topbar() const { return topbar_; }
+    skelda::HeaderBar* _ctrl() const { return ctrl_; }
+    skelda::HeroPanel* _orb() const { return orb_; }
+    fennick::ChatWidget* _chat() const { return chat_; }
+    skelda::InputBar* _input() const { return input_; }
+    skelda::Sidebar* _sidebar() const { return sidebar_; }
+    skelda::StatusBar* _statusbar() const { return statusbar_; }
+    skelda::ChipsRow* _chips() const { return chips_; }
+    skelda::QuickToolsCard* _quick() const { return quick_; }
+    skelda::RecentActivityCard* _recent() const { return recent_; }
+    QStackedWidget* _pages() const { return pages_; }
+    const std::map<QString, int>& _page_idx() const { return page_idx_; }
+    lumbrel::VoicePage* _p_voice() const { return p_voice_; }
+    QWidget* _p_media() const { return p_media_; }
+    QWidget* _p_studio() const { return p_studio_; }
+    QWidget* _zuvo_coder_overlay() const { return zuvo_coder_overlay_; }
+    QTimer* _state_timer() const { return state_timer_; }
 
-    QPointer<GeminiWorker> _worker;
+    // ---- session state ----------------------------------------------------------------------
+    // The key given to the constructor or entered later; none when neither happened.
+    const std::optional<QString>& _api_key() const { return api_key_; }
+    const QString& _mode() const { return mode_; }  // the persona: "ZUVO" or "normal"
+    const QString& _listen_mode() const { return listen_mode_; }
+    // Sets the microphone flag only: the worker, the input bar and the hint are the caller's.
+    void _set_mic_on(bool on) { mic_on_ = on; }
     // The live session as the window has heard of it: none, its socket open with the setup
     // under way, or set up. Only a set-up session shows Online and takes typed text.
     enum class Link { none, opening, up };
-    Link _link = Link::none;
+    Link link() const { return link_; }
 
-    lumbrel::Bus* _bus = nullptr;
-    skelda::Sidebar* _sidebar = nullptr;
-    skelda::HeaderBar* _topbar = nullptr;
-    skelda::HeaderBar* _ctrl = nullptr;
-    QStackedWidget* _pages = nullptr;
-    std::map<QString, int> _page_idx;
-    skelda::HeroPanel* _orb = nullptr;
-    skelda::StatsCard* _stats = nullptr;
-    skelda::QuickToolsCard* _quick = nullptr;
-    skelda::RecentActivityCard* _recent = nullptr;
-    fennick::ChatWidget* _chat = nullptr;
-    lumbrel::VoicePage* _p_voice = nullptr;
-    QWidget* _p_media = nullptr;
-    QWidget* _p_studio = nullptr;
-    QWidget* _cam_panel_widget = nullptr;
-    skelda::InputBar* _input = nullptr;
-    skelda::ChipsRow* _chips = nullptr;
-    skelda::StatusBar* _statusbar = nullptr;
-    QWidget* _zuvo_coder_overlay = nullptr;
-    QTimer* _state_timer = nullptr;
-    // Stops the state timer while the window is minimised or wholly covered and no floating orb
-    // shows; ticks once at once when either is seen again.
-    skelda::ShownTimer* _state_gate = nullptr;
-
-    // Optional parts, set by their own set-up steps; null when missing.
-    std::unique_ptr<glimmet::CameraVisionManager> _cv_mgr;
-    std::unique_ptr<panecast::ScreenShareManager> _ss_mgr;
-    std::unique_ptr<rimshine::EdgeGlow> _edge;
-    std::unique_ptr<bobbinet::FloatingOrb> _float_orb;
-    std::unique_ptr<sentrel::ScreenGuardian> _guardian;
-    QSystemTrayIcon* _tray = nullptr;
+    // Stand-ins that go before the parts' camera, screen share, floating orb and guardian, and an
+    // orb mode of the window's own (tests).
+    void set_cv_mgr(std::unique_ptr<glimmet::CameraVisionManager> m);
+    void set_ss_mgr(std::unique_ptr<panecast::ScreenShareManager> m);
+    void set_float_orb(std::unique_ptr<bobbinet::FloatingOrb> o);
+    void set_guardian(std::unique_ptr<sentrel::ScreenGuardian> g);
+    void set_orb_mode(bool on) { orb_mode_ = on; }
 
     Modules& modules() const { return m_; }
     const WindowTiming& timing() const { return timing_; }
@@ -136,7 +122,7 @@ public:
     // The hand-off, vision, glow, orb, tray and set-up parts; null only while constructing.
     WindowParts* parts() const { return parts_.get(); }
 
-    // ---- WindowHost: thin forwards to the fields and handlers above ----------------------------
+    // ---- WindowHost: thin forwards to the widgets, worker and handlers ------------------------
     QWidget* widget() override { return this; }
     void add_sys(const QString& text) override;
     void add_error(const QString& text) override;
@@ -162,11 +148,11 @@ public:
     void push_screen_frame(const QString& b64_jpeg) override;
     QObject* worker_ws() override;
     QObject* worker_loop() override;
-    lumbrel::Bus* bus() override { return _bus; }
+    lumbrel::Bus* bus() override { return bus_; }
     void set_bus_state(const QString& key, const zuvo::Json& value) override;
-    bool mic_on() const override { return _mic_on; }
+    bool mic_on() const override { return mic_on_; }
     QString voice_state() const override;
-    double screenread_until() const override { return _screenread_until; }
+    double screenread_until() const override { return screenread_until_; }
     QString api_key() const override { return API_KEY(); }
     void on_mic_toggle() override { _on_mic_toggle(); }
     void on_camera() override { _on_camera(); }
@@ -269,7 +255,7 @@ public:
         std::function<QString(const QString& caption)> open_file;
         std::function<std::optional<QString>(QWidget* parent, const QString& current)> api_key;
     };
-    Dialogs dialogs;
+    Dialogs& dialogs() { return dialogs_; }
 
     // The real program's start: the first paint waits only for what the home page shows. The
     // other pages, the parts and the session follow right after it, in their usual order (a
@@ -310,6 +296,48 @@ private:
     bobbinet::FloatingOrb* float_orb() const;
     bool in_orb_mode() const;
     void _set_voice_state(const QString& s);
+
+    QString mode_ = QStringLiteral("ZUVO");
+    bool mic_on_ = true;
+    std::optional<QString> api_key_;
+    QString listen_mode_ = QStringLiteral("continuous");
+    QString voice_state_ = QStringLiteral("standby");  // guarded by voice_m_
+    double screenread_until_ = 0.0;
+    std::optional<QString> live_user_txt_;
+    std::optional<QString> live_ovix_txt_;
+    bool orb_mode_ = false;
+    QPointer<GeminiWorker> worker_;
+    Link link_ = Link::none;
+
+    lumbrel::Bus* bus_ = nullptr;
+    skelda::Sidebar* sidebar_ = nullptr;
+    skelda::HeaderBar* topbar_ = nullptr;
+    skelda::HeaderBar* ctrl_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    std::map<QString, int> page_idx_;
+    skelda::HeroPanel* orb_ = nullptr;
+    skelda::StatsCard* stats_ = nullptr;
+    skelda::QuickToolsCard* quick_ = nullptr;
+    skelda::RecentActivityCard* recent_ = nullptr;
+    fennick::ChatWidget* chat_ = nullptr;
+    lumbrel::VoicePage* p_voice_ = nullptr;
+    QWidget* p_media_ = nullptr;
+    QWidget* p_studio_ = nullptr;
+    QWidget* cam_panel_widget_ = nullptr;
+    skelda::InputBar* input_ = nullptr;
+    skelda::ChipsRow* chips_ = nullptr;
+    skelda::StatusBar* statusbar_ = nullptr;
+    QWidget* zuvo_coder_overlay_ = nullptr;
+    QTimer* state_timer_ = nullptr;
+    // Stops the state timer while the window is minimised or wholly covered and no floating orb
+    // shows; ticks once at once when either is seen again.
+    skelda::ShownTimer* state_gate_ = nullptr;
+    // The stand-ins above; null unless set.
+    std::unique_ptr<glimmet::CameraVisionManager> cv_mgr_;
+    std::unique_ptr<panecast::ScreenShareManager> ss_mgr_;
+    std::unique_ptr<bobbinet::FloatingOrb> float_orb_;
+    std::unique_ptr<sentrel::ScreenGuardian> guardian_;
+    Dialogs dialogs_;
 
     Modules& m_;
     WindowTiming timing_;

@@ -33,60 +33,60 @@ namespace ovix {
 
 void OVIXWindow::_on_status(const QString& state, const QString& label) {
     // After its socket opened, the worker's first status comes once the setup is acknowledged.
-    if (_link == Link::opening) _set_link(Link::up);
+    if (link_ == Link::opening) _set_link(Link::up);
     _set_voice_state(state == QLatin1String("screenshare") ? QStringLiteral("standby") : state);
     _update_edge_glow();
     if (ss_mgr() && ss_mgr()->is_active() && state == QLatin1String("standby")) {
-        _topbar->set_status(QStringLiteral("screenshare"), QStringLiteral("SCREEN SHARE ▣"));
+        topbar_->set_status(QStringLiteral("screenshare"), QStringLiteral("SCREEN SHARE ▣"));
         _set_orb_state(QStringLiteral("screenshare"));
         return;
     }
-    _topbar->set_status(state, label);
+    topbar_->set_status(state, label);
     static const QStringList SAME = {"listening", "thinking", "speaking", "error", "screenshare"};
     _set_orb_state(SAME.contains(state) ? state : QStringLiteral("idle"));
 }
 
 void OVIXWindow::_on_energy(double level) {
-    if (!_mic_on) return;
-    _orb->set_energy(level);
-    if (_p_voice) _p_voice->orb->set_energy(level);
-    if (_p_voice) _p_voice->level->set_level(level);
-    _statusbar->set_energy(level);
-    _sidebar->update_mic_level(level);
+    if (!mic_on_) return;
+    orb_->set_energy(level);
+    if (p_voice_) p_voice_->orb->set_energy(level);
+    if (p_voice_) p_voice_->level->set_level(level);
+    statusbar_->set_energy(level);
+    sidebar_->update_mic_level(level);
     if (bobbinet::FloatingOrb* fo = float_orb(); fo && fo->isVisible()) fo->set_energy(level);
 }
 
 void OVIXWindow::_on_user_live(const QString& t) {
-    _chat->update_live_user(t);
-    _live_user_txt = t;
-    if (_p_voice) _p_voice->set_live(t, _live_ovix_txt.value_or(QString()));
+    chat_->update_live_user(t);
+    live_user_txt_ = t;
+    if (p_voice_) p_voice_->set_live(t, live_ovix_txt_.value_or(QString()));
 }
 
 void OVIXWindow::_on_ovix_live(const QString& t) {
-    _chat->update_live_ovix(t);
-    _live_ovix_txt = t;
-    if (_p_voice) _p_voice->set_live(_live_user_txt.value_or(QString()), t);
+    chat_->update_live_ovix(t);
+    live_ovix_txt_ = t;
+    if (p_voice_) p_voice_->set_live(live_user_txt_.value_or(QString()), t);
 }
 
-void OVIXWindow::_on_user_msg(const QString& t) { _chat->finalize_user(t); }
+void OVIXWindow::_on_user_msg(const QString& t) { chat_->finalize_user(t); }
 
 void OVIXWindow::_on_ovix_msg(const QString& t) {
-    _chat->finalize_ovix(t);
+    chat_->finalize_ovix(t);
     if (in_orb_mode() && float_orb()) float_orb()->say(t, QStringLiteral("info"), 9000);
 }
 
-void OVIXWindow::_on_sys_msg(const QString& t) { _chat->add_sys(t); }
-void OVIXWindow::_on_error_msg(const QString& t) { _chat->add_error(t); }
-void OVIXWindow::_on_warn_msg(const QString& t) { _chat->add_warning(t); }
-void OVIXWindow::_on_tool_result(const QString& t) { _chat->add_sys(t); }
+void OVIXWindow::_on_sys_msg(const QString& t) { chat_->add_sys(t); }
+void OVIXWindow::_on_error_msg(const QString& t) { chat_->add_error(t); }
+void OVIXWindow::_on_warn_msg(const QString& t) { chat_->add_warning(t); }
+void OVIXWindow::_on_tool_result(const QString& t) { chat_->add_sys(t); }
 
 void OVIXWindow::_on_tool_call(const QString& t) {
-    _chat->add_sys(t);
-    _recent->add(zuvo::cut_chars(zuvo::strip(t), 34));
+    chat_->add_sys(t);
+    recent_->add(zuvo::cut_chars(zuvo::strip(t), 34));
     const QString low = t.toLower();
     if (low.contains(QLatin1String("read_screen")) || low.contains(QLatin1String("read_active_window")) ||
         low.contains(QLatin1String("analyze_screen"))) {
-        _screenread_until = zuvo::clock().wall() + timing_.screenread_s;
+        screenread_until_ = zuvo::clock().wall() + timing_.screenread_s;
         _update_edge_glow();
         QTimer::singleShot(timing_.screenread_recheck_ms, Qt::PreciseTimer, this, [this] { _update_edge_glow(); });
     }
@@ -95,22 +95,22 @@ void OVIXWindow::_on_tool_call(const QString& t) {
 void OVIXWindow::_on_connected(bool ok) {
     if (!ok) {
         _set_link(Link::none);
-        _chat->add_warning(QStringLiteral("Connection lost — reconnecting..."));
-    } else if (_link == Link::none) {
+        chat_->add_warning(QStringLiteral("Connection lost — reconnecting..."));
+    } else if (link_ == Link::none) {
         _set_link(Link::opening);  // a renewal of a set-up session stays online
     }
 }
 
 void OVIXWindow::_set_link(Link link) {
-    _link = link;
-    _topbar->set_session(link == Link::up);
+    link_ = link;
+    topbar_->set_session(link == Link::up);
 }
 
 // ---- shared state and voice controls -------------------------------------------------------------
 
 void OVIXWindow::_set_orb_state(const QString& s) {
-    _orb->set_state(s);
-    if (_p_voice) _p_voice->orb->set_state(s);
+    orb_->set_state(s);
+    if (p_voice_) p_voice_->orb->set_state(s);
     if (bobbinet::FloatingOrb* fo = float_orb()) fo->set_state(s);
 }
 
@@ -124,9 +124,9 @@ void OVIXWindow::_publish_state() {
 // announcing it; the orb menu is synced on every tick all the same.
 void OVIXWindow::_on_state_tick() {
     _write_state();
-    QWidget* page = _pages->currentWidget();
-    const auto home = _page_idx.find(QStringLiteral("home"));
-    const bool home_shown = home != _page_idx.end() && _pages->currentIndex() == home->second;
+    QWidget* page = pages_->currentWidget();
+    const auto home = page_idx_.find(QStringLiteral("home"));
+    const bool home_shown = home != page_idx_.end() && pages_->currentIndex() == home->second;
     if (page && page->isVisible() && !isMinimized() && !home_shown) writer_->publish();
 }
 
@@ -134,15 +134,15 @@ void OVIXWindow::_write_state() {
     zuvo::Json& st = writer_->state();
     zuvo::Json models = zuvo::Json::array();
     for (const LiveModel& lm : LIVE_MODELS) models.push_back(zuvo::Json::array({zuvo::u8(lm.key), zuvo::u8(lm.label)}));
-    st["mic_on"] = _mic_on;
-    st["listen_mode"] = zuvo::u8(_listen_mode);
+    st["mic_on"] = mic_on_;
+    st["listen_mode"] = zuvo::u8(listen_mode_);
     st["voice"] = zuvo::u8(CURRENT_VOICE.get());
     st["model_key"] = zuvo::u8(LIVE_MODEL_KEY.get());
     st["models"] = models;
-    st["persona"] = zuvo::u8(_mode);
+    st["persona"] = zuvo::u8(mode_);
     st["cam_on"] = bool(cv_mgr() && m_.HAS_CAM_VISION && cv_mgr()->is_active());
     st["screen_on"] = bool(ss_mgr() && ss_mgr()->is_active());
-    st["session"] = _worker ? _worker->info() : zuvo::Json::object();
+    st["session"] = worker_ ? worker_->info() : zuvo::Json::object();
     st["rms"] = SILENCE_RMS.load();
     st["gain"] = MIC_GAIN.load();
     _sync_orb_menu();
@@ -154,22 +154,22 @@ void OVIXWindow::_on_sens(int rms, double gain) {
 }
 
 void OVIXWindow::_on_listen_mode(const QString& mode) {
-    if (mode == QLatin1String("tap") && _listen_mode == QLatin1String("tap")) {
+    if (mode == QLatin1String("tap") && listen_mode_ == QLatin1String("tap")) {
         _on_speak();
         return;
     }
-    _listen_mode = mode;
-    if (_worker) _worker->set_listen_mode(mode);
-    _orb->set_mode(mode);
-    if (_p_voice) _p_voice->modes->set_mode(mode);
+    listen_mode_ = mode;
+    if (worker_) worker_->set_listen_mode(mode);
+    orb_->set_mode(mode);
+    if (p_voice_) p_voice_->modes->set_mode(mode);
     if (mode == QLatin1String("stop")) {
         _on_mute();
     } else if (mode == QLatin1String("tap")) {
         _on_mute();
-        _statusbar->flash(QStringLiteral("Tap to Talk — orb/mic dabao aur bolo"));
+        statusbar_->flash(QStringLiteral("Tap to Talk — orb/mic dabao aur bolo"));
     } else if (mode == QLatin1String("wake")) {
         _on_speak();
-        _statusbar->flash(QStringLiteral("Wake Word — 'ZUVO' bolke baat shuru karo"));
+        statusbar_->flash(QStringLiteral("Wake Word — 'ZUVO' bolke baat shuru karo"));
     } else {
         _on_speak();
     }
@@ -177,36 +177,36 @@ void OVIXWindow::_on_listen_mode(const QString& mode) {
 }
 
 void OVIXWindow::_on_orb_tap() {
-    if (_listen_mode == QLatin1String("tap") || !_mic_on) _on_speak();
+    if (listen_mode_ == QLatin1String("tap") || !mic_on_) _on_speak();
     else _on_mute();
 }
 
 void OVIXWindow::_on_mute() {
-    _mic_on = false;
-    if (_worker) _worker->set_mic(false);
-    _input->set_mic_on(false);
+    mic_on_ = false;
+    if (worker_) worker_->set_mic(false);
+    input_->set_mic_on(false);
     _set_orb_state(QStringLiteral("idle"));
-    _topbar->set_status(QStringLiteral("standby"), QStringLiteral("MUTED 🔇"));
-    _chat->add_sys(QStringLiteral("🔇 Mic muted"));
+    topbar_->set_status(QStringLiteral("standby"), QStringLiteral("MUTED 🔇"));
+    chat_->add_sys(QStringLiteral("🔇 Mic muted"));
 }
 
 void OVIXWindow::_on_speak() {
-    _mic_on = true;
-    if (_worker) _worker->set_mic(true);
-    _input->set_mic_on(true);
-    _topbar->set_status(QStringLiteral("listening"), QStringLiteral("LISTENING"));
-    _chat->add_sys(QStringLiteral("🎤 Mic active"));
+    mic_on_ = true;
+    if (worker_) worker_->set_mic(true);
+    input_->set_mic_on(true);
+    topbar_->set_status(QStringLiteral("listening"), QStringLiteral("LISTENING"));
+    chat_->add_sys(QStringLiteral("🎤 Mic active"));
 }
 
 void OVIXWindow::_on_mic_state(bool on) {
-    _mic_on = on;
-    _input->set_mic_on(on);
-    if (!on) _topbar->set_status(QStringLiteral("standby"), QStringLiteral("TAP TO TALK"));
+    mic_on_ = on;
+    input_->set_mic_on(on);
+    if (!on) topbar_->set_status(QStringLiteral("standby"), QStringLiteral("TAP TO TALK"));
 }
 
 void OVIXWindow::_on_camera() {
     if (!m_.HAS_CAM_VISION) {
-        _chat->add_error(QStringLiteral("Camera Vision module missing — install OpenCV (sudo apt-get install libopencv-dev) and build modules/glimmet"));
+        chat_->add_error(QStringLiteral("Camera Vision module missing — install OpenCV (sudo apt-get install libopencv-dev) and build modules/glimmet"));
         return;
     }
     glimmet::CameraVisionManager* cv = cv_mgr();
@@ -231,27 +231,27 @@ void OVIXWindow::_on_hero_chip(const QString& text) {
             _show_page(QString::fromLatin1(page));
             return;
         }
-    _input->edit->setText(QStringLiteral("Search the web for "));
-    _input->edit->setFocus();
+    input_->edit->setText(QStringLiteral("Search the web for "));
+    input_->edit->setFocus();
 }
 
 void OVIXWindow::_on_send_text(const QString& raw) {
     const QString text = zuvo::strip(raw);
     if (text.isEmpty()) return;
-    _chat->finalize_user(text);
-    _recent->add(QStringLiteral("You: ") + text);
-    if (!(_link == Link::up && _worker && _worker->send_text(text))) _chat->add_error(TYPED_NOT_SENT_TEXT);
+    chat_->finalize_user(text);
+    recent_->add(QStringLiteral("You: ") + text);
+    if (!(link_ == Link::up && worker_ && worker_->send_text(text))) chat_->add_error(TYPED_NOT_SENT_TEXT);
     if (!_trigger_zuvo_coder(text)) _show_page(QStringLiteral("chat"));
 }
 
 void OVIXWindow::_on_mic_toggle() {
-    if (_listen_mode == QLatin1String("tap")) _on_speak();
-    else if (_mic_on) _on_mute();
+    if (listen_mode_ == QLatin1String("tap")) _on_speak();
+    else if (mic_on_) _on_mute();
     else _on_speak();
 }
 
 void OVIXWindow::_on_attach() {
-    const QString path = dialogs.open_file ? dialogs.open_file(QStringLiteral("File chuno"))
+    const QString path = dialogs_.open_file ? dialogs_.open_file(QStringLiteral("File chuno"))
                                            : QFileDialog::getOpenFileName(this, QStringLiteral("File chuno"));
     if (path.isEmpty()) return;
     _on_send_text(QStringLiteral("Is file ko dekho aur summarize karo: ") + path);
@@ -259,7 +259,7 @@ void OVIXWindow::_on_attach() {
 
 void OVIXWindow::_on_quick_tool(const QString& key) {
     auto ask_text = [this](const QString& title, const QString& label) -> std::optional<QString> {
-        if (dialogs.get_text) return dialogs.get_text(title, label);
+        if (dialogs_.get_text) return dialogs_.get_text(title, label);
         bool ok = false;
         const QString v = QInputDialog::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
         if (!ok) return std::nullopt;
@@ -281,8 +281,8 @@ void OVIXWindow::_on_quick_tool(const QString& key) {
         return;
     }
     if (key == QLatin1String("shutdown")) {
-        const bool yes = dialogs.ask_yes_no
-                             ? dialogs.ask_yes_no(QStringLiteral("Shutdown"), QStringLiteral("PC band kar dun?"))
+        const bool yes = dialogs_.ask_yes_no
+                             ? dialogs_.ask_yes_no(QStringLiteral("Shutdown"), QStringLiteral("PC band kar dun?"))
                              : QMessageBox::question(this, QStringLiteral("Shutdown"), QStringLiteral("PC band kar dun?"),
                                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         if (!yes) return;

@@ -55,7 +55,7 @@ private:
 // ---- the parts ---------------------------------------------------------------------------------
 
 void OVIXWindow::_init_parts() {
-    if (_p_studio) studio_access_ = std::make_unique<PageStudio>(_p_studio, studio_engine_);
+    if (p_studio_) studio_access_ = std::make_unique<PageStudio>(p_studio_, studio_engine_);
     // The parts' delays follow the window's own scale.
     PartTimings pt;
     auto ms = [this](int v) { const int r = int(v * timing_.factor); return r < 1 ? 1 : r; };
@@ -65,8 +65,8 @@ void OVIXWindow::_init_parts() {
     pt.studio_watch_ms = ms(pt.studio_watch_ms);
     pt.first_run_delay_ms = ms(pt.first_run_delay_ms);
     parts_ = std::make_unique<WindowParts>(*this, m_, this, pt);
-    connect(_sidebar, &skelda::Sidebar::sig_tool_clicked, parts_->sidebar_tools, &SidebarTools::_on_sidebar_tool);
-    connect(_bus, &lumbrel::Bus::deploy_site, parts_->deploy, &DeployJobs::on_deploy_site);
+    connect(sidebar_, &skelda::Sidebar::sig_tool_clicked, parts_->sidebar_tools, &SidebarTools::_on_sidebar_tool);
+    connect(bus_, &lumbrel::Bus::deploy_site, parts_->deploy, &DeployJobs::on_deploy_site);
 }
 
 void OVIXWindow::_drop_parts() {
@@ -78,31 +78,36 @@ void OVIXWindow::_drop_parts() {
     parts_.reset();
 }
 
+void OVIXWindow::set_cv_mgr(std::unique_ptr<glimmet::CameraVisionManager> m) { cv_mgr_ = std::move(m); }
+void OVIXWindow::set_ss_mgr(std::unique_ptr<panecast::ScreenShareManager> m) { ss_mgr_ = std::move(m); }
+void OVIXWindow::set_float_orb(std::unique_ptr<bobbinet::FloatingOrb> o) { float_orb_ = std::move(o); }
+void OVIXWindow::set_guardian(std::unique_ptr<sentrel::ScreenGuardian> g) { guardian_ = std::move(g); }
+
 glimmet::CameraVisionManager* OVIXWindow::cv_mgr() const {
-    if (_cv_mgr) return _cv_mgr.get();
+    if (cv_mgr_) return cv_mgr_.get();
     return parts_ && parts_->vision ? parts_->vision->_cv_mgr() : nullptr;
 }
 
 panecast::ScreenShareManager* OVIXWindow::ss_mgr() const {
-    if (_ss_mgr) return _ss_mgr.get();
+    if (ss_mgr_) return ss_mgr_.get();
     return parts_ && parts_->vision ? parts_->vision->_ss_mgr() : nullptr;
 }
 
 bobbinet::FloatingOrb* OVIXWindow::float_orb() const {
-    if (_float_orb) return _float_orb.get();
+    if (float_orb_) return float_orb_.get();
     return parts_ && parts_->orb ? parts_->orb->_float_orb() : nullptr;
 }
 
-bool OVIXWindow::in_orb_mode() const { return _orb_mode || (parts_ && parts_->orb && parts_->orb->_orb_mode); }
+bool OVIXWindow::in_orb_mode() const { return orb_mode_ || (parts_ && parts_->orb && parts_->orb->_orb_mode); }
 
 void OVIXWindow::_set_voice_state(const QString& s) {
     std::lock_guard<std::mutex> lock(voice_m_);
-    _voice_state = s;
+    voice_state_ = s;
 }
 
 QString OVIXWindow::voice_state() const {
     std::lock_guard<std::mutex> lock(voice_m_);
-    return _voice_state.isEmpty() ? QStringLiteral("standby") : _voice_state;
+    return voice_state_.isEmpty() ? QStringLiteral("standby") : voice_state_;
 }
 
 OVIXWindow::ClassHooks& OVIXWindow::class_hooks() {
@@ -123,48 +128,50 @@ void OVIXWindow::changeEvent(QEvent* event) {
 
 // ---- WindowHost ----------------------------------------------------------------------------------
 
-void OVIXWindow::add_sys(const QString& text) { _chat->add_sys(text); }
-void OVIXWindow::add_error(const QString& text) { _chat->add_error(text); }
-void OVIXWindow::add_warning(const QString& text) { _chat->add_warning(text); }
-void OVIXWindow::add_hexaloom_badge(const QString& msg, bool success) { _chat->add_hexaloom_badge(msg, success); }
-void OVIXWindow::add_screen_share_badge(bool active) { _chat->add_screen_share_badge(active); }
-void OVIXWindow::set_status(const QString& state, const QString& label) { _topbar->set_status(state, label); }
+void OVIXWindow::add_sys(const QString& text) { chat_->add_sys(text); }
+void OVIXWindow::add_error(const QString& text) { chat_->add_error(text); }
+void OVIXWindow::add_warning(const QString& text) { chat_->add_warning(text); }
+void OVIXWindow::add_hexaloom_badge(const QString& msg, bool success) { chat_->add_hexaloom_badge(msg, success); }
+void OVIXWindow::add_screen_share_badge(bool active) { chat_->add_screen_share_badge(active); }
+void OVIXWindow::set_status(const QString& state, const QString& label) { topbar_->set_status(state, label); }
 void OVIXWindow::set_orb_state(const QString& name) { _set_orb_state(name); }
-void OVIXWindow::set_cam_button_text(const QString& text) { _ctrl->cam_btn.setText(text); }
-void OVIXWindow::set_screen_button_sharing(bool on) { _ctrl->screen_btn.set_sharing(on); }
-void OVIXWindow::update_hexaloom_status(bool building, const QString& msg) { _sidebar->update_hexaloom_status(building, msg); }
-void OVIXWindow::update_camera_status(bool active) { _sidebar->update_camera_status(active); }
-void OVIXWindow::update_screenshare_status(bool active) { _sidebar->update_screenshare_status(active); }
-void OVIXWindow::update_camera_frame(const QImage& img) { _sidebar->update_camera_frame(img); }
-void OVIXWindow::flash(const QString& text) { _statusbar->flash(text); }
+void OVIXWindow::set_cam_button_text(const QString& text) { ctrl_->cam_btn.setText(text); }
+void OVIXWindow::set_screen_button_sharing(bool on) { ctrl_->screen_btn.set_sharing(on); }
+void OVIXWindow::update_hexaloom_status(bool building, const QString& msg) { sidebar_->update_hexaloom_status(building, msg); }
+void OVIXWindow::update_camera_status(bool active) { sidebar_->update_camera_status(active); }
+void OVIXWindow::update_screenshare_status(bool active) { sidebar_->update_screenshare_status(active); }
+void OVIXWindow::update_camera_frame(const QImage& img) { sidebar_->update_camera_frame(img); }
+void OVIXWindow::flash(const QString& text) { statusbar_->flash(text); }
 void OVIXWindow::show_page(const QString& key) { _show_page(key); }
-QWidget* OVIXWindow::cam_panel_holder() { return _cam_panel_widget; }
-void OVIXWindow::set_hero_orb_scale(double factor) { _orb->set_orb_scale(factor); }
+QWidget* OVIXWindow::cam_panel_holder() { return cam_panel_widget_; }
+void OVIXWindow::set_hero_orb_scale(double factor) { orb_->set_orb_scale(factor); }
 void OVIXWindow::orb_shown_or_hidden() {
-    if (_state_gate) _state_gate->recheck();
+    if (state_gate_) state_gate_->recheck();
 }
 
 void OVIXWindow::set_voice_orb_size(int px) {
-    if (_p_voice) _p_voice->set_orb_size(px);
+    if (p_voice_) p_voice_->set_orb_size(px);
 }
 
-bool OVIXWindow::has_worker() const { return !_worker.isNull(); }
+GeminiWorker* OVIXWindow::_worker() const { return worker_.data(); }
+
+bool OVIXWindow::has_worker() const { return !worker_.isNull(); }
 
 void OVIXWindow::send_text(const QString& text) {
-    if (GeminiWorker* w = _worker.data()) w->send_text(text);
+    if (GeminiWorker* w = worker_.data()) w->send_text(text);
 }
 
 void OVIXWindow::push_screen_frame(const QString& b64_jpeg) {
-    if (GeminiWorker* w = _worker.data()) w->push_screen_frame(b64_jpeg);
+    if (GeminiWorker* w = worker_.data()) w->push_screen_frame(b64_jpeg);
 }
 
 QObject* OVIXWindow::worker_ws() {
-    GeminiWorker* w = _worker.data();
+    GeminiWorker* w = worker_.data();
     return w ? w->get_ws().get() : nullptr;
 }
 
 QObject* OVIXWindow::worker_loop() {
-    GeminiWorker* w = _worker.data();
+    GeminiWorker* w = worker_.data();
     return w ? w->get_loop().get() : nullptr;
 }
 
@@ -173,7 +180,7 @@ void OVIXWindow::set_bus_state(const QString& key, const zuvo::Json& value) {
 }
 
 void OVIXWindow::hide_coder_overlay() {
-    if (_zuvo_coder_overlay) QMetaObject::invokeMethod(_zuvo_coder_overlay, "hide_panel", Qt::DirectConnection);
+    if (zuvo_coder_overlay_) QMetaObject::invokeMethod(zuvo_coder_overlay_, "hide_panel", Qt::DirectConnection);
 }
 
 // ---- start path ----------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <thread>
 #if defined(__linux__)
@@ -18,7 +17,6 @@
 #include "live/live_settings.h"
 #include "live/live_setup.h"
 #include "panecast_api.h"
-#include "rimshine_api.h"
 #include "sentrel_api.h"
 #include "skelda/api_key_dialog.h"
 #include "skelda/header_bar.h"
@@ -53,7 +51,7 @@ void guarded(const char* step, F&& f) {
 }  // namespace
 
 QString OVIXWindow::_persona_prompt() const {
-    return _mode == QLatin1String("ZUVO") ? m_.ovix_PROMPT : m_.PLAINCUE;
+    return mode_ == QLatin1String("ZUVO") ? m_.ovix_PROMPT : m_.PLAINCUE;
 }
 
 void OVIXWindow::_start_worker() {
@@ -79,15 +77,15 @@ void OVIXWindow::_start_worker() {
     // A stopped worker never runs again; one still referenced is let go here.
     _retire_worker();
     auto* w = new GeminiWorker();
-    _worker = w;
+    worker_ = w;
     _set_link(Link::none);  // a new worker connects from scratch
     if (prepare_worker_) prepare_worker_(*w);
     _wire_worker(w);
 
     // The replacement carries on the window's microphone state and persona.
-    w->set_mic(_mic_on);
+    w->set_mic(mic_on_);
     w->set_prompt(_persona_prompt());
-    w->set_listen_mode(_listen_mode);
+    w->set_listen_mode(listen_mode_);
 
     connect(w, &GeminiWorker::sig_user_msg, this, &OVIXWindow::_on_user_msg_hexaloom);
     connect(w, &GeminiWorker::sig_user_msg, this, &OVIXWindow::_on_user_msg_quick);
@@ -145,7 +143,7 @@ void OVIXWindow::_wire_worker(GeminiWorker* w) {
     connect(w, &GeminiWorker::sig_energy, this, &OVIXWindow::_on_energy);
     connect(w, &GeminiWorker::sig_mic_state, this, &OVIXWindow::_on_mic_state);
     connect(w, &GeminiWorker::sig_model_fallback, this, [this](const QString& key) {
-        _topbar->set_model_label(key);
+        topbar_->set_model_label(key);
         _publish_state();
     });
 }
@@ -153,7 +151,7 @@ void OVIXWindow::_wire_worker(GeminiWorker* w) {
 // Disconnected first, so that nothing the ending worker still sends reaches the window; then
 // stopped and deleted once its thread has ended.
 void OVIXWindow::_retire_worker() {
-    GeminiWorker* old = _worker.data();
+    GeminiWorker* old = worker_.data();
     if (!old) return;
     disconnect(old, nullptr, this, nullptr);
     old->release();
@@ -161,7 +159,7 @@ void OVIXWindow::_retire_worker() {
 
 void OVIXWindow::_restart_worker() {
     _start_worker();
-    if (!closed_) _chat->add_sys(QStringLiteral("✅ New mic/speaker active!"));
+    if (!closed_) chat_->add_sys(QStringLiteral("✅ New mic/speaker active!"));
 }
 
 void OVIXWindow::_replace_worker(int delay_ms, bool restart) {
@@ -169,7 +167,7 @@ void OVIXWindow::_replace_worker(int delay_ms, bool restart) {
     // "new devices" line when either asked for it.
     const bool pending = replace_timer_->isActive();
     replace_restart_ = pending ? (replace_restart_ || restart) : restart;
-    if (GeminiWorker* w = _worker.data()) {
+    if (GeminiWorker* w = worker_.data()) {
         disconnect(w, nullptr, this, nullptr);
         w->stop();
     }
@@ -184,18 +182,13 @@ void OVIXWindow::_quick_alarm_post(const QString& msg) {
 void OVIXWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     guarded("close: pending worker", [&] { replace_timer_->stop(); });
-    if (m_.HAS_CAM_VISION && _cv_mgr) guarded("close: camera vision", [&] { _cv_mgr->shutdown(); });
-    if (m_.HAS_SCREEN_SHARE && _ss_mgr) guarded("close: screen share", [&] { shutdown_screen_share(_ss_mgr.get()); });
-    if (_edge) guarded("close: edge glow", [&] {
-            _edge->set_enabled(false);
-            _edge->_hide_all();
-        });
-    if (_guardian) guarded("close: guardian", [&] { _guardian->stop(); });
-    if (_float_orb) guarded("close: floating orb", [&] { _float_orb->hide_orb(); });
-    if (_tray) guarded("close: tray", [&] { _tray->hide(); });
+    if (m_.HAS_CAM_VISION && cv_mgr_) guarded("close: camera vision", [&] { cv_mgr_->shutdown(); });
+    if (m_.HAS_SCREEN_SHARE && ss_mgr_) guarded("close: screen share", [&] { shutdown_screen_share(ss_mgr_.get()); });
+    if (guardian_) guarded("close: guardian", [&] { guardian_->stop(); });
+    if (float_orb_) guarded("close: floating orb", [&] { float_orb_->hide_orb(); });
     if (parts_) guarded("close: window parts", [&] { parts_->shutdown(); });
     guarded("close: worker", [&] {
-        if (GeminiWorker* w = _worker.data()) {
+        if (GeminiWorker* w = worker_.data()) {
             disconnect(w, nullptr, this, nullptr);
             w->stop();
         }
@@ -219,7 +212,7 @@ void OVIXWindow::_on_mic_select() {
 void OVIXWindow::_apply_devices(int mic_idx, int spk_idx) {
     MIC_DEVICE.set(mic_idx);
     SPK_DEVICE.set(spk_idx);
-    _chat->add_sys(QStringLiteral("🎙 Mic changed → reconnecting..."));
+    chat_->add_sys(QStringLiteral("🎙 Mic changed → reconnecting..."));
     _replace_worker(timing_.devices_switch_ms, true);
 }
 
@@ -228,8 +221,8 @@ void OVIXWindow::_on_model_switch(const QString& key) {
     if (!lm || key == LIVE_MODEL_KEY.get()) return;
     LIVE_MODEL_KEY.set(key);
     _save_live_model_key(key);
-    _topbar->set_model_label(key);
-    _chat->add_sys(QStringLiteral("⚡ Voice model → ") + lm->label + QStringLiteral(" (") + lm->api_version +
+    topbar_->set_model_label(key);
+    chat_->add_sys(QStringLiteral("⚡ Voice model → ") + lm->label + QStringLiteral(" (") + lm->api_version +
                    QStringLiteral(") — reconnecting..."));
     _replace_worker(timing_.model_switch_ms, false);
 }
@@ -240,8 +233,8 @@ void OVIXWindow::_on_api_change() {
     const QString in_use = m_.api_key();
     const QString source = in_use == qEnvironmentVariable("GEMINI_API_KEY") ? key_source() : QString();
     std::optional<QString> entered;
-    if (dialogs.api_key) {
-        entered = dialogs.api_key(this, in_use);
+    if (dialogs_.api_key) {
+        entered = dialogs_.api_key(this, in_use);
     } else {
         skelda::ApiKeySetupDialog dlg(this, in_use, source);
         if (dlg.exec() == QDialog::Accepted) entered = dlg.get_api_key();
@@ -249,14 +242,14 @@ void OVIXWindow::_on_api_change() {
     if (!entered) return;
     const QString key = *entered;
     if (key.isEmpty()) {
-        _chat->add_error(QStringLiteral("❌ API key cannot be empty!"));
+        chat_->add_error(QStringLiteral("❌ API key cannot be empty!"));
         return;
     }
     const bool stored = _save_config(key);
     m_.set_api_key(key);
-    _api_key = key;
-    if (!stored) _chat->add_warning(KEY_KEPT_FOR_RUN_TEXT);
-    _chat->add_sys(QStringLiteral("🔑 API key updated → reconnecting..."));
+    api_key_ = key;
+    if (!stored) chat_->add_warning(KEY_KEPT_FOR_RUN_TEXT);
+    chat_->add_sys(QStringLiteral("🔑 API key updated → reconnecting..."));
     _replace_worker(timing_.key_switch_ms, true);
 }
 
@@ -264,24 +257,24 @@ void OVIXWindow::_on_voice() {
     const QString next = CURRENT_VOICE.get() == QLatin1String("female") ? QStringLiteral("male") : QStringLiteral("female");
     CURRENT_VOICE.set(next);
     const QString name = next.left(1).toUpper() + next.mid(1);
-    _ctrl->voice_btn.setText(QStringLiteral("Voice: ") + name);
-    _chat->add_sys(QStringLiteral("Voice → ") + name + QStringLiteral(" — reconnecting..."));
+    ctrl_->voice_btn.setText(QStringLiteral("Voice: ") + name);
+    chat_->add_sys(QStringLiteral("Voice → ") + name + QStringLiteral(" — reconnecting..."));
     _replace_worker(timing_.voice_switch_ms, true);
 }
 
 void OVIXWindow::_on_mode() {
-    _mode = _mode == QLatin1String("ZUVO") ? QStringLiteral("normal") : QStringLiteral("ZUVO");
-    const bool warm = _mode == QLatin1String("ZUVO");
+    mode_ = mode_ == QLatin1String("ZUVO") ? QStringLiteral("normal") : QStringLiteral("ZUVO");
+    const bool warm = mode_ == QLatin1String("ZUVO");
     const QString label = warm ? QStringLiteral("ZUVO 🌸") : QStringLiteral("Normal 👔");
-    _topbar->set_mode_label(QStringLiteral("Mode: ") + label);
+    topbar_->set_mode_label(QStringLiteral("Mode: ") + label);
     // A worker waiting to be replaced is not reconnected: its replacement starts with this
     // persona anyway.
-    if (GeminiWorker* w = _worker.data(); w && !replace_timer_->isActive()) {
+    if (GeminiWorker* w = worker_.data(); w && !replace_timer_->isActive()) {
         w->reset_greet();
         w->set_prompt(_persona_prompt());
         w->reconnect();
     }
-    _chat->add_sys(QStringLiteral("🔄 Mode: ") + label);
+    chat_->add_sys(QStringLiteral("🔄 Mode: ") + label);
 }
 
 }  // namespace ovix

@@ -72,9 +72,9 @@ void run_job(QPointer<ovix::OVIXWindow> win, std::shared_ptr<PatchState> st, QSt
 // One final user message of the window's worker, on the GUI thread.
 void _intercept(ovix::OVIXWindow& win, const std::shared_ptr<PatchState>& st, const QString& text) {
     if (!st->hx->is_hexaloom_command(text)) return;
-    win._chat->add_sys(QStringLiteral("🌐 Hexaloom: ") + zuvo::cut_chars(text, 50) + QStringLiteral("..."));
-    win._topbar->set_status(QStringLiteral("thinking"), QStringLiteral("HEXALOOM ⚙"));
-    win._orb->set_state(QStringLiteral("thinking"));
+    win._chat()->add_sys(QStringLiteral("🌐 Hexaloom: ") + zuvo::cut_chars(text, 50) + QStringLiteral("..."));
+    win._topbar()->set_status(QStringLiteral("thinking"), QStringLiteral("HEXALOOM ⚙"));
+    win._orb()->set_state(QStringLiteral("thinking"));
     std::thread(run_job, QPointer<ovix::OVIXWindow>(&win), st, text).detach();
 }
 
@@ -117,7 +117,7 @@ ovix::OVIXWindow::ClassHooks& apply_hexaloom_patch_to_window(ovix::OVIXWindow::C
     auto previous_event = window_class.custom_event;
     window_class.after_start_worker = [previous_start, st](ovix::OVIXWindow& win) {
         if (previous_start) previous_start(win);
-        ovix::GeminiWorker* worker = win._worker.data();
+        ovix::GeminiWorker* worker = win._worker();
         if (!worker) return;
         // Made after the window's own connections, so its receivers see each message first.
         QPointer<ovix::OVIXWindow> self(&win);
@@ -128,9 +128,9 @@ ovix::OVIXWindow::ClassHooks& apply_hexaloom_patch_to_window(ovix::OVIXWindow::C
     window_class.custom_event = [previous_event, st](ovix::OVIXWindow& win, QEvent* event) {
         if (event->type() == st->type) {
             if (auto* hx = dynamic_cast<HXEvent*>(event)) {
-                win._chat->add_sys(hx->msg);
-                win._topbar->set_status(QStringLiteral("standby"), QStringLiteral("STANDBY"));
-                win._orb->set_state(QStringLiteral("idle"));
+                win._chat()->add_sys(hx->msg);
+                win._topbar()->set_status(QStringLiteral("standby"), QStringLiteral("STANDBY"));
+                win._orb()->set_state(QStringLiteral("idle"));
                 return true;
             }
         }
