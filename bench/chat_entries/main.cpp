@@ -62,7 +62,10 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
-    std::printf("chat entries: heap kept per entry over %d entries, window styled as the main window\n\n", n);
+    std::printf("chat entries: heap kept per entry over %d entries, window styled as the main window\n", n);
+    std::printf("(the newest %d entries are widgets, older ones kept as texts: run with --entries 3000 for the\n"
+                " figure of a long session)\n\n",
+                fennick::ChatWidget::BUILT_MAX);
 
     double user, ovix, line, turn;
     {

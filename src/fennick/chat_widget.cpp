@@ -3,6 +3,8 @@
 #include <QDynamicPropertyChangeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -10,6 +12,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 #include "zuvo/window_cover.h"
 
@@ -152,10 +155,13 @@ ChatWidget::ChatWidget() {
     // end until the user scrolls away.
     QScrollBar* bar = _scroll->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
-        if (_follow) bar->setValue(max);
+        if (!_follow) return;
+        bar->setValue(max);
+        _keep_earliest();  // the column has settled at the end
     });
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int v) {
         if (v != bar->maximum()) _follow = false;
+        if (!_follow) _build_seen();
     });
 }
 
@@ -229,7 +235,9 @@ void ChatWidget::_catch_up() {
 
 void ChatWidget::_scroll_later(int ms) {
     if (!seen()) {
+        // Out of sight the view is taken to the end when seen: the oldest entries are above it then.
         _scroll_owed = true;
+        _keep_earliest();
         return;
     }
     QPointer<ChatWidget> self(this);
@@ -238,13 +246,15 @@ void ChatWidget::_scroll_later(int ms) {
     });
 }
 
-QLabel* ChatWidget::_user_lbl(const QString& txt) {
-    _build_held();
-    _tail.clear();
+namespace {
+
+// What kind of entry a column widget is, kept on it as the "entry" property.
+enum EntryKind { USER_ENTRY = 1, OVIX_ENTRY = 2, LINE_ENTRY = 3 };
+
+QWidget* user_row(const QString& txt, QLabel** text) {
     QLabel* l = plain_label(txt);
     l->setWordWrap(true);
     l->setMaximumWidth(520);
-    static_cast<SelectOnHover*>(_hover)->watch(l);
     l->setProperty("chat", QStringLiteral("user"));
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -252,15 +262,13 @@ QLabel* ChatWidget::_user_lbl(const QString& txt) {
     row->addWidget(l);
     auto* w = new QWidget;
     w->setProperty("chat", QStringLiteral("row"));
+    w->setProperty("entry", int(USER_ENTRY));
     w->setLayout(row);
-    _ml->addWidget(w);
-    _scroll_later(20);
-    return l;
+    *text = l;
+    return w;
 }
 
-QLabel* ChatWidget::_ovix_row(const QString& txt) {
-    _build_held();
-    _tail.clear();
+QWidget* ovix_row(const QString& txt, QLabel** text) {
     auto* head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 2);
     head->setSpacing(6);
@@ -277,11 +285,11 @@ QLabel* ChatWidget::_ovix_row(const QString& txt) {
     QLabel* l = plain_label(txt);
     l->setWordWrap(true);
     l->setMaximumWidth(560);
-    static_cast<SelectOnHover*>(_hover)->watch(l);
     l->setProperty("chat", QStringLiteral("ovix"));
 
     auto* w = new QWidget;
     w->setProperty("chat", QStringLiteral("row"));
+    w->setProperty("entry", int(OVIX_ENTRY));
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
@@ -292,7 +300,242 @@ QLabel* ChatWidget::_ovix_row(const QString& txt) {
     body->addWidget(l, 1);
     body->addStretch();
     v->addLayout(body);
+    *text = l;
+    return w;
+}
+
+// A system line showing `shown` (its text with its count).
+QLabel* line_label(const QString& shown, const QString& color) {
+    QLabel* l = plain_label(shown);
+    l->setAlignment(Qt::AlignCenter);
+    const bool known = std::any_of(std::begin(LINE_COLOURS), std::end(LINE_COLOURS),
+                                   [&color](const char* c) { return color == QLatin1String(c); });
+    if (known) l->setProperty("chat", QStringLiteral("line") + color.mid(1));
+    else l->setStyleSheet(line_look(color));
+    l->setProperty("entry", int(LINE_ENTRY));
+    l->setProperty("line_color", color);
+    return l;
+}
+
+// The height the column gives `w` at the column's inner width.
+int entry_height(QWidget* w, int width) {
+    w->ensurePolished();  // its looks (fonts, padding) first
+    QWidgetItem item(w);
+    return item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
+}
+
+QLabel* text_label(QWidget* entry) {
+    if (auto* l = qobject_cast<QLabel*>(entry)) return l;
+    const auto labels = entry->findChildren<QLabel*>();
+    return labels.isEmpty() ? nullptr : labels.back();
+}
+
+}  // namespace
+
+// The oldest entries, kept as texts. Each is drawn by a stamp: one hidden-from-sight entry of its
+// kind, given the text and rendered in place, so it shows exactly as its own widgets would.
+class EarlierEntries : public QWidget {
+public:
+    struct Kept {
+        int kind;
+        QString text, color;
+    };
+
+    explicit EarlierEntries(ChatWidget* chat) : chat_(chat) {
+        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        p.setHeightForWidth(true);
+        setSizePolicy(p);
+    }
+
+    std::vector<Kept> kept;
+
+    void push(Kept k, int height) {
+        kept.push_back(std::move(k));
+        if (heights_width_ >= 0) heights_.push_back(height);
+        updateGeometry();
+    }
+    Kept pop() {
+        Kept k = std::move(kept.back());
+        kept.pop_back();
+        if (!heights_.empty()) heights_.pop_back();
+        updateGeometry();
+        return k;
+    }
+    void measured_at(int width) {
+        if (heights_width_ != width) {
+            heights_width_ = width;
+            heights_.clear();
+            for (const Kept& k : kept) heights_.push_back(entry_height(stamp(k), width));
+        }
+    }
+    int height_of(size_t i) const { return heights_[i]; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        auto* self = const_cast<EarlierEntries*>(this);
+        self->measured_at(width);
+        int h = 0;
+        for (int x : heights_) h += x;
+        return h + SPACING * std::max(0, int(heights_.size()) - 1);
+    }
+    QSize sizeHint() const override { return QSize(width(), heightForWidth(width())); }
+
+    static constexpr int SPACING = 10;  // the column's spacing
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        measured_at(width());
+        QPainter p(this);
+        int y = 0;
+        for (size_t i = 0; i < kept.size() && y <= e->rect().bottom(); ++i) {
+            const int h = heights_[i];
+            if (y + h > e->rect().top()) {
+                QWidget* s = stamp(kept[i]);
+                s->setGeometry(-width() - 100, 0, width(), h);
+                if (s->layout()) s->layout()->activate();
+                s->render(&p, QPoint(0, y), QRegion(), QWidget::DrawChildren);
+            }
+            y += h + SPACING;
+        }
+        // Seen by a reader (not a view following the end): these entries become widgets again,
+        // text selection and all.
+        if (!build_owed_ && !chat_->_follow && chat_->seen()) {
+            build_owed_ = true;
+            QPointer<ChatWidget> chat(chat_);
+            QTimer::singleShot(0, chat_, [chat, this] {
+                build_owed_ = false;
+                if (chat) chat->_build_seen();
+            });
+        }
+    }
+
+private:
+    // The stamp for an entry, holding its text; stamps sit beside this block, out of its sight.
+    QWidget* stamp(const Kept& k) {
+        QLabel* text = nullptr;
+        QWidget*& s = k.kind == USER_ENTRY ? user_ : k.kind == OVIX_ENTRY ? ovix_ : lines_[k.color];
+        if (!s) {
+            if (k.kind == USER_ENTRY) s = user_row(k.text, &text);
+            else if (k.kind == OVIX_ENTRY) s = ovix_row(k.text, &text);
+            else s = line_label(k.text, k.color);
+            s->setParent(this);
+            s->move(-100000, 0);
+            s->show();
+        }
+        text = text_label(s);
+        if (text->text() != k.text) {
+            text->setText(k.text);
+            if (s->layout()) s->layout()->invalidate();  // its height-for-width is kept per text
+        }
+        return s;
+    }
+
+    ChatWidget* chat_;
+    std::vector<int> heights_;
+    int heights_width_ = -1;
+    QWidget* user_ = nullptr;
+    QWidget* ovix_ = nullptr;
+    std::map<QString, QWidget*> lines_;
+    bool build_owed_ = false;
+};
+
+void ChatWidget::_add_entry(QWidget* w) {
     _ml->addWidget(w);
+}
+
+int ChatWidget::built_entries() const { return _ml->count() - (_earlier ? 1 : 0) + int(_held.size()); }
+int ChatWidget::kept_entries() const { return _earlier ? int(_earlier->kept.size()) : 0; }
+
+QStringList ChatWidget::entry_texts() const {
+    QStringList out;
+    const auto add = [&out](int kind, const QString& text) {
+        if (kind == OVIX_ENTRY) out << QStringLiteral("AI") << QStringLiteral("ZUVO");
+        out << text;
+    };
+    if (_earlier)
+        for (const EarlierEntries::Kept& k : _earlier->kept) add(k.kind, k.text);
+    for (int i = 0; i < _ml->count(); ++i) {
+        QWidget* w = _ml->itemAt(i)->widget();
+        if (!w || w == _earlier) continue;
+        add(w->property("entry").toInt(), text_label(w)->text());
+    }
+    for (const HeldLine& h : _held) out << counted(h.text, h.count);
+    return out;
+}
+
+// The oldest built entries beyond the bound become texts while they sit well above the view (a
+// view's height above it, or anywhere while the view is to be taken to the end).
+void ChatWidget::_keep_earliest() {
+    int built = _ml->count() - (_earlier ? 1 : 0);
+    if (built <= _built_max) return;
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    const bool anywhere = !seen();
+    const int above = bar->value() - _scroll->viewport()->height();
+    const int width = _mw->width() - _ml->contentsMargins().left() - _ml->contentsMargins().right();
+    while (built > _built_max) {
+        QWidget* w = _ml->itemAt(_earlier ? 1 : 0)->widget();
+        QLabel* text = w ? text_label(w) : nullptr;
+        if (!text || text == _live_u || text == _live_a || text->hasSelectedText() || text->underMouse()) break;
+        if (!anywhere && w->geometry().bottom() >= above) break;
+        if (std::any_of(_tail.begin(), _tail.end(), [text](const TailLine& t) { return t.label == text; })) break;
+        if (!_earlier) {
+            _earlier = new EarlierEntries(this);
+            _ml->insertWidget(0, _earlier);
+            _earlier->show();  // at once: its height stands in for the entries' from the next layout on
+        }
+        _earlier->measured_at(width);
+        const int kind = w->property("entry").toInt();
+        _earlier->push({kind, text->text(), w->property("line_color").toString()}, entry_height(w, width));
+        _ml->removeWidget(w);
+        delete w;
+        --built;
+    }
+}
+
+// Kept entries within a view's height of the view are built again, newest first.
+void ChatWidget::_build_seen() {
+    if (!_earlier || !seen()) return;
+    const int width = _mw->width() - _ml->contentsMargins().left() - _ml->contentsMargins().right();
+    _earlier->measured_at(width);
+    const int reach = _scroll->verticalScrollBar()->value() - _scroll->viewport()->height();
+    int bottom = _earlier->y() + _earlier->heightForWidth(width);
+    while (!_earlier->kept.empty() && bottom >= reach) {
+        bottom -= _earlier->height_of(_earlier->kept.size() - 1) + EarlierEntries::SPACING;
+        const EarlierEntries::Kept k = _earlier->pop();
+        QLabel* text = nullptr;
+        QWidget* w = k.kind == USER_ENTRY   ? user_row(k.text, &text)
+                     : k.kind == OVIX_ENTRY ? ovix_row(k.text, &text)
+                                            : (text = line_label(k.text, k.color));
+        if (k.kind != LINE_ENTRY) static_cast<SelectOnHover*>(_hover)->watch(text);
+        _ml->insertWidget(1, w);
+        w->show();
+    }
+    if (_earlier->kept.empty()) {
+        _ml->removeWidget(_earlier);
+        delete _earlier;
+        _earlier = nullptr;
+    }
+    _ml->activate();  // laid out before the next paint, in the places the kept ones had
+}
+
+QLabel* ChatWidget::_user_lbl(const QString& txt) {
+    _build_held();
+    _tail.clear();
+    QLabel* l = nullptr;
+    QWidget* w = user_row(txt, &l);
+    static_cast<SelectOnHover*>(_hover)->watch(l);
+    _add_entry(w);
+    _scroll_later(20);
+    return l;
+}
+
+QLabel* ChatWidget::_ovix_row(const QString& txt) {
+    _build_held();
+    _tail.clear();
+    QLabel* l = nullptr;
+    QWidget* w = ovix_row(txt, &l);
+    static_cast<SelectOnHover*>(_hover)->watch(l);
+    _add_entry(w);
     _scroll_later(20);
     return l;
 }
@@ -348,13 +591,8 @@ void ChatWidget::_repeat(std::vector<TailLine>::iterator it) {
 }
 
 QLabel* ChatWidget::_build_line(const QString& txt, const QString& color, int count) {
-    QLabel* l = plain_label(counted(txt, count));
-    l->setAlignment(Qt::AlignCenter);
-    const bool known = std::any_of(std::begin(LINE_COLOURS), std::end(LINE_COLOURS),
-                                   [&color](const char* c) { return color == QLatin1String(c); });
-    if (known) l->setProperty("chat", QStringLiteral("line") + color.mid(1));
-    else l->setStyleSheet(line_look(color));
-    _ml->addWidget(l);
+    QLabel* l = line_label(counted(txt, count), color);
+    _add_entry(l);
     return l;
 }
 
@@ -376,6 +614,7 @@ void ChatWidget::_bot() {
     QScrollBar* bar = _scroll->verticalScrollBar();
     bar->setValue(bar->maximum());
     _follow = true;
+    _keep_earliest();
 }
 
 void ChatWidget::add_sys(const QString& t) { _sys_lbl(t); }

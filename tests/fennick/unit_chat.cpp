@@ -440,3 +440,94 @@ TEST(Chat, ACountedLineStaysNewestWhenLinesWaitAfterIt) {
     c->add_sys("a");  // counted once more, with its built label
     EXPECT_EQ(texts_of(*c), QStringList({"b", "c ×2", "a ×3"}));
 }
+
+// A long transcript keeps its oldest entries as texts, drawn exactly as their widgets were; seen
+// again they are widgets again, selectable; every entry's text stays in the chat throughout.
+TEST(Chat, OldEntriesAreKeptAsTextsThatLookAsTheirWidgetsAndAreBuiltAgainWhenSeen) {
+    ChatWidget plain, kept;  // `plain` keeps every entry a widget
+    plain.set_built_max(1 << 20);
+    kept.set_built_max(12);
+    for (ChatWidget* c : {&plain, &kept}) {
+        c->resize(460, 420);
+        c->show();
+        for (int i = 0; i < 20; ++i) {
+            c->finalize_user(QString("sawaal %1: ").arg(i) + QString("kuch lamba sa ").repeated(i % 5 + 1));
+            c->add_sys(QString("⚙  tool_%1").arg(i));
+            if (i % 4 == 0) c->add_error(QString("fail %1").arg(i));
+            if (i % 7 == 0) c->add_hexaloom_badge("site ready", true);
+            c->finalize_ovix(QString("jawaab %1 ").arg(i) + QString("yeh raha answer ").repeated(i % 6 + 1));
+        }
+    }
+    QScrollBar* pb = plain.scroll_area()->verticalScrollBar();
+    QScrollBar* kb = kept.scroll_area()->verticalScrollBar();
+    const auto at_end = [&] {
+        return pb->maximum() > 0 && pb->value() == pb->maximum() && kb->value() == kb->maximum() &&
+               kb->maximum() == pb->maximum();
+    };
+    const auto settled = [&] {  // laid out, the kept block in its place
+        QWidget* first = kept.column()->itemAt(0)->widget();
+        return at_end() && kept.kept_entries() > 0 && first->height() > 0 && first->pos() == QPoint(10, 10);
+    };
+    ASSERT_TRUE(zuvo::test::wait_until(settled)) << pb->value() << " " << pb->maximum() << " " << kb->value() << " "
+                                                 << kb->maximum() << " kept " << kept.kept_entries() << " first "
+                                                 << kept.column()->itemAt(0)->widget()->height() << " "
+                                                 << kept.column()->itemAt(0)->widget()->y();
+    EXPECT_EQ(kept.entry_texts(), plain.entry_texts());
+    EXPECT_EQ(kept.built_entries() + kept.kept_entries(), plain.built_entries());
+    EXPECT_LE(kept.built_entries(), 14);  // those within a view's height of the view stay built
+    EXPECT_LT(kept.findChildren<QLabel*>().size() * 3, plain.findChildren<QLabel*>().size());
+    const auto shot = [](QWidget& w, QRect r) {
+        QImage img(r.size(), QImage::Format_RGB32);
+        img.fill(QColor(14, 12, 18));
+        w.render(&img, QPoint(), QRegion(r), QWidget::DrawChildren);
+        return img;
+    };
+    const auto whole = [&](ChatWidget& c) { return shot(c, c.rect()); };
+    EXPECT_EQ(whole(kept), whole(plain));
+    // The kept block draws what the widgets it stands for drew in its place.
+    QWidget* block = kept.column()->itemAt(0)->widget();
+    ASSERT_GT(block->height(), 400);
+    EXPECT_EQ(shot(*block, block->rect()), shot(*plain.scroll_area()->widget(), block->geometry()));
+
+    // The user scrolls to the top: the kept entries in reach are built again, where they were.
+    kb->setValue(0);
+    pb->setValue(0);
+    EXPECT_LT(kept.kept_entries(), kept.entry_texts().size() / 4);
+    EXPECT_EQ(whole(kept), whole(plain));
+    QApplication::processEvents();
+    EXPECT_EQ(kb->value(), 0);
+    EXPECT_EQ(kb->maximum(), pb->maximum());
+    EXPECT_EQ(kept.entry_texts(), plain.entry_texts());
+    EXPECT_EQ(whole(kept), whole(plain));
+    QLabel* first = text_of(kept, kept.kept_entries() ? 1 : 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->text().startsWith("sawaal 0: "));
+    send(first, QEvent::Enter);
+    EXPECT_EQ(first->textInteractionFlags(), Qt::TextSelectableByMouse);
+    send(first, QEvent::Leave);
+
+    // Back at the end, the next entry keeps the oldest as texts again.
+    kept.finalize_user("phir se");
+    plain.finalize_user("phir se");
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return settled() && kept.built_entries() <= 14; }));
+    EXPECT_EQ(kept.entry_texts(), plain.entry_texts());
+    EXPECT_EQ(whole(kept), whole(plain));
+}
+
+// Out of sight the oldest entries are kept as texts at once; a repeated line still counts.
+TEST(Chat, OutOfSightOldEntriesAreKeptAsTextsAndRepeatsStillCount) {
+    ChatWidget c;
+    c.set_built_max(5);
+    for (int i = 0; i < 30; ++i) {
+        c.finalize_user(QString("u%1").arg(i));
+        c.finalize_ovix(QString("a%1").arg(i));
+    }
+    c.add_sys("⚙  same");
+    c.add_sys("⚙  same");
+    EXPECT_LE(c.built_entries(), 6);
+    const QStringList texts = c.entry_texts();
+    ASSERT_EQ(texts.size(), 30 * 4 + 1);
+    EXPECT_EQ(texts.first(), "u0");
+    EXPECT_EQ(texts.mid(1, 3), (QStringList{"AI", "ZUVO", "a0"}));
+    EXPECT_EQ(texts.last(), "⚙  same ×2");
+}

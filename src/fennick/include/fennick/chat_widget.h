@@ -2,12 +2,17 @@
 // The conversation transcript: user bubbles, assistant rows and centred system lines in a
 // scrolling column, with one growing live entry per side.
 //
+// Only the newest entries are widgets (BUILT_MAX of them while the view follows the end); older
+// ones are kept as texts in one painted block above them, drawn by the same widgets, and built
+// again as soon as they come into view, so they look and select as they did.
+//
 // While the transcript is not seen (another page in front, its window minimised, hidden or
 // wholly covered) nothing is done for the eye alone: system lines wait as texts and the scroll
 // to the end waits; both happen as soon as it is seen again, so it looks as it would have.
 #include <QFrame>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QLabel;
@@ -17,6 +22,8 @@ class QWidget;
 class QWindow;
 
 namespace fennick {
+
+class EarlierEntries;
 
 class ChatWidget : public QFrame {
     Q_OBJECT
@@ -53,6 +60,16 @@ public:
     QVBoxLayout* column() const;
     QLabel* live_user() const { return _live_u; }
     QLabel* live_ovix() const { return _live_a; }
+
+    // Every entry's text in order, built or kept as text (a row gives its name line first).
+    QStringList entry_texts() const;
+    // Entries that are widgets now, and those kept as texts above them.
+    int built_entries() const;
+    int kept_entries() const;
+    // While the view follows the end, entries beyond this many (the oldest first) are kept as texts.
+    static constexpr int BUILT_MAX = 120;
+    // Tests may lower it.
+    void set_built_max(int n) { _built_max = n; }
 
     // True while the transcript is on screen: shown, its window neither minimised nor wholly
     // covered.
@@ -95,6 +112,10 @@ private:
     void _build_held();
     void _watch_window();
     void _catch_up();
+    void _add_entry(QWidget* w);
+    void _keep_earliest();
+    void _build_seen();
+    friend class EarlierEntries;
 
     QScrollArea* _scroll = nullptr;
     QWidget* _mw = nullptr;
@@ -108,6 +129,8 @@ private:
     QPointer<QWidget> _window;  // the window and native window watched for minimising and cover
     QPointer<QWindow> _handle;
     QObject* _hover = nullptr;  // makes a bubble's text selectable while the pointer is over it
+    EarlierEntries* _earlier = nullptr;  // the entries kept as texts, first in the column when any
+    int _built_max = BUILT_MAX;
 };
 
 }  // namespace fennick
