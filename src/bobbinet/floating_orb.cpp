@@ -159,19 +159,19 @@ FloatingOrbWindow::FloatingOrbWindow()
         const QString path = *k.ASSETS + QStringLiteral("/zuvo_logo.png");
         if (QFileInfo::exists(path)) _logo = QPixmap(path);
     }
-    _menu = std::make_unique<OrbMenu>();
-    connect(_menu.get(), &OrbMenu::action, this, &FloatingOrbWindow::action);
-    _bubble = std::make_unique<OrbBubble>();
-    _timer = new QTimer(this);
-    _timer->setInterval(33);
-    connect(_timer, &QTimer::timeout, this, &FloatingOrbWindow::_tick);
+    menu_ = std::make_unique<OrbMenu>();
+    connect(menu_.get(), &OrbMenu::action, this, &FloatingOrbWindow::action);
+    bubble_ = std::make_unique<OrbBubble>();
+    timer_ = new QTimer(this);
+    timer_->setInterval(33);
+    connect(timer_, &QTimer::timeout, this, &FloatingOrbWindow::_tick);
     _apply_size();
 }
 
 FloatingOrbWindow::~FloatingOrbWindow() {
-    _timer->stop();
-    _bubble.reset();
-    _menu.reset();
+    timer_->stop();
+    bubble_.reset();
+    menu_.reset();
 }
 
 // ---- geometry ----
@@ -241,13 +241,13 @@ void FloatingOrbWindow::show_orb() {
         rimshine::_exclude_from_capture(this);
         _excluded = true;
     }
-    _timer->start();
+    timer_->start();
 }
 
 void FloatingOrbWindow::hide_orb() {
-    _timer->stop();
-    _menu->hide();
-    _bubble->hide();
+    timer_->stop();
+    menu_->hide();
+    bubble_->hide();
     hide();
 }
 
@@ -263,12 +263,12 @@ void FloatingOrbWindow::set_menu_state(const zuvo::Json& flags) {
         if (flags.contains("mic")) _muted = !zuvo::truthy(flags["mic"]);
         if (flags.contains("guardian")) _guardian = zuvo::truthy(flags["guardian"]);
     }
-    _menu->set_flags(flags);
+    menu_->set_flags(flags);
     update();
 }
 
 void FloatingOrbWindow::set_menu_state_text(const QString& text, const QString& color) {
-    _menu->set_state_text(text, color);
+    menu_->set_state_text(text, color);
 }
 
 void FloatingOrbWindow::alert(double seconds) { _alert_until = zuvo::clock().wall() + seconds; }
@@ -277,17 +277,17 @@ void FloatingOrbWindow::say(const QString& text, const QString& kind, int ms) {
     QString t = zuvo::strip(text);
     if (t.isEmpty() || !QWidget::isVisible()) return;
     if (zuvo::len_chars(t) > 260) t = zuvo::cut_chars(t, 257) + QStringLiteral("…");
-    _bubble->show_text(t, kind, ms);
+    bubble_->show_text(t, kind, ms);
     _place_bubble();
-    _bubble->show();
-    _bubble->raise();
+    bubble_->show();
+    bubble_->raise();
     if (kind == QLatin1String("warn")) alert(ms / 1000.0);
 }
 
 void FloatingOrbWindow::_place_bubble() {
     const QRect S = _screen_geo();
     const QRect O = geometry();
-    OrbBubble* B = _bubble.get();
+    OrbBubble* B = bubble_.get();
     B->adjustSize();
     int x = O.center().x() < S.center().x() ? O.right() + 6 : O.left() - B->width() - 6;
     int y = O.center().y() - floor_div(B->height(), 2);
@@ -435,7 +435,7 @@ void FloatingOrbWindow::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
     _press = Press{e->globalPos(), pos()};
     _dragging = false;
-    _menu->hide();
+    menu_->hide();
 }
 
 void FloatingOrbWindow::mouseMoveEvent(QMouseEvent* e) {
@@ -447,7 +447,7 @@ void FloatingOrbWindow::mouseMoveEvent(QMouseEvent* e) {
     }
     if (_dragging) {
         move(_press->window + delta);
-        if (_bubble->isVisible()) _place_bubble();
+        if (bubble_->isVisible()) _place_bubble();
     }
 }
 
@@ -460,14 +460,14 @@ void FloatingOrbWindow::mouseReleaseEvent(QMouseEvent*) {
     if (dragged) {
         _clamp_to_screen();
         tuneset::set_(QStringLiteral("float_orb_pos"), zuvo::Json::array({x(), y()}));
-        if (_bubble->isVisible()) _place_bubble();
+        if (bubble_->isVisible()) _place_bubble();
     } else {
-        _menu->show_near(geometry(), _screen_geo());
+        menu_->show_near(geometry(), _screen_geo());
     }
 }
 
 void FloatingOrbWindow::mouseDoubleClickEvent(QMouseEvent*) {
-    _menu->hide();
+    menu_->hide();
     emit open_requested();
     emit action(QStringLiteral("open"));
 }

@@ -18,11 +18,11 @@ namespace calvast {
 
 const std::map<QString, double> StudioEngine::LIMIT_S = {{"build", 600}, {"refine", 300}, {"fix", 300}};
 
-StudioEngine::StudioEngine(QObject* parent) : QObject(parent), _wd(new QTimer(this)) {
-    _wd->setSingleShot(true);
-    connect(_wd, &QTimer::timeout, this, &StudioEngine::_watchdog);
-    _coder = std::make_unique<scribbard::ZuvoCoderEngine>();
-    auto* c = _coder.get();
+StudioEngine::StudioEngine(QObject* parent) : QObject(parent), wd_(new QTimer(this)) {
+    wd_->setSingleShot(true);
+    connect(wd_, &QTimer::timeout, this, &StudioEngine::_watchdog);
+    coder_ = std::make_unique<scribbard::ZuvoCoderEngine>();
+    auto* c = coder_.get();
     connect(c, &scribbard::ZuvoCoderEngine::sig_tool, this, &StudioEngine::_on_tool);
     connect(c, &scribbard::ZuvoCoderEngine::sig_tool_result, this, &StudioEngine::_on_result);
     connect(c, &scribbard::ZuvoCoderEngine::sig_notice, this, &StudioEngine::sig_log);
@@ -31,16 +31,16 @@ StudioEngine::StudioEngine(QObject* parent) : QObject(parent), _wd(new QTimer(th
 }
 
 StudioEngine::~StudioEngine() {
-    if (_coder && _coder->is_running()) {
+    if (coder_ && coder_->is_running()) {
         try {
-            _coder->stop();
+            coder_->stop();
         } catch (...) {
             // a destructor must not throw; the agent goes with the engine
         }
     }
 }
 
-bool StudioEngine::available() const { return _coder && _coder->is_available(); }
+bool StudioEngine::available() const { return coder_ && coder_->is_available(); }
 
 QString StudioEngine::build(const QString& prompt) {
     const QString d = new_project_dir(prompt);
@@ -59,8 +59,8 @@ void StudioEngine::_begin(const QString& m, const QString& task, bool expect_fil
     mode = m;
     working = true;
     rounds = 0;
-    _ready_sent = false;
-    ++_review;  // a review still waiting for an earlier job's runtime check is void now
+    ready_sent_ = false;
+    ++review_;  // a review still waiting for an earlier job's runtime check is void now
     emit sig_step(0);
     emit sig_log(m == "build" ? QStringLiteral("Brief padh rahi hoon, plan bana rahi hoon…")
                               : QStringLiteral("Files padh rahi hoon, change dhundh rahi hoon…"));
@@ -71,24 +71,24 @@ void StudioEngine::_start(const QString& task, bool expect_files) {
     const QString kind = (mode == "build" && rounds == 0) ? QStringLiteral("build")
                          : rounds > 0                     ? QStringLiteral("fix")
                                                           : QStringLiteral("refine");
-    _wd->start(int(limit_s.at(kind) * 1000));
-    _live = true;
-    if (!_coder) {
+    wd_->start(int(limit_s.at(kind) * 1000));
+    live_ = true;
+    if (!coder_) {
         _on_agent_error(QStringLiteral("Coding agent available nahi hai — website nahi ban sakti."));
         return;
     }
     try {
-        _coder->run(task, dir, QStringLiteral("gemini"), std::nullopt, true, expect_files);
+        coder_->run(task, dir, QStringLiteral("gemini"), std::nullopt, true, expect_files);
     } catch (const std::exception& e) {
         _on_agent_error(zuvo::scrub_secrets(QString::fromUtf8(e.what())));
     }
 }
 
 void StudioEngine::_stop_agent() {
-    _live = false;
-    if (!_coder) return;
+    live_ = false;
+    if (!coder_) return;
     try {
-        _coder->stop();
+        coder_->stop();
     } catch (...) {
         // stopping is best effort; the run is already marked over
     }
@@ -114,24 +114,24 @@ void StudioEngine::_on_result(const QString& summary, bool ok) {
     emit sig_log((ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + zuvo::cut_chars(summary, 90));
     if (!changed.match(summary).hasMatch()) return;
     emit sig_files();
-    if (_ready_sent || dir.isEmpty()) return;
+    if (ready_sent_ || dir.isEmpty()) return;
     const QDir d(dir);
     if (QFileInfo::exists(d.filePath("index.html")) && (QFileInfo::exists(d.filePath("style.css")) || mode == "refine")) {
-        _ready_sent = true;
+        ready_sent_ = true;
         emit sig_ready(dir);
     }
 }
 
 void StudioEngine::_on_agent_done(const QString& summary) {
-    if (!_live) return;  // the end of a run that was stopped or replaced
-    _live = false;
+    if (!live_) return;  // the end of a run that was stopped or replaced
+    live_ = false;
     _run_review(summary);
 }
 
 void StudioEngine::_on_agent_error(const QString& msg) {
-    if (!_live) return;  // late report of a stopped run: the current job goes on
-    _live = false;
-    _wd->stop();
+    if (!live_) return;  // late report of a stopped run: the current job goes on
+    live_ = false;
+    wd_->stop();
     working = false;
     emit sig_error(msg);
 }
@@ -144,12 +144,12 @@ void StudioEngine::_watchdog() {
 }
 
 void StudioEngine::_run_review(const QString& summary) {
-    _wd->stop();
+    wd_->stop();
     emit sig_step(4);
     emit sig_files();
     emit sig_log(QStringLiteral("Review: files padh kar check kar rahi hoon…"));
     const QStringList issues = static_check(dir);
-    const quint64 id = ++_review;
+    const quint64 id = ++review_;
     if (!runtime_checker) {
         _finish(issues, summary);
         return;
@@ -157,8 +157,8 @@ void StudioEngine::_run_review(const QString& summary) {
     QPointer<StudioEngine> self(this);
     RuntimeDone done = [self, id, issues, summary](const std::optional<QStringList>& runtime) {
         // Only the first answer of the review in progress counts.
-        if (!self || self->_review != id) return;
-        ++self->_review;
+        if (!self || self->review_ != id) return;
+        ++self->review_;
         QStringList all = issues;
         if (runtime) all += *runtime;
         self->_finish(all, summary);
@@ -196,7 +196,7 @@ void StudioEngine::_finish(const QStringList& issues, const QString& summary) {
 }
 
 void StudioEngine::cancel() {
-    _wd->stop();
+    wd_->stop();
     _stop_agent();
     working = false;
     emit sig_log(QStringLiteral("Stopped."));

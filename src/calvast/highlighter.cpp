@@ -37,9 +37,9 @@ void CodeHighlighter::set_lang(const QString& l) {
                  {R"("[^"]*"|'[^']*'|`[^`]*`)", fmt("#7FDBA0")},
                  {R"(\b[A-Za-z_]\w*(?=\())", fmt("#F5C542")}};
     }
-    _rules.clear();
-    for (auto& [pattern, f] : table) _rules.emplace_back(QRegularExpression(QString::fromLatin1(pattern)), f);
-    _cmt = fmt("#6C6975", false, true);
+    rules_.clear();
+    for (auto& [pattern, f] : table) rules_.emplace_back(QRegularExpression(QString::fromLatin1(pattern)), f);
+    cmt_ = fmt("#6C6975", false, true);
     rehighlight();
 }
 
@@ -51,9 +51,9 @@ void CodeHighlighter::highlightBlock(const QString& text) {
             setFormat(m.capturedStart(), m.capturedLength(), f);
         }
     };
-    for (const auto& [re, f] : _rules) paint(re, f);
+    for (const auto& [re, f] : rules_) paint(re, f);
     const char* comment = lang == "html" ? "<!--.*?-->" : lang == "css" ? R"(/\*.*?\*/)" : lang == "js" ? R"(//[^\n]*|/\*.*?\*/)" : nullptr;
-    if (comment) paint(QRegularExpression(QString::fromLatin1(comment)), _cmt);
+    if (comment) paint(QRegularExpression(QString::fromLatin1(comment)), cmt_);
 }
 
 }  // namespace calvast

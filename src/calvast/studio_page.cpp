@@ -196,9 +196,9 @@ QFrame* StudioPage::_build_left() {
     msg_scroll->setWidget(inner);
     // A view at the bottom stays there when bubbles re-wrap (say, once the scroll bar shows).
     QScrollBar* vbar = msg_scroll->verticalScrollBar();
-    connect(vbar, &QScrollBar::valueChanged, this, [this, vbar](int v) { _at_bottom = v == vbar->maximum(); });
+    connect(vbar, &QScrollBar::valueChanged, this, [this, vbar](int v) { at_bottom_ = v == vbar->maximum(); });
     connect(vbar, &QScrollBar::rangeChanged, this, [this, vbar](int, int max) {
-        if (_at_bottom) vbar->setValue(max);
+        if (at_bottom_) vbar->setValue(max);
     });
     al->addWidget(msg_scroll, 1);
 
@@ -507,8 +507,8 @@ QFrame* StudioPage::_build_right() {
     pv_l = new QHBoxLayout(pv);
     pv_l->setContentsMargins(0, 0, 0, 0);
     pv_l->addStretch(1);
-    _web_later = webengine_enabled();
-    if (!_web_later) {
+    web_later_ = webengine_enabled();
+    if (!web_later_) {
         auto* note = new QLabel(QStringLiteral(
             "Live preview ke liye Qt WebEngine chahiye.\n   sudo apt install libqt5webenginewidgets5 qtwebengine5-dev"
             "\n\nTab tak 'Browser' button se site dekho."));
@@ -545,18 +545,18 @@ QFrame* StudioPage::_build_right() {
 }
 
 void StudioPage::_make_web() {
-    if (web || !_web_later) return;
-    _web_later = false;
+    if (web || !web_later_) return;
+    web_later_ = false;
     web = new_preview_view(nullptr);
     if (!web) return;
     if (const WebViewOps* ops = web_view_ops()) {
         web->setStyleSheet(QStringLiteral("background:#05030a;border-radius:10px;"));
         ops->smooth_scrolling(web);
         ops->on_load_finished(web, this, [this](bool ok) {
-            if (ok && _hud_loading && !_site_shown) {
-                _hud_loading = false;
-                const QStringList lines = _hud_backlog;
-                _hud_backlog.clear();
+            if (ok && hud_loading_ && !_site_shown) {
+                hud_loading_ = false;
+                const QStringList lines = hud_backlog_;
+                hud_backlog_.clear();
                 for (const QString& l : lines) _run_js(l);
             }
             _apply_fx(ok);
@@ -568,7 +568,7 @@ void StudioPage::_make_web() {
     if (_site_shown) {
         _site_shown = false;
         _show_site();
-    } else if (_hud_loading) {
+    } else if (hud_loading_) {
         _set_web_html(HUD_HTML);
     } else {
         _set_web_html(IDLE_HTML);
@@ -736,10 +736,10 @@ void StudioPage::_on_log(const QString& text) {
     if (!_has_preview() || _site_shown) return;
     const QString js = "window.__log && __log(" +
                        zuvo::qs(zuvo::json_dumps(zuvo::Json(zuvo::u8(zuvo::cut_chars(text, 120))))) + ")";
-    if (_hud_loading) {
+    if (hud_loading_) {
         // The HUD defines its log function once loaded; hold the lines until then.
-        _hud_backlog << js;
-        while (_hud_backlog.size() > 9) _hud_backlog.removeFirst();
+        hud_backlog_ << js;
+        while (hud_backlog_.size() > 9) hud_backlog_.removeFirst();
         return;
     }
     _run_js(js);
@@ -811,21 +811,21 @@ void StudioPage::_tick() {
 void StudioPage::_show_hud() {
     _site_shown = false;
     if (!_has_preview()) return;
-    _hud_loading = true;
-    _hud_backlog.clear();
+    hud_loading_ = true;
+    hud_backlog_.clear();
     _set_web_html(HUD_HTML);
 }
 
 void StudioPage::_show_idle() {
     _site_shown = false;
-    _hud_loading = false;
+    hud_loading_ = false;
     if (_has_preview()) _set_web_html(IDLE_HTML);
 }
 
 void StudioPage::_show_site() {
     if (!_has_preview() || !_has_index()) return;
     _site_shown = true;
-    _hud_loading = false;
+    hud_loading_ = false;
     if (web) web_view_ops()->load(web, QUrl::fromLocalFile(_index()));
 }
 

@@ -305,7 +305,7 @@ void Dawnsheet::_load_pictures() {
             if (keep.size() == count) write_kept(dir, name, tag, keep);
         }
     }
-    _pictures_out = false;
+    pictures_out_ = false;
 }
 
 QString Dawnsheet::_icons_key() const {
@@ -329,7 +329,7 @@ void Dawnsheet::_let_pictures_go() {
     _bg = QPixmap();
     _frost = QPixmap();
     _frost_bar = QPixmap();
-    _pictures_out = true;
+    pictures_out_ = true;
 }
 
 void Dawnsheet::_run_timer() {
@@ -405,7 +405,7 @@ void Dawnsheet::_tick() {
         QTimer::singleShot(fade_delay_ms, this, &Dawnsheet::_fade_out);
     }
     // Only the bar and the tiles move, and only when their values do.
-    if (_shown != _painted_shown || _glow != _painted_glow) update(_moving_rect());
+    if (_shown != painted_shown_ || _glow != painted_glow_) update(_moving_rect());
 }
 
 QRect Dawnsheet::_moving_rect() const {
@@ -423,7 +423,7 @@ void Dawnsheet::_fade_out() {
     _timer->stop();
     // Nothing moves from here on: the window fades as it stands, and the still picture is made
     // again only if the window has to be painted anew meanwhile.
-    _still = QImage();
+    still_ = QImage();
     _anim = new QPropertyAnimation(this, "windowOpacity", this);
     _anim->setDuration(fade_ms);
     _anim->setStartValue(1.0);
@@ -440,7 +440,7 @@ void Dawnsheet::_closed() {
     // Nothing of a closed splash stays in memory: its pictures, icons and window surface go
     // (a splash shown again makes them anew).
     _let_pictures_go();
-    _still = QImage();
+    still_ = QImage();
     _icons.clear();
     destroy();
     if (_done_cb) {
@@ -479,9 +479,9 @@ void Dawnsheet::paintEvent(QPaintEvent* e) {
     const QRect r = e->rect();
     const QRect want = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect();
     QPainter p(this);
-    if (_still.isNull() || _still_size != px || _still.devicePixelRatio() != dpr || !_still_px.contains(want)) {
+    if (still_.isNull() || still_size_ != px || still_.devicePixelRatio() != dpr || !still_px_.contains(want)) {
         // The pictures come back (from the cache folder) when the still part must be made anew.
-        if (_pictures_out) _load_pictures();
+        if (pictures_out_) _load_pictures();
         // Painted whole straight onto the window; only the part beneath what moves is kept as a
         // picture, from which the ticks repaint.
         p.save();
@@ -492,25 +492,25 @@ void Dawnsheet::paintEvent(QPaintEvent* e) {
                          .adjusted(-2, -2, 2, 2) &
                      QRect(QPoint(), px);
         if (keep.isEmpty()) keep = QRect(QPoint(), px);
-        _still = QImage(keep.size(), QImage::Format_ARGB32_Premultiplied);
-        _still.setDevicePixelRatio(dpr);
-        _still.fill(Qt::transparent);
+        still_ = QImage(keep.size(), QImage::Format_ARGB32_Premultiplied);
+        still_.setDevicePixelRatio(dpr);
+        still_.fill(Qt::transparent);
         {
-            QPainter b(&_still);
+            QPainter b(&still_);
             b.translate(-QPointF(keep.topLeft()) / dpr);
             _paint_still(b);
         }
-        _still_px = keep;
-        _still_size = px;
+        still_px_ = keep;
+        still_size_ = px;
         ++_stills_made;
         // Shown in the still part alone from now on.
         _let_pictures_go();
     } else {
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(r, _still, QRectF(QPointF(r.topLeft()) * dpr - QPointF(_still_px.topLeft()), QSizeF(r.size()) * dpr));
+        p.drawImage(r, still_, QRectF(QPointF(r.topLeft()) * dpr - QPointF(still_px_.topLeft()), QSizeF(r.size()) * dpr));
     }
-    _painted_shown = _shown;
-    _painted_glow = _glow;
+    painted_shown_ = _shown;
+    painted_glow_ = _glow;
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

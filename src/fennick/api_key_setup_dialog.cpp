@@ -19,7 +19,7 @@ ApiKeySetupDialog::ApiKeySetupDialog(QWidget* parent, const QString& current_api
         "QPushButton { background: #e8406a; color: white; border: none; "
         "border-radius: 5px; padding: 8px; font-weight: bold; }"
         "QPushButton:hover { background: #ff5580; }"));
-    _api_key = current_api_key;
+    api_key_ = current_api_key;
 
     auto* lay = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("Enter Gemini API Key"));
@@ -30,14 +30,14 @@ ApiKeySetupDialog::ApiKeySetupDialog(QWidget* parent, const QString& current_api
     hint->setText(QStringLiteral("Get your API key from: https://aistudio.google.com/app/apikey"));
     hint->setStyleSheet(QStringLiteral("color: #7799bb; font-size: 11px;"));
     lay->addWidget(hint);
-    _status = new QLabel(_api_key.isEmpty() ? QStringLiteral("No API key configured yet")
+    status_ = new QLabel(api_key_.isEmpty() ? QStringLiteral("No API key configured yet")
                                             : QStringLiteral("Current key loaded"));
-    _status->setStyleSheet(QStringLiteral("color: #99bbdd; font-size: 11px; margin-bottom: 8px;"));
-    lay->addWidget(_status);
-    _key_input = new QLineEdit;
-    _key_input->setPlaceholderText(QStringLiteral("Paste your Gemini API key here..."));
-    _key_input->setEchoMode(QLineEdit::Password);
-    lay->addWidget(_key_input);
+    status_->setStyleSheet(QStringLiteral("color: #99bbdd; font-size: 11px; margin-bottom: 8px;"));
+    lay->addWidget(status_);
+    key_input_ = new QLineEdit;
+    key_input_->setPlaceholderText(QStringLiteral("Paste your Gemini API key here..."));
+    key_input_->setEchoMode(QLineEdit::Password);
+    lay->addWidget(key_input_);
 
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -53,6 +53,6 @@ ApiKeySetupDialog::ApiKeySetupDialog(QWidget* parent, const QString& current_api
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString ApiKeySetupDialog::get_api_key() const { return _key_input->text().trimmed(); }
+QString ApiKeySetupDialog::get_api_key() const { return key_input_->text().trimmed(); }
 
 }  // namespace fennick

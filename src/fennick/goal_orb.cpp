@@ -83,10 +83,10 @@ void GoalOrb::set_state(const QString& s) {
     for (int i = 0; i < n; ++i) _new_spark();
 }
 
-void GoalOrb::set_energy(double e) { _energy = std::min(e / 1400.0, 1.0); }
+void GoalOrb::set_energy(double e) { energy_ = std::min(e / 1400.0, 1.0); }
 
 void GoalOrb::_new_spark() {
-    if (int(_sparks.size()) >= MAX_SPARKS) return;
+    if (int(sparks_.size()) >= MAX_SPARKS) return;
     double cx = width() / 2.0;
     if (cx == 0) cx = 400;
     double cy = height() / 2.0;
@@ -102,29 +102,29 @@ void GoalOrb::_new_spark() {
     const double life = uniform(0.55, 1.0);
     const double sz = uniform(1.5, 4.5);
     const QString col = ring.at(int(QRandomGenerator::global()->bounded(ring.size())));
-    _sparks.push_back({cx + std::cos(ang) * orig, cy + std::sin(ang) * orig, vx, vy, life, sz, col});
+    sparks_.push_back({cx + std::cos(ang) * orig, cy + std::sin(ang) * orig, vx, vy, life, sz, col});
 }
 
 void GoalOrb::_tick() {
-    _t += 0.032;
-    for (int i = 0; i < 3; ++i) _rphase[size_t(i)] += 0.048 + 0.013 * i;
-    _sc += 1;
+    t_ += 0.032;
+    for (int i = 0; i < 3; ++i) rphase_[size_t(i)] += 0.048 + 0.013 * i;
+    sc_ += 1;
     const Activity a = activity(state);
-    if (_sc % a.emit_every == 0)
+    if (sc_ % a.emit_every == 0)
         for (int i = 0; i < a.count; ++i) _new_spark();
-    if (state == QLatin1String("listening") && _energy > 0.1) {
-        const int extra = int(6 * _energy);
+    if (state == QLatin1String("listening") && energy_ > 0.1) {
+        const int extra = int(6 * energy_);
         for (int i = 0; i < extra; ++i) _new_spark();
     }
-    for (Spark& s : _sparks) {
+    for (Spark& s : sparks_) {
         s.x += s.vx;
         s.y += s.vy;
         s.vx *= 0.965;
         s.vy *= 0.965;
         s.life -= 0.014;
     }
-    _sparks.erase(std::remove_if(_sparks.begin(), _sparks.end(), [](const Spark& s) { return !(s.life > 0); }),
-                  _sparks.end());
+    sparks_.erase(std::remove_if(sparks_.begin(), sparks_.end(), [](const Spark& s) { return !(s.life > 0); }),
+                  sparks_.end());
     update();
 }
 
@@ -158,7 +158,7 @@ void GoalOrb::paintEvent(QPaintEvent*) {
     p.setBrush(halo);
     p.drawEllipse(int(cx - 200), int(cy - 200), 400, 400);
 
-    for (const Spark& s : _sparks) {
+    for (const Spark& s : sparks_) {
         if (s.life <= 0) continue;
         const double alpha = std::min(s.life, 1.0);
         const double r4 = 4 * s.sz;
@@ -178,10 +178,10 @@ void GoalOrb::paintEvent(QPaintEvent*) {
     const std::pair<double, double> strokes[4] = {{5.0, 0.1}, {3.0, 0.22}, {1.6, 0.5}, {0.7, 1.0}};
     p.setBrush(Qt::NoBrush);
     for (int i = 0; i < 3; ++i) {
-        const double phase = _rphase[size_t(i)];
+        const double phase = rphase_[size_t(i)];
         double pulse;
         if (swells(state))
-            pulse = std::sin(phase) * (13 + 10 * _energy);
+            pulse = std::sin(phase) * (13 + 10 * energy_);
         else if (state == QLatin1String("thinking"))
             pulse = 8 * std::sin(0.5 * phase);
         else
@@ -197,7 +197,7 @@ void GoalOrb::paintEvent(QPaintEvent*) {
         }
     }
 
-    const double cr = 65 + 6 * std::sin(0.9 * _t);
+    const double cr = 65 + 6 * std::sin(0.9 * t_);
     QRadialGradient core(cx, cy, cr);
     core.setColorAt(0, with_alpha(core_col, 100));
     core.setColorAt(0.55, with_alpha(core_col, 35));

@@ -37,7 +37,7 @@ void ToolRow::mousePressEvent(QMouseEvent* event) {
     QFrame::mousePressEvent(event);
 }
 
-LeftSidebar::LeftSidebar(bool has_hexaloom) : _has_hexaloom(has_hexaloom) {
+LeftSidebar::LeftSidebar(bool has_hexaloom) : has_hexaloom_(has_hexaloom) {
     setFixedWidth(215);
     setStyleSheet(QStringLiteral("QFrame{background:#06101E;border-right:1px solid rgba(0,80,160,0.25);}"));
     auto* lay = new QVBoxLayout(this);
@@ -82,43 +82,43 @@ LeftSidebar::LeftSidebar(bool has_hexaloom) : _has_hexaloom(has_hexaloom) {
     QHBoxLayout* sl = nullptr;
     lay->addWidget(strip(QStringLiteral("background:#07111F;border-top:1px solid rgba(0,80,160,0.20);"), &sl));
     sl->addWidget(new QLabel(QStringLiteral("🎤")));
-    _mic_level_lbl = new QLabel(QStringLiteral("MIC: —"));
-    _mic_level_lbl->setStyleSheet(QStringLiteral("color:#44FF88;font-size:10px;background:transparent;"));
-    sl->addWidget(_mic_level_lbl);
+    mic_level_lbl_ = new QLabel(QStringLiteral("MIC: —"));
+    mic_level_lbl_->setStyleSheet(QStringLiteral("color:#44FF88;font-size:10px;background:transparent;"));
+    sl->addWidget(mic_level_lbl_);
     sl->addStretch();
 
     lay->addWidget(strip(QStringLiteral("background:#07111F;border-top:1px solid rgba(0,80,160,0.15);"), &sl));
     sl->addWidget(new QLabel(QStringLiteral("🌐")));
-    _hx_status_lbl = new QLabel;
-    _hx_status_lbl->setTextFormat(Qt::PlainText);
-    _hx_status_lbl->setText(_has_hexaloom ? QStringLiteral("Hexaloom: Ready") : QStringLiteral("Hexaloom: N/A"));
-    _hx_status_lbl->setStyleSheet(QStringLiteral("color:") +
-                                  (_has_hexaloom ? QStringLiteral("#00AA55") : QStringLiteral("#553322")) +
+    hx_status_lbl_ = new QLabel;
+    hx_status_lbl_->setTextFormat(Qt::PlainText);
+    hx_status_lbl_->setText(has_hexaloom_ ? QStringLiteral("Hexaloom: Ready") : QStringLiteral("Hexaloom: N/A"));
+    hx_status_lbl_->setStyleSheet(QStringLiteral("color:") +
+                                  (has_hexaloom_ ? QStringLiteral("#00AA55") : QStringLiteral("#553322")) +
                                   QStringLiteral(";font-size:10px;background:transparent;"));
-    sl->addWidget(_hx_status_lbl);
+    sl->addWidget(hx_status_lbl_);
     sl->addStretch();
 
     lay->addWidget(strip(QStringLiteral("background:#07111F;border-top:1px solid rgba(0,80,160,0.15);"), &sl));
     sl->addWidget(new QLabel(QStringLiteral("🖥️")));
-    _ss_status_lbl = new QLabel(QStringLiteral("Screen: OFF"));
-    _ss_status_lbl->setStyleSheet(SCREEN_OFF);
-    sl->addWidget(_ss_status_lbl);
+    ss_status_lbl_ = new QLabel(QStringLiteral("Screen: OFF"));
+    ss_status_lbl_->setStyleSheet(SCREEN_OFF);
+    sl->addWidget(ss_status_lbl_);
     sl->addStretch();
 
     lay->addWidget(strip(QStringLiteral("background:#07111F;border-top:1px solid rgba(0,80,160,0.20);"), &sl));
     sl->addWidget(new QLabel(QStringLiteral("🎥")));
     sl->addWidget(new QLabel(QStringLiteral("Live Camera")));
     sl->addStretch();
-    _cam_status = new QLabel(QStringLiteral("● ●"));
-    _cam_status->setStyleSheet(CAM_DOTS_DIM);
-    sl->addWidget(_cam_status);
+    cam_status_ = new QLabel(QStringLiteral("● ●"));
+    cam_status_->setStyleSheet(CAM_DOTS_DIM);
+    sl->addWidget(cam_status_);
 
-    _cam_lbl = new QLabel;
-    _cam_lbl->setFixedHeight(140);
-    _cam_lbl->setAlignment(Qt::AlignCenter);
-    _cam_lbl->setStyleSheet(CAM_PREVIEW);
-    _cam_lbl->setText(QStringLiteral("📷"));
-    lay->addWidget(_cam_lbl);
+    cam_lbl_ = new QLabel;
+    cam_lbl_->setFixedHeight(140);
+    cam_lbl_->setAlignment(Qt::AlignCenter);
+    cam_lbl_->setStyleSheet(CAM_PREVIEW);
+    cam_lbl_->setText(QStringLiteral("📷"));
+    lay->addWidget(cam_lbl_);
 }
 
 ToolRow* LeftSidebar::_tool_row(const QString& key, const QString& icon, const QString& name, const QString& dark,
@@ -150,55 +150,55 @@ void LeftSidebar::update_mic_level(double rms) {
     const int filled = static_cast<int>(std::trunc(std::min(rms / 5.0, 10.0)));
     const QString bar = QString(filled, QChar(0x2588)) + QString(10 - filled, QChar(0x2591));
     const char* color = rms > 60 ? "#FF4444" : rms > 10 ? "#44FF88" : "#555555";
-    _mic_level_lbl->setStyleSheet(QStringLiteral("color:") + QLatin1String(color) +
+    mic_level_lbl_->setStyleSheet(QStringLiteral("color:") + QLatin1String(color) +
                                   QStringLiteral(";font-size:9px;background:transparent;font-family:monospace;"));
-    _mic_level_lbl->setText(bar + QLatin1Char(' ') + QString::number(static_cast<long long>(std::trunc(rms))));
+    mic_level_lbl_->setText(bar + QLatin1Char(' ') + QString::number(static_cast<long long>(std::trunc(rms))));
 }
 
 void LeftSidebar::update_screenshare_status(bool active) {
     if (active) {
-        _ss_status_lbl->setStyleSheet(
+        ss_status_lbl_->setStyleSheet(
             QStringLiteral("color:#00DDBB;font-size:10px;background:transparent;font-weight:bold;"));
-        _ss_status_lbl->setText(QStringLiteral("Screen: LIVE ●"));
+        ss_status_lbl_->setText(QStringLiteral("Screen: LIVE ●"));
     } else {
-        _ss_status_lbl->setStyleSheet(SCREEN_OFF);
-        _ss_status_lbl->setText(QStringLiteral("Screen: OFF"));
+        ss_status_lbl_->setStyleSheet(SCREEN_OFF);
+        ss_status_lbl_->setText(QStringLiteral("Screen: OFF"));
     }
 }
 
 void LeftSidebar::update_hexaloom_status(bool building, const QString& msg) {
     if (building) {
-        _hx_status_lbl->setStyleSheet(
+        hx_status_lbl_->setStyleSheet(
             QStringLiteral("color:#44FF88;font-size:10px;background:transparent;font-weight:bold;"));
-        _hx_status_lbl->setText(QStringLiteral("Hexaloom: ") +
+        hx_status_lbl_->setText(QStringLiteral("Hexaloom: ") +
                                 (msg.isEmpty() ? QStringLiteral("Building...") : zuvo::cut_chars(msg, 16)));
     } else {
-        _hx_status_lbl->setStyleSheet(QStringLiteral("color:#00AA55;font-size:10px;background:transparent;"));
-        _hx_status_lbl->setText(QStringLiteral("Hexaloom: Ready"));
+        hx_status_lbl_->setStyleSheet(QStringLiteral("color:#00AA55;font-size:10px;background:transparent;"));
+        hx_status_lbl_->setText(QStringLiteral("Hexaloom: Ready"));
     }
 }
 
 void LeftSidebar::update_camera_status(bool active) {
     if (active) {
-        _cam_status->setStyleSheet(CAM_DOTS_LIVE);
+        cam_status_->setStyleSheet(CAM_DOTS_LIVE);
         return;
     }
-    _cam_status->setStyleSheet(CAM_DOTS_DIM);
-    _cam_lbl->setPixmap(QPixmap());
-    _cam_lbl->setText(QStringLiteral("📷"));
-    _cam_lbl->setStyleSheet(CAM_PREVIEW);
+    cam_status_->setStyleSheet(CAM_DOTS_DIM);
+    cam_lbl_->setPixmap(QPixmap());
+    cam_lbl_->setText(QStringLiteral("📷"));
+    cam_lbl_->setStyleSheet(CAM_PREVIEW);
 }
 
 void LeftSidebar::update_camera_frame(const QImage& img) {
-    _cam_lbl->setText(QString());
-    const int w = _cam_lbl->width();
-    const int h = _cam_lbl->height();
+    cam_lbl_->setText(QString());
+    const int w = cam_lbl_->width();
+    const int h = cam_lbl_->height();
     if (img.isNull() || w <= 0 || h <= 0) return;
     const QPixmap scaled =
         QPixmap::fromImage(img).scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const int x = (scaled.width() - w) / 2;
     const int y = (scaled.height() - h) / 2;
-    _cam_lbl->setPixmap(scaled.copy(x, y, w, h));
+    cam_lbl_->setPixmap(scaled.copy(x, y, w, h));
 }
 
 }  // namespace fennick

@@ -15,7 +15,7 @@ namespace fennick {
 
 MicSelectDialog::MicSelectDialog(QWidget* parent, std::optional<int> mic_device, std::optional<int> spk_device,
                                  int silence_rms, double mic_gain)
-    : QDialog(parent), _mic_device(mic_device), _spk_device(spk_device), _silence_rms(silence_rms), _mic_gain(mic_gain) {
+    : QDialog(parent), mic_device_(mic_device), spk_device_(spk_device), silence_rms_(silence_rms), mic_gain_(mic_gain) {
     setWindowTitle(QStringLiteral("Select Audio Devices"));
     setFixedWidth(420);
     setStyleSheet(QStringLiteral(
@@ -31,13 +31,13 @@ MicSelectDialog::MicSelectDialog(QWidget* parent, std::optional<int> mic_device,
     lay->setContentsMargins(20, 20, 20, 20);
     lay->setSpacing(10);
 
-    _info = new QLabel(QStringLiteral("Mic Sensitivity: RMS threshold = ") + QString::number(_silence_rms) +
-                       QStringLiteral("\nGain = ") + zuvo::qs(zuvo::py_float(_mic_gain)) +
+    info_ = new QLabel(QStringLiteral("Mic Sensitivity: RMS threshold = ") + QString::number(silence_rms_) +
+                       QStringLiteral("\nGain = ") + zuvo::qs(zuvo::py_float(mic_gain_)) +
                        QStringLiteral("x amplification"));
-    _info->setStyleSheet(QStringLiteral(
+    info_->setStyleSheet(QStringLiteral(
         "color:#44FF88;font-size:10px;background:rgba(0,40,0,0.3);padding:8px;border-radius:4px;"));
-    _info->setWordWrap(true);
-    lay->addWidget(_info);
+    info_->setWordWrap(true);
+    lay->addWidget(info_);
 
     lay->addWidget(new QLabel(QStringLiteral("🎤 Microphone Input:")));
     mic_combo = new QComboBox;
@@ -46,12 +46,12 @@ MicSelectDialog::MicSelectDialog(QWidget* parent, std::optional<int> mic_device,
     spk_combo = new QComboBox;
     lay->addWidget(spk_combo);
 
-    _problem = new QLabel;
-    _problem->setTextFormat(Qt::PlainText);
-    _problem->setWordWrap(true);
-    _problem->setStyleSheet(QStringLiteral("color:#FF6666;font-size:10px;font-weight:normal;"));
-    _problem->hide();
-    lay->addWidget(_problem);
+    problem_ = new QLabel;
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet(QStringLiteral("color:#FF6666;font-size:10px;font-weight:normal;"));
+    problem_->hide();
+    lay->addWidget(problem_);
 
     _populate();
 
@@ -59,20 +59,20 @@ MicSelectDialog::MicSelectDialog(QWidget* parent, std::optional<int> mic_device,
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    _confirm = new QPushButton(QStringLiteral("Confirm"));
+    confirm_ = new QPushButton(QStringLiteral("Confirm"));
     row->addWidget(cancel);
-    row->addWidget(_confirm);
+    row->addWidget(confirm_);
     lay->addLayout(row);
-    connect(_confirm, &QPushButton::clicked, this, &MicSelectDialog::accept);
+    connect(confirm_, &QPushButton::clicked, this, &MicSelectDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Two device indexes are needed: without both lists there is nothing to confirm.
     const bool complete = mic_combo->count() > 0 && spk_combo->count() > 0;
-    _confirm->setEnabled(complete);
-    if (!complete && _problem->isHidden()) {
-        _problem->setText(mic_combo->count() == 0 ? QStringLiteral("⚠ Koi microphone nahi mila.")
+    confirm_->setEnabled(complete);
+    if (!complete && problem_->isHidden()) {
+        problem_->setText(mic_combo->count() == 0 ? QStringLiteral("⚠ Koi microphone nahi mila.")
                                                   : QStringLiteral("⚠ Koi speaker nahi mila."));
-        _problem->show();
+        problem_->show();
     }
 }
 
@@ -87,12 +87,12 @@ void MicSelectDialog::_populate() {
     } catch (const std::exception& e) {
         const QString why = zuvo::scrub_secrets(QString::fromUtf8(e.what()));
         zuvo::log_line(QStringLiteral("[Audio]"), QStringLiteral("device list failed: ") + why);
-        _problem->setText(QStringLiteral("⚠ Audio devices nahi mil paaye: ") + why);
-        _problem->show();
+        problem_->setText(QStringLiteral("⚠ Audio devices nahi mil paaye: ") + why);
+        problem_->show();
         return;
     }
-    const std::optional<int> want_in = _mic_device ? _mic_device : def_in;
-    const std::optional<int> want_out = _spk_device ? _spk_device : def_out;
+    const std::optional<int> want_in = mic_device_ ? mic_device_ : def_in;
+    const std::optional<int> want_out = spk_device_ ? spk_device_ : def_out;
     for (const auto& d : devices) {
         const QString text = QStringLiteral("[%1] ").arg(d.index) + zuvo::qs(d.name);
         if (d.max_input_channels > 0) {

@@ -31,8 +31,8 @@ StatsWidget::StatsWidget() {
     auto* head = new QHBoxLayout;
     head->addWidget(_lbl(QStringLiteral("Weather"), QStringLiteral("#5577AA"), 13, true));
     head->addStretch();
-    _weather = _lbl(QStringLiteral("26°C  Sunny ☀"), QStringLiteral("#FFFFFF"), 13, true);
-    head->addWidget(_weather);
+    weather_ = _lbl(QStringLiteral("26°C  Sunny ☀"), QStringLiteral("#FFFFFF"), 13, true);
+    head->addWidget(weather_);
     lay->addLayout(head);
 
     auto* sep = new QFrame;
@@ -57,7 +57,7 @@ StatsWidget::StatsWidget() {
         line->addStretch();
         QLabel* v = _lbl(QStringLiteral("—"), QStringLiteral("#FFFFFF"), 15, true);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        _stat_lbls.insert(QString::fromLatin1(r.key), v);
+        stat_lbls_.insert(QString::fromLatin1(r.key), v);
         line->addWidget(v);
         lay->addLayout(line);
     }
@@ -79,17 +79,17 @@ QLabel* StatsWidget::_lbl(const QString& text, const QString& color, int size, b
 }
 
 void StatsWidget::_refresh() {
-    _stat_lbls["time"]->setText(QTime::currentTime().toString(QStringLiteral("hh:mm AP")));
+    stat_lbls_["time"]->setText(QTime::currentTime().toString(QStringLiteral("hh:mm AP")));
     try {
         auto& q = zuvo::platform::system_query();
         const auto bat = q.battery();
-        _stat_lbls["battery"]->setText(bat ? whole_percent(bat->percent) : QStringLiteral("78%"));
-        _stat_lbls["cpu"]->setText(whole_percent(q.cpu_percent()));
-        _stat_lbls["ram"]->setText(whole_percent(q.memory().percent));
+        stat_lbls_["battery"]->setText(bat ? whole_percent(bat->percent) : QStringLiteral("78%"));
+        stat_lbls_["cpu"]->setText(whole_percent(q.cpu_percent()));
+        stat_lbls_["ram"]->setText(whole_percent(q.memory().percent));
     } catch (...) {
-        _stat_lbls["battery"]->setText(QStringLiteral("78%"));
-        _stat_lbls["cpu"]->setText(QStringLiteral("45%"));
-        _stat_lbls["ram"]->setText(QStringLiteral("62%"));
+        stat_lbls_["battery"]->setText(QStringLiteral("78%"));
+        stat_lbls_["cpu"]->setText(QStringLiteral("45%"));
+        stat_lbls_["ram"]->setText(QStringLiteral("62%"));
     }
 }
 

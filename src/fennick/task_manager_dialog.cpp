@@ -73,58 +73,58 @@ void TaskManagerDialog::_setup_ui() {
     lay->addWidget(heading);
 
     auto* inputs = new QHBoxLayout;
-    _title_input = new QLineEdit;
-    _title_input->setPlaceholderText(QStringLiteral("Task title..."));
-    _due_input = new QLineEdit;
-    _due_input->setPlaceholderText(QStringLiteral("Due — optional (e.g. 'kal 5 baje')"));
-    _add_btn = new QPushButton(QStringLiteral("+ Add"));
-    inputs->addWidget(_title_input, 2);
-    inputs->addWidget(_due_input, 1);
-    inputs->addWidget(_add_btn);
+    title_input_ = new QLineEdit;
+    title_input_->setPlaceholderText(QStringLiteral("Task title..."));
+    due_input_ = new QLineEdit;
+    due_input_->setPlaceholderText(QStringLiteral("Due — optional (e.g. 'kal 5 baje')"));
+    add_btn_ = new QPushButton(QStringLiteral("+ Add"));
+    inputs->addWidget(title_input_, 2);
+    inputs->addWidget(due_input_, 1);
+    inputs->addWidget(add_btn_);
     lay->addLayout(inputs);
 
-    _list = new QListWidget;
-    lay->addWidget(_list, 1);
+    list_ = new QListWidget;
+    lay->addWidget(list_, 1);
 
-    _notice = new QLabel;
-    _notice->setTextFormat(Qt::PlainText);
-    _notice->setWordWrap(true);
-    _notice->setStyleSheet(QStringLiteral("color:#FF6666;font-size:11px;background:transparent;"));
-    _notice->hide();
-    lay->addWidget(_notice);
+    notice_ = new QLabel;
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setStyleSheet(QStringLiteral("color:#FF6666;font-size:11px;background:transparent;"));
+    notice_->hide();
+    lay->addWidget(notice_);
 
     auto* buttons = new QHBoxLayout;
-    _done_btn = new QPushButton(QStringLiteral("✓ Mark Done"));
-    _del_btn = new QPushButton(QStringLiteral("🗑 Delete"));
-    _del_btn->setStyleSheet(QStringLiteral("QPushButton{background:#992222;} QPushButton:hover{background:#BB3333;}"));
+    done_btn_ = new QPushButton(QStringLiteral("✓ Mark Done"));
+    del_btn_ = new QPushButton(QStringLiteral("🗑 Delete"));
+    del_btn_->setStyleSheet(QStringLiteral("QPushButton{background:#992222;} QPushButton:hover{background:#BB3333;}"));
     auto* close = new QPushButton(QStringLiteral("Close"));
-    buttons->addWidget(_done_btn);
-    buttons->addWidget(_del_btn);
+    buttons->addWidget(done_btn_);
+    buttons->addWidget(del_btn_);
     buttons->addStretch();
     buttons->addWidget(close);
     lay->addLayout(buttons);
 
     if (!HAS_TASK_MANAGER()) {
-        _missing = new QLabel(QStringLiteral("⚠ ovix_modules not available — tasks won't persist reminders."));
-        _missing->setStyleSheet(QStringLiteral("color:#FFAA55;font-size:11px;background:transparent;"));
-        lay->addWidget(_missing);
+        missing_ = new QLabel(QStringLiteral("⚠ ovix_modules not available — tasks won't persist reminders."));
+        missing_->setStyleSheet(QStringLiteral("color:#FFAA55;font-size:11px;background:transparent;"));
+        lay->addWidget(missing_);
     }
 
-    connect(_add_btn, &QPushButton::clicked, this, [this] { _add_task(); });
-    connect(_title_input, &QLineEdit::returnPressed, this, [this] { _add_task(); });
-    connect(_done_btn, &QPushButton::clicked, this, [this] { _mark_done(); });
-    connect(_del_btn, &QPushButton::clicked, this, [this] { _delete_task(); });
+    connect(add_btn_, &QPushButton::clicked, this, [this] { _add_task(); });
+    connect(title_input_, &QLineEdit::returnPressed, this, [this] { _add_task(); });
+    connect(done_btn_, &QPushButton::clicked, this, [this] { _mark_done(); });
+    connect(del_btn_, &QPushButton::clicked, this, [this] { _delete_task(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TaskManagerDialog::show_notice(const QString& text) {
-    _notice->setText(text);
-    _notice->show();
+    notice_->setText(text);
+    notice_->show();
 }
 
 void TaskManagerDialog::clear_notice() {
-    _notice->clear();
-    _notice->hide();
+    notice_->clear();
+    notice_->hide();
 }
 
 QString TaskManagerDialog::task_id(const QString& title, double epoch_seconds) {
@@ -147,7 +147,7 @@ QString TaskManagerDialog::row_text(const Json& record) {
 }
 
 void TaskManagerDialog::_reload() {
-    _list->clear();
+    list_->clear();
     const TaskListLoad loaded = _tm_tasks_load_checked();
     if (!loaded.ok) {
         show_notice(load_problem(loaded.error));
@@ -157,7 +157,7 @@ void TaskManagerDialog::_reload() {
         auto* item = new QListWidgetItem(row_text(record));
         if (record.is_object() && record.contains("id") && record["id"].is_string())
             item->setData(Qt::UserRole, zuvo::qs(record["id"].get<std::string>()));
-        _list->addItem(item);
+        list_->addItem(item);
     }
 }
 
@@ -184,14 +184,14 @@ bool TaskManagerDialog::change_tasks(const std::function<void(Json&)>& change) {
 }
 
 void TaskManagerDialog::_add_task() {
-    const QString title = _title_input->text().trimmed();
+    const QString title = title_input_->text().trimmed();
     if (title.isEmpty()) return;
     if (!HAS_TASK_MANAGER()) {
         // Nothing would be kept: say so and leave the typed text where it is.
         show_notice(MODULE_MISSING);
         return;
     }
-    const QString due_text = _due_input->text().trimmed();
+    const QString due_text = due_input_->text().trimmed();
     const QString due = due_text.isEmpty() ? QString() : _tm_parse_due(due_text);
 
     const double now = zuvo::clock().wall();
@@ -207,13 +207,13 @@ void TaskManagerDialog::_add_task() {
 
     if (!change_tasks([&](Json& tasks) { tasks.push_back(record); })) return;
     if (!due.isEmpty()) _tm_set_reminder(title, due);
-    _title_input->clear();
-    _due_input->clear();
+    title_input_->clear();
+    due_input_->clear();
     _reload();
 }
 
 std::optional<QString> TaskManagerDialog::_selected_task_id() const {
-    QListWidgetItem* item = _list->currentItem();
+    QListWidgetItem* item = list_->currentItem();
     if (!item) return std::nullopt;
     const QVariant v = item->data(Qt::UserRole);
     if (!v.isValid()) return std::nullopt;

@@ -36,36 +36,36 @@ TopBar::TopBar(const QString& live_model_key) {
     lay->setContentsMargins(18, 0, 18, 0);
     lay->setSpacing(10);
 
-    _status = new QLabel;
-    _status->setTextFormat(Qt::PlainText);
-    _status->setText(QStringLiteral("● STANDBY"));
-    _status->setStyleSheet(status_sheet(QStringLiteral("#2A6644")));
+    status_ = new QLabel;
+    status_->setTextFormat(Qt::PlainText);
+    status_->setText(QStringLiteral("● STANDBY"));
+    status_->setStyleSheet(status_sheet(QStringLiteral("#2A6644")));
 
-    _mode_btn = pill(QStringLiteral("🌸 ZUVO MODE"), 128, "rgba(160,40,70,0.16)", "rgba(200,60,90,0.40)", "#FF7799",
+    mode_btn_ = pill(QStringLiteral("🌸 ZUVO MODE"), 128, "rgba(160,40,70,0.16)", "rgba(200,60,90,0.40)", "#FF7799",
                      "rgba(160,40,70,0.28)");
-    _mic_sel_btn = pill(QStringLiteral("🎙 MIC"), 72, "rgba(0,120,80,0.15)", "rgba(0,180,100,0.35)", "#44FF88",
+    mic_sel_btn_ = pill(QStringLiteral("🎙 MIC"), 72, "rgba(0,120,80,0.15)", "rgba(0,180,100,0.35)", "#44FF88",
                         "rgba(0,120,80,0.28)");
-    _api_btn = pill(QStringLiteral("🔑 API"), 72, "rgba(180,100,0,0.15)", "rgba(220,150,20,0.35)", "#FFCC55",
+    api_btn_ = pill(QStringLiteral("🔑 API"), 72, "rgba(180,100,0,0.15)", "rgba(220,150,20,0.35)", "#FFCC55",
                     "rgba(180,100,0,0.28)");
-    _model_btn = pill(QString(), 92, "rgba(90,60,200,0.16)", "rgba(140,110,255,0.40)", "#B9A6FF",
+    model_btn_ = pill(QString(), 92, "rgba(90,60,200,0.16)", "rgba(140,110,255,0.40)", "#B9A6FF",
                       "rgba(90,60,200,0.30)");
-    _model_btn->setToolTip(QStringLiteral("Voice model switch karo (Gemini Live 3.1 ↔ 3.8)"));
+    model_btn_->setToolTip(QStringLiteral("Voice model switch karo (Gemini Live 3.1 ↔ 3.8)"));
     set_model_label(live_model_key);
 
-    lay->addWidget(_status);
+    lay->addWidget(status_);
     lay->addStretch();
-    lay->addWidget(_model_btn);
-    lay->addWidget(_mic_sel_btn);
-    lay->addWidget(_api_btn);
-    lay->addWidget(_mode_btn);
+    lay->addWidget(model_btn_);
+    lay->addWidget(mic_sel_btn_);
+    lay->addWidget(api_btn_);
+    lay->addWidget(mode_btn_);
 
-    connect(_mode_btn, &QPushButton::clicked, this, [this] { emit sig_mode(); });
-    connect(_mic_sel_btn, &QPushButton::clicked, this, [this] { emit sig_mic_select(); });
-    connect(_api_btn, &QPushButton::clicked, this, [this] { emit sig_api_change(); });
-    connect(_model_btn, &QPushButton::clicked, this, [this] { emit sig_model(); });
+    connect(mode_btn_, &QPushButton::clicked, this, [this] { emit sig_mode(); });
+    connect(mic_sel_btn_, &QPushButton::clicked, this, [this] { emit sig_mic_select(); });
+    connect(api_btn_, &QPushButton::clicked, this, [this] { emit sig_api_change(); });
+    connect(model_btn_, &QPushButton::clicked, this, [this] { emit sig_model(); });
 }
 
-void TopBar::set_model_label(const QString& key) { _model_btn->setText(QStringLiteral("⚡ LIVE ") + key); }
+void TopBar::set_model_label(const QString& key) { model_btn_->setText(QStringLiteral("⚡ LIVE ") + key); }
 
 void TopBar::set_status(const QString& state, const QString& label) {
     struct Look {
@@ -87,8 +87,8 @@ void TopBar::set_status(const QString& state, const QString& label) {
             icon = l.icon;
             break;
         }
-    _status->setText(QString(icon) + QLatin1Char(' ') + label);
-    _status->setStyleSheet(status_sheet(QLatin1String(color)));
+    status_->setText(QString(icon) + QLatin1Char(' ') + label);
+    status_->setStyleSheet(status_sheet(QLatin1String(color)));
 }
 
 }  // namespace fennick

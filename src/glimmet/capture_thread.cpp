@@ -63,40 +63,40 @@ std::vector<int> candidate_indices(std::optional<int> preferred) {
 }
 
 CameraVisionThread::CameraVisionThread(double vision_fps, std::optional<int> cam_index, bool mirror)
-    : QThread(nullptr), _vision_fps(vision_fps), _vision_interval(1.0 / vision_fps), _cam_index(cam_index),
-      _mirror(mirror) {}
+    : QThread(nullptr), vision_fps_(vision_fps), vision_interval_(1.0 / vision_fps), cam_index_(cam_index),
+      mirror_(mirror) {}
 
 CameraVisionThread::~CameraVisionThread() {
     // The owner deletes a thread only once it has finished; this is the last line of defence.
-    _running = false;
+    running_ = false;
     wait();
 }
 
 void CameraVisionThread::set_vision_fps(double fps) {
-    _vision_fps = fps;
-    _vision_interval = 1.0 / fps;
+    vision_fps_ = fps;
+    vision_interval_ = 1.0 / fps;
 }
 
 void CameraVisionThread::start_capture() {
-    _running = true;
+    running_ = true;
     QThread::start();
 }
 
 bool CameraVisionThread::stop_capture(int timeout_ms) {
-    _running = false;
+    running_ = false;
     return wait(timeout_ms);
 }
 
 std::pair<QImage, int> CameraVisionThread::take_preview(int last_seq) {
-    std::lock_guard<std::mutex> lock(_lock);
-    if (_seq == last_seq || _preview.isNull()) return {QImage(), last_seq};
-    return {_preview, _seq};
+    std::lock_guard<std::mutex> lock(lock_);
+    if (seq_ == last_seq || preview_.isNull()) return {QImage(), last_seq};
+    return {preview_, seq_};
 }
 
 Frame CameraVisionThread::latest_raw() {
-    std::lock_guard<std::mutex> lock(_lock);
-    if (_raw.empty()) return Frame();
-    Frame copy = _raw;
+    std::lock_guard<std::mutex> lock(lock_);
+    if (raw_.empty()) return Frame();
+    Frame copy = raw_;
     copy.bgr.detach();
     return copy;
 }
@@ -108,12 +108,12 @@ QString CameraVisionThread::encode_latest() {
 }
 
 std::pair<int, int> CameraVisionThread::resolution() const {
-    const quint64 v = _resolution.load();
+    const quint64 v = resolution_.load();
     return {int(v >> 32), int(v & 0xffffffffu)};
 }
 
 std::optional<int> CameraVisionThread::cam_index_open() const {
-    const int v = _cam_index_open.load();
+    const int v = cam_index_open_.load();
     if (v < 0) return std::nullopt;
     return v;
 }
@@ -129,7 +129,7 @@ QString CameraVisionThread::_frame_to_b64(const Frame& frame) {
             src.height = h;
         }
         QByteArray jpeg;
-        if (!encode_jpeg(src, _quality, jpeg)) return QString();
+        if (!encode_jpeg(src, quality_, jpeg)) return QString();
         return QString::fromLatin1(jpeg.toBase64());
     } catch (const std::exception&) {
         return QString();
@@ -145,9 +145,9 @@ std::unique_ptr<CameraDevice> CameraVisionThread::_open() {
     };
     static const Backend backends[] = {
         {CaptureBackend::MediaFoundation, false}, {CaptureBackend::DirectShow, true}, {CaptureBackend::Any, false}};
-    for (const int index : candidate_indices(_cam_index)) {
+    for (const int index : candidate_indices(cam_index_)) {
         for (const Backend& b : backends) {
-            if (!_running) return nullptr;
+            if (!running_) return nullptr;
             std::unique_ptr<CameraDevice> cap = zuvo::platform::cameras().open(index, b.backend);
             if (cap && cap->is_opened()) {
                 if (b.mjpg) cap->set(CameraProperty::Fourcc, zuvo::platform::fourcc("MJPG"));
@@ -158,7 +158,7 @@ std::unique_ptr<CameraDevice> CameraVisionThread::_open() {
                 for (int i = 0; i < 12; ++i) {
                     Frame f;
                     if (cap->read(f) && !f.empty()) {
-                        _cam_index_open = index;
+                        cam_index_open_ = index;
                         zuvo::log_line(CAPTURE_TAG, QStringLiteral("Camera opened: index ") + QString::number(index));
                         return cap;
                     }
@@ -173,7 +173,7 @@ std::unique_ptr<CameraDevice> CameraVisionThread::_open() {
 
 void CameraVisionThread::_sleep(double sec) {
     const double end = now() + sec;
-    while (_running && now() < end) zuvo::clock().sleep(0.05);
+    while (running_ && now() < end) zuvo::clock().sleep(0.05);
 }
 
 void CameraVisionThread::_pump(CameraDevice& cap) {
@@ -183,7 +183,7 @@ void CameraVisionThread::_pump(CameraDevice& cap) {
     double last_good = now();
     int count = 0;
     double window = now();
-    while (_running) {
+    while (running_) {
         const double t0 = now();
         Frame f;
         if (!cap.read(f) || f.empty()) {
@@ -197,23 +197,23 @@ void CameraVisionThread::_pump(CameraDevice& cap) {
         const int w = f.width, h = f.height;
         const int pw = std::min(int(PREVIEW_W), w);
         const int ph = int(qint64(h) * pw / w);
-        const QImage preview = cv_ops::ops().preview(f, pw, ph, _mirror);
+        const QImage preview = cv_ops::ops().preview(f, pw, ph, mirror_);
         {
-            std::lock_guard<std::mutex> lock(_lock);
-            _preview = preview;
-            _raw = f;
-            _resolution = (quint64(quint32(w)) << 32) | quint32(h);
-            ++_seq;
+            std::lock_guard<std::mutex> lock(lock_);
+            preview_ = preview;
+            raw_ = f;
+            resolution_ = (quint64(quint32(w)) << 32) | quint32(h);
+            ++seq_;
         }
         const double t = now();
-        if (_auto_vision && (!last_vision || t - *last_vision >= _vision_interval)) {
+        if (auto_vision_ && (!last_vision || t - *last_vision >= vision_interval_)) {
             last_vision = t;
             const QString b64 = _frame_to_b64(f);
             if (!b64.isEmpty()) emit vision_frame_ready(b64);
         }
         ++count;
         if (t - window >= 1.0) {
-            _fps = count / (t - window);
+            fps_ = count / (t - window);
             count = 0;
             window = t;
         }
@@ -226,11 +226,11 @@ void CameraVisionThread::run() {
     emit state_changed(QStringLiteral("connecting"));
     int failures = 0;
     try {
-        while (_running) {
+        while (running_) {
             std::unique_ptr<CameraDevice> cap = _open();
             if (!cap) {
                 ++failures;
-                if (!_running) break;
+                if (!running_) break;
                 if (failures >= 3) {
                     emit error(NO_CAMERA);
                     return;
@@ -249,7 +249,7 @@ void CameraVisionThread::run() {
             }
             cap->release();
             cap.reset();
-            if (_running) {
+            if (running_) {
                 zuvo::log_line(CAPTURE_TAG, QStringLiteral("Frames ruk gaye — camera dobara khol rahi hoon"));
                 emit state_changed(QStringLiteral("reconnecting"));
                 _sleep(0.6);
@@ -269,16 +269,16 @@ void CameraVisionThread::run() {
 }
 
 std::unique_ptr<CameraDevice> CameraVisionThread::_open_once() {
-    const bool was = _running.load();
-    _running = true;
+    const bool was = running_.load();
+    running_ = true;
     std::unique_ptr<CameraDevice> cap;
     try {
         cap = _open();
     } catch (...) {
-        _running = was;
+        running_ = was;
         throw;
     }
-    _running = was;
+    running_ = was;
     return cap;
 }
 

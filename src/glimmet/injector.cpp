@@ -16,10 +16,10 @@ const QString PREFIX = QStringLiteral("Error: ");
 }  // namespace
 
 VisionFrameInjector::VisionFrameInjector(WsGetter get_ws_func, LoopGetter get_loop_func)
-    : _get_ws(std::move(get_ws_func)), _get_loop(std::move(get_loop_func)) {}
+    : get_ws_(std::move(get_ws_func)), get_loop_(std::move(get_loop_func)) {}
 
 bool VisionFrameInjector::_session(QObject*& ws, QObject*& loop) const {
-    return session_pair(_get_ws, _get_loop, ws, loop, INJECTOR_TAG, PREFIX);
+    return session_pair(get_ws_, get_loop_, ws, loop, INJECTOR_TAG, PREFIX);
 }
 
 void VisionFrameInjector::push_frame(const QString& b64_jpeg) {

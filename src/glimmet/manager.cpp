@@ -25,34 +25,34 @@ double monotonic_now() { return zuvo::clock().monotonic(); }
 }  // namespace
 
 CameraVisionManager::CameraVisionManager() : QObject(nullptr) {
-    _pull.setInterval(33);
-    _stats.setInterval(1000);
-    connect(&_pull, &QTimer::timeout, this, &CameraVisionManager::_pull_frame);
-    connect(&_stats, &QTimer::timeout, this, &CameraVisionManager::_emit_stats);
-    _restart.setSingleShot(true);
-    connect(&_restart, &QTimer::timeout, this, &CameraVisionManager::start);
+    pull_.setInterval(33);
+    stats_.setInterval(1000);
+    connect(&pull_, &QTimer::timeout, this, &CameraVisionManager::_pull_frame);
+    connect(&stats_, &QTimer::timeout, this, &CameraVisionManager::_emit_stats);
+    restart_.setSingleShot(true);
+    connect(&restart_, &QTimer::timeout, this, &CameraVisionManager::start);
 }
 
 CameraVisionManager::~CameraVisionManager() {
     // Threads still finishing delete themselves once done; their reports no longer reach here.
-    _restart.stop();
-    if (_thread) {
-        _thread->request_stop();
-        _thread = nullptr;
+    restart_.stop();
+    if (thread_) {
+        thread_->request_stop();
+        thread_ = nullptr;
     }
-    for (const QPointer<CameraVisionThread>& t : _dying)
+    for (const QPointer<CameraVisionThread>& t : dying_)
         if (t) t->request_stop();
 }
 
 std::optional<int> CameraVisionManager::camera_index() const {
-    if (_thread) {
-        if (auto open = _thread->cam_index_open()) return open;
+    if (thread_) {
+        if (auto open = thread_->cam_index_open()) return open;
     }
-    return _cam_index;
+    return cam_index_;
 }
 
 void CameraVisionManager::_wait_dying() {
-    const auto copy = _dying;
+    const auto copy = dying_;
     for (const QPointer<CameraVisionThread>& t : copy)
         if (t) t->wait(finish_wait_ms);
 }
@@ -63,11 +63,11 @@ void CameraVisionManager::_retire(CameraVisionThread* thread) {
 }
 
 void CameraVisionManager::start() {
-    if (_active) return;
-    _restart.stop();
+    if (active_) return;
+    restart_.stop();
     _wait_dying();
-    auto* t = new CameraVisionThread(_vision_fps, _cam_index, _mirror);
-    t->set_auto_vision(_auto_mode);
+    auto* t = new CameraVisionThread(vision_fps_, cam_index_, mirror_);
+    t->set_auto_vision(auto_mode_);
     connect(t, &CameraVisionThread::state_changed, this, [this, t](const QString& s) { _on_state(t, s); },
             Qt::QueuedConnection);
     connect(t, &CameraVisionThread::vision_frame_ready, this, [this, t](const QString& b) { _on_vision(t, b); },
@@ -75,13 +75,13 @@ void CameraVisionManager::start() {
     connect(t, &CameraVisionThread::error, this, [this, t](const QString& e) { _on_error(t, e); },
             Qt::QueuedConnection);
     _retire(t);
-    _thread = t;
-    _active = true;
-    _last_seq = 0;
-    _tick = 0;
+    thread_ = t;
+    active_ = true;
+    last_seq_ = 0;
+    tick_ = 0;
     t->start_capture();
-    _pull.start();
-    _stats.start();
+    pull_.start();
+    stats_.start();
     emit sig_state(QStringLiteral("connecting"));
     emit sig_started();
     emit sig_status(QStringLiteral("📷  Camera Vision ACTIVE"));
@@ -89,19 +89,19 @@ void CameraVisionManager::start() {
 
 void CameraVisionManager::stop() {
     // A restart still pending from a camera change is cancelled: stopped means stopped.
-    _restart.stop();
-    if (!_active) return;
-    _active = false;
-    _pull.stop();
-    _stats.stop();
-    CameraVisionThread* t = _thread;
-    _thread = nullptr;
+    restart_.stop();
+    if (!active_) return;
+    active_ = false;
+    pull_.stop();
+    stats_.stop();
+    CameraVisionThread* t = thread_;
+    thread_ = nullptr;
     if (t) {
         t->request_stop();
-        _dying.append(QPointer<CameraVisionThread>(t));
+        dying_.append(QPointer<CameraVisionThread>(t));
         connect(t, &QThread::finished, this, [this, t] {
-            for (int i = _dying.size() - 1; i >= 0; --i)
-                if (_dying[i].data() == t || !_dying[i]) _dying.removeAt(i);
+            for (int i = dying_.size() - 1; i >= 0; --i)
+                if (dying_[i].data() == t || !dying_[i]) dying_.removeAt(i);
         });
     }
     emit sig_state(QStringLiteral("off"));
@@ -110,7 +110,7 @@ void CameraVisionManager::stop() {
 }
 
 void CameraVisionManager::toggle() {
-    if (_active) stop();
+    if (active_) stop();
     else start();
 }
 
@@ -120,69 +120,69 @@ void CameraVisionManager::shutdown() {
 }
 
 void CameraVisionManager::set_auto_vision(bool on) {
-    _auto_mode = on;
-    if (_thread) _thread->set_auto_vision(on);
+    auto_mode_ = on;
+    if (thread_) thread_->set_auto_vision(on);
 }
 
 void CameraVisionManager::set_vision_fps(double fps) {
-    _vision_fps = fps;
-    if (_thread) _thread->set_vision_fps(fps);
+    vision_fps_ = fps;
+    if (thread_) thread_->set_vision_fps(fps);
 }
 
 void CameraVisionManager::set_mirror(bool on) {
-    _mirror = on;
-    if (_thread) _thread->set_mirror(on);
+    mirror_ = on;
+    if (thread_) thread_->set_mirror(on);
 }
 
 void CameraVisionManager::set_camera_index(std::optional<int> idx) {
-    _cam_index = idx;
-    if (!_active) return;
+    cam_index_ = idx;
+    if (!active_) return;
     stop();
-    _restart.start(restart_delay_ms);
+    restart_.start(restart_delay_ms);
 }
 
 QString CameraVisionManager::grab_b64() {
-    if (!_thread) return QString();
-    return _thread->encode_latest();
+    if (!thread_) return QString();
+    return thread_->encode_latest();
 }
 
 void CameraVisionManager::_pull_frame() {
-    if (!_thread) return;
-    const auto [img, seq] = _thread->take_preview(_last_seq);
+    if (!thread_) return;
+    const auto [img, seq] = thread_->take_preview(last_seq_);
     if (img.isNull()) return;
-    _last_seq = seq;
+    last_seq_ = seq;
     emit sig_preview_frame(img);
-    ++_tick;
-    if (_tick % 3 == 0) emit sig_ui_frame(img);
+    ++tick_;
+    if (tick_ % 3 == 0) emit sig_ui_frame(img);
 }
 
 void CameraVisionManager::_emit_stats() {
-    if (!_thread) return;
-    const double ago = _last_sent != 0.0 ? monotonic_now() - _last_sent : -1.0;
-    const auto [w, h] = _thread->resolution();
-    emit sig_stats(_thread->fps(), _sent, ago, w, h);
+    if (!thread_) return;
+    const double ago = last_sent_ != 0.0 ? monotonic_now() - last_sent_ : -1.0;
+    const auto [w, h] = thread_->resolution();
+    emit sig_stats(thread_->fps(), sent_, ago, w, h);
 }
 
 void CameraVisionManager::_on_state(CameraVisionThread* thread, const QString& state) {
-    if (thread != _thread) return;
+    if (thread != thread_) return;
     emit sig_state(state);
 }
 
 void CameraVisionManager::_on_vision(CameraVisionThread* thread, const QString& b64) {
-    if (thread != _thread) return;
-    ++_sent;
-    _last_sent = monotonic_now();
+    if (thread != thread_) return;
+    ++sent_;
+    last_sent_ = monotonic_now();
     emit sig_frame_sent();
     emit sig_vision_frame(b64);
 }
 
 void CameraVisionManager::_on_error(CameraVisionThread* thread, const QString& err) {
-    if (thread != _thread) return;
+    if (thread != thread_) return;
     zuvo::log_line(TAG, QStringLiteral("Error: ") + err);
-    _active = false;
-    _pull.stop();
-    _stats.stop();
-    _thread = nullptr;  // it ends by itself and then deletes itself
+    active_ = false;
+    pull_.stop();
+    stats_.stop();
+    thread_ = nullptr;  // it ends by itself and then deletes itself
     emit sig_state(QStringLiteral("error"));
     emit sig_error(err);
     emit sig_stopped();
@@ -195,8 +195,8 @@ bool CameraVisionManager::describe_now(WsGetter get_ws_func, LoopGetter get_loop
         return false;
     }
     emit sig_describe_now(b64);
-    ++_sent;
-    _last_sent = monotonic_now();
+    ++sent_;
+    last_sent_ = monotonic_now();
     emit sig_frame_sent();
     QObject* ws = nullptr;
     QObject* loop = nullptr;
@@ -208,7 +208,7 @@ bool CameraVisionManager::describe_now(WsGetter get_ws_func, LoopGetter get_loop
 }
 
 QString CameraVisionManager::snapshot() {
-    const Frame frame = _thread ? _thread->latest_raw() : Frame();
+    const Frame frame = thread_ ? thread_->latest_raw() : Frame();
     if (frame.empty()) return QString();
     const QString folder = QDir::homePath() + QStringLiteral("/Pictures/ZUVO Camera");
     QString path;

@@ -14,7 +14,7 @@ ToggleSwitch::ToggleSwitch(bool checked, const QString& name) : QWidget(nullptr)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(name);
-    _on = checked;
+    on_ = checked;
     _pos = checked ? 1.0 : 0.0;
     _anim = new QVariantAnimation(this);
     _anim->setDuration(140);
@@ -22,8 +22,8 @@ ToggleSwitch::ToggleSwitch(bool checked, const QString& name) : QWidget(nullptr)
 }
 
 void ToggleSwitch::setChecked(bool on, bool emit_signal) {
-    if (on == _on) return;
-    _on = on;
+    if (on == on_) return;
+    on_ = on;
     _anim->stop();
     _anim->setStartValue(_pos);
     _anim->setEndValue(on ? 1.0 : 0.0);
@@ -61,12 +61,12 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 }
 
 void ToggleSwitch::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->pos())) setChecked(!_on, true);
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos())) setChecked(!on_, true);
 }
 
 void ToggleSwitch::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        setChecked(!_on, true);
+        setChecked(!on_, true);
         return;
     }
     QWidget::keyPressEvent(e);

@@ -19,22 +19,22 @@ struct HotkeyListener::Shared {
 };
 
 HotkeyListener::HotkeyListener(ListenerTiming timing)
-    : QObject(nullptr), _running(std::make_shared<Shared>()), timing_(timing) {
-    _running->owner = this;
+    : QObject(nullptr), running_(std::make_shared<Shared>()), timing_(timing) {
+    running_->owner = this;
 }
 
 HotkeyListener::~HotkeyListener() {
-    _running->running.store(false);
-    std::lock_guard<std::mutex> lock(_running->owner_mutex);
-    _running->owner = nullptr;
+    running_->running.store(false);
+    std::lock_guard<std::mutex> lock(running_->owner_mutex);
+    running_->owner = nullptr;
 }
 
 void HotkeyListener::start() {
     // A daemon thread: nobody joins it and it never holds the process.
-    std::thread(&HotkeyListener::_listen, _running, timing_.poll_ms).detach();
+    std::thread(&HotkeyListener::_listen, running_, timing_.poll_ms).detach();
 }
 
-void HotkeyListener::stop() { _running->running.store(false); }
+void HotkeyListener::stop() { running_->running.store(false); }
 
 void HotkeyListener::_listen(std::shared_ptr<Shared> s, int poll_ms) {
     pf::GlobalHotkeys& hk = pf::global_hotkeys();

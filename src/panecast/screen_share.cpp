@@ -44,19 +44,19 @@ QString encode_frame(const QImage& screen) {
 }
 
 ScreenShare::ScreenShare(double fps, QObject* parent) : QObject(parent) {
-    if (std::isfinite(fps) && fps > 0) _fps = std::min(fps, MAX_FPS);
-    _timer = new QTimer(this);
-    _timer->setTimerType(Qt::PreciseTimer);
-    _timer->setInterval(interval_ms());
-    connect(_timer, &QTimer::timeout, this, &ScreenShare::_tick);
+    if (std::isfinite(fps) && fps > 0) fps_ = std::min(fps, MAX_FPS);
+    timer_ = new QTimer(this);
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(interval_ms());
+    connect(timer_, &QTimer::timeout, this, &ScreenShare::_tick);
 }
 
-ScreenShare::~ScreenShare() { _timer->stop(); }
+ScreenShare::~ScreenShare() { timer_->stop(); }
 
-int ScreenShare::interval_ms() const { return std::max(1, int(std::lround(1000.0 / _fps))); }
+int ScreenShare::interval_ms() const { return std::max(1, int(std::lround(1000.0 / fps_))); }
 
 void ScreenShare::start() {
-    if (_active || _shut) return;
+    if (active_ || shut_) return;
     // The first grab decides whether sharing can start at all.
     QScreen* screen = QGuiApplication::primaryScreen();
     const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
@@ -69,37 +69,37 @@ void ScreenShare::start() {
         emit sig_error(NO_JPEG_TEXT);
         return;
     }
-    _active = true;
+    active_ = true;
     emit sig_started();
-    if (!_active) return;  // a receiver stopped it again
-    emit sig_status(QStringLiteral("🖥️ Screen share ON — %1 fps").arg(_fps, 0, 'g', 3));
-    if (!_active) return;
-    _timer->start();
+    if (!active_) return;  // a receiver stopped it again
+    emit sig_status(QStringLiteral("🖥️ Screen share ON — %1 fps").arg(fps_, 0, 'g', 3));
+    if (!active_) return;
+    timer_->start();
     emit sig_frame_ready(frame);
 }
 
 void ScreenShare::stop() {
-    _timer->stop();
-    if (!_active) return;
-    _active = false;
+    timer_->stop();
+    if (!active_) return;
+    active_ = false;
     emit sig_stopped();
 }
 
 void ScreenShare::toggle() {
-    if (_active)
+    if (active_)
         stop();
     else
         start();
 }
 
 void ScreenShare::shutdown() {
-    _shut = true;
+    shut_ = true;
     stop();
 }
 
 void ScreenShare::_tick() {
-    if (!_active) {
-        _timer->stop();
+    if (!active_) {
+        timer_->stop();
         return;
     }
     _capture();
@@ -128,7 +128,7 @@ ShareButton::ShareButton(QWidget* p) : ScreenShareButton(p) {
 }
 
 void ShareButton::set_sharing(bool on) {
-    _on = on;
+    on_ = on;
     // The look follows the state it is told, never its own clicks.
     const bool blocked = blockSignals(true);
     setChecked(on);

@@ -35,11 +35,11 @@ public:
     void start() override;
     void stop() override;
     void toggle() override;
-    bool is_active() const override { return _active; }
+    bool is_active() const override { return active_; }
     // Stops sharing and the capture timer for good; later starts are ignored.
     Q_INVOKABLE void shutdown();
 
-    double fps() const { return _fps; }
+    double fps() const { return fps_; }
     int interval_ms() const;
 
 signals:
@@ -54,10 +54,10 @@ private:
     bool _capture();
     void _tick();
 
-    double _fps = 1.0;
-    bool _active = false;
-    bool _shut = false;
-    QTimer* _timer = nullptr;
+    double fps_ = 1.0;
+    bool active_ = false;
+    bool shut_ = false;
+    QTimer* timer_ = nullptr;
 };
 
 // The header's screen-share switch: a toggle-look button told the sharing state from outside.
@@ -66,10 +66,10 @@ class ShareButton : public ScreenShareButton {
 public:
     explicit ShareButton(QWidget* p = nullptr);
     void set_sharing(bool on) override;
-    bool sharing() const { return _on; }
+    bool sharing() const { return on_; }
 
 private:
-    bool _on = false;
+    bool on_ = false;
 };
 
 // Keeps the newest frame and the share notes for a caller that sends them itself.

@@ -120,14 +120,14 @@ QString Quick::f_pomodoro(const Match&) {
             _push(QStringLiteral("🍅 Pomodoro khatam — 5 min ka break lo!"));
         pom->done = true;
     });
-    _poms.push_back(pom);
+    poms_.push_back(pom);
     if (stop_) pom->state = Pom::Cancelled;
     return QStringLiteral("🍅 Pomodoro start: 25 min focus. Khatam hone par bataungi.");
 }
 
 bool Quick::timers_asleep() const {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    for (const auto& p : _poms)
+    for (const auto& p : poms_)
         if (!p->done) return true;
     return false;
 }
@@ -135,9 +135,9 @@ bool Quick::timers_asleep() const {
 QString Quick::f_pomodoro_stop(const Match&) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     int count = 0;
-    for (auto& p : _poms)
+    for (auto& p : poms_)
         if (p->state == Pom::Pending) ++count;
-    for (auto& p : _poms) {
+    for (auto& p : poms_) {
         int pending = Pom::Pending;
         p->state.compare_exchange_strong(pending, Pom::Cancelled);
     }
@@ -153,17 +153,17 @@ QString Quick::f_stopwatch(const Match& m) {
     const QString act = act_text->toLower();
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (act == QLatin1String("start") || act == QLatin1String("shuru") || act == QLatin1String("chalu")) {
-        _sw.t = now;
-        _sw.laps.clear();
+        sw_.t = now;
+        sw_.laps.clear();
         return QStringLiteral("⏱️ Stopwatch start!");
     }
-    if (!_sw.t) return QStringLiteral("Stopwatch chal hi nahi raha. Bolo: stopwatch start.");
-    const double el = now - *_sw.t;
+    if (!sw_.t) return QStringLiteral("Stopwatch chal hi nahi raha. Bolo: stopwatch start.");
+    const double el = now - *sw_.t;
     if (act == QLatin1String("lap")) {
-        _sw.laps.push_back(el);
-        return QStringLiteral("⏱️ Lap %1: %2s").arg(_sw.laps.size()).arg(QString::fromStdString(zuvo::format_fixed(el, 1)));
+        sw_.laps.push_back(el);
+        return QStringLiteral("⏱️ Lap %1: %2s").arg(sw_.laps.size()).arg(QString::fromStdString(zuvo::format_fixed(el, 1)));
     }
-    _sw.t.reset();
+    sw_.t.reset();
     return QStringLiteral("⏱️ Stopped: ") + _dur(el) + QStringLiteral(" (") +
            QString::fromStdString(zuvo::format_fixed(el, 1)) + QStringLiteral("s)");
 }

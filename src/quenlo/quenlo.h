@@ -312,11 +312,11 @@ private:
     QString rung_minute_;
     std::vector<QString> rung_;
 
-    std::vector<std::shared_ptr<Pom>> _poms;
+    std::vector<std::shared_ptr<Pom>> poms_;
     struct Stopwatch {
         std::optional<double> t;
         std::vector<double> laps;
-    } _sw;
+    } sw_;
 };
 
 }  // namespace quenlo

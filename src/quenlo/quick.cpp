@@ -27,7 +27,7 @@ Quick::~Quick() {
     std::vector<std::shared_ptr<Pom>> poms;
     {
         std::lock_guard<std::recursive_mutex> hold(lock_);
-        poms = _poms;
+        poms = poms_;
     }
     for (auto& p : poms)
         if (p->thread.joinable()) p->thread.join();
@@ -36,7 +36,7 @@ Quick::~Quick() {
 void Quick::shutdown() {
     stop_ = true;
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    for (auto& p : _poms) {
+    for (auto& p : poms_) {
         int pending = Pom::Pending;
         p->state.compare_exchange_strong(pending, Pom::Cancelled);
     }

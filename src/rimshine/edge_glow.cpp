@@ -139,13 +139,13 @@ EdgeGlowController::EdgeGlowController() : QObject(nullptr) {
         _strips.emplace_back(s, std::make_unique<Strip>(this, s));
     }
     _badge = std::make_unique<Badge>(this);
-    _timer = new QTimer(this);
-    _timer->setInterval(33);
-    connect(_timer, &QTimer::timeout, this, &EdgeGlowController::_tick);
+    timer_ = new QTimer(this);
+    timer_->setInterval(33);
+    connect(timer_, &QTimer::timeout, this, &EdgeGlowController::_tick);
 }
 
 EdgeGlowController::~EdgeGlowController() {
-    _timer->stop();
+    timer_->stop();
     _badge.reset();
     _strips.clear();
 }
@@ -170,9 +170,9 @@ void EdgeGlowController::set_mode(const QString& mode) {
 
 void EdgeGlowController::_wake() {
     if (!_on() && !(_presence > 0.0)) return;
-    if (_timer->isActive()) return;
+    if (timer_->isActive()) return;
     _last = zuvo::clock().monotonic();
-    _timer->start();
+    timer_->start();
 }
 
 void EdgeGlowController::_layout() {
@@ -197,7 +197,7 @@ void EdgeGlowController::_hide_all() {
     // on its next tick.
     if (!_on()) {
         _presence = 0.0;
-        _timer->stop();
+        timer_->stop();
     }
 }
 
@@ -218,7 +218,7 @@ void EdgeGlowController::_tick() {
     if (_phase < 0) _phase += 360.0;
     if (_presence <= 0.0 && !on) {
         if (_visible) _hide_all();
-        _timer->stop();
+        timer_->stop();
         return;
     }
     if (!_visible) _show_all();

@@ -101,15 +101,15 @@ struct ZuvoCoderEngine::Attempt : QObject {
 // nothing more, and a stopped run hears none of its endings.
 template <typename F>
 void ZuvoCoderEngine::_post(bool ending, F f) {
-    if (_sync > 0) {  // inside run(): reported before run returns
+    if (sync_ > 0) {  // inside run(): reported before run returns
         f();
         return;
     }
-    const quint64 serial = _serial, stops = _stops;
+    const quint64 serial = serial_, stops = stops_;
     QMetaObject::invokeMethod(
         this,
         [this, serial, stops, ending, f = std::move(f)] {
-            if (_serial != serial || (ending && _stops != stops)) return;
+            if (serial_ != serial || (ending && stops_ != stops)) return;
             f();
         },
         Qt::QueuedConnection);
@@ -117,13 +117,13 @@ void ZuvoCoderEngine::_post(bool ending, F f) {
 
 ZuvoCoderEngine::ZuvoCoderEngine(QObject* parent)
     : QObject(parent),
-      _module_dir(module_dir()),
-      _coder_dir(coder_dir(_module_dir)),
-      _node_entry(node_entry(_module_dir)) {}
+      module_dir_(module_dir()),
+      coder_dir_(coder_dir(module_dir_)),
+      node_entry_(node_entry(module_dir_)) {}
 
 ZuvoCoderEngine::~ZuvoCoderEngine() {
-    _running = false;
-    for (const QPointer<QObject>& o : _attempts) {
+    running_ = false;
+    for (const QPointer<QObject>& o : attempts_) {
         auto* a = static_cast<Attempt*>(o.data());
         if (!a || !a->proc) continue;
         a->proc->disconnect(this);
@@ -135,27 +135,27 @@ ZuvoCoderEngine::~ZuvoCoderEngine() {
     }
 }
 
-bool ZuvoCoderEngine::is_available() const { return QFileInfo(_node_entry).isFile(); }
+bool ZuvoCoderEngine::is_available() const { return QFileInfo(node_entry_).isFile(); }
 
 bool ZuvoCoderEngine::_current(const Attempt* a) const {
-    return a->serial == _serial && a->number == _ctx.attempt;
+    return a->serial == serial_ && a->number == ctx_.attempt;
 }
 
 void ZuvoCoderEngine::run(const QString& task, const std::optional<QString>& output_dir,
                           const QString& provider, const std::optional<QString>& model, bool raw,
                           bool expect_files) {
-    ++_sync;
+    ++sync_;
     struct Leave {
         int& n;
         ~Leave() { --n; }
-    } leave{_sync};
-    if (_running) {
+    } leave{sync_};
+    if (running_) {
         emit sig_error(QStringLiteral("ZUVO Coder already running!"));
         return;
     }
     if (!is_available()) {
         emit sig_error(QStringList{QStringLiteral("ZUVO Coder build nahi mili!"),
-                                   QDir::toNativeSeparators(_node_entry),
+                                   QDir::toNativeSeparators(node_entry_),
                                    QStringLiteral("Fix: zuvo_coder/ mein 'npm install && npm run build' chalao")}
                            .join(QLatin1Char('\n')));
         return;
@@ -173,33 +173,33 @@ void ZuvoCoderEngine::run(const QString& task, const std::optional<QString>& out
     if (!raw && (is_website_command(task) || task.toLower().contains(QLatin1String("website"))))
         text += QStringLiteral("\n\n") + WEBSITE_INSTRUCTIONS;
 
-    _running = true;
-    ++_serial;
-    _ctx = Ctx{text, dir, provider, m, 0, expect_files};
+    running_ = true;
+    ++serial_;
+    ctx_ = Ctx{text, dir, provider, m, 0, expect_files};
     _launch();
 }
 
 void ZuvoCoderEngine::_launch_failed(const QString& message) {
-    _running = false;
+    running_ = false;
     _post(true, [this, message] { emit sig_error(message); });
 }
 
 void ZuvoCoderEngine::_launch(const QString& extra) {
-    _ctx.attempt += 1;
-    _attempt_over = false;
-    _before = _snapshot(_ctx.dir);
+    ctx_.attempt += 1;
+    attempt_over_ = false;
+    before_ = _snapshot(ctx_.dir);
 
     const QString pf = create_progress_file();
     if (pf.isEmpty()) {
         _launch_failed(QStringLiteral("ZUVO Coder progress file nahi bani (temp folder check karo)"));
         return;
     }
-    _progress_file = pf;
+    progress_file_ = pf;
 
     const QString program = _node();
-    const QStringList args = command_arguments(_node_entry, _ctx.task + extra, _ctx.dir, pf,
-                                               _ctx.provider, _ctx.model);
-    const ChildEnvironment env = child_environment(_module_dir);
+    const QStringList args = command_arguments(node_entry_, ctx_.task + extra, ctx_.dir, pf,
+                                               ctx_.provider, ctx_.model);
+    const ChildEnvironment env = child_environment(module_dir_);
     if (!env.error.isEmpty()) {
         _launch_failed(env.error);
         return;
@@ -214,16 +214,16 @@ void ZuvoCoderEngine::_launch(const QString& extra) {
 
     auto* a = new Attempt;
     a->setParent(this);
-    a->serial = _serial;
-    a->number = _ctx.attempt;
+    a->serial = serial_;
+    a->number = ctx_.attempt;
     a->pf = pf;
     a->decoder.reset(QTextCodec::codecForName("UTF-8")->makeDecoder());
-    _attempts.removeAll(QPointer<QObject>());
-    _attempts << QPointer<QObject>(a);
+    attempts_.removeAll(QPointer<QObject>());
+    attempts_ << QPointer<QObject>(a);
     a->proc = new QProcess(a);
     a->proc->setProgram(program);
     a->proc->setArguments(args);
-    a->proc->setWorkingDirectory(_coder_dir);
+    a->proc->setWorkingDirectory(coder_dir_);
     a->proc->setProcessEnvironment(env.env);
     a->proc->setProcessChannelMode(QProcess::MergedChannels);
 #ifdef Q_OS_WIN
@@ -241,7 +241,7 @@ void ZuvoCoderEngine::_launch(const QString& extra) {
         _launch_failed(QStringLiteral("ZUVO Coder start nahi hua: ") + why);
         return;
     }
-    _proc = a->proc;
+    proc_ = a->proc;
 
     a->timer = new QTimer(a);
     a->timer->setInterval(timing.tail_ms);
@@ -307,7 +307,7 @@ void ZuvoCoderEngine::_finish_exit(Attempt* a) {
 void ZuvoCoderEngine::_tail(Attempt* a) {
     if (a->tail_done) return;
     const bool alive = a->proc && a->proc->state() != QProcess::NotRunning;
-    if (_running && _current(a) && alive) {
+    if (running_ && _current(a) && alive) {
         _tail_pass(a, false);
     } else {
         _tail_pass(a, true);
@@ -346,7 +346,7 @@ void ZuvoCoderEngine::_tail_pass(Attempt* a, bool final) {
 }
 
 void ZuvoCoderEngine::_dispatch(Attempt* a, const Json& ev) {
-    if (!ev.is_object() || a->serial != _serial) return;  // a later run owns the signals now
+    if (!ev.is_object() || a->serial != serial_) return;  // a later run owns the signals now
     const auto member = [&ev](const char* name) -> const Json* {
         auto it = ev.find(name);
         return it == ev.end() ? nullptr : &*it;
@@ -420,9 +420,9 @@ std::map<QString, double> ZuvoCoderEngine::_snapshot(const QString& d) {
 
 QStringList ZuvoCoderEngine::_new_files() const {
     QStringList out;
-    for (const auto& [path, mtime] : _snapshot(_ctx.dir)) {
-        auto it = _before.find(path);
-        if (it == _before.end() || mtime > it->second) out << path;
+    for (const auto& [path, mtime] : _snapshot(ctx_.dir)) {
+        auto it = before_.find(path);
+        if (it == before_.end() || mtime > it->second) out << path;
     }
     return out;
 }
@@ -430,22 +430,22 @@ QStringList ZuvoCoderEngine::_new_files() const {
 // ---- ending an attempt ----
 
 void ZuvoCoderEngine::_attempt_done(Attempt* a, const QString& summary) {
-    if (!_current(a) || !_running || _attempt_over) return;
-    _attempt_over = true;
+    if (!_current(a) || !running_ || attempt_over_) return;
+    attempt_over_ = true;
     const QStringList files = _new_files();
-    if (!files.isEmpty() || !_ctx.expect_files) {
-        _running = false;
+    if (!files.isEmpty() || !ctx_.expect_files) {
+        running_ = false;
         _post(true, [this, summary] { emit sig_done(summary); });
         return;
     }
-    if (_ctx.attempt < MAX_ATTEMPTS) {
+    if (ctx_.attempt < MAX_ATTEMPTS) {
         const QString notice =
-            QStringLiteral("Model ne koi file nahi banayi — retry %1/%2").arg(_ctx.attempt).arg(MAX_ATTEMPTS - 1);
+            QStringLiteral("Model ne koi file nahi banayi — retry %1/%2").arg(ctx_.attempt).arg(MAX_ATTEMPTS - 1);
         _post(true, [this, notice] { emit sig_notice(notice); });
         _relaunch(a, QStringLiteral("\n\n") + CREATE_FILES_REMINDER);
         return;
     }
-    _running = false;
+    running_ = false;
     _post(true, [this] {
         emit sig_error(QStringLiteral(
             "ZUVO Coder ne koi file nahi banayi (model ne kaam nahi kiya). Dobara try karo ya prompt detail mein do."));
@@ -453,52 +453,52 @@ void ZuvoCoderEngine::_attempt_done(Attempt* a, const QString& summary) {
 }
 
 void ZuvoCoderEngine::_attempt_failed(Attempt* a, const QString& msg) {
-    if (!_current(a) || !_running || _attempt_over) return;
-    _attempt_over = true;
+    if (!_current(a) || !running_ || attempt_over_) return;
+    attempt_over_ = true;
     bool fatal = false;
     for (const QString& marker : FATAL_MARKERS)
         if (msg.contains(marker)) fatal = true;
-    if (!fatal && _ctx.attempt < MAX_ATTEMPTS) {
+    if (!fatal && ctx_.attempt < MAX_ATTEMPTS) {
         const int nl = msg.indexOf(QLatin1Char('\n'));
         const QString first = zuvo::cut_chars(nl < 0 ? msg : msg.left(nl), NOTICE_CHARS);
         const QString notice =
-            QStringLiteral("Error aaya — retry %1/%2: ").arg(_ctx.attempt).arg(MAX_ATTEMPTS - 1) + first;
+            QStringLiteral("Error aaya — retry %1/%2: ").arg(ctx_.attempt).arg(MAX_ATTEMPTS - 1) + first;
         _post(true, [this, notice] { emit sig_notice(notice); });
         _relaunch(a, QStringLiteral("\n\n") + RESUME_NOTE);
         return;
     }
-    _running = false;
+    running_ = false;
     _post(true, [this, msg] { emit sig_error(msg); });
 }
 
 void ZuvoCoderEngine::_relaunch(Attempt* a, const QString& extra) {
     if (a->proc && a->proc->state() != QProcess::NotRunning) a->proc->terminate();
-    const quint64 serial = _serial;
+    const quint64 serial = serial_;
     const int number = a->number;
     QTimer::singleShot(timing.retry_pause_ms, this, [this, serial, number, extra] {
         // A stop, or a new run, during the pause wins.
-        if (_running && _serial == serial && _ctx.attempt == number) _launch(extra);
+        if (running_ && serial_ == serial && ctx_.attempt == number) _launch(extra);
     });
 }
 
 // ---- stopping ----
 
 void ZuvoCoderEngine::stop() {
-    _running = false;
-    ++_stops;
-    if (_proc && _proc->state() != QProcess::NotRunning) {
-        QPointer<QProcess> p = _proc;
+    running_ = false;
+    ++stops_;
+    if (proc_ && proc_->state() != QProcess::NotRunning) {
+        QPointer<QProcess> p = proc_;
         p->terminate();
         if (p && !p->waitForFinished(timing.stop_wait_ms) && p && p->state() != QProcess::NotRunning)
             p->kill();
     }
     // Children of earlier attempts that ignored their terminate go too.
-    for (const QPointer<QObject>& o : _attempts) {
+    for (const QPointer<QObject>& o : attempts_) {
         auto* a = static_cast<Attempt*>(o.data());
         if (a && a->proc && a->proc->state() != QProcess::NotRunning) a->proc->kill();
     }
-    if (!_progress_file.isEmpty() && QFile::exists(_progress_file)) QFile::remove(_progress_file);
-    _proc = nullptr;
+    if (!progress_file_.isEmpty() && QFile::exists(progress_file_)) QFile::remove(progress_file_);
+    proc_ = nullptr;
 }
 
 }  // namespace scribbard

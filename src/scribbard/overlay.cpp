@@ -25,14 +25,14 @@ ZuvoCoderOverlay::ZuvoCoderOverlay(QWidget* parent)
 }
 
 ZuvoCoderPanel* ZuvoCoderOverlay::panel() const {
-    if (_panel) return _panel;
+    if (panel_) return panel_;
     auto* self = const_cast<ZuvoCoderOverlay*>(this);
-    _panel = new ZuvoCoderPanel(self);
-    connect(_panel, &ZuvoCoderPanel::sig_done, self, &ZuvoCoderOverlay::_on_done);
-    connect(_panel, &ZuvoCoderPanel::sig_error, self, &ZuvoCoderOverlay::_on_error);
-    connect(_panel, &ZuvoCoderPanel::sig_close, self, &ZuvoCoderOverlay::hide_panel);
-    layout()->addWidget(_panel);
-    return _panel;
+    panel_ = new ZuvoCoderPanel(self);
+    connect(panel_, &ZuvoCoderPanel::sig_done, self, &ZuvoCoderOverlay::_on_done);
+    connect(panel_, &ZuvoCoderPanel::sig_error, self, &ZuvoCoderOverlay::_on_error);
+    connect(panel_, &ZuvoCoderPanel::sig_close, self, &ZuvoCoderOverlay::hide_panel);
+    layout()->addWidget(panel_);
+    return panel_;
 }
 
 void ZuvoCoderOverlay::setVisible(bool visible) {
@@ -64,7 +64,7 @@ void ZuvoCoderOverlay::show_panel(const QString& task, const std::optional<QStri
 }
 
 void ZuvoCoderOverlay::hide_panel() {
-    if (_panel) _panel->closePanel();
+    if (panel_) panel_->closePanel();
     hide();
 }
 

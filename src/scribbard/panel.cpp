@@ -32,8 +32,8 @@ ZuvoCoderPanel::ZuvoCoderPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ZCPanel"));
     setStyleSheet(QStringLiteral(
         "#ZCPanel{background:rgba(0,10,24,0.99);border:1px solid rgba(0,200,130,0.45);border-radius:12px;}"));
-    _engine = std::make_unique<ZuvoCoderEngine>();
-    _line_count = 0;
+    engine_ = std::make_unique<ZuvoCoderEngine>();
+    line_count_ = 0;
     _setup_ui();
     _connect_engine();
 }
@@ -54,22 +54,22 @@ void ZuvoCoderPanel::_setup_ui() {
     auto* sl = new QHBoxLayout(strip);
     sl->setContentsMargins(12, 0, 12, 0);
     sl->setSpacing(8);
-    _dot = new QLabel(QStringLiteral("●"));
-    _dot->setObjectName(QStringLiteral("zc_dot"));
+    dot_ = new QLabel(QStringLiteral("●"));
+    dot_->setObjectName(QStringLiteral("zc_dot"));
     _set_dot("#FFAA00");
-    _status = plain_label(QStringLiteral("Initializing..."));
-    _status->setObjectName(QStringLiteral("zc_status"));
-    _status->setStyleSheet(QStringLiteral("color:#00BB77;font-size:11px;background:transparent;"));
-    _stop_btn = new QPushButton(QStringLiteral("■  Stop"));
-    _stop_btn->setObjectName(QStringLiteral("zc_stop"));
-    _stop_btn->setFixedSize(72, 24);
-    _stop_btn->setStyleSheet(QStringLiteral(
+    status_ = plain_label(QStringLiteral("Initializing..."));
+    status_->setObjectName(QStringLiteral("zc_status"));
+    status_->setStyleSheet(QStringLiteral("color:#00BB77;font-size:11px;background:transparent;"));
+    stop_btn_ = new QPushButton(QStringLiteral("■  Stop"));
+    stop_btn_->setObjectName(QStringLiteral("zc_stop"));
+    stop_btn_->setFixedSize(72, 24);
+    stop_btn_->setStyleSheet(QStringLiteral(
         "QPushButton{background:rgba(180,20,20,0.3);border:1px solid rgba(220,40,40,0.5);border-radius:4px;"
         "color:#FF8888;font-size:10px;font-weight:bold;}QPushButton:hover{background:rgba(220,30,30,0.55);}"));
-    connect(_stop_btn, &QPushButton::clicked, this, &ZuvoCoderPanel::_on_stop);
-    sl->addWidget(_dot);
-    sl->addWidget(_status, 1);
-    sl->addWidget(_stop_btn);
+    connect(stop_btn_, &QPushButton::clicked, this, &ZuvoCoderPanel::_on_stop);
+    sl->addWidget(dot_);
+    sl->addWidget(status_, 1);
+    sl->addWidget(stop_btn_);
     root->addWidget(strip);
 
     // Body: task column and output column.
@@ -91,11 +91,11 @@ void ZuvoCoderPanel::_setup_ui() {
     task_title->setStyleSheet(QStringLiteral(
         "color:#00BB66;font-size:10px;font-weight:bold;background:transparent;letter-spacing:1px;"));
     tl->addWidget(task_title);
-    _todo_layout = new QVBoxLayout;
-    _todo_layout->setObjectName(QStringLiteral("zc_todo_layout"));
-    _todo_layout->setContentsMargins(0, 0, 0, 0);
-    _todo_layout->setSpacing(1);
-    tl->addLayout(_todo_layout);
+    todo_layout_ = new QVBoxLayout;
+    todo_layout_->setObjectName(QStringLiteral("zc_todo_layout"));
+    todo_layout_->setContentsMargins(0, 0, 0, 0);
+    todo_layout_->setSpacing(1);
+    tl->addLayout(todo_layout_);
     tl->addStretch(1);
     bl->addWidget(tasks);
 
@@ -110,23 +110,23 @@ void ZuvoCoderPanel::_setup_ui() {
         "color:#0099CC;font-size:10px;font-weight:bold;background:#000D18;letter-spacing:1px;"
         "border-bottom:1px solid rgba(0,110,160,0.22);"));
     ol->addWidget(out_title);
-    _scroll = new QScrollArea;
-    _scroll->setObjectName(QStringLiteral("zc_scroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral(
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("zc_scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral(
         "QScrollArea{background:transparent;border:none;}QScrollBar:vertical{background:#001020;width:5px;"
         "border-radius:2px;}QScrollBar::handle:vertical{background:#003344;border-radius:2px;}"));
-    _code_widget = new QWidget;
-    _code_widget->setObjectName(QStringLiteral("zc_code"));
-    _code_widget->setStyleSheet(QStringLiteral("background:transparent;"));
-    _code_vl = new QVBoxLayout(_code_widget);
-    _code_vl->setObjectName(QStringLiteral("zc_code_layout"));
-    _code_vl->setContentsMargins(2, 4, 2, 8);
-    _code_vl->setSpacing(1);
-    _code_vl->addStretch(1);
-    _scroll->setWidget(_code_widget);
-    ol->addWidget(_scroll, 1);
+    code_widget_ = new QWidget;
+    code_widget_->setObjectName(QStringLiteral("zc_code"));
+    code_widget_->setStyleSheet(QStringLiteral("background:transparent;"));
+    code_vl_ = new QVBoxLayout(code_widget_);
+    code_vl_->setObjectName(QStringLiteral("zc_code_layout"));
+    code_vl_->setContentsMargins(2, 4, 2, 8);
+    code_vl_->setSpacing(1);
+    code_vl_->addStretch(1);
+    scroll_->setWidget(code_widget_);
+    ol->addWidget(scroll_, 1);
     bl->addWidget(output, 1);
     root->addWidget(body, 1);
 
@@ -136,15 +136,15 @@ void ZuvoCoderPanel::_setup_ui() {
     footer->setStyleSheet(QStringLiteral("background:#000D1A;border-top:1px solid rgba(0,140,90,0.20);"));
     auto* fl = new QHBoxLayout(footer);
     fl->setContentsMargins(14, 0, 14, 0);
-    _prog = plain_label(QStringLiteral("⬡  ZUVO Coder ready"));
-    _prog->setObjectName(QStringLiteral("zc_prog"));
-    _prog->setStyleSheet(QStringLiteral("color:#224433;font-family:Consolas;font-size:10px;background:transparent;"));
-    fl->addWidget(_prog, 1);
+    prog_ = plain_label(QStringLiteral("⬡  ZUVO Coder ready"));
+    prog_->setObjectName(QStringLiteral("zc_prog"));
+    prog_->setStyleSheet(QStringLiteral("color:#224433;font-family:Consolas;font-size:10px;background:transparent;"));
+    fl->addWidget(prog_, 1);
     root->addWidget(footer);
 }
 
 void ZuvoCoderPanel::_connect_engine() {
-    ZuvoCoderEngine* e = _engine.get();
+    ZuvoCoderEngine* e = engine_.get();
     connect(e, &ZuvoCoderEngine::sig_started, this, &ZuvoCoderPanel::_on_started);
     connect(e, &ZuvoCoderEngine::sig_tool, this, &ZuvoCoderPanel::_on_tool);
     connect(e, &ZuvoCoderEngine::sig_tool_result, this, &ZuvoCoderPanel::_on_tool_result);
@@ -157,29 +157,29 @@ void ZuvoCoderPanel::_connect_engine() {
 }
 
 void ZuvoCoderPanel::_set_dot(const char* color) {
-    _dot->setStyleSheet(QStringLiteral("color:") + QLatin1String(color) + QLatin1String(DOT_STYLE_END));
+    dot_->setStyleSheet(QStringLiteral("color:") + QLatin1String(color) + QLatin1String(DOT_STYLE_END));
 }
 
 void ZuvoCoderPanel::start_task(const QString& task, const std::optional<QString>& output_dir) {
-    _line_count = 0;
+    line_count_ = 0;
     _clear_code();
     _clear_todos();
     _set_dot("#FFAA00");
-    _status->setText(QStringLiteral("Starting ZUVO Coder..."));
-    _prog->setText(QStringLiteral("⬡  ") + zuvo::cut_chars(task, 55) + QStringLiteral("..."));
+    status_->setText(QStringLiteral("Starting ZUVO Coder..."));
+    prog_->setText(QStringLiteral("⬡  ") + zuvo::cut_chars(task, 55) + QStringLiteral("..."));
     try {
-        _engine->run(task, output_dir);
+        engine_->run(task, output_dir);
     } catch (const std::exception& e) {
         // The runner raises only when the output folder cannot be made; show it as the run's end.
         _on_error(zuvo::scrub_secrets(QString::fromUtf8(e.what())));
     }
 }
 
-void ZuvoCoderPanel::closePanel() { _engine->stop(); }
+void ZuvoCoderPanel::closePanel() { engine_->stop(); }
 
 void ZuvoCoderPanel::_clear_code() {
-    while (_code_vl->count() > 1) {
-        QLayoutItem* item = _code_vl->takeAt(0);
+    while (code_vl_->count() > 1) {
+        QLayoutItem* item = code_vl_->takeAt(0);
         if (QWidget* w = item->widget()) {
             w->hide();
             w->deleteLater();
@@ -189,8 +189,8 @@ void ZuvoCoderPanel::_clear_code() {
 }
 
 void ZuvoCoderPanel::_clear_todos() {
-    while (_todo_layout->count() > 0) {
-        QLayoutItem* item = _todo_layout->takeAt(0);
+    while (todo_layout_->count() > 0) {
+        QLayoutItem* item = todo_layout_->takeAt(0);
         if (QWidget* w = item->widget()) {
             w->hide();
             w->deleteLater();
@@ -200,8 +200,8 @@ void ZuvoCoderPanel::_clear_todos() {
 }
 
 void ZuvoCoderPanel::_add_line(const QString& line) {
-    if (_line_count >= MAX_LINES) {
-        if (QLayoutItem* item = _code_vl->takeAt(0)) {
+    if (line_count_ >= MAX_LINES) {
+        if (QLayoutItem* item = code_vl_->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
                 w->deleteLater();
@@ -209,24 +209,24 @@ void ZuvoCoderPanel::_add_line(const QString& line) {
             delete item;
         }
     } else {
-        ++_line_count;
+        ++line_count_;
     }
-    _code_vl->insertWidget(std::max(0, _code_vl->count() - 1), new CodeLine(line));
+    code_vl_->insertWidget(std::max(0, code_vl_->count() - 1), new CodeLine(line));
     QTimer::singleShot(10, this, [this] {
-        QScrollBar* bar = _scroll->verticalScrollBar();
+        QScrollBar* bar = scroll_->verticalScrollBar();
         bar->setValue(bar->maximum());
     });
 }
 
 void ZuvoCoderPanel::_on_started(const QString& prov, const QString& model) {
     _set_dot("#00FF88");
-    _status->setText(QStringLiteral("Running  •  ") + prov + QStringLiteral("  •  ") + model);
+    status_->setText(QStringLiteral("Running  •  ") + prov + QStringLiteral("  •  ") + model);
     _add_line(QStringLiteral("[ZUVO CODER] Started — ") + prov + QStringLiteral(" / ") + model);
 }
 
 void ZuvoCoderPanel::_on_tool(const QString& label) {
     _add_line(QStringLiteral("  →  ") + label);
-    _prog->setText(QStringLiteral("⬡  ") + zuvo::cut_chars(label, 52));
+    prog_->setText(QStringLiteral("⬡  ") + zuvo::cut_chars(label, 52));
 }
 
 void ZuvoCoderPanel::_on_tool_result(const QString& summary, bool ok) {
@@ -237,7 +237,7 @@ void ZuvoCoderPanel::_on_text(const QString&) {}
 
 void ZuvoCoderPanel::_on_todos(const QVariantList& todos) {
     _clear_todos();
-    for (const QVariant& item : todos) _todo_layout->addWidget(new TodoItem(item));
+    for (const QVariant& item : todos) todo_layout_->addWidget(new TodoItem(item));
 }
 
 void ZuvoCoderPanel::_on_notice(const QString& text) { _add_line(QStringLiteral("  ℹ  ") + text); }
@@ -246,7 +246,7 @@ void ZuvoCoderPanel::_on_code_line(const QString& line) { _add_line(line); }
 
 void ZuvoCoderPanel::_on_done(const QString& summary) {
     _set_dot("#00FF66");
-    _status->setText(QStringLiteral("✔  Website Complete!"));
+    status_->setText(QStringLiteral("✔  Website Complete!"));
     const QString rule(55, QChar(0x2501));
     _add_line(QString());
     _add_line(rule);
@@ -254,22 +254,22 @@ void ZuvoCoderPanel::_on_done(const QString& summary) {
     _add_line(rule);
     for (const QString& piece : summary.split(QLatin1Char('\n')))
         if (!zuvo::strip(piece).isEmpty()) _add_line(QStringLiteral("  ") + piece);
-    _prog->setText(QStringLiteral("✔  Website ready hai!"));
+    prog_->setText(QStringLiteral("✔  Website ready hai!"));
     emit sig_done(summary);
 }
 
 void ZuvoCoderPanel::_on_error(const QString& msg) {
     _set_dot("#FF4444");
-    _status->setText(QStringLiteral("✗  Error"));
+    status_->setText(QStringLiteral("✗  Error"));
     _add_line(QStringLiteral("[ERROR]  ") + msg);
-    _prog->setText(QStringLiteral("✗  Error — check above"));
+    prog_->setText(QStringLiteral("✗  Error — check above"));
     emit sig_error(msg);
 }
 
 void ZuvoCoderPanel::_on_stop() {
-    _engine->stop();
+    engine_->stop();
     _set_dot("#FF8800");
-    _status->setText(QStringLiteral("Stopped by user"));
+    status_->setText(QStringLiteral("Stopped by user"));
     _add_line(QStringLiteral("[ZUVO CODER] Stopped."));
     emit sig_close();
 }

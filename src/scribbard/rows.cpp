@@ -16,22 +16,22 @@ constexpr double TWO_PI = 6.283185307179586;
 
 // ---- header ----
 
-AnimatedHeader::AnimatedHeader(QWidget* parent) : QWidget(parent), _timer(new QTimer(this)) {
+AnimatedHeader::AnimatedHeader(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
     setFixedHeight(58);
-    _timer->setInterval(40);
-    connect(_timer, &QTimer::timeout, this, &AnimatedHeader::_tick);
+    timer_->setInterval(40);
+    connect(timer_, &QTimer::timeout, this, &AnimatedHeader::_tick);
 }
 
-bool AnimatedHeader::pulsing() const { return _timer->isActive(); }
+bool AnimatedHeader::pulsing() const { return timer_->isActive(); }
 
 // Shown with its window (or page) and hidden with it: the overlay waits hidden most of the time.
 void AnimatedHeader::showEvent(QShowEvent* e) {
-    _timer->start();
+    timer_->start();
     QWidget::showEvent(e);
 }
 
 void AnimatedHeader::hideEvent(QHideEvent* e) {
-    _timer->stop();
+    timer_->stop();
     QWidget::hideEvent(e);
 }
 
@@ -39,7 +39,7 @@ int AnimatedHeader::glow_alpha(double phase) { return int(90 + 70 * std::sin(pha
 int AnimatedHeader::title_green(double phase) { return int(170 + 70 * std::sin(phase)); }
 
 void AnimatedHeader::_tick() {
-    _phase = std::fmod(_phase + 0.06, TWO_PI);
+    phase_ = std::fmod(phase_ + 0.06, TWO_PI);
     update();
 }
 
@@ -53,7 +53,7 @@ void AnimatedHeader::paintEvent(QPaintEvent*) {
     g.setColorAt(1, QColor("#000E1C"));
     p.fillRect(rect(), g);
 
-    p.setPen(QPen(QColor(0, 220, 150, glow_alpha(_phase)), 2));
+    p.setPen(QPen(QColor(0, 220, 150, glow_alpha(phase_)), 2));
     p.drawLine(0, h - 1, w, h - 1);
 
     QFont emblem(QStringLiteral("Segoe UI Emoji"));
@@ -66,7 +66,7 @@ void AnimatedHeader::paintEvent(QPaintEvent*) {
     title.setPointSize(15);
     title.setBold(true);
     p.setFont(title);
-    p.setPen(QColor(0, title_green(_phase), 130));
+    p.setPen(QColor(0, title_green(phase_), 130));
     p.drawText(52, 38, QStringLiteral("ZUVO CODER"));
 
     QFont sub(QStringLiteral("Consolas"));

@@ -40,15 +40,15 @@ bool LocalSingleInstance::acquire() {
         if (e != QLocalSocket::ServerNotFoundError && e != QLocalSocket::ConnectionRefusedError) return false;
     }
     QLocalServer::removeServer(name);
-    _server = new QLocalServer(this);
-    _server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (_server->listen(name)) connect(_server, &QLocalServer::newConnection, this, &LocalSingleInstance::_on_conn);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (server_->listen(name)) connect(server_, &QLocalServer::newConnection, this, &LocalSingleInstance::_on_conn);
     return true;
 }
 
 void LocalSingleInstance::_on_conn() {
-    while (_server && _server->hasPendingConnections()) {
-        QLocalSocket* c = _server->nextPendingConnection();
+    while (server_ && server_->hasPendingConnections()) {
+        QLocalSocket* c = server_->nextPendingConnection();
         c->waitForReadyRead(200);
         c->readAll();
         c->disconnectFromServer();

@@ -155,7 +155,7 @@ Json FallbackModel::_payload(const QString& prompt, const Json& cfg) {
 }
 
 Resp FallbackModel::generate_content(const QString& prompt, const Json& generation_config) const {
-    const auto answer = generate(_payload(prompt, generation_config), _key, 90);
+    const auto answer = generate(_payload(prompt, generation_config), key_, 90);
     return Resp{text_of(answer.first)};
 }
 

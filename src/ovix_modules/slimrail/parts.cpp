@@ -90,9 +90,9 @@ int mic_dot_alpha(double phase) { return int(180 + 75 * std::sin(2 * kPi * phase
 MicOrb::MicOrb(QWidget* parent) : QWidget(parent) {
     setFixedSize(52, 52);
     setCursor(Qt::PointingHandCursor);
-    _timer = new QTimer(this);
-    _timer->setInterval(16);
-    connect(_timer, &QTimer::timeout, this, &MicOrb::_tick);
+    timer_ = new QTimer(this);
+    timer_->setInterval(16);
+    connect(timer_, &QTimer::timeout, this, &MicOrb::_tick);
 }
 
 void MicOrb::set_mic(bool on) {
@@ -107,8 +107,8 @@ void MicOrb::_tick() {
 }
 
 // The animation runs while the orb can be seen.
-void MicOrb::showEvent(QShowEvent*) { _timer->start(); }
-void MicOrb::hideEvent(QHideEvent*) { _timer->stop(); }
+void MicOrb::showEvent(QShowEvent*) { timer_->start(); }
+void MicOrb::hideEvent(QHideEvent*) { timer_->stop(); }
 
 void MicOrb::enterEvent(QEvent*) {
     _hovered = true;
@@ -187,9 +187,9 @@ WaveformWidget::WaveformWidget(QWidget* parent, std::optional<unsigned> seed)
     : QWidget(parent), rng_(seed ? *seed : QRandomGenerator::global()->generate()) {
     roll();
     setFixedSize(BAR_N * BAR_W + (BAR_N - 1) * BAR_GAP, MAX_H + 4);
-    _timer = new QTimer(this);
-    _timer->setInterval(360);
-    connect(_timer, &QTimer::timeout, this, &WaveformWidget::_tick);
+    timer_ = new QTimer(this);
+    timer_->setInterval(360);
+    connect(timer_, &QTimer::timeout, this, &WaveformWidget::_tick);
 }
 
 void WaveformWidget::roll() {
@@ -210,8 +210,8 @@ void WaveformWidget::_tick() {
 }
 
 // The bars move while they can be seen.
-void WaveformWidget::showEvent(QShowEvent*) { _timer->start(); }
-void WaveformWidget::hideEvent(QHideEvent*) { _timer->stop(); }
+void WaveformWidget::showEvent(QShowEvent*) { timer_->start(); }
+void WaveformWidget::hideEvent(QHideEvent*) { timer_->stop(); }
 
 QRect WaveformWidget::bar_rect(int i) const {
     const int h = _heights[size_t(i)];

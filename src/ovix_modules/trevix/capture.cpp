@@ -17,7 +17,7 @@ namespace trevix {
 
 using namespace zuvo::platform;
 
-WebcamThread::WebcamThread(const QString& save_dir) : QThread(nullptr), _dir(save_dir) {}
+WebcamThread::WebcamThread(const QString& save_dir) : QThread(nullptr), dir_(save_dir) {}
 
 void WebcamThread::run() {
     try {
@@ -63,8 +63,8 @@ void WebcamThread::run() {
             emit sig_error(QStringLiteral("Frame capture failed"));
             return;
         }
-        QDir().mkpath(_dir);
-        const QString path = QDir(_dir).filePath(QStringLiteral("cam_") + time_stamp() + QStringLiteral(".jpg"));
+        QDir().mkpath(dir_);
+        const QString path = QDir(dir_).filePath(QStringLiteral("cam_") + time_stamp() + QStringLiteral(".jpg"));
         if (photo.to_image().save(path, "JPEG", 92)) emit sig_ok(path);
         else emit sig_error(QStringLiteral("Could not write ") + path);
     } catch (const std::exception& e) {

@@ -54,8 +54,8 @@ AssignmentDialog::AssignmentDialog(QWidget* parent) : QDialog(parent) {
                        ";padding:8px 16px;font-size:11px;font-weight:bold;}QPushButton:hover{background:rgba(232,64,106,"
                        "0.26);}QLabel{color:",
                        MUTED, ";font-size:11px;}"}));
-    _pdf_path = nullptr;
-    _img_path = nullptr;
+    pdf_path_ = nullptr;
+    img_path_ = nullptr;
     _build();
 }
 
@@ -120,7 +120,7 @@ void AssignmentDialog::_pick_image() {
     const QString p = pick(this, QStringLiteral("Select Question Image"),
                            QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.tiff *.webp)"));
     if (p.isEmpty()) return;
-    _img_path = zuvo::u8(p);
+    img_path_ = zuvo::u8(p);
     _src_lbl->setText(QStringLiteral("📷 ") + QFileInfo(p).fileName());
     _src_lbl->setStyleSheet(css({"color:", CYAN, ";font-size:10px;"}));
 }
@@ -128,7 +128,7 @@ void AssignmentDialog::_pick_image() {
 void AssignmentDialog::_pick_pdf() {
     const QString p = pick(this, QStringLiteral("Select Question PDF"), QStringLiteral("PDF (*.pdf)"));
     if (p.isEmpty()) return;
-    _pdf_path = zuvo::u8(p);
+    pdf_path_ = zuvo::u8(p);
     _src_lbl->setText(QStringLiteral("📄 ") + QFileInfo(p).fileName());
     _src_lbl->setStyleSheet(css({"color:", GOLD, ";font-size:10px;"}));
 }
@@ -146,8 +146,8 @@ void AssignmentDialog::_go() {
     r["student_name"] = zuvo::u8(n.isEmpty() ? QStringLiteral("Student") : n);
     r["subject"] = zuvo::u8(s.isEmpty() ? QStringLiteral("General Studies") : s);
     r["instructions"] = zuvo::u8(zuvo::strip(inst->toPlainText()));
-    r["image_path"] = _img_path;
-    r["pdf_path"] = _pdf_path;
+    r["image_path"] = img_path_;
+    r["pdf_path"] = pdf_path_;
     emit sig_create(r);
     accept();
 }

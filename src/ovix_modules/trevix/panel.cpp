@@ -23,21 +23,21 @@ KESMARFeaturesPanel::KESMARFeaturesPanel(QWidget* parent) : QFrame(parent) {
     KESMARMemory::load();
     FaceProfiles::load();
     _refresh();
-    _timer = new QTimer(this);
-    _timer->setInterval(30000);
-    connect(_timer, &QTimer::timeout, this, &KESMARFeaturesPanel::_refresh);
+    timer_ = new QTimer(this);
+    timer_->setInterval(30000);
+    connect(timer_, &QTimer::timeout, this, &KESMARFeaturesPanel::_refresh);
 }
 
 // The counter refreshes every 30 s while the panel is shown, and at once when it appears.
 void KESMARFeaturesPanel::showEvent(QShowEvent* e) {
     QFrame::showEvent(e);
     _refresh();
-    _timer->start();
+    timer_->start();
 }
 
 void KESMARFeaturesPanel::hideEvent(QHideEvent* e) {
     QFrame::hideEvent(e);
-    _timer->stop();
+    timer_->stop();
 }
 
 void KESMARFeaturesPanel::_build() {
@@ -48,9 +48,9 @@ void KESMARFeaturesPanel::_build() {
     title->setStyleSheet(QStringLiteral("color:") + CYAN +
                          QStringLiteral(";font-size:9px;font-family:'Courier New';letter-spacing:2px;font-weight:bold;"));
     lay->addWidget(title);
-    _mem_lbl = new QLabel(QStringLiteral("📦 Memory: loading..."));
-    _mem_lbl->setStyleSheet(QStringLiteral("color:") + MUTED + QStringLiteral(";font-size:9px;font-family:'Courier New';"));
-    lay->addWidget(_mem_lbl);
+    mem_lbl_ = new QLabel(QStringLiteral("📦 Memory: loading..."));
+    mem_lbl_->setStyleSheet(QStringLiteral("color:") + MUTED + QStringLiteral(";font-size:9px;font-family:'Courier New';"));
+    lay->addWidget(mem_lbl_);
     auto* grid = new QGridLayout();
     grid->setSpacing(3);
     const std::pair<const char*, const char*> buttons[] = {
@@ -73,13 +73,13 @@ void KESMARFeaturesPanel::_build() {
     lay->addLayout(grid);
 }
 
-bool KESMARFeaturesPanel::refreshing() const { return _timer->isActive(); }
+bool KESMARFeaturesPanel::refreshing() const { return timer_->isActive(); }
 
 void KESMARFeaturesPanel::_refresh() {
     const Json s = KESMARMemory::get_summary();
     long long total = 0;
     for (const auto& v : s) total += v.get<long long>();
-    _mem_lbl->setText(QStringLiteral("📦 %1 memories (%2 chats, %3 notes)")
+    mem_lbl_->setText(QStringLiteral("📦 %1 memories (%2 chats, %3 notes)")
                           .arg(total)
                           .arg(s["conversations"].get<long long>())
                           .arg(s["notes"].get<long long>()));

@@ -29,21 +29,21 @@ ScanOverlay::ScanOverlay(QWidget* parent) : QWidget(parent) {
     connect(tick, &QTimer::timeout, this, [this] { _tick(); });
     tick->start(16);
     auto* dtick = new QTimer(this);
-    connect(dtick, &QTimer::timeout, this, [this] { _dots = (_dots + 1) % 4; });
+    connect(dtick, &QTimer::timeout, this, [this] { dots_ = (dots_ + 1) % 4; });
     dtick->start(500);
 }
 
 void ScanOverlay::_tick() {
-    _phase = std::fmod(_phase + 0.012, 1.0);
-    _scan_y = std::fmod(_scan_y + 0.007, 1.0);
-    _radar = std::fmod(_radar + 2.8, 360.0);
+    phase_ = std::fmod(phase_ + 0.012, 1.0);
+    scan_y_ = std::fmod(scan_y_ + 0.007, 1.0);
+    radar_ = std::fmod(radar_ + 2.8, 360.0);
     update();
 }
 
 void ScanOverlay::set_status(const QString& txt, int conf, const QString& mode) {
-    _status = txt;
-    _conf = std::max(0, std::min(100, conf));
-    _mode = mode;
+    status_ = txt;
+    conf_ = std::max(0, std::min(100, conf));
+    mode_ = mode;
     update();
 }
 
@@ -59,7 +59,7 @@ void ScanOverlay::paintEvent(QPaintEvent*) {
     const int w = width(), h = height(), cx = w / 2, cy = h / 2;
     const Geometry g = frame_geometry(w, h);
     const int fx = g.fx, fy = g.fy, fw = g.fw, fh = g.fh;
-    const ModeColours mc = colours(_mode);
+    const ModeColours mc = colours(mode_);
     const int r = mc.line.red(), gr = mc.line.green(), b = mc.line.blue();
 
     p.fillRect(0, 0, w, h, QColor(0, 4, 12, 155));
@@ -68,7 +68,7 @@ void ScanOverlay::paintEvent(QPaintEvent*) {
     for (int y = 0; y < h; y += 48) p.drawLine(0, y, w, y);
     p.fillRect(fx, fy, fw, fh, mc.fill);
 
-    const int sy = fy + int(_scan_y * fh);
+    const int sy = fy + int(scan_y_ * fh);
     QLinearGradient band(fx, sy - 10, fx, sy + 10);
     band.setColorAt(0, QColor(r, gr, b, 0));
     band.setColorAt(0.5, QColor(r, gr, b, 130));
@@ -85,25 +85,25 @@ void ScanOverlay::paintEvent(QPaintEvent*) {
         p.drawLine(corners[i].x(), corners[i].y(), corners[i].x() + dx[i] * L, corners[i].y());
         p.drawLine(corners[i].x(), corners[i].y(), corners[i].x(), corners[i].y() + dy[i] * L);
     }
-    const int pulse = int(3 + 2 * std::sin(2 * M_PI * _phase));
+    const int pulse = int(3 + 2 * std::sin(2 * M_PI * phase_));
     p.setPen(Qt::NoPen);
     p.setBrush(mc.line);
     for (const QPoint& c : corners) p.drawEllipse(c.x() - pulse, c.y() - pulse, 2 * pulse, 2 * pulse);
 
-    if (_mode == QLatin1String("scan")) {
+    if (mode_ == QLatin1String("scan")) {
         QRadialGradient rg(cx, cy, std::min(fw, fh) / 2);
         rg.setColorAt(0, QColor(0, 212, 255, 45));
         rg.setColorAt(1, QColor(0, 212, 255, 0));
         p.setBrush(rg);
-        p.drawPie(fx, fy, fw, fh, int(_radar) * 16, -960);
+        p.drawPie(fx, fy, fw, fh, int(radar_) * 16, -960);
     }
 
-    if (_conf > 0) {
+    if (conf_ > 0) {
         const int by = fy + fh + 14;
         p.setBrush(QColor(8, 8, 18, 130));
         p.setPen(QPen(QColor(r, gr, b, 70), 1));
         p.drawRoundedRect(fx, by, fw, 7, 3, 3);
-        const int bw = int(fw * _conf / 100.0);
+        const int bw = int(fw * conf_ / 100.0);
         if (bw > 0) {
             QLinearGradient fill(fx, 0, fx + bw, 0);
             fill.setColorAt(0, QColor(0, 140, 255, 220));
@@ -114,14 +114,14 @@ void ScanOverlay::paintEvent(QPaintEvent*) {
         }
         p.setFont(QFont(QStringLiteral("Courier New"), 8));
         p.setPen(QColor(r, gr, b, 150));
-        p.drawText(fx, by + 20, QStringLiteral("MATCH  %1%").arg(_conf));
+        p.drawText(fx, by + 20, QStringLiteral("MATCH  %1%").arg(conf_));
     }
 
     QFont cap(QStringLiteral("Courier New"), 10);
     cap.setBold(true);
     p.setFont(cap);
     p.setPen(mc.line);
-    const QString caption = _mode == QLatin1String("scan") ? _status + QString(_dots, QLatin1Char('.')) : _status;
+    const QString caption = mode_ == QLatin1String("scan") ? status_ + QString(dots_, QLatin1Char('.')) : status_;
     p.drawText(QRect(fx, fy + fh + 36, fw, 26), Qt::AlignCenter, caption);
 
     QFont head(QStringLiteral("Courier New"), 9);

@@ -49,11 +49,11 @@ CameraThread::~CameraThread() {
     wait();
 }
 
-void CameraThread::set_saved(const cv::Mat& img) { _saved_img = img.clone(); }
-void CameraThread::stop() { _running = false; }
+void CameraThread::set_saved(const cv::Mat& img) { saved_img_ = img.clone(); }
+void CameraThread::stop() { running_ = false; }
 
 std::optional<double> CameraThread::face_stable() const {
-    const double v = _face_stable.load();
+    const double v = face_stable_.load();
     if (v < 0) return std::nullopt;
     return v;
 }
@@ -85,31 +85,31 @@ void CameraThread::_handle_enroll(const cv::Mat& frame, const std::vector<FaceRe
     const cv::Mat region = _get_best_face_roi(frame, faces);
     if (region.empty()) {
         emit sig_quality(false, QStringLiteral("LOW QUALITY"), 0);
-        _face_stable = -1.0;
+        face_stable_ = -1.0;
         return;
     }
     const Quality q = _check_face_quality(region);
     emit sig_quality(q.ok, q.reason, q.score);
     if (!q.ok) {
-        _face_stable = -1.0;
+        face_stable_ = -1.0;
         return;
     }
     const double now = zuvo::clock().wall();
-    if (_face_stable.load() < 0) _face_stable = now;
-    if (now - _face_stable.load() >= STABLE_FACE_TIME) {
+    if (face_stable_.load() < 0) face_stable_ = now;
+    if (now - face_stable_.load() >= STABLE_FACE_TIME) {
         captured_roi = region.clone();
-        _running = false;
+        running_ = false;
     }
 }
 
 double CameraThread::_handle_verify(const cv::Mat& frame, const std::vector<FaceRect>& faces) {
-    if (_saved_img.empty()) return 0.0;
+    if (saved_img_.empty()) return 0.0;
     const cv::Mat region = _get_best_face_roi(frame, faces);
     if (region.empty()) return 0.0;
-    const double score = _cmp(_saved_img, region);
+    const double score = _cmp(saved_img_, region);
     if (score > FACE_MATCH_THRESHOLD) {
         verified = true;
-        _running = false;
+        running_ = false;
     }
     return score;
 }
@@ -122,7 +122,7 @@ void CameraThread::run() {
     }
     const bool enroll = mode == QLatin1String("enroll");
     const double t0 = zuvo::clock().wall();
-    while (_running && zuvo::clock().wall() - t0 < CAMERA_TIMEOUT) {
+    while (running_ && zuvo::clock().wall() - t0 < CAMERA_TIMEOUT) {
         try {
             zuvo::platform::CameraFrame raw;
             if (!cap->read(raw) || raw.empty()) {
@@ -140,9 +140,9 @@ void CameraThread::run() {
                 if (enroll) _handle_enroll(frame, faces);
                 else conf = _handle_verify(frame, faces);
                 emit sig_roi_info(frame.clone(), faces, conf);
-                if (!_running) break;
+                if (!running_) break;
             } else {
-                _face_stable = -1.0;
+                face_stable_ = -1.0;
                 emit sig_roi_info(frame.clone(), {}, 0.0);
             }
             zuvo::clock().sleep(0.025);
@@ -228,7 +228,7 @@ VizmornWindow::VizmornWindow(const QString& mode_) : QMainWindow(nullptr), mode(
 }
 
 VizmornWindow::~VizmornWindow() {
-    _beep.stop();
+    beep_.stop();
     if (_cam) {
         _cam->stop();
         if (!_cam->wait(1000)) keep_until_finished(_cam);
@@ -248,8 +248,8 @@ bool VizmornWindow::run() {
         // the window is shown and raised already
     }
     QCoreApplication::processEvents();
-    _loop.exec();
-    return _result;
+    loop_.exec();
+    return result_;
 }
 
 void VizmornWindow::_connect_cam() {
@@ -264,7 +264,7 @@ void VizmornWindow::_connect_cam() {
 
 void VizmornWindow::_start_scan(const cv::Mat& saved_img) {
     snd_start();
-    _beep.start();
+    beep_.start();
     if (mode == QLatin1String("enroll")) {
         KESMAR_say(QStringLiteral("Face registration starting. Please look into the camera and hold still."));
         _st(QStringLiteral("ALIGN FACE IN FRAME \u2014 HOLD STILL"));
@@ -324,7 +324,7 @@ void VizmornWindow::_on_quality(bool ok, const QString& reason, int score) {
 }
 
 void VizmornWindow::_on_done() {
-    _beep.stop();
+    beep_.stop();
     const bool enroll = mode == QLatin1String("enroll");
     bool ok;
     int delay;
@@ -361,7 +361,7 @@ void VizmornWindow::_on_done() {
 }
 
 void VizmornWindow::_on_no_cam() {
-    _beep.stop();
+    beep_.stop();
     _overlay->set_status(QStringLiteral("CAMERA UNAVAILABLE"), 0, QStringLiteral("warn"));
     _st(QStringLiteral("\u26A0  NO CAMERA FOUND \u2014 FACE CHECK CANNOT RUN"));
     KESMAR_say(QStringLiteral("No camera found. The face check cannot run."));
@@ -382,12 +382,12 @@ void VizmornWindow::_close_finish(bool result) {
 }
 
 void VizmornWindow::_finish(bool result) {
-    _result = result;
-    QTimer::singleShot(0, this, [this] { _loop.quit(); });
+    result_ = result;
+    QTimer::singleShot(0, this, [this] { loop_.quit(); });
 }
 
 void VizmornWindow::_abort() {
-    _beep.stop();
+    beep_.stop();
     if (_cam) {
         _cam->stop();
         _cam->wait(1500);
@@ -396,7 +396,7 @@ void VizmornWindow::_abort() {
 }
 
 void VizmornWindow::closeEvent(QCloseEvent* ev) {
-    _beep.stop();
+    beep_.stop();
     _stop_cam(1000);
     QMainWindow::closeEvent(ev);
 }

@@ -91,9 +91,9 @@ public:
     void _place_bubble();
     QString _eff_state() const;
 
-    OrbMenu* menu() const { return _menu.get(); }
-    OrbBubble* bubble() const { return _bubble.get(); }
-    QTimer* timer() const { return _timer; }
+    OrbMenu* menu() const { return menu_.get(); }
+    OrbBubble* bubble() const { return bubble_.get(); }
+    QTimer* timer() const { return timer_; }
 
     struct Press {
         QPoint global;
@@ -128,9 +128,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    std::unique_ptr<OrbMenu> _menu;
-    std::unique_ptr<OrbBubble> _bubble;
-    QTimer* _timer;
+    std::unique_ptr<OrbMenu> menu_;
+    std::unique_ptr<OrbBubble> bubble_;
+    QTimer* timer_;
     // The halo, the core disc and a still centre (logo or monogram) change only with the colour,
     // the halo's alpha, the size and the centre; they are kept as one picture for each of those
     // (a pulsing halo goes through the same few dozen alphas again and again), up to a bound.

@@ -46,7 +46,7 @@ public:
     RuntimeChecker runtime_checker;
     std::map<QString, double> limit_s = LIMIT_S;  // tests scale these down
 
-    scribbard::ZuvoCoderEngine* coder() const { return _coder.get(); }
+    scribbard::ZuvoCoderEngine* coder() const { return coder_.get(); }
 
 signals:
     void sig_log(const QString& line);
@@ -68,11 +68,11 @@ private:
     void _finish(const QStringList& issues, const QString& summary);
     void _stop_agent();
 
-    bool _ready_sent = false;
-    bool _live = false;    // an agent run of the current job may still report its end
-    quint64 _review = 0;   // identity of the review in progress
-    QTimer* _wd = nullptr;
-    std::unique_ptr<scribbard::ZuvoCoderEngine> _coder;
+    bool ready_sent_ = false;
+    bool live_ = false;    // an agent run of the current job may still report its end
+    quint64 review_ = 0;   // identity of the review in progress
+    QTimer* wd_ = nullptr;
+    std::unique_ptr<scribbard::ZuvoCoderEngine> coder_;
 };
 
 }  // namespace calvast

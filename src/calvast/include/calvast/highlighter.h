@@ -25,8 +25,8 @@ protected:
     void highlightBlock(const QString& text) override;
 
 private:
-    std::vector<std::pair<QRegularExpression, QTextCharFormat>> _rules;
-    QTextCharFormat _cmt;
+    std::vector<std::pair<QRegularExpression, QTextCharFormat>> rules_;
+    QTextCharFormat cmt_;
 };
 
 }  // namespace calvast

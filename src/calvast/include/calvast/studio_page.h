@@ -182,8 +182,8 @@ protected:
 
 private:
     void _make_web();                // creates the view and shows what the preview holds
-    bool _has_preview() const { return web || _web_later; }
-    bool _web_later = false;         // the view comes with the first show
+    bool _has_preview() const { return web || web_later_; }
+    bool web_later_ = false;         // the view comes with the first show
     QFrame* _build_left();
     QFrame* _build_right();
     bool _has_index() const;
@@ -191,9 +191,9 @@ private:
     void _set_web_html(const QString& html);
     void _run_js(const QString& js);
 
-    bool _hud_loading = false;      // the HUD page was set and has not finished loading
-    QStringList _hud_backlog;       // log lines that came while it loaded
-    bool _at_bottom = true;         // the chat is scrolled to its end
+    bool hud_loading_ = false;      // the HUD page was set and has not finished loading
+    QStringList hud_backlog_;       // log lines that came while it loaded
+    bool at_bottom_ = true;         // the chat is scrolled to its end
 };
 
 }  // namespace calvast

@@ -89,21 +89,21 @@ protected:
 private:
     // The background, vignette and frosted panels, which no tick changes, painted once per size
     // and pixel ratio; the rest is painted over them. Once the window has been painted whole,
-    // only the part beneath what moves is kept (`_still_px`, in device pixels); a paint reaching
+    // only the part beneath what moves is kept (`still_px_`, in device pixels); a paint reaching
     // beyond it makes the whole picture again.
-    QImage _still;
-    QRect _still_px;
-    QSize _still_size;  // the window's size in device pixels when `_still` was made
+    QImage still_;
+    QRect still_px_;
+    QSize still_size_;  // the window's size in device pixels when `still_` was made
 public:
     int _stills_made = 0;  // how often the whole still picture was made (diagnostics)
-    QSize _still_kept() const { return _still.size(); }
+    QSize _still_kept() const { return still_.size(); }
 private:
-    bool _pictures_out = false;  // let go once painted into the still picture
+    bool pictures_out_ = false;  // let go once painted into the still picture
     void _load_pictures();
     QString _icons_key() const;
     void _let_pictures_go();
-    double _painted_shown = -1.0;
-    std::array<double, 5> _painted_glow{};
+    double painted_shown_ = -1.0;
+    std::array<double, 5> painted_glow_{};
     void _paint_still(QPainter& p);
 
     void _fade_out();

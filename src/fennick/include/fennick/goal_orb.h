@@ -30,20 +30,20 @@ public:
     void _tick();
 
     QString state = QStringLiteral("idle");
-    const std::vector<Spark>& sparks() const { return _sparks; }
-    double energy() const { return _energy; }
-    double t() const { return _t; }
-    const std::array<double, 3>& ring_phases() const { return _rphase; }
+    const std::vector<Spark>& sparks() const { return sparks_; }
+    double energy() const { return energy_; }
+    double t() const { return t_; }
+    const std::array<double, 3>& ring_phases() const { return rphase_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double _t = 0.0;
-    std::vector<Spark> _sparks;
-    long long _sc = 0;
-    double _energy = 0.0;
-    std::array<double, 3> _rphase{{0.0, 1.0, 2.0}};
+    double t_ = 0.0;
+    std::vector<Spark> sparks_;
+    long long sc_ = 0;
+    double energy_ = 0.0;
+    std::array<double, 3> rphase_{{0.0, 1.0, 2.0}};
 };
 
 }  // namespace fennick

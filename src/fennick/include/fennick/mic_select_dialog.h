@@ -22,10 +22,10 @@ public:
     QComboBox* mic_combo = nullptr;
     QComboBox* spk_combo = nullptr;
 
-    QLabel* info_label() const { return _info; }
+    QLabel* info_label() const { return info_; }
     // Why the lists are empty or incomplete; hidden when all is well.
-    QLabel* problem_label() const { return _problem; }
-    QPushButton* confirm_button() const { return _confirm; }
+    QLabel* problem_label() const { return problem_; }
+    QPushButton* confirm_button() const { return confirm_; }
 
 signals:
     void sig_devices_set(int mic, int spk);
@@ -33,13 +33,13 @@ signals:
 private:
     void _populate();
 
-    std::optional<int> _mic_device;
-    std::optional<int> _spk_device;
-    int _silence_rms;
-    double _mic_gain;
-    QLabel* _info = nullptr;
-    QLabel* _problem = nullptr;
-    QPushButton* _confirm = nullptr;
+    std::optional<int> mic_device_;
+    std::optional<int> spk_device_;
+    int silence_rms_;
+    double mic_gain_;
+    QLabel* info_ = nullptr;
+    QLabel* problem_ = nullptr;
+    QPushButton* confirm_ = nullptr;
 };
 
 }  // namespace fennick

@@ -46,13 +46,13 @@ public:
     // The typed key without white space at either end.
     QString get_api_key() const;
 
-    QLineEdit* key_input() const { return _key_input; }
-    QLabel* status_label() const { return _status; }
+    QLineEdit* key_input() const { return key_input_; }
+    QLabel* status_label() const { return status_; }
 
 private:
-    QString _api_key;
-    QLineEdit* _key_input = nullptr;
-    QLabel* _status = nullptr;
+    QString api_key_;
+    QLineEdit* key_input_ = nullptr;
+    QLabel* status_ = nullptr;
 };
 
 class StatsWidget : public QFrame {
@@ -63,13 +63,13 @@ public:
     static QLabel* _lbl(const QString& text, const QString& color, int size, bool bold, int w = 0);
     void _refresh();
 
-    QLabel* weather_label() const { return _weather; }
+    QLabel* weather_label() const { return weather_; }
     // battery, cpu, ram, time
-    QLabel* value_label(const QString& key) const { return _stat_lbls.value(key); }
+    QLabel* value_label(const QString& key) const { return stat_lbls_.value(key); }
 
 private:
-    QLabel* _weather = nullptr;
-    QMap<QString, QLabel*> _stat_lbls;
+    QLabel* weather_ = nullptr;
+    QMap<QString, QLabel*> stat_lbls_;
 };
 
 class ToolRow : public QFrame {
@@ -95,11 +95,11 @@ public:
     void update_camera_status(bool active);
     void update_camera_frame(const QImage& img);
 
-    QLabel* mic_level_label() const { return _mic_level_lbl; }
-    QLabel* hexaloom_label() const { return _hx_status_lbl; }
-    QLabel* screenshare_label() const { return _ss_status_lbl; }
-    QLabel* camera_status_label() const { return _cam_status; }
-    QLabel* camera_preview() const { return _cam_lbl; }
+    QLabel* mic_level_label() const { return mic_level_lbl_; }
+    QLabel* hexaloom_label() const { return hx_status_lbl_; }
+    QLabel* screenshare_label() const { return ss_status_lbl_; }
+    QLabel* camera_status_label() const { return cam_status_; }
+    QLabel* camera_preview() const { return cam_lbl_; }
 
 signals:
     void sig_tool_clicked(const QString& key);
@@ -108,12 +108,12 @@ private:
     ToolRow* _tool_row(const QString& key, const QString& icon, const QString& name, const QString& dark,
                        const QString& light);
 
-    bool _has_hexaloom = false;
-    QLabel* _mic_level_lbl = nullptr;
-    QLabel* _hx_status_lbl = nullptr;
-    QLabel* _ss_status_lbl = nullptr;
-    QLabel* _cam_status = nullptr;
-    QLabel* _cam_lbl = nullptr;
+    bool has_hexaloom_ = false;
+    QLabel* mic_level_lbl_ = nullptr;
+    QLabel* hx_status_lbl_ = nullptr;
+    QLabel* ss_status_lbl_ = nullptr;
+    QLabel* cam_status_ = nullptr;
+    QLabel* cam_lbl_ = nullptr;
 };
 
 class TopBar : public QWidget {
@@ -124,11 +124,11 @@ public:
     void set_model_label(const QString& key);
     void set_status(const QString& state, const QString& label);
 
-    QLabel* status_label() const { return _status; }
-    QPushButton* mode_button() const { return _mode_btn; }
-    QPushButton* mic_button() const { return _mic_sel_btn; }
-    QPushButton* api_button() const { return _api_btn; }
-    QPushButton* model_button() const { return _model_btn; }
+    QLabel* status_label() const { return status_; }
+    QPushButton* mode_button() const { return mode_btn_; }
+    QPushButton* mic_button() const { return mic_sel_btn_; }
+    QPushButton* api_button() const { return api_btn_; }
+    QPushButton* model_button() const { return model_btn_; }
 
 signals:
     void sig_mode();
@@ -137,11 +137,11 @@ signals:
     void sig_model();
 
 private:
-    QLabel* _status = nullptr;
-    QPushButton* _mode_btn = nullptr;
-    QPushButton* _mic_sel_btn = nullptr;
-    QPushButton* _api_btn = nullptr;
-    QPushButton* _model_btn = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* mode_btn_ = nullptr;
+    QPushButton* mic_sel_btn_ = nullptr;
+    QPushButton* api_btn_ = nullptr;
+    QPushButton* model_btn_ = nullptr;
 };
 
 }  // namespace fennick

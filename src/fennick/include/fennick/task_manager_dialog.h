@@ -21,16 +21,16 @@ class TaskManagerDialog : public QDialog {
 public:
     explicit TaskManagerDialog(QWidget* parent = nullptr);
 
-    QLineEdit* title_input() const { return _title_input; }
-    QLineEdit* due_input() const { return _due_input; }
-    QListWidget* list() const { return _list; }
-    QPushButton* add_button() const { return _add_btn; }
-    QPushButton* done_button() const { return _done_btn; }
-    QPushButton* delete_button() const { return _del_btn; }
+    QLineEdit* title_input() const { return title_input_; }
+    QLineEdit* due_input() const { return due_input_; }
+    QListWidget* list() const { return list_; }
+    QPushButton* add_button() const { return add_btn_; }
+    QPushButton* done_button() const { return done_btn_; }
+    QPushButton* delete_button() const { return del_btn_; }
     // The problem line (hidden while there is nothing to tell).
-    QLabel* notice() const { return _notice; }
+    QLabel* notice() const { return notice_; }
     // The missing-module warning at the bottom, or null when the store is there.
-    QLabel* missing_warning() const { return _missing; }
+    QLabel* missing_warning() const { return missing_; }
 
     // Record fields a new task gets, for the dialog and its tests.
     static QString task_id(const QString& title, double epoch_seconds);
@@ -51,14 +51,14 @@ private:
     void show_notice(const QString& text);
     void clear_notice();
 
-    QLineEdit* _title_input = nullptr;
-    QLineEdit* _due_input = nullptr;
-    QListWidget* _list = nullptr;
-    QPushButton* _add_btn = nullptr;
-    QPushButton* _done_btn = nullptr;
-    QPushButton* _del_btn = nullptr;
-    QLabel* _notice = nullptr;
-    QLabel* _missing = nullptr;
+    QLineEdit* title_input_ = nullptr;
+    QLineEdit* due_input_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QPushButton* add_btn_ = nullptr;
+    QPushButton* done_btn_ = nullptr;
+    QPushButton* del_btn_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QLabel* missing_ = nullptr;
 };
 
 }  // namespace fennick

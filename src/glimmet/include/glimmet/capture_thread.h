@@ -40,11 +40,11 @@ public:
                                 bool mirror = true);
     ~CameraVisionThread() override;
 
-    void set_auto_vision(bool on) { _auto_vision = on; }
+    void set_auto_vision(bool on) { auto_vision_ = on; }
     void set_vision_fps(double fps);
-    void set_mirror(bool on) { _mirror = on; }
+    void set_mirror(bool on) { mirror_ = on; }
     void start_capture();
-    void request_stop() { _running = false; }
+    void request_stop() { running_ = false; }
     bool stop_capture(int timeout_ms = 1500);
 
     // (newest preview, its number), or (null image, last_seq) when nothing newer is there.
@@ -54,11 +54,11 @@ public:
     QString encode_latest();
     QString capture_single();
 
-    double fps() const { return _fps.load(); }
+    double fps() const { return fps_.load(); }
     std::pair<int, int> resolution() const;
     std::optional<int> cam_index_open() const;
-    bool running_flag() const { return _running.load(); }
-    double vision_interval() const { return _vision_interval.load(); }
+    bool running_flag() const { return running_.load(); }
+    double vision_interval() const { return vision_interval_.load(); }
 
     // Base64 JPEG for the model: at most VISION_W wide, quality 72; empty when encoding fails.
     QString _frame_to_b64(const Frame& frame);
@@ -77,20 +77,20 @@ private:
     void _pump(zuvo::platform::CameraDevice& cap);
     void _sleep(double sec);
 
-    std::atomic<bool> _running{false};
-    std::atomic<double> _vision_fps;
-    std::atomic<double> _vision_interval;
-    std::atomic<bool> _auto_vision{false};
-    int _quality = 72;
-    std::optional<int> _cam_index;
-    std::atomic<bool> _mirror;
-    std::mutex _lock;
-    QImage _preview;
-    int _seq = 0;
-    Frame _raw;
-    std::atomic<double> _fps{0.0};
-    std::atomic<quint64> _resolution{0};
-    std::atomic<int> _cam_index_open{-1};
+    std::atomic<bool> running_{false};
+    std::atomic<double> vision_fps_;
+    std::atomic<double> vision_interval_;
+    std::atomic<bool> auto_vision_{false};
+    int quality_ = 72;
+    std::optional<int> cam_index_;
+    std::atomic<bool> mirror_;
+    std::mutex lock_;
+    QImage preview_;
+    int seq_ = 0;
+    Frame raw_;
+    std::atomic<double> fps_{0.0};
+    std::atomic<quint64> resolution_{0};
+    std::atomic<int> cam_index_open_{-1};
 };
 
 }  // namespace glimmet

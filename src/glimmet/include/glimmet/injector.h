@@ -20,8 +20,8 @@ public:
 private:
     bool _session(QObject*& ws, QObject*& loop) const;
 
-    WsGetter _get_ws;
-    LoopGetter _get_loop;
+    WsGetter get_ws_;
+    LoopGetter get_loop_;
 };
 
 }  // namespace glimmet::vision

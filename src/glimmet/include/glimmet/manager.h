@@ -24,11 +24,11 @@ public:
     ~CameraVisionManager() override;
 
     QObject* object() override { return this; }
-    bool is_active() const override { return _active; }
+    bool is_active() const override { return active_; }
     std::optional<int> camera_index() const;
-    bool auto_vision() const { return _auto_mode; }
-    double vision_fps() const { return _vision_fps; }
-    bool mirror() const { return _mirror; }
+    bool auto_vision() const { return auto_mode_; }
+    double vision_fps() const { return vision_fps_; }
+    bool mirror() const { return mirror_; }
 
     void start() override;
     void stop() override;
@@ -45,10 +45,10 @@ public:
     QString snapshot();
 
     // For tests and the panel.
-    CameraVisionThread* _current() const { return _thread; }
-    int _sent_count() const { return _sent; }
-    int _dying_count() const { return int(_dying.size()); }
-    bool _restart_pending() const { return _restart.isActive(); }
+    CameraVisionThread* _current() const { return thread_; }
+    int _sent_count() const { return sent_; }
+    int _dying_count() const { return int(dying_.size()); }
+    bool _restart_pending() const { return restart_.isActive(); }
     // Gap between the two describe-now messages; finishing-thread wait in start and shutdown.
     int describe_gap_ms = 50;
     int finish_wait_ms = 1500;
@@ -82,20 +82,20 @@ private:
     void _wait_dying();
     void _retire(CameraVisionThread* thread);
 
-    CameraVisionThread* _thread = nullptr;
-    bool _active = false;
-    bool _auto_mode = true;
-    double _vision_fps = 0.5;
-    bool _mirror = true;
-    std::optional<int> _cam_index;
-    int _sent = 0;
-    double _last_sent = 0.0;
-    int _last_seq = 0;
-    int _tick = 0;
-    QList<QPointer<CameraVisionThread>> _dying;
-    QTimer _pull;
-    QTimer _stats;
-    QTimer _restart;
+    CameraVisionThread* thread_ = nullptr;
+    bool active_ = false;
+    bool auto_mode_ = true;
+    double vision_fps_ = 0.5;
+    bool mirror_ = true;
+    std::optional<int> cam_index_;
+    int sent_ = 0;
+    double last_sent_ = 0.0;
+    int last_seq_ = 0;
+    int tick_ = 0;
+    QList<QPointer<CameraVisionThread>> dying_;
+    QTimer pull_;
+    QTimer stats_;
+    QTimer restart_;
 };
 
 }  // namespace glimmet::vision

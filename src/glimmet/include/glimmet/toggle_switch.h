@@ -11,7 +11,7 @@ class ToggleSwitch : public QWidget {
 public:
     explicit ToggleSwitch(bool checked = false, const QString& name = QStringLiteral("toggle"));
 
-    bool isChecked() const { return _on; }
+    bool isChecked() const { return on_; }
     // Silent unless `emit_signal`; the same state again does nothing at all.
     void setChecked(bool on, bool emit_signal = false);
 
@@ -31,7 +31,7 @@ protected:
 
 private:
     void _set_pos(const QVariant& v);
-    bool _on = false;
+    bool on_ = false;
 };
 
 }  // namespace glimmet

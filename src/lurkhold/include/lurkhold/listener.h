@@ -32,7 +32,7 @@ signals:
 private:
     struct Shared;
     static void _listen(std::shared_ptr<Shared> s, int poll_ms);
-    std::shared_ptr<Shared> _running;  // the flag and the owner the thread reports to
+    std::shared_ptr<Shared> running_;  // the flag and the owner the thread reports to
     ListenerTiming timing_;
 };
 

@@ -92,7 +92,7 @@ public:
     // Paints one strip from the current colours, phase, presence and intensity.
     void _paint_strip(QWidget* w, const QString& side);
     Strip* strip(const QString& side) const;
-    QTimer* timer() const { return _timer; }
+    QTimer* timer() const { return timer_; }
 
     bool _enabled = true;
     QString _mode;
@@ -133,7 +133,7 @@ private:
     std::vector<std::pair<const QWidget*, StripCache>> caches_;
     std::vector<QRgb> ramp_;
     std::array<QRgb, 4> ramp_cols_{};
-    QTimer* _timer;
+    QTimer* timer_;
 };
 
 // The top, bottom, left and right strips' rectangles on a screen: the corners belong to the top

@@ -43,7 +43,7 @@ public:
     ~ZuvoCoderEngine() override;
 
     bool is_available() const;
-    bool is_running() const { return _running; }
+    bool is_running() const { return running_; }
 
     // Throws CoderError when the output folder cannot be created; everything else is a signal.
     void run(const QString& task, const std::optional<QString>& output_dir = std::nullopt,
@@ -93,19 +93,19 @@ private:
     template <typename F>
     void _post(bool ending, F f);
 
-    QPointer<QProcess> _proc;
-    QString _progress_file;
-    bool _running = false;
-    Ctx _ctx;
-    std::map<QString, double> _before;
-    bool _attempt_over = false;
-    QString _module_dir;
-    QString _coder_dir;
-    QString _node_entry;
-    quint64 _serial = 0;  // identity of the current run; late watchers of older runs are ignored
-    quint64 _stops = 0;   // counts stop() calls
-    int _sync = 0;        // inside run()
-    QList<QPointer<QObject>> _attempts;
+    QPointer<QProcess> proc_;
+    QString progress_file_;
+    bool running_ = false;
+    Ctx ctx_;
+    std::map<QString, double> before_;
+    bool attempt_over_ = false;
+    QString module_dir_;
+    QString coder_dir_;
+    QString node_entry_;
+    quint64 serial_ = 0;  // identity of the current run; late watchers of older runs are ignored
+    quint64 stops_ = 0;   // counts stop() calls
+    int sync_ = 0;        // inside run()
+    QList<QPointer<QObject>> attempts_;
 };
 
 }  // namespace scribbard

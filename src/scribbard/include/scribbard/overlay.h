@@ -39,7 +39,7 @@ private slots:
 private:
     void _fit_to_parent();
 
-    mutable ZuvoCoderPanel* _panel = nullptr;
+    mutable ZuvoCoderPanel* panel_ = nullptr;
 };
 
 }  // namespace scribbard

@@ -27,8 +27,8 @@ public:
     void start_task(const QString& task, const std::optional<QString>& output_dir = std::nullopt);
     void closePanel();
 
-    ZuvoCoderEngine* engine() const { return _engine.get(); }
-    int line_count() const { return _line_count; }
+    ZuvoCoderEngine* engine() const { return engine_.get(); }
+    int line_count() const { return line_count_; }
 
 signals:
     void sig_close();
@@ -55,16 +55,16 @@ private:
     void _clear_todos();
     void _set_dot(const char* color);
 
-    std::unique_ptr<ZuvoCoderEngine> _engine;
-    int _line_count = 0;
-    QLabel* _dot = nullptr;
-    QLabel* _status = nullptr;
-    QPushButton* _stop_btn = nullptr;
-    QVBoxLayout* _todo_layout = nullptr;
-    QScrollArea* _scroll = nullptr;
-    QWidget* _code_widget = nullptr;
-    QVBoxLayout* _code_vl = nullptr;
-    QLabel* _prog = nullptr;
+    std::unique_ptr<ZuvoCoderEngine> engine_;
+    int line_count_ = 0;
+    QLabel* dot_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* stop_btn_ = nullptr;
+    QVBoxLayout* todo_layout_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* code_widget_ = nullptr;
+    QVBoxLayout* code_vl_ = nullptr;
+    QLabel* prog_ = nullptr;
 };
 
 }  // namespace scribbard

@@ -16,7 +16,7 @@ class AnimatedHeader : public QWidget {
     Q_OBJECT
 public:
     explicit AnimatedHeader(QWidget* parent = nullptr);
-    double phase() const { return _phase; }
+    double phase() const { return phase_; }
     bool pulsing() const;
     // Glow-line alpha (20..160) and title green (100..240) at a phase.
     static int glow_alpha(double phase);
@@ -31,8 +31,8 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    double _phase = 0.0;
-    QTimer* _timer;
+    double phase_ = 0.0;
+    QTimer* timer_;
 };
 
 // One to-do item of the agent's plan: a status icon and the item's text.

@@ -43,7 +43,7 @@ public:
     // True: this process runs (listening when that worked). False: another instance runs and
     // was asked to show itself.
     bool acquire() override;
-    QLocalServer* server() const { return _server; }
+    QLocalServer* server() const { return server_; }
 
 signals:
     void sig_show();
@@ -52,7 +52,7 @@ private slots:
     void _on_conn();
 
 private:
-    QLocalServer* _server = nullptr;
+    QLocalServer* server_ = nullptr;
 };
 
 std::unique_ptr<LocalSingleInstance> make_single_instance();

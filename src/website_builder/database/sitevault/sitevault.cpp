@@ -15,29 +15,29 @@ std::mutex& Sitevault::_lock() {
     return m;
 }
 
-Sitevault::Sitevault(const QString& db_path) : _path(db_path) { _data = _load(); }
+Sitevault::Sitevault(const QString& db_path) : _path(db_path) { data_ = _load(); }
 
 Json Sitevault::_load() {
     Json parsed;
     switch (zuvo::read_json_file(_path, parsed)) {
         case zuvo::StoreState::Missing: return Json::object();
-        case zuvo::StoreState::Damaged: _damaged = true; return Json::object();
+        case zuvo::StoreState::Damaged: damaged_ = true; return Json::object();
         case zuvo::StoreState::Ok: break;
     }
     if (!parsed.is_object()) {
-        _damaged = true;
+        damaged_ = true;
         return Json::object();
     }
     return parsed;
 }
 
 void Sitevault::_save() {
-    if (_damaged && QFileInfo::exists(_path)) {
+    if (damaged_ && QFileInfo::exists(_path)) {
         if (!zuvo::keep_file_aside(_path, QStringLiteral("[Hexaloom]")))
             throw std::runtime_error("the old projects file could not be kept aside");
     }
-    _damaged = false;
-    QByteArray bytes = QByteArray::fromStdString(zuvo::json_dumps_indented(_data, 2, false));
+    damaged_ = false;
+    QByteArray bytes = QByteArray::fromStdString(zuvo::json_dumps_indented(data_, 2, false));
 #ifdef Q_OS_WIN
     bytes.replace("\n", "\r\n");
 #endif
@@ -48,8 +48,8 @@ void Sitevault::_save() {
 
 std::optional<Json> Sitevault::get(const QString& project_name) const {
     std::lock_guard<std::mutex> hold(_lock());
-    const auto it = _data.find(zuvo::u8(project_name));
-    if (it == _data.end()) return std::nullopt;
+    const auto it = data_.find(zuvo::u8(project_name));
+    if (it == data_.end()) return std::nullopt;
     return *it;
 }
 
@@ -57,7 +57,7 @@ void Sitevault::save_project(const QString& project_name, const Json& info) {
     std::lock_guard<std::mutex> hold(_lock());
     const std::string key = zuvo::u8(project_name);
     Json record = Json::object();
-    if (const auto it = _data.find(key); it != _data.end()) {
+    if (const auto it = data_.find(key); it != data_.end()) {
         if (!it->is_object()) throw std::runtime_error("the stored entry of '" + key + "' is not a record");
         record = *it;
     }
@@ -66,14 +66,14 @@ void Sitevault::save_project(const QString& project_name, const Json& info) {
     const std::string now = zuvo::u8(zuvo::iso_local_micro(zuvo::clock().wall()));
     record["updated_at"] = now;
     if (!record.contains("created_at")) record["created_at"] = now;
-    _data[key] = std::move(record);
+    data_[key] = std::move(record);
     _save();
 }
 
 Json Sitevault::all_projects() const {
     std::lock_guard<std::mutex> hold(_lock());
     Json out = Json::array();
-    for (const Json& record : _data) out.push_back(record);
+    for (const Json& record : data_) out.push_back(record);
     return out;
 }
 

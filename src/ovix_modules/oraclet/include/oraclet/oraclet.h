@@ -49,7 +49,7 @@ struct GenerationConfig {
 
 class FallbackModel {
 public:
-    explicit FallbackModel(const QString& api_key = QString()) : _key(api_key) {}
+    explicit FallbackModel(const QString& api_key = QString()) : key_(api_key) {}
     // `generation_config`: null or a map; only "temperature" and "max_output_tokens" are used.
     Resp generate_content(const QString& prompt, const Json& generation_config = nullptr) const;
     Resp generate_content(const QString& prompt, const GenerationConfig& generation_config) const;
@@ -58,7 +58,7 @@ public:
     static Json _payload(const QString& prompt, const Json& generation_config);
 
 private:
-    QString _key;
+    QString key_;
 };
 
 }  // namespace oraclet

@@ -54,7 +54,7 @@ public:
     static constexpr int R = 26;
     explicit MicOrb(QWidget* parent = nullptr);
     void set_mic(bool on);
-    QTimer* timer() const { return _timer; }
+    QTimer* timer() const { return timer_; }
 
     bool _mic_on = true;
     bool _hovered = false;
@@ -75,7 +75,7 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    QTimer* _timer;
+    QTimer* timer_;
 };
 
 // ---- waveform ----
@@ -92,7 +92,7 @@ public:
     // `seed` fixes the random heights (tests); none draws a seed.
     explicit WaveformWidget(QWidget* parent = nullptr, std::optional<unsigned> seed = std::nullopt);
     void set_active(bool on);
-    QTimer* timer() const { return _timer; }
+    QTimer* timer() const { return timer_; }
     // Bar i's rectangle and colour as painted now.
     QRect bar_rect(int i) const;
     QColor bar_color(int i) const;
@@ -111,7 +111,7 @@ protected:
 private:
     void roll();
     std::mt19937 rng_;
-    QTimer* _timer;
+    QTimer* timer_;
 };
 
 // ---- the bar window ----

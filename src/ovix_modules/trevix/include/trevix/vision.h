@@ -32,7 +32,7 @@ protected:
     void run() override;
 
 private:
-    QString _dir;
+    QString dir_;
 };
 
 class ScreenCapture {

@@ -31,8 +31,8 @@ protected:
 
 private:
     void _build();
-    QLabel* _mem_lbl = nullptr;
-    QTimer* _timer = nullptr;
+    QLabel* mem_lbl_ = nullptr;
+    QTimer* timer_ = nullptr;
 };
 
 class AssignmentDialog : public QDialog {
@@ -61,8 +61,8 @@ signals:
 
 private:
     void _build();
-    zuvo::Json _img_path;  // null until picked
-    zuvo::Json _pdf_path;
+    zuvo::Json img_path_;  // null until picked
+    zuvo::Json pdf_path_;
 };
 
 }  // namespace trevix

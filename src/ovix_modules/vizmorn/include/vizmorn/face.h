@@ -138,9 +138,9 @@ class ScanOverlay : public QWidget {
 public:
     explicit ScanOverlay(QWidget* parent = nullptr);
     void set_status(const QString& txt, int conf = 0, const QString& mode = QStringLiteral("scan"));
-    QString status() const { return _status; }
-    int conf() const { return _conf; }
-    QString mode() const { return _mode; }
+    QString status() const { return status_; }
+    int conf() const { return conf_; }
+    QString mode() const { return mode_; }
     struct Geometry {
         int fx, fy, fw, fh;
     };
@@ -151,11 +151,11 @@ protected:
 
 private:
     void _tick();
-    double _phase = 0, _scan_y = 0, _radar = 0;
-    QString _status = QStringLiteral("INITIALIZING...");
-    int _conf = 0;
-    QString _mode = QStringLiteral("scan");
-    int _dots = 0;
+    double phase_ = 0, scan_y_ = 0, radar_ = 0;
+    QString status_ = QStringLiteral("INITIALIZING...");
+    int conf_ = 0;
+    QString mode_ = QStringLiteral("scan");
+    int dots_ = 0;
 };
 
 // ---- camera scan thread ----
@@ -187,9 +187,9 @@ private:
     std::unique_ptr<zuvo::platform::CameraDevice> _open_cam();
     void _handle_enroll(const cv::Mat& frame, const std::vector<FaceRect>& faces);
     double _handle_verify(const cv::Mat& frame, const std::vector<FaceRect>& faces);
-    std::atomic<bool> _running{true};
-    std::atomic<double> _face_stable{-1.0};
-    cv::Mat _saved_img;
+    std::atomic<bool> running_{true};
+    std::atomic<double> face_stable_{-1.0};
+    cv::Mat saved_img_;
 };
 
 // ---- scan window ----
@@ -211,7 +211,7 @@ public:
     QLabel* _quality_lbl = nullptr;
     QLabel* _title_lbl = nullptr;
     std::function<void()> scan_start;  // what the start timer runs
-    bool result() const { return _result; }
+    bool result() const { return result_; }
 
     void _on_frame(const cv::Mat& frame);
     void _on_roi(const cv::Mat& frame, const std::vector<FaceRect>& faces, double similarity);
@@ -227,9 +227,9 @@ private:
     void _finish(bool result);
     void _connect_cam();
     void _stop_cam(int wait_ms);
-    bool _result = false;
-    BeepLoop _beep;
-    QEventLoop _loop;
+    bool result_ = false;
+    BeepLoop beep_;
+    QEventLoop loop_;
 };
 
 // ---- runners ----

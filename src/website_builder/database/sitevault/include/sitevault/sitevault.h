@@ -32,8 +32,8 @@ public:
     const QString _path;
 
 private:
-    Json _data;
-    bool _damaged = false;  // the file on disk holds something this store could not read
+    Json data_;
+    bool damaged_ = false;  // the file on disk holds something this store could not read
     // One lock for every store of the process: no two ever write the file at once.
     static std::mutex& _lock();
 };
