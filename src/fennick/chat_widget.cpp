@@ -133,35 +133,35 @@ ChatWidget::ChatWidget() {
     sl->addStretch();
     lay->addWidget(sub);
 
-    _scroll = new QScrollArea;
-    _scroll->setWidgetResizable(true);
-    _scroll->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical{background:transparent;width:4px;}"
         "QScrollBar::handle:vertical{background:rgba(255,255,255,0.12);border-radius:2px;min-height:20px;}"
         "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"));
-    _mw = new QWidget;
-    _mw->setObjectName(QStringLiteral("chat_column"));
-    _mw->setStyleSheet(column_sheet());
-    _hover = new SelectOnHover(this);
-    _ml = new QVBoxLayout(_mw);
-    _ml->setContentsMargins(10, 10, 10, 10);
-    _ml->setSpacing(10);
-    _ml->setAlignment(Qt::AlignTop);
-    _scroll->setWidget(_mw);
-    lay->addWidget(_scroll, 1);
+    mw_ = new QWidget;
+    mw_->setObjectName(QStringLiteral("chat_column"));
+    mw_->setStyleSheet(column_sheet());
+    hover_ = new SelectOnHover(this);
+    ml_ = new QVBoxLayout(mw_);
+    ml_->setContentsMargins(10, 10, 10, 10);
+    ml_->setSpacing(10);
+    ml_->setAlignment(Qt::AlignTop);
+    scroll_->setWidget(mw_);
+    lay->addWidget(scroll_, 1);
     // A scroll to the end can run before the new row's layout has settled; keep following the
     // end until the user scrolls away.
-    QScrollBar* bar = _scroll->verticalScrollBar();
+    QScrollBar* bar = scroll_->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
-        if (!_follow) return;
+        if (!follow_) return;
         bar->setValue(max);
         _keep_earliest();  // the column has settled at the end
     });
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int v) {
-        if (v != bar->maximum()) _follow = false;
-        if (!_follow) _build_seen();
+        if (v != bar->maximum()) follow_ = false;
+        if (!follow_) _build_seen();
     });
 }
 
@@ -183,7 +183,7 @@ bool ChatWidget::seen() const {
 
 QVBoxLayout* ChatWidget::column() const {
     const_cast<ChatWidget*>(this)->_build_held();
-    return _ml;
+    return ml_;
 }
 
 void ChatWidget::showEvent(QShowEvent* e) {
@@ -199,24 +199,24 @@ void ChatWidget::changeEvent(QEvent* e) {
 
 void ChatWidget::_watch_window() {
     QWidget* w = window();
-    if (w != this && w != _window) {
-        if (_window) _window->removeEventFilter(this);
-        _window = w;
+    if (w != this && w != window_) {
+        if (window_) window_->removeEventFilter(this);
+        window_ = w;
         w->installEventFilter(this);
     }
     QWindow* handle = w->windowHandle();
-    if (handle && handle != _handle) {
-        if (_handle) _handle->removeEventFilter(this);
-        _handle = handle;
+    if (handle && handle != handle_) {
+        if (handle_) handle_->removeEventFilter(this);
+        handle_ = handle;
         handle->installEventFilter(this);
         zuvo::platform::window_cover().watch(handle);
     }
 }
 
 bool ChatWidget::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == _window && e->type() == QEvent::WindowStateChange) {
+    if (watched == window_ && e->type() == QEvent::WindowStateChange) {
         _catch_up();
-    } else if (watched == _handle && e->type() == QEvent::DynamicPropertyChange &&
+    } else if (watched == handle_ && e->type() == QEvent::DynamicPropertyChange &&
                static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == zuvo::platform::COVERED_PROPERTY) {
         _catch_up();
     }
@@ -226,9 +226,9 @@ bool ChatWidget::eventFilter(QObject* watched, QEvent* e) {
 void ChatWidget::_catch_up() {
     if (!seen()) return;
     _build_held();
-    if (_scroll_owed) {
-        // At once: the column's late growth is followed from here (`_follow`).
-        _scroll_owed = false;
+    if (scroll_owed_) {
+        // At once: the column's late growth is followed from here (`follow_`).
+        scroll_owed_ = false;
         _bot();
     }
 }
@@ -236,7 +236,7 @@ void ChatWidget::_catch_up() {
 void ChatWidget::_scroll_later(int ms) {
     if (!seen()) {
         // Out of sight the view is taken to the end when seen: the oldest entries are above it then.
-        _scroll_owed = true;
+        scroll_owed_ = true;
         _keep_earliest();
         return;
     }
@@ -342,7 +342,7 @@ public:
     };
 
     explicit EarlierEntries(ChatWidget* chat) : chat_(chat) {
-        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
         p.setHeightForWidth(true);
         setSizePolicy(p);
     }
@@ -399,7 +399,7 @@ protected:
         }
         // Seen by a reader (not a view following the end): these entries become widgets again,
         // text selection and all.
-        if (!build_owed_ && !chat_->_follow && chat_->seen()) {
+        if (!build_owed_ && !chat_->follow_ && chat_->seen()) {
             build_owed_ = true;
             QPointer<ChatWidget> chat(chat_);
             QTimer::singleShot(0, chat_, [chat, this] {
@@ -425,7 +425,8 @@ private:
         text = text_label(s);
         if (text->text() != k.text) {
             text->setText(k.text);
-            if (s->layout()) s->layout()->invalidate();  // its height-for-width is kept per text
+            // Each layout keeps its height-for-width; nested ones are not told of the new text.
+            for (QLayout* l : s->findChildren<QLayout*>()) l->invalidate();
         }
         return s;
     }
@@ -440,11 +441,11 @@ private:
 };
 
 void ChatWidget::_add_entry(QWidget* w) {
-    _ml->addWidget(w);
+    ml_->addWidget(w);
 }
 
-int ChatWidget::built_entries() const { return _ml->count() - (_earlier ? 1 : 0) + int(_held.size()); }
-int ChatWidget::kept_entries() const { return _earlier ? int(_earlier->kept.size()) : 0; }
+int ChatWidget::built_entries() const { return ml_->count() - (earlier_ ? 1 : 0) + int(held_.size()); }
+int ChatWidget::kept_entries() const { return earlier_ ? int(earlier_->kept.size()) : 0; }
 
 QStringList ChatWidget::entry_texts() const {
     QStringList out;
@@ -452,41 +453,41 @@ QStringList ChatWidget::entry_texts() const {
         if (kind == OVIX_ENTRY) out << QStringLiteral("AI") << QStringLiteral("ZUVO");
         out << text;
     };
-    if (_earlier)
-        for (const EarlierEntries::Kept& k : _earlier->kept) add(k.kind, k.text);
-    for (int i = 0; i < _ml->count(); ++i) {
-        QWidget* w = _ml->itemAt(i)->widget();
-        if (!w || w == _earlier) continue;
+    if (earlier_)
+        for (const EarlierEntries::Kept& k : earlier_->kept) add(k.kind, k.text);
+    for (int i = 0; i < ml_->count(); ++i) {
+        QWidget* w = ml_->itemAt(i)->widget();
+        if (!w || w == earlier_) continue;
         add(w->property("entry").toInt(), text_label(w)->text());
     }
-    for (const HeldLine& h : _held) out << counted(h.text, h.count);
+    for (const HeldLine& h : held_) out << counted(h.text, h.count);
     return out;
 }
 
 // The oldest built entries beyond the bound become texts while they sit well above the view (a
 // view's height above it, or anywhere while the view is to be taken to the end).
 void ChatWidget::_keep_earliest() {
-    int built = _ml->count() - (_earlier ? 1 : 0);
-    if (built <= _built_max) return;
-    QScrollBar* bar = _scroll->verticalScrollBar();
+    int built = ml_->count() - (earlier_ ? 1 : 0);
+    if (built <= built_max_) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
     const bool anywhere = !seen();
-    const int above = bar->value() - _scroll->viewport()->height();
-    const int width = _mw->width() - _ml->contentsMargins().left() - _ml->contentsMargins().right();
-    while (built > _built_max) {
-        QWidget* w = _ml->itemAt(_earlier ? 1 : 0)->widget();
+    const int above = bar->value() - scroll_->viewport()->height();
+    const int width = mw_->width() - ml_->contentsMargins().left() - ml_->contentsMargins().right();
+    while (built > built_max_) {
+        QWidget* w = ml_->itemAt(earlier_ ? 1 : 0)->widget();
         QLabel* text = w ? text_label(w) : nullptr;
-        if (!text || text == _live_u || text == _live_a || text->hasSelectedText() || text->underMouse()) break;
+        if (!text || text == live_u_ || text == live_a_ || text->hasSelectedText() || text->underMouse()) break;
         if (!anywhere && w->geometry().bottom() >= above) break;
-        if (std::any_of(_tail.begin(), _tail.end(), [text](const TailLine& t) { return t.label == text; })) break;
-        if (!_earlier) {
-            _earlier = new EarlierEntries(this);
-            _ml->insertWidget(0, _earlier);
-            _earlier->show();  // at once: its height stands in for the entries' from the next layout on
+        if (std::any_of(tail_.begin(), tail_.end(), [text](const TailLine& t) { return t.label == text; })) break;
+        if (!earlier_) {
+            earlier_ = new EarlierEntries(this);
+            ml_->insertWidget(0, earlier_);
+            earlier_->show();  // at once: its height stands in for the entries' from the next layout on
         }
-        _earlier->measured_at(width);
+        earlier_->measured_at(width);
         const int kind = w->property("entry").toInt();
-        _earlier->push({kind, text->text(), w->property("line_color").toString()}, entry_height(w, width));
-        _ml->removeWidget(w);
+        earlier_->push({kind, text->text(), w->property("line_color").toString()}, entry_height(w, width));
+        ml_->removeWidget(w);
         delete w;
         --built;
     }
@@ -494,36 +495,36 @@ void ChatWidget::_keep_earliest() {
 
 // Kept entries within a view's height of the view are built again, newest first.
 void ChatWidget::_build_seen() {
-    if (!_earlier || !seen()) return;
-    const int width = _mw->width() - _ml->contentsMargins().left() - _ml->contentsMargins().right();
-    _earlier->measured_at(width);
-    const int reach = _scroll->verticalScrollBar()->value() - _scroll->viewport()->height();
-    int bottom = _earlier->y() + _earlier->heightForWidth(width);
-    while (!_earlier->kept.empty() && bottom >= reach) {
-        bottom -= _earlier->height_of(_earlier->kept.size() - 1) + EarlierEntries::SPACING;
-        const EarlierEntries::Kept k = _earlier->pop();
+    if (!earlier_ || !seen()) return;
+    const int width = mw_->width() - ml_->contentsMargins().left() - ml_->contentsMargins().right();
+    earlier_->measured_at(width);
+    const int reach = scroll_->verticalScrollBar()->value() - scroll_->viewport()->height();
+    int bottom = earlier_->y() + earlier_->heightForWidth(width);
+    while (!earlier_->kept.empty() && bottom >= reach) {
+        bottom -= earlier_->height_of(earlier_->kept.size() - 1) + EarlierEntries::SPACING;
+        const EarlierEntries::Kept k = earlier_->pop();
         QLabel* text = nullptr;
         QWidget* w = k.kind == USER_ENTRY   ? user_row(k.text, &text)
                      : k.kind == OVIX_ENTRY ? ovix_row(k.text, &text)
                                             : (text = line_label(k.text, k.color));
-        if (k.kind != LINE_ENTRY) static_cast<SelectOnHover*>(_hover)->watch(text);
-        _ml->insertWidget(1, w);
+        if (k.kind != LINE_ENTRY) static_cast<SelectOnHover*>(hover_)->watch(text);
+        ml_->insertWidget(1, w);
         w->show();
     }
-    if (_earlier->kept.empty()) {
-        _ml->removeWidget(_earlier);
-        delete _earlier;
-        _earlier = nullptr;
+    if (earlier_->kept.empty()) {
+        ml_->removeWidget(earlier_);
+        delete earlier_;
+        earlier_ = nullptr;
     }
-    _ml->activate();  // laid out before the next paint, in the places the kept ones had
+    ml_->activate();  // laid out before the next paint, in the places the kept ones had
 }
 
 QLabel* ChatWidget::_user_lbl(const QString& txt) {
     _build_held();
-    _tail.clear();
+    tail_.clear();
     QLabel* l = nullptr;
     QWidget* w = user_row(txt, &l);
-    static_cast<SelectOnHover*>(_hover)->watch(l);
+    static_cast<SelectOnHover*>(hover_)->watch(l);
     _add_entry(w);
     _scroll_later(20);
     return l;
@@ -531,10 +532,10 @@ QLabel* ChatWidget::_user_lbl(const QString& txt) {
 
 QLabel* ChatWidget::_ovix_row(const QString& txt) {
     _build_held();
-    _tail.clear();
+    tail_.clear();
     QLabel* l = nullptr;
     QWidget* w = ovix_row(txt, &l);
-    static_cast<SelectOnHover*>(_hover)->watch(l);
+    static_cast<SelectOnHover*>(hover_)->watch(l);
     _add_entry(w);
     _scroll_later(20);
     return l;
@@ -545,49 +546,49 @@ QString ChatWidget::counted(const QString& text, int count) {
 }
 
 void ChatWidget::_sys_lbl(const QString& txt, const QString& color) {
-    for (auto it = _tail.begin(); it != _tail.end(); ++it)
+    for (auto it = tail_.begin(); it != tail_.end(); ++it)
         if (it->text == txt && it->color == color) {
             _repeat(it);
             return;
         }
-    if (!seen() && int(_held.size()) < HELD_MAX) {
+    if (!seen() && int(held_.size()) < HELD_MAX) {
         // Nobody sees it yet: it is built when the transcript is seen (or with the next entry).
-        _held.push_back({txt, color});
-        _tail.push_back({txt, color});
-        _scroll_owed = true;
+        held_.push_back({txt, color});
+        tail_.push_back({txt, color});
+        scroll_owed_ = true;
     } else {
         _build_held();
-        _tail.push_back({txt, color, 1, _build_line(txt, color)});
+        tail_.push_back({txt, color, 1, _build_line(txt, color)});
         _scroll_later(20);
     }
-    if (int(_tail.size()) > REPEAT_WINDOW) _tail.erase(_tail.begin());
+    if (int(tail_.size()) > REPEAT_WINDOW) tail_.erase(tail_.begin());
 }
 
 void ChatWidget::_repeat(std::vector<TailLine>::iterator it) {
     TailLine line = *it;
     ++line.count;
-    _tail.erase(it);
-    if (line.label && !_held.empty()) {
+    tail_.erase(it);
+    if (line.label && !held_.empty()) {
         // Lines wait after it: it waits with them, as the newest.
-        _ml->removeWidget(line.label);
+        ml_->removeWidget(line.label);
         delete line.label;
         line.label = nullptr;
     }
     if (line.label) {
         line.label->setText(counted(line.text, line.count));
-        _ml->removeWidget(line.label);
-        _ml->addWidget(line.label);
+        ml_->removeWidget(line.label);
+        ml_->addWidget(line.label);
         _scroll_later(20);
     } else {
-        for (auto h = _held.rbegin(); h != _held.rend(); ++h)
+        for (auto h = held_.rbegin(); h != held_.rend(); ++h)
             if (h->text == line.text && h->color == line.color) {
-                _held.erase(std::next(h).base());
+                held_.erase(std::next(h).base());
                 break;
             }
-        _held.push_back({line.text, line.color, line.count});
-        _scroll_owed = true;
+        held_.push_back({line.text, line.color, line.count});
+        scroll_owed_ = true;
     }
-    _tail.push_back(line);
+    tail_.push_back(line);
 }
 
 QLabel* ChatWidget::_build_line(const QString& txt, const QString& color, int count) {
@@ -597,23 +598,23 @@ QLabel* ChatWidget::_build_line(const QString& txt, const QString& color, int co
 }
 
 void ChatWidget::_build_held() {
-    if (_held.empty()) return;
+    if (held_.empty()) return;
     std::vector<HeldLine> held;
-    held.swap(_held);
+    held.swap(held_);
     std::vector<QLabel*> built;
     for (const HeldLine& h : held) built.push_back(_build_line(h.text, h.color, h.count));
     // The waiting entries of the tail are the newest held lines, in order.
     size_t waiting = 0;
-    for (const TailLine& t : _tail) waiting += t.label == nullptr;
+    for (const TailLine& t : tail_) waiting += t.label == nullptr;
     size_t next = built.size() - std::min(waiting, built.size());
-    for (TailLine& t : _tail)
+    for (TailLine& t : tail_)
         if (!t.label && next < built.size()) t.label = built[next++];
 }
 
 void ChatWidget::_bot() {
-    QScrollBar* bar = _scroll->verticalScrollBar();
+    QScrollBar* bar = scroll_->verticalScrollBar();
     bar->setValue(bar->maximum());
-    _follow = true;
+    follow_ = true;
     _keep_earliest();
 }
 
@@ -641,43 +642,43 @@ void ChatWidget::add_hexaloom_badge(const QString& msg, bool success) {
 
 void ChatWidget::update_live_user(const QString& t) {
     if (t.trimmed().isEmpty()) {
-        _live_u = nullptr;
+        live_u_ = nullptr;
         return;
     }
-    if (_live_u) {
-        _live_u->setText(t);
+    if (live_u_) {
+        live_u_->setText(t);
         _scroll_later(10);
     } else {
-        _live_u = _user_lbl(t);
+        live_u_ = _user_lbl(t);
     }
 }
 
 void ChatWidget::update_live_ovix(const QString& t) {
     if (t.trimmed().isEmpty()) {
-        _live_a = nullptr;
+        live_a_ = nullptr;
         return;
     }
-    if (_live_a) {
-        _live_a->setText(t);
+    if (live_a_) {
+        live_a_->setText(t);
         _scroll_later(10);
     } else {
-        _live_a = _ovix_row(t);
+        live_a_ = _ovix_row(t);
     }
 }
 
 void ChatWidget::finalize_user(const QString& t) {
-    if (_live_u) {
-        _live_u->setText(t);
-        _live_u = nullptr;
+    if (live_u_) {
+        live_u_->setText(t);
+        live_u_ = nullptr;
     } else {
         _user_lbl(t);
     }
 }
 
 void ChatWidget::finalize_ovix(const QString& t) {
-    if (_live_a) {
-        _live_a->setText(t);
-        _live_a = nullptr;
+    if (live_a_) {
+        live_a_->setText(t);
+        live_a_ = nullptr;
     } else {
         _ovix_row(t);
     }

@@ -489,6 +489,12 @@ TEST(Chat, OldEntriesAreKeptAsTextsThatLookAsTheirWidgetsAndAreBuiltAgainWhenSee
     ASSERT_GT(block->height(), 400);
     EXPECT_EQ(shot(*block, block->rect()), shot(*plain.scroll_area()->widget(), block->geometry()));
 
+    // A narrower window: the kept entries take the heights their widgets would.
+    for (ChatWidget* c : {&plain, &kept}) c->resize(380, 420);
+    ASSERT_TRUE(zuvo::test::wait_until(settled)) << kb->value() << " " << kb->maximum() << " " << pb->maximum() << " kept " << kept.kept_entries() << " " << kept.column()->itemAt(0)->widget()->y();
+    EXPECT_GT(kb->maximum(), 3150);
+    EXPECT_EQ(whole(kept), whole(plain));
+
     // The user scrolls to the top: the kept entries in reach are built again, where they were.
     kb->setValue(0);
     pb->setValue(0);

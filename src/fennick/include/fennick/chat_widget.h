@@ -56,10 +56,10 @@ public:
 
     // For the owner and tests: the column (with every entry appended so far, lines that waited
     // out of sight built first) and the open live labels (null when none).
-    QScrollArea* scroll_area() const { return _scroll; }
+    QScrollArea* scroll_area() const { return scroll_; }
     QVBoxLayout* column() const;
-    QLabel* live_user() const { return _live_u; }
-    QLabel* live_ovix() const { return _live_a; }
+    QLabel* live_user() const { return live_u_; }
+    QLabel* live_ovix() const { return live_a_; }
 
     // Every entry's text in order, built or kept as text (a row gives its name line first).
     QStringList entry_texts() const;
@@ -69,13 +69,13 @@ public:
     // While the view follows the end, entries beyond this many (the oldest first) are kept as texts.
     static constexpr int BUILT_MAX = 120;
     // Tests may lower it.
-    void set_built_max(int n) { _built_max = n; }
+    void set_built_max(int n) { built_max_ = n; }
 
     // True while the transcript is on screen: shown, its window neither minimised nor wholly
     // covered.
     bool seen() const;
     // System lines waiting to be built because the transcript was not seen.
-    int held_lines() const { return int(_held.size()); }
+    int held_lines() const { return int(held_.size()); }
     // At most this many lines wait; the next one builds them all (bounded work when seen again).
     static constexpr int HELD_MAX = 64;
     // A system line equal (text and colour) to one of the last few, with no bubble in between,
@@ -117,20 +117,20 @@ private:
     void _build_seen();
     friend class EarlierEntries;
 
-    QScrollArea* _scroll = nullptr;
-    QWidget* _mw = nullptr;
-    QVBoxLayout* _ml = nullptr;
-    QLabel* _live_u = nullptr;
-    QLabel* _live_a = nullptr;
-    bool _follow = false;  // the view sits at its end and follows late layout growth
-    std::vector<HeldLine> _held;
-    std::vector<TailLine> _tail;  // the last system entries since the last bubble, newest last
-    bool _scroll_owed = false;  // a scroll to the end waits until the transcript is seen
-    QPointer<QWidget> _window;  // the window and native window watched for minimising and cover
-    QPointer<QWindow> _handle;
-    QObject* _hover = nullptr;  // makes a bubble's text selectable while the pointer is over it
-    EarlierEntries* _earlier = nullptr;  // the entries kept as texts, first in the column when any
-    int _built_max = BUILT_MAX;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* mw_ = nullptr;
+    QVBoxLayout* ml_ = nullptr;
+    QLabel* live_u_ = nullptr;
+    QLabel* live_a_ = nullptr;
+    bool follow_ = false;  // the view sits at its end and follows late layout growth
+    std::vector<HeldLine> held_;
+    std::vector<TailLine> tail_;  // the last system entries since the last bubble, newest last
+    bool scroll_owed_ = false;  // a scroll to the end waits until the transcript is seen
+    QPointer<QWidget> window_;  // the window and native window watched for minimising and cover
+    QPointer<QWindow> handle_;
+    QObject* hover_ = nullptr;  // makes a bubble's text selectable while the pointer is over it
+    EarlierEntries* earlier_ = nullptr;  // the entries kept as texts, first in the column when any
+    int built_max_ = BUILT_MAX;
 };
 
 }  // namespace fennick
