@@ -274,7 +274,9 @@ void Dawnsheet::_load_pictures() {
     const QString icons = _icons_key();
     const size_t count = 3 + (icons.isEmpty() ? 0 : TILES.size());
     const int icon_px = int(44 * _s * 2);
-    const QString dir = kept_dir(), tag = file.isEmpty() ? QString() : content_tag(file, icons);
+    // Nothing is read or written with ZUVO_NO_KEPT=1.
+    const QString dir = kept_dir(),
+                  tag = file.isEmpty() || !zuvo::kept::enabled() ? QString() : content_tag(file, icons);
     const QString name = kept_name(tag, size(), devicePixelRatioF());
     std::vector<QImage> kept = tag.isEmpty() ? std::vector<QImage>() : read_kept(dir + QLatin1Char('/') + name, count);
     _from_kept = false;
