@@ -421,7 +421,14 @@ void Orb::paintEvent(QPaintEvent* e) {
     const double rc = 0.64 * R;
     const qreal dpr = devicePixelRatioF();
     const DiscKey key{width(), height(), dpr, look.dim, look.base.rgba()};
-    auto paint_disc = [&](QPainter& d) {
+    // With nothing kept, the picture is made for this paint alone: the disc blends as it does
+    // from the kept one.
+    const bool keep_parts = paint_cache::keeps(paint_cache::Kept::Parts);
+    if (_disc.isNull() || !(key == _disc_key)) {
+        _disc = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        _disc.setDevicePixelRatio(dpr);
+        _disc.fill(Qt::transparent);
+        QPainter d(&_disc);
         d.setRenderHint(QPainter::Antialiasing);
         QRadialGradient core(QPointF(cx, cy), rc);
         core.setColorAt(0, QColor(60, 10, 22, 175));
@@ -431,26 +438,12 @@ void Orb::paintEvent(QPaintEvent* e) {
         d.setPen(QPen(rim, 1.4));
         d.setBrush(QBrush(core));
         d.drawEllipse(QPointF(cx, cy), rc, rc);
-    };
-    const bool keep_parts = paint_cache::keeps(paint_cache::Kept::Parts);
-    if (!keep_parts) {
-        _disc = QImage();
-        p.save();
-        paint_disc(p);
-        p.restore();
-    } else {
-        if (_disc.isNull() || !(key == _disc_key)) {
-            _disc = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            _disc.setDevicePixelRatio(dpr);
-            _disc.fill(Qt::transparent);
-            QPainter d(&_disc);
-            paint_disc(d);
-            _disc_key = key;
-        }
-        const double reach = rc + 2;  // the rim's pen and its antialiasing
-        const QRectF disc_box(cx - reach, cy - reach, 2 * reach, 2 * reach);
-        p.drawImage(disc_box, _disc, QRectF(disc_box.topLeft() * dpr, disc_box.size() * dpr));
+        _disc_key = key;
     }
+    const double reach = rc + 2;  // the rim's pen and its antialiasing
+    const QRectF disc_box(cx - reach, cy - reach, 2 * reach, 2 * reach);
+    p.drawImage(disc_box, _disc, QRectF(disc_box.topLeft() * dpr, disc_box.size() * dpr));
+    if (!keep_parts) _disc = QImage();
 
     // Level bars, apart from each other: one fill of the outlines the painter makes for a
     // rounded rectangle.

@@ -1,7 +1,10 @@
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "zuvo/gl_rendering.h"
@@ -43,5 +46,11 @@ int main(int argc, char** argv) {
     const QStringList args = QCoreApplication::arguments().mid(1);  // before the test flags go
     zuvo::test::use_temporary_program_data();
     ::testing::InitGoogleTest(&argc, argv);
+    // The frames painted with kept pictures, for the run with none (zuvo_test/frames.h).
+    std::unique_ptr<QTemporaryDir> frames;
+    if (zuvo::test::paints_both_ways() && !qEnvironmentVariableIsSet("ZUVO_NO_KEPT")) {
+        frames = std::make_unique<QTemporaryDir>();
+        if (frames->isValid()) qputenv("ZUVO_TEST_KEPT_FRAMES", QFile::encodeName(frames->path()));
+    }
     return run_plainly_too(args, RUN_ALL_TESTS());
 }
