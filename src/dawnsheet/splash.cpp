@@ -481,7 +481,14 @@ void Dawnsheet::paintEvent(QPaintEvent* e) {
     const QRect r = e->rect();
     const QRect want = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect();
     QPainter p(this);
-    if (_still.isNull() || _still_size != px || _still.devicePixelRatio() != dpr || !_still_px.contains(want)) {
+    if (!zuvo::kept::enabled()) {
+        // Nothing kept (ZUVO_NO_KEPT=1): the still part painted straight at each paint.
+        _still = QImage();
+        if (_pictures_out) _load_pictures();
+        p.save();
+        _paint_still(p);
+        p.restore();
+    } else if (_still.isNull() || _still_size != px || _still.devicePixelRatio() != dpr || !_still_px.contains(want)) {
         // The pictures come back (from the cache folder) when the still part must be made anew.
         if (_pictures_out) _load_pictures();
         // Painted whole straight onto the window; only the part beneath what moves is kept as a

@@ -225,7 +225,8 @@ TEST_F(OverlayPaint, SplashFirstPaintOnScreen) {
             EXPECT_EQ(s._from_kept, zuvo::kept::enabled());  // nothing read with ZUVO_NO_KEPT=1
         }
         s.show();
-        ASSERT_TRUE(zuvo::test::wait_until([&] { return s._stills_made == 1 && s.isVisible(); }, 5000));
+        const int stills = zuvo::kept::enabled() ? 1 : 0;  // none kept with ZUVO_NO_KEPT=1
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return s._stills_made == stills && s.isVisible(); }, 5000));
         QTest::qWait(150);  // flushed
         const QRect g = s.geometry();
         const QImage shot =

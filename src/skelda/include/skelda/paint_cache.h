@@ -6,10 +6,10 @@
 // (the same pixels, only slower). The frame tests run both ways.
 //
 // What is kept, where, keyed by what, when it goes, and its bound:
-// - Icons (`svg_pixmap`): in memory by name, colour, size and stroke for the process (the
-//   registry hands out references, so these stay under the switch too); on disk
+// - Icons (`svg_pixmap`): in memory by name, colour, size and stroke for the process (these
+//   stay with the switch on: the registry hands out references); on disk
 //   `icons/icons-<registry+Qt>.bin`, written by `keep_icons()`, one file, sides up to 512 px,
-//   64 MiB.
+//   64 MiB. Off: drawn, never read or written.
 // - Drop shadows (`lift`, `_glow`): in the effect until its widget's picture, colour, blur or
 //   offset changes; on disk `shadows/kept.bin`, the shadows of a start's first paint keyed by
 //   the widget's picture, colour, blur, offset and ratio, rewritten by a start that blurred,
@@ -22,11 +22,16 @@
 // - State orb (`Orb`): arc strokes by pass, arc and start angle at its size (`ArcStrokes`,
 //   least recently used past `ArcStrokes::BOUND`, dropped with a size change or a state whose
 //   starts do not come round); the core disc and the caption, one of each for their key; what
-//   lies beneath it, copied from the window's buffer. Off: every part drawn, see-through.
+//   lies beneath it, copied from the window's buffer. Off: arcs and caption drawn, the disc from
+//   a picture of that paint alone (it blends as the kept one), always see-through.
 // - What lies beneath a see-through widget (`KeptBeneath`: the monitor page's gauges and
-//   charts): copied from the window's buffer, dropped with any move, resize or hide.
+//   charts): copied from the window's buffer, dropped with any move, resize or hide; a gauge's
+//   ring track and its text's pixels over that picture. Off: see-through, the track drawn.
+// - Pictures scaled from their files (`scaled_picture`: avatar, logo): the last three, by file
+//   and height. Off: scaled at each ask.
 // - Outside the kit, under the same switch (`zuvo::kept::enabled()`): the splash's prepared
-//   pictures on disk (`splash/`) and the floating orb's still parts (6 MiB).
+//   pictures on disk (`splash/`, one file per background, size and ratio) and the floating orb's
+//   still parts (per colour, halo alpha, size and centre, 6 MiB; off: made for each paint).
 // Files lie under the user's cache folder (`zuvo::kept::path`, `~/.cache/zuvo/`).
 #include <QString>
 #include <QtGlobal>
@@ -43,8 +48,9 @@ enum class Kept {
     GlowTables,      // the hero glow's colour per gradient entry
     Layers,          // the hero's labels as one picture, and its buttons' pixels
     ArcStrokes,      // the orb's rasterised arcs
-    Parts,           // the orb's disc and caption pictures
+    Parts,           // the orb's disc and caption pictures, a gauge's ring track
     Beneath,         // what lies beneath, copied from the window's buffer
+    Scaled,          // pictures scaled from their files (`scaled_picture`)
 };
 
 // Whether `what` may be kept, read back or copied now (false everywhere with ZUVO_NO_KEPT=1).
