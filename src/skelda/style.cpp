@@ -156,7 +156,8 @@ public:
         closed_ = true;
         if (dirty_) {
             const QString path = file();
-            if (!path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath())) zuvo::write_file_atomic(path, bytes());
+            if (!path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath()))
+                zuvo::write_file_atomic(path, bytes());
         }
         dirty_ = false;
         on_disk_.clear();
