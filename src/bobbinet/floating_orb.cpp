@@ -17,6 +17,7 @@
 #include "rimshine/overlay.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/clock.h"
+#include "zuvo/kept_file.h"
 #include "zuvo/text.h"
 
 namespace bobbinet {
@@ -348,6 +349,12 @@ void FloatingOrbWindow::paintEvent(QPaintEvent*) {
 
     const qreal dpr = devicePixelRatioF();
     const BaseKey key = base_key_of(k);
+    // With nothing kept (ZUVO_NO_KEPT=1) the still parts are painted for this paint alone.
+    const bool keeping = zuvo::kept::enabled();
+    if (!keeping) {
+        bases_.clear();
+        bases_bytes_ = 0;
+    }
     auto kept = bases_.find(key);
     if (kept == bases_.end()) {
         QImage made(int(width() * dpr), int(height() * dpr), QImage::Format_ARGB32_Premultiplied);
@@ -397,7 +404,11 @@ void FloatingOrbWindow::paintEvent(QPaintEvent*) {
         bases_bytes_ += made.sizeInBytes();
         kept = bases_.emplace(key, std::move(made)).first;
     }
-    const QImage& base = kept->second;
+    const QImage base = keeping ? kept->second : std::move(kept->second);
+    if (!keeping) {
+        bases_.clear();
+        bases_bytes_ = 0;
+    }
     shown_ = shown_of(k);
 
     QPainter p(this);

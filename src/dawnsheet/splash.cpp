@@ -274,7 +274,9 @@ void Dawnsheet::_load_pictures() {
     const QString icons = _icons_key();
     const size_t count = 3 + (icons.isEmpty() ? 0 : TILES.size());
     const int icon_px = int(44 * _s * 2);
-    const QString dir = kept_dir(), tag = file.isEmpty() ? QString() : content_tag(file, icons);
+    // Nothing is read or written with ZUVO_NO_KEPT=1.
+    const QString dir = kept_dir(),
+                  tag = file.isEmpty() || !zuvo::kept::enabled() ? QString() : content_tag(file, icons);
     const QString name = kept_name(tag, size(), devicePixelRatioF());
     std::vector<QImage> kept = tag.isEmpty() ? std::vector<QImage>() : read_kept(dir + QLatin1Char('/') + name, count);
     _from_kept = false;
@@ -479,7 +481,14 @@ void Dawnsheet::paintEvent(QPaintEvent* e) {
     const QRect r = e->rect();
     const QRect want = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect();
     QPainter p(this);
-    if (still_.isNull() || still_size_ != px || still_.devicePixelRatio() != dpr || !still_px_.contains(want)) {
+    if (!zuvo::kept::enabled()) {
+        // Nothing kept (ZUVO_NO_KEPT=1): the still part painted straight at each paint.
+        still_ = QImage();
+        if (pictures_out_) _load_pictures();
+        p.save();
+        _paint_still(p);
+        p.restore();
+    } else if (still_.isNull() || still_size_ != px || still_.devicePixelRatio() != dpr || !still_px_.contains(want)) {
         // The pictures come back (from the cache folder) when the still part must be made anew.
         if (pictures_out_) _load_pictures();
         // Painted whole straight onto the window; only the part beneath what moves is kept as a

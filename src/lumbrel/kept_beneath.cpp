@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <cmath>
 
+#include "skelda/paint_cache.h"
+
 namespace lumbrel {
 
 void draw_part(QPainter& p, const QImage& img, const QRect& r) {
@@ -39,7 +41,7 @@ void KeptBeneath::update() { update(w_->rect()); }
 
 void KeptBeneath::update(const QRect& r) {
     // Set before the request: the window decides then whether to paint beneath.
-    set_opaque(fits());
+    set_opaque(fits() && skelda::paint_cache::keeps(skelda::paint_cache::Kept::Beneath));
     w_->update(r);
 }
 
@@ -56,6 +58,10 @@ const QImage* window_image(QPainter& p, QWidget* w) {
 }  // namespace
 
 bool KeptBeneath::begin(QPainter& p, const QPaintEvent* e) {
+    if (!skelda::paint_cache::keeps(skelda::paint_cache::Kept::Beneath)) {
+        if (valid_ || opaque_) drop();
+        return false;
+    }
     const bool into_window = window_image(p, w_) != nullptr;
     if (opaque_) {
         // Nothing was painted beneath this frame.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "skelda/icons.h"
+#include "skelda/paint_cache.h"
 #include "skelda/theme.h"
 
 namespace lumbrel {
@@ -188,7 +189,13 @@ void RingGauge::paintEvent(QPaintEvent* e) {
     const QRectF arc = outer.adjusted(r.stroke / 2, r.stroke / 2, -r.stroke / 2, -r.stroke / 2);
 
     const qreal dpr = devicePixelRatioF();
-    if (track_.size() != size() * dpr || track_.devicePixelRatioF() != dpr) {
+    if (!skelda::paint_cache::keeps(skelda::paint_cache::Kept::Parts)) {
+        track_ = QImage();
+        p.save();
+        p.setPen(QPen(QColor(255, 255, 255, 22), r.stroke, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(arc, 0, 5760);
+        p.restore();
+    } else if (track_.size() != size() * dpr || track_.devicePixelRatioF() != dpr) {
         track_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         track_.setDevicePixelRatio(dpr);
         track_.fill(Qt::transparent);
@@ -197,7 +204,7 @@ void RingGauge::paintEvent(QPaintEvent* e) {
         t.setPen(QPen(QColor(255, 255, 255, 22), r.stroke, Qt::SolidLine, Qt::RoundCap));
         t.drawArc(arc, 0, 5760);
     }
-    draw_part(p, track_, dirty & outer.toAlignedRect().adjusted(-2, -2, 2, 2));
+    if (!track_.isNull()) draw_part(p, track_, dirty & outer.toAlignedRect().adjusted(-2, -2, 2, 2));
 
     const int sweep = sweep_for(shown_);
     if (std::abs(sweep) > 4) {

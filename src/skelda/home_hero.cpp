@@ -30,6 +30,7 @@
 #include "skelda/icons.h"
 #include "skelda/mode_bar.h"
 #include "skelda/orb.h"
+#include "skelda/paint_cache.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
 #include "skelda/shown_timer.h"
@@ -210,7 +211,7 @@ bool HeroPanel::_layer_ready() {
     const qreal dpr = devicePixelRatioF();
     if (_layer_ok && _layer.devicePixelRatio() == dpr) return true;
     _drop_layer();
-    if (!text_keeps_in_layers()) return false;
+    if (!paint_cache::keeps(paint_cache::Kept::Layers) || !text_keeps_in_layers()) return false;
     // The widgets below the orb in painting order. Labels that draw only their ink are kept;
     // the rest (buttons with their translucent, many-layered looks) paint themselves as usual,
     // over the kept picture, so none of them may lie below a kept label where it covers it.
@@ -642,6 +643,7 @@ void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last, bool kee
         _glow_px = img.size();
         _glow_dpr = dpr;
     }
+    if (!paint_cache::keeps(paint_cache::Kept::GlowTables)) _glow_tables.clear();
     const auto kept = _glow_tables.find(alpha);
     const bool rgb32 = img.format() == QImage::Format_RGB32;
     if (rgb32 && kept != _glow_tables.end() && kept->second.usable && _glow_pos_ready(img)) {
@@ -670,7 +672,9 @@ void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last, bool kee
         QPainter p(&img);
         _paint_fill_glow(p, alpha);
         p.end();
-        if (rgb32 && keep_table && kept == _glow_tables.end() && _glow_pos_ready(img)) _keep_glow_table(img, alpha);
+        const bool tables = paint_cache::keeps(paint_cache::Kept::GlowTables);
+        if (rgb32 && keep_table && tables && kept == _glow_tables.end() && _glow_pos_ready(img))
+            _keep_glow_table(img, alpha);
     }
     _glow_last = alpha;
     if (rgb32 && dpr == 1) {
@@ -733,7 +737,10 @@ static BackdropKey backdrop_key(const QImage& img, int alpha, const QString& gir
 
 bool HeroPanel::_read_kept_backdrop(int alpha) {
     if (_backdrop.format() != QImage::Format_RGB32 || _backdrop.isNull()) return false;
-    QFile f(zuvo::kept::path(backdrop_name(_backdrop.size(), _backdrop.devicePixelRatio())));
+    const QString path =
+        paint_cache::file(paint_cache::Kept::Backdrop, backdrop_name(_backdrop.size(), _backdrop.devicePixelRatio()));
+    if (path.isEmpty()) return false;
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const qint64 row = qint64(_backdrop.width()) * 4;
     QByteArray want;
@@ -760,7 +767,8 @@ void HeroPanel::_write_kept_backdrop() {
     for (int y = 0; y < _backdrop.height(); ++y) out.append(reinterpret_cast<const char*>(_backdrop.constScanLine(y)), row);
     zuvo::kept::put<quint64>(out, zuvo::kept::check_of(out.constData(), out.size()));
     const QString name = backdrop_name(_backdrop.size(), _backdrop.devicePixelRatio());
-    const QString path = zuvo::kept::path(name);
+    const QString path = paint_cache::file(paint_cache::Kept::Backdrop, name);
+    if (path.isEmpty()) return;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !zuvo::write_file_atomic(path, out)) return;
     // One size is kept: the window's.
     QDir d(QFileInfo(path).absolutePath());
@@ -789,6 +797,14 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
     // The backdrop is kept whole for the glow alpha it was painted with; the orb above repaints
     // its square 25 times a second, and that is then one copy.
     const int alpha = glow_alpha(state, _energy, _t);
+    if (!paint_cache::keeps(paint_cache::Kept::Backdrop)) {
+        // Plainly: the backdrop painted where the paint reaches, every child painting itself.
+        _backdrop = QImage();
+        _backdrop_alpha = _painted_alpha = alpha;
+        QPainter p(this);
+        paint_backdrop(p, alpha);
+        return;
+    }
     const qreal dpr = devicePixelRatioF();
     const QSize px = (QSizeF(size()) * dpr).toSize();
     if (_backdrop.size() != px || _backdrop.devicePixelRatio() != dpr) {

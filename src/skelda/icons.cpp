@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "skelda/paint_cache.h"
 #include "zuvo/files.h"
 #include "zuvo/kept_file.h"
 
@@ -123,7 +124,8 @@ const QByteArray& kept_tag() {
     return tag;
 }
 
-QString kept_dir() { return zuvo::kept::path(QStringLiteral("icons")); }
+// Empty when no icons are kept.
+QString kept_dir() { return paint_cache::file(paint_cache::Kept::Icons, QStringLiteral("icons")); }
 
 QString kept_name() { return QStringLiteral("icons-") + QString::fromLatin1(kept_tag()) + QStringLiteral(".bin"); }
 
@@ -170,6 +172,7 @@ Kept& kept() {
 // The index of the kept file, or none when it is missing, foreign, cut short or damaged.
 void read_kept(Kept& k) {
     k.read = true;
+    if (kept_dir().isEmpty()) return;
     const QString path = kept_dir() + QLatin1Char('/') + kept_name();
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink()) return;
@@ -281,6 +284,7 @@ const QPixmap& svg_pixmap(const QString& name, const QString& color, int size, d
 bool keep_icons() {
     Kept& k = kept();
     if (!k.changed) return true;
+    if (kept_dir().isEmpty()) return false;  // nothing is kept
     if (!k.read) read_kept(k);
     struct Entry {
         const Key* key;

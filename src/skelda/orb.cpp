@@ -1,4 +1,5 @@
 #include "skelda/orb.h"
+#include "skelda/paint_cache.h"
 #include "skelda/shown_timer.h"
 #include "skelda/style.h"
 
@@ -77,8 +78,6 @@ void add_rounded(QPainterPath& path, const QRectF& r, double rad) {
     path.closeSubpath();
 }
 
-constexpr int kArcsKept = 4096;  // arc strokes kept at most
-
 // The painter's own `BYTE_MUL`: each channel of `x` times `a` / 255, rounded as it rounds.
 inline QRgb byte_mul(QRgb x, uint a) {
     uint t = (x & 0xff00ff) * a;
@@ -114,11 +113,8 @@ const Orb::ArcMask& Orb::_arc_mask(int pass, int arc, int start16, int span16, c
     }
     // A whole turn further on is the same stroke.
     const quint64 key = (quint64(pass) << 40) | (quint64(arc) << 32) | quint32((start16 % 5760 + 5760) % 5760);
-    const auto it = _arcs.find(key);
-    if (it != _arcs.end()) return it->second;
+    if (const ArcMask* kept = _arcs.find(key)) return *kept;
     ++_arc_misses;
-    // A busy orb whose starts never come round again would keep adding: start afresh.
-    if (_arcs.size() >= size_t(kArcsKept)) _arcs.clear();
     // Drawn in opaque white over transparent, at a whole number of pixels from where the orb
     // draws it, each pixel's alpha is the coverage the painter blends with.
     // Where the stroke can reach: the arc's ends and the circle's extremes it passes, and half
@@ -169,7 +165,7 @@ const Orb::ArcMask& Orb::_arc_mask(int pass, int arc, int start16, int span16, c
     }
     mask.runs.shrink_to_fit();
     mask.cover.shrink_to_fit();
-    return _arcs.emplace(key, std::move(mask)).first->second;
+    return _arcs.add(key, std::move(mask));
 }
 
 Orb::Orb(int size) : QWidget(nullptr) {
@@ -197,7 +193,7 @@ void Orb::_tick() {
     _t += 0.04;
     if (!isVisible()) return;
     // Only the orb changes: with what lies beneath kept, the window need not paint it again.
-    if (_over_parent && _under_valid) _set_opaque(true);
+    if (_over_parent && _under_valid && paint_cache::keeps(paint_cache::Kept::Beneath)) _set_opaque(true);
     update();
 }
 
@@ -281,7 +277,7 @@ void Orb::paintEvent(QPaintEvent* e) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, _under);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else if (_over_parent) {
+    } else if (_over_parent && paint_cache::keeps(paint_cache::Kept::Beneath)) {
         // Painted see-through over a window's buffer: what lies beneath is there now, whole when
         // the pass repaints all of the orb. Kept for the orb's own frames.
         _under_valid = false;
@@ -362,10 +358,10 @@ void Orb::paintEvent(QPaintEvent* e) {
         _arc_frames = _arc_misses = 0;
         // Kept only where a turn's starts (a frame moves them 40 ms x 40 degrees a second x the
         // speed) fit in the cache, so that they come round again.
-        _arcs_pay = 9 * 360.0 / (0.04 * 40 * look.speed) <= kArcsKept;
+        _arcs_pay = 9 * 360.0 / (0.04 * 40 * look.speed) <= paint_cache::ArcStrokes::BOUND;
         if (!_arcs_pay) _arcs.clear();
     }
-    if (keep_arcs && _arcs_pay) {
+    if (keep_arcs && _arcs_pay && paint_cache::keeps(paint_cache::Kept::ArcStrokes)) {
         QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
         const QTransform& m = p.deviceTransform();
         if (dev && dev->devType() == QInternal::Image && m.type() <= QTransform::TxTranslate &&
@@ -425,6 +421,9 @@ void Orb::paintEvent(QPaintEvent* e) {
     const double rc = 0.64 * R;
     const qreal dpr = devicePixelRatioF();
     const DiscKey key{width(), height(), dpr, look.dim, look.base.rgba()};
+    // With nothing kept, the picture is made for this paint alone: the disc blends as it does
+    // from the kept one.
+    const bool keep_parts = paint_cache::keeps(paint_cache::Kept::Parts);
     if (_disc.isNull() || !(key == _disc_key)) {
         _disc = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         _disc.setDevicePixelRatio(dpr);
@@ -444,6 +443,7 @@ void Orb::paintEvent(QPaintEvent* e) {
     const double reach = rc + 2;  // the rim's pen and its antialiasing
     const QRectF disc_box(cx - reach, cy - reach, 2 * reach, 2 * reach);
     p.drawImage(disc_box, _disc, QRectF(disc_box.topLeft() * dpr, disc_box.size() * dpr));
+    if (!keep_parts) _disc = QImage();
 
     // Level bars, apart from each other: one fill of the outlines the painter makes for a
     // rounded rectangle.
@@ -466,7 +466,8 @@ void Orb::paintEvent(QPaintEvent* e) {
     const QColor ink(look.dim ? QStringLiteral("#C9C6CF") : QStringLiteral("#FFFFFF"));
     const QRectF cap_box(cx - rc, cy + 0.3 * rc, 2 * rc, 0.35 * rc);
     const QString caption = caption_of(state);
-    if (!text_keeps_in_layers()) {
+    if (!keep_parts || !text_keeps_in_layers()) {
+        _caption = QImage();
         p.setPen(ink);
         p.setFont(_caption_font);
         p.drawText(cap_box, Qt::AlignCenter, caption);

@@ -27,6 +27,7 @@
 
 #include "zuvo/kept_file.h"
 #include "skelda/icons.h"
+#include "skelda/paint_cache.h"
 #include "skelda/theme.h"
 #include "zuvo/files.h"
 
@@ -155,7 +156,8 @@ public:
         closed_ = true;
         if (dirty_) {
             const QString path = file();
-            if (QDir().mkpath(QFileInfo(path).absolutePath())) zuvo::write_file_atomic(path, bytes());
+            if (!path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath()))
+                zuvo::write_file_atomic(path, bytes());
         }
         dirty_ = false;
         on_disk_.clear();
@@ -165,7 +167,7 @@ public:
     int blurred = 0, read = 0;
 
 private:
-    static QString file() { return zuvo::kept::path(QStringLiteral("shadows/kept.bin")); }
+    static QString file() { return paint_cache::file(paint_cache::Kept::Shadows, QStringLiteral("shadows/kept.bin")); }
 
     // Kept for the file until the end of the paint that drew the first shadow; later shadows
     // (a widget that changed while in use) are not what a start draws.
@@ -206,7 +208,9 @@ private:
 
     void load() {
         loaded_ = true;
-        QFile f(file());
+        const QString path = file();
+        if (path.isEmpty()) return;
+        QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return;
         const qint64 size = f.size();
         if (size < qint64(sizeof BOOK_MAGIC) + 12 || size > BOOK_MAX_BYTES) return;
@@ -507,7 +511,8 @@ private:
 };
 
 void shadow(QWidget* w, double blur, double dx, double dy, int alpha, const QString& color) {
-    auto* fx = new KeptShadow(w);
+    QGraphicsDropShadowEffect* fx =
+        paint_cache::keeps(paint_cache::Kept::Shadows) ? new KeptShadow(w) : new QGraphicsDropShadowEffect(w);
     QColor c(color);
     c.setAlpha(alpha);
     fx->setColor(c);

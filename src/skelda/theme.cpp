@@ -1,4 +1,5 @@
 #include "skelda/theme.h"
+#include "skelda/paint_cache.h"
 #include "skelda/style.h"
 
 #include <QCoreApplication>
@@ -188,6 +189,8 @@ QPixmap scaled_picture(const QString& file, int h) {
         QPixmap pm;
     };
     static std::deque<Kept> kept;  // the newest first
+    const bool keeping = paint_cache::keeps(paint_cache::Kept::Scaled);
+    if (!keeping) kept.clear();
     for (auto it = kept.begin(); it != kept.end(); ++it)
         if (it->h == h && it->file == file) {
             Kept k = *it;
@@ -208,7 +211,7 @@ QPixmap scaled_picture(const QString& file, int h) {
     const QPixmap whole = QPixmap::fromImage(read.valid() ? read.get() : read_picture(file));
     if (whole.isNull()) return QPixmap();
     QPixmap pm = whole.scaledToHeight(h, Qt::SmoothTransformation);
-    kept.push_front({file, h, pm});
+    if (keeping) kept.push_front({file, h, pm});
     if (kept.size() > 3) kept.pop_back();
     return pm;
 }

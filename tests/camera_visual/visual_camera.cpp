@@ -11,9 +11,13 @@
 #include "dawnsheet/splash.h"
 #include "glimmet/manager.h"
 #include "glimmet/panel.h"
+#include "zuvo_test/both_ways.h"
 #include "zuvo_test/fake_camera.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
+
+// Every frame again with nothing kept (ZUVO_NO_KEPT=1): the same pixels.
+ZUVO_TEST_PAINT_BOTH_WAYS();
 
 using zuvo::test::wait_until;
 

@@ -15,11 +15,16 @@
 #include "lumbrel/live_chart.h"
 #include "lumbrel/monitor_page.h"
 #include "lumbrel/ring_gauge.h"
+#include "skelda/paint_cache.h"
 #include "skelda/theme.h"
 #include "zuvo/system_query.h"
+#include "zuvo_test/both_ways.h"
 #include "zuvo_test/fake_system_query.h"
 #include "zuvo_test/frames.h"
 #include "zuvo_test/temp_home.h"
+
+// Every frame again with nothing kept (ZUVO_NO_KEPT=1): the same pixels.
+ZUVO_TEST_PAINT_BOTH_WAYS();
 
 using namespace lumbrel;
 using zuvo::test::expect_frame;
@@ -165,6 +170,7 @@ TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
         {20, "20%", 450, 30, false},
     };
     int own_frames = 0, own_texts = 0;
+    const bool kept = skelda::paint_cache::keeps();
     int k = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE(k++);
@@ -186,18 +192,26 @@ TEST(MonitorFrames, OwnFramesOnScreenMatchAWholeRepaint) {
         own_texts += page.g_cpu->text_paints() - texts;
         // The frames under an unchanged text leave it as it is (it lies in the ring's hole).
         EXPECT_FALSE(page.g_cpu->centre_ink().isEmpty());
-        if (s.scroll == 0) {
-            EXPECT_EQ(page_paints.n, before);  // nothing beneath repainted
-            EXPECT_GT(page.g_cpu->beneath().opaque_frames(), gauge_frames);
-        }
-        if (!s.same_pass) {
-            EXPECT_GT(page.c_perf->beneath().opaque_frames(), chart_frames);
+        if (!kept) {
+            // Painted plainly, see-through: nothing of what lies beneath is kept.
+            EXPECT_EQ(page.g_cpu->beneath().opaque_frames(), 0);
+            EXPECT_EQ(page.c_perf->beneath().opaque_frames(), 0);
+        } else {
+            if (s.scroll == 0) {
+                EXPECT_EQ(page_paints.n, before);  // nothing beneath repainted
+                EXPECT_GT(page.g_cpu->beneath().opaque_frames(), gauge_frames);
+            }
+            if (!s.same_pass) {
+                EXPECT_GT(page.c_perf->beneath().opaque_frames(), chart_frames);
+            }
         }
         page.repaint();
         // A gradient painted in part may round one unit off its whole repaint.
         EXPECT_LE(max_channel_diff(own, on_screen(page)), 1);
     }
     // The frames under an unchanged text kept its pixels instead of drawing it again.
-    EXPECT_LT(own_texts, own_frames);
+    if (kept) {
+        EXPECT_LT(own_texts, own_frames);
+    }
     zuvo::platform::set_system_query(nullptr);
 }

@@ -16,9 +16,14 @@
 #include "rimshine/edge_glow.h"
 #include "slimrail/mini_bar.h"
 #include "zuvo/capture_exclusion.h"
+#include "zuvo/kept_file.h"
+#include "zuvo_test/both_ways.h"
 #include "zuvo_test/fake_capture_exclusion.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
+
+// Every frame again with nothing kept (ZUVO_NO_KEPT=1): the same pixels.
+ZUVO_TEST_PAINT_BOTH_WAYS();
 
 namespace {
 
@@ -217,10 +222,11 @@ TEST_F(OverlayPaint, SplashFirstPaintOnScreen) {
     for (int start = 0; start < 2; ++start) {
         dawnsheet::splash::Dawnsheet s(0, QRect(0, 0, 1000, 700));
         if (start == 1) {
-            EXPECT_TRUE(s._from_kept);
+            EXPECT_EQ(s._from_kept, zuvo::kept::enabled());  // nothing read with ZUVO_NO_KEPT=1
         }
         s.show();
-        ASSERT_TRUE(zuvo::test::wait_until([&] { return s._stills_made == 1 && s.isVisible(); }, 5000));
+        const int stills = zuvo::kept::enabled() ? 1 : 0;  // none kept with ZUVO_NO_KEPT=1
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return s._stills_made == stills && s.isVisible(); }, 5000));
         QTest::qWait(150);  // flushed
         const QRect g = s.geometry();
         const QImage shot =

@@ -26,11 +26,15 @@
 #include "skelda/theme.h"
 #include "startup/modules.h"
 #include "window/window.h"
+#include "zuvo_test/both_ways.h"
 #include "zuvo_test/fake_audio.h"
 #include "zuvo_test/fake_live.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/test_ca.h"
 #include "zuvo_test/wait.h"
+
+// Every frame again with nothing kept (ZUVO_NO_KEPT=1): the same pixels.
+ZUVO_TEST_PAINT_BOTH_WAYS();
 
 using namespace ovix;
 

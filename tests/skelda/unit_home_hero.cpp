@@ -397,5 +397,24 @@ TEST(Hero, TheFirstBackdropIsKeptAcrossStartsAndCheckedAfterItsPaint) {
         EXPECT_NE(bytes(), good);
         EXPECT_EQ(bytes().size(), good.size());
     }
+    {
+        // With nothing kept (ZUVO_NO_KEPT=1) no file is read or written, and the panel paints
+        // the same pixels plainly.
+        write(good);
+        const QImage kept = start()->grab().toImage();
+        QByteArray odd = good;  // well formed: it would show if it were read
+        std::memset(odd.data() + head, 0x5A, size_t(size.width()) * 4 * 40);
+        const quint64 check = zuvo::kept::check_of(odd.constData(), odd.size() - 8);
+        std::memcpy(odd.data() + odd.size() - 8, &check, 8);
+        write(odd);
+        qputenv("ZUVO_NO_KEPT", "1");
+        auto h = start();
+        EXPECT_TRUE(h->_backdrop.isNull());
+        EXPECT_EQ(h->grab().toImage(), kept);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bytes(), odd);
+        EXPECT_EQ(h->glow_tables(), 0);
+        qunsetenv("ZUVO_NO_KEPT");
+    }
     qputenv("XDG_CACHE_HOME", old_cache);
 }

@@ -88,6 +88,17 @@ TEST(KeptIcons, ComeBackAtTheNextStartWithTheSamePixels) {
     EXPECT_EQ(ask_all(more), 0);
     EXPECT_EQ(kept_files().size(), 1);
 
+    // With nothing kept (ZUVO_NO_KEPT=1) the file is neither read nor written.
+    const QByteArray kept = read_file(kept_path());
+    ASSERT_FALSE(kept.isEmpty());
+    qputenv("ZUVO_NO_KEPT", "1");
+    _forget_icons();
+    EXPECT_EQ(ask_all(), 4) << "drawn, not read back";
+    svg_pixmap("chat", "#FFFFFF", 22, 1.7);
+    EXPECT_FALSE(keep_icons());
+    EXPECT_EQ(read_file(kept_path()), kept);
+    qunsetenv("ZUVO_NO_KEPT");
+
     // Unknown names are still refused, and nothing of them is kept.
     EXPECT_THROW(svg_pixmap("nothing-here"), std::out_of_range);
     _forget_icons();

@@ -20,10 +20,15 @@
 
 #include "skelda/home_hero.h"
 #include "skelda/orb.h"
+#include "skelda/paint_cache.h"
 #include "skelda/status_bar.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
+#include "zuvo_test/both_ways.h"
 #include "zuvo_test/frames.h"
+
+// Every frame again with nothing kept (ZUVO_NO_KEPT=1): the same pixels.
+ZUVO_TEST_PAINT_BOTH_WAYS();
 
 using namespace skelda;
 using zuvo::test::expect_frame;
@@ -121,8 +126,34 @@ TEST(Frames, TheOrbsKeptArcsPaintAsRasterised) {
             }
             ++n;
         }
-        EXPECT_GT(kept.kept_arcs(), 9) << size;
+        if (paint_cache::keeps()) {
+            EXPECT_GT(kept.kept_arcs(), 9) << size;
+        } else {
+            EXPECT_EQ(kept.kept_arcs(), 0) << size;  // nothing kept with ZUVO_NO_KEPT=1
+        }
         EXPECT_EQ(drawn.kept_arcs(), 0);
+        if (paint_cache::keeps() && size == 190) {
+            // A busy session, the quick states' turns one after another: the strokes stay within
+            // their bound, the least recently used going first, and a turn of listening painted
+            // again just after is laid down whole from what was kept.
+            QImage a = under32;
+            auto turn = [&](const char* state, int frames, double from) {
+                kept.set_state(state);
+                kept._t = from;
+                for (int i = 0; i < frames; ++i) {
+                    kept._t += 0.04;
+                    kept.render(&a, QPoint(5, 5));
+                }
+            };
+            turn("thinking", 375, 40.0);
+            turn("speaking", 125, 60.0);
+            EXPECT_EQ(kept.kept_arcs(), paint_cache::ArcStrokes::BOUND);
+            turn("listening", 225, 80.0);
+            const int made = kept.made_arcs();
+            turn("listening", 225, 80.0);
+            EXPECT_EQ(kept.made_arcs(), made);
+            EXPECT_EQ(kept.kept_arcs(), paint_cache::ArcStrokes::BOUND);
+        }
         // A slow state's starts hardly come round again: it keeps none.
         kept.set_state("idle");
         QImage a = under32;
@@ -300,6 +331,15 @@ TEST(Frames, AKeptShadowIsReadBackAtTheNextStartAndPaintsAsTheStockOne) {
         EXPECT_EQ(r, read) << what;
         EXPECT_TRUE(QFile::exists(file)) << what;
     };
+    if (!paint_cache::keeps()) {
+        // Painted plainly: the stock effect, nothing blurred or read by the kit, no file.
+        const auto [got, b, r] = start("Chat with me");
+        EXPECT_EQ(max_channel_diff(got, want), 0);
+        EXPECT_EQ(b + r, 0);
+        EXPECT_FALSE(QFile::exists(file));
+        qputenv("XDG_CACHE_HOME", old_cache);
+        return;
+    }
     expect_start("the first start", 2, 0);
     expect_start("the next start", 0, 2);
     expect_start("and the one after", 0, 2);
@@ -404,6 +444,13 @@ TEST(Frames, AKeptShadowOnScreenAroundItsWidgetPaintsAsTheStockOne) {
 
 namespace {
 
+// The glow's repaint, on screen before it returns: painted plainly (nothing kept), the panel asks
+// for an ordinary repaint.
+void glow_now(HeroPanel& hero) {
+    hero._glow_update();
+    if (!paint_cache::keeps()) QApplication::processEvents();
+}
+
 // A phase of `state` with `energy` whose glow alpha is `alpha`, or -1 if there is none.
 double phase_for_alpha(HeroPanel& hero, int alpha) {
     for (int i = 0; i < 20000; ++i) {
@@ -453,17 +500,19 @@ TEST(Frames, TheHerosKeptChildrenShowAsTheirOwnPaint) {
         const double t = phase_for_alpha(hero, alpha);
         if (t < 0) continue;
         hero._t = t;
-        hero._glow_update();
+        glow_now(hero);
         EXPECT_EQ(hero._painted_alpha, alpha);
         if (!kept.empty()) {
-            EXPECT_TRUE(hero.layer_valid()) << alpha;
+            EXPECT_EQ(hero.layer_valid(), paint_cache::keeps()) << alpha;
         } else {
             child_paints = 0;  // the labels painted into the picture, once
         }
         kept.emplace_back(alpha, shot());
     }
     ASSERT_GT(kept.size(), 150u);  // alphas 45 to 199
-    EXPECT_EQ(child_paints, 0);
+    if (paint_cache::keeps()) {
+        EXPECT_EQ(child_paints, 0);
+    }
     const int paints_while_kept = child_paints;
     for (const auto& [alpha, frame] : kept) {
         hero._t = phase_for_alpha(hero, alpha);
@@ -503,15 +552,15 @@ TEST(Frames, TheHerosKeptChildrenShowAsTheirOwnPaint) {
         for (int i = 0; i < 3; ++i) {
             t += 0.05;
             hero._t = t;
-            hero._glow_update();
+            glow_now(hero);
         }
-        ASSERT_TRUE(hero.layer_valid()) << s.what;
+        ASSERT_EQ(hero.layer_valid(), paint_cache::keeps()) << s.what;
         const QImage before = shot();
         // ...when a child changes, and the glow repaints before anything else is painted.
         s.change();
         t += 0.05;
         hero._t = t;
-        hero._glow_update();
+        glow_now(hero);
         const QImage after = shot();
         EXPECT_GT(max_channel_diff(before, after), 1) << s.what;
         hero.repaint();  // the same widgets, each painting itself
@@ -521,9 +570,9 @@ TEST(Frames, TheHerosKeptChildrenShowAsTheirOwnPaint) {
         for (int i = 0; i < 3; ++i) {
             t += 0.05;
             hero._t = t;
-            hero._glow_update();
+            glow_now(hero);
         }
-        EXPECT_TRUE(hero.layer_valid()) << s.what;
+        EXPECT_EQ(hero.layer_valid(), paint_cache::keeps()) << s.what;
         const QImage later = shot();
         hero.repaint();
         EXPECT_LE(max_channel_diff(later, shot()), 1) << s.what;
@@ -548,9 +597,10 @@ TEST(Frames, TheHerosButtonsAreLaidDownAsTheyPaintedOverTheSameGlow) {
     auto shot = [&] { return screen->grabWindow(hero.winId()).toImage(); };
     auto glow_at = [&](int alpha) {
         hero._t = phase_for_alpha(hero, alpha);
-        hero._glow_update();
+        glow_now(hero);
         EXPECT_EQ(hero._painted_alpha, alpha);
     };
+    const bool kept = paint_cache::keeps();
     std::vector<int> alphas;
     for (int alpha = 0; alpha < 256; ++alpha)
         if (phase_for_alpha(hero, alpha) >= 0) alphas.push_back(alpha);
@@ -561,15 +611,19 @@ TEST(Frames, TheHerosButtonsAreLaidDownAsTheyPaintedOverTheSameGlow) {
         glow_at(alpha);
         painted[alpha] = shot();
     }
-    ASSERT_TRUE(hero.layer_valid());
-    EXPECT_EQ(hero.lit_alphas(), int(alphas.size()));
+    ASSERT_EQ(hero.layer_valid(), kept);
+    EXPECT_EQ(hero.lit_alphas(), kept ? int(alphas.size()) : 0);
     const int laid = hero.lit_laid;
     for (int round = 0; round < 2; ++round)
         for (auto it = alphas.rbegin(); it != alphas.rend(); ++it) {
             glow_at(*it);
             EXPECT_EQ(max_channel_diff(painted[*it], shot()), 0) << "alpha " << *it;
         }
-    EXPECT_GE(hero.lit_laid - laid, 2 * int(alphas.size()) * 10);  // six chips and four modes each time
+    if (kept) {
+        EXPECT_GE(hero.lit_laid - laid, 2 * int(alphas.size()) * 10);  // six chips and four modes each time
+    } else {
+        EXPECT_EQ(hero.lit_laid, 0);
+    }
     hero.repaint();  // every child paints itself
     EXPECT_LE(max_channel_diff(painted[hero._painted_alpha], shot()), 1);
     EXPECT_EQ(hero.lit_alphas(), 0);
@@ -605,7 +659,7 @@ TEST(Frames, TheHerosButtonsAreLaidDownAsTheyPaintedOverTheSameGlow) {
         for (int i = 0; i < 2; ++i) glow_at(alpha);
         const int before_laid = hero.lit_laid;
         glow_at(alpha);
-        EXPECT_GT(hero.lit_laid, before_laid) << s.what;
+        EXPECT_EQ(hero.lit_laid > before_laid, kept) << s.what;
         const QImage before = shot();
         // ...when a button changes, and the glow repaints that alpha before anything else is painted.
         s.change();
@@ -619,7 +673,7 @@ TEST(Frames, TheHerosButtonsAreLaidDownAsTheyPaintedOverTheSameGlow) {
         QTest::qWait(50);  // what the change set off (a new layout) is painted
         // And the glow's next repaints of the alpha, from pixels taken again, go on showing it.
         for (int i = 0; i < 2; ++i) glow_at(alpha);
-        EXPECT_GT(hero.lit_alphas(), 0) << s.what;
+        EXPECT_EQ(hero.lit_alphas() > 0, kept) << s.what;
         const QImage later = shot();
         hero.repaint();
         EXPECT_LE(max_channel_diff(later, shot()), 1) << s.what;

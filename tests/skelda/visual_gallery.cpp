@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "skelda/skelda.h"
+#include "zuvo_test/both_ways.h"
 #include "zuvo_test/temp_home.h"
+
+// Every frame again with nothing kept (ZUVO_NO_KEPT=1): the same pixels.
+ZUVO_TEST_PAINT_BOTH_WAYS();
 
 using namespace skelda;
 

@@ -5,9 +5,18 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QString>
+#include <cstdlib>
 #include <cstring>
 
 namespace zuvo::kept {
+
+// False when ZUVO_NO_KEPT=1 is in the environment: nothing is kept, read back or written then,
+// and every picture is painted plainly. The widget kit's `skelda/paint_cache.h` owns the rules;
+// this is the switch for the parts that paint without the kit.
+inline bool enabled() {
+    const char* v = std::getenv("ZUVO_NO_KEPT");
+    return !(v && v[0] == '1' && v[1] == '\0');
+}
 
 // `name` under the user's cache folder for the program.
 inline QString path(const QString& name) {

@@ -1,7 +1,10 @@
 #pragma once
 // Painted frames against stored pictures: equal within one unit per channel (antialiasing may
-// round a blend the other way). With ZUVO_WRITE_FRAMES set the frames are stored instead.
+// round a blend the other way). With ZUVO_WRITE_FRAMES set the frames are stored instead. A
+// program that paints both ways (zuvo_test/both_ways.h) leaves each frame in
+// ZUVO_TEST_KEPT_FRAMES, and its run with nothing kept must paint that very frame.
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <algorithm>
@@ -34,6 +37,19 @@ inline void expect_frame(const QImage& got, const QString& folder, const QString
         QDir().mkpath(folder);
         ASSERT_TRUE(got.convertToFormat(QImage::Format_ARGB32).save(path)) << path.toStdString();
         return;
+    }
+    const QByteArray kept_frames = qgetenv("ZUVO_TEST_KEPT_FRAMES");
+    if (!kept_frames.isEmpty()) {
+        const QString at = QFile::decodeName(kept_frames) + QLatin1Char('/') + name + QStringLiteral(".png");
+        const QImage frame = got.convertToFormat(QImage::Format_ARGB32);
+        if (!qEnvironmentVariableIsSet("ZUVO_NO_KEPT")) {
+            frame.save(at);
+        } else {
+            const QImage with_kept(at);
+            if (!with_kept.isNull()) {
+                EXPECT_EQ(max_channel_diff(frame, with_kept), 0) << name.toStdString() << ": painted plainly otherwise";
+            }
+        }
     }
     const QImage want(path);
     ASSERT_FALSE(want.isNull()) << "no stored frame " << path.toStdString();

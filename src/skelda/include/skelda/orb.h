@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "skelda/paint_cache.h"
+
 namespace skelda {
 
 class Orb : public QWidget {
@@ -90,14 +92,9 @@ protected:
     // An arc's stroke as the painter rasterises it (its coverage of each pixel, in runs), kept per
     // pass, arc and start angle for the orb's size: over a window's buffer at one device pixel to
     // a pixel it is laid down in the painter's own arithmetic instead of being rasterised again.
-    struct ArcRun {
-        qint16 y, x, n;
-    };
-    struct ArcMask {
-        std::vector<ArcRun> runs;
-        std::vector<uchar> cover;
-    };
-    std::unordered_map<quint64, ArcMask> _arcs;
+    using ArcMask = paint_cache::ArcStrokes::Stroke;
+    using ArcRun = paint_cache::ArcStrokes::Run;
+    paint_cache::ArcStrokes _arcs;
     QSize _arcs_size;
     QImage _arc_scratch;
     std::unordered_map<QRgb, QRgb> _premultiplied;  // pen colour -> the painter's own
@@ -105,7 +102,9 @@ protected:
     bool _arcs_pay = true;
     QString _arcs_state;
 public:
-    int kept_arcs() const { return int(_arcs.size()); }
+    int kept_arcs() const { return _arcs.size(); }
+    qint64 kept_arc_bytes() const { return _arcs.bytes(); }
+    int made_arcs() const { return _arcs.made(); }
     // Off: every arc is rasterised (for comparing).
     bool keep_arcs = true;
 protected:
