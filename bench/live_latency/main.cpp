@@ -839,7 +839,7 @@ int main(int argc, char** argv) {
                 qPrintable(load_average()));
     std::printf("  %d utterances (%d loud frames), %d answers (%d chunks, %d played), %d tool calls; tools from %s\n",
                 utterances, loud, answers, chunk, played, tools,
-                m.TOOL_MAP.contains(QStringLiteral("get_datetime")) ? "the base tool component" : "its substitute");
+                m.TOOL_MAP().contains(QStringLiteral("get_datetime")) ? "the base tool component" : "its substitute");
     std::printf("  time slice of the session thread %.2f ms, of the floor's thread %.2f ms, of this bench's main thread %.2f ms\n",
                 double(session_slice_ns) / 1e6, double(floor.slice_ns) / 1e6,
                 double(zuvo::platform::own_time_slice_ns()) / 1e6);

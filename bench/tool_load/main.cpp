@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     qputenv("ZUVO_CA_FILE", QByteArray::fromStdString(zuvo::test::test_ca().ca_cert));
     ovix::Modules& m = soak::wire_real_modules();
     m.set_api_key(QStringLiteral("load-key-42"));
-    if (!m.TOOL_MAP.contains(QStringLiteral("get_datetime"))) {
+    if (!m.TOOL_MAP().contains(QStringLiteral("get_datetime"))) {
         std::fprintf(stderr, "bench_tool_load: the real modules were not loaded\n");
         return 1;
     }

@@ -371,8 +371,8 @@ TEST_F(LiveRecv, AStuckOrFailingMemoryFileDoesNotHoldBackTheToolResponse) {
     zuvo::test::GatedWriter gate;  // opened again before `restore` goes
     trevix::KESMARMemory::set_file_writer(gate.fn());
     Modules m;
-    m.HAS_ADV = true;
-    m.OVIXMemory = &trevix::memory_api();
+    m.set_HAS_ADV(true);
+    m.set_OVIXMemory(&trevix::memory_api());
     wire_live_session(m, zuvo::test::FakeAudio::create());
     // Only the life memory's hooks are kept from the wiring (`m` goes before the worker).
     LiveMemoryHooks hooks = live_memory_hooks();

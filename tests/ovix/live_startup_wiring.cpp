@@ -32,15 +32,15 @@ protected:
 TEST_F(LiveWiring, SessionReadsKeyPromptToolsRouterAndMemoriesOfTheLoad) {
     Modules m;  // nothing loaded: every owner is its substitute
     m.set_api_key("key-from-load");
-    m.ovix_PROMPT = "You are ZUVO, warm.";
-    m.ALL_TOOLS = Json::array({Json{{"name", "open_app"}}});
+    m.set_ovix_PROMPT("You are ZUVO, warm.");
+    m.set_ALL_TOOLS(Json::array({Json{{"name", "open_app"}}}));
     wire_live_session(m, zuvo::test::FakeAudio::create());
 
     EXPECT_EQ(live_api_key(), "key-from-load");
     m.set_api_key("key-set-later");  // the window changes the key
     EXPECT_EQ(live_api_key(), "key-set-later");
     EXPECT_EQ(live_persona_prompt(), "You are ZUVO, warm.");
-    EXPECT_EQ(live_all_tools(), m.ALL_TOOLS);
+    EXPECT_EQ(live_all_tools(), m.ALL_TOOLS());
 
     // Calls go through the router, whose catch-all answers for an unknown name.
     const ToolDispatch dispatch = live_tool_dispatch();
@@ -56,7 +56,7 @@ TEST_F(LiveWiring, SessionReadsKeyPromptToolsRouterAndMemoriesOfTheLoad) {
     EXPECT_TRUE(hooks.memory_save);
     EXPECT_FALSE(hooks.add_note);
     EXPECT_FALSE(hooks.add_conversation);
-    m.HAS_ADV = true;
+    m.set_HAS_ADV(true);
     wire_live_session(m, zuvo::test::FakeAudio::create());
     hooks = live_memory_hooks();
     EXPECT_TRUE(hooks.add_note && hooks.add_conversation && hooks.memory_save);

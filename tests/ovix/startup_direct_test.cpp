@@ -58,7 +58,7 @@ protected:
         HomeTest::SetUp();
         style_ = QApplication::style()->objectName();
         palette_ = QApplication::palette();
-        m.modules_dir = empty_.path();
+        m.set_modules_dir(empty_.path());
         qunsetenv("ZUVO_NO_SPLASH");
         qunsetenv("ZUVO_TEST_SPLASH");
     }
@@ -71,8 +71,8 @@ protected:
         HomeTest::TearDown();
     }
     void orb() {
-        m.HAS_ORB = true;
-        m._autostart = &autostart;
+        m.set_HAS_ORB(true);
+        m.set_autostart(&autostart);
     }
     void start() {
         zuvo::test::LogCapture log;
@@ -161,7 +161,7 @@ TEST_F(StartupDirect, SplashSuppressed) {
 }
 
 TEST_F(StartupDirect, SplashRunsToItsFinish) {
-    m.modules_dir = QStringLiteral(ZUVO_TEST_MODULES_DIR);
+    m.set_modules_dir(QStringLiteral(ZUVO_TEST_MODULES_DIR));
     start();
     EXPECT_TRUE(lines.isEmpty());
     ASSERT_TRUE(started.splash);

@@ -66,8 +66,8 @@ protected:
 
 TEST_F(StartupLoader, NothingPresent) {
     load();
-    EXPECT_FALSE(m->HAS_CAM_VISION || m->HAS_SCREEN_SHARE || m->HAS_HEXALOOM || m->HAS_ZUVO_CODER || m->HAS_QUICK ||
-                 m->HAS_EDGE || m->HAS_ORB || m->HAS_ADV || m->HAS_OFFICE);
+    EXPECT_FALSE(m->HAS_CAM_VISION() || m->HAS_SCREEN_SHARE() || m->HAS_HEXALOOM() || m->HAS_ZUVO_CODER() ||
+                 m->HAS_QUICK() || m->HAS_EDGE() || m->HAS_ORB() || m->HAS_ADV() || m->HAS_OFFICE());
     ASSERT_EQ(lines.size(), 9) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], "[ZUVO] glimmet not found");
     EXPECT_TRUE(lines[1].startsWith("[ZUVO] panecast not found — "));
@@ -78,11 +78,11 @@ TEST_F(StartupLoader, NothingPresent) {
     EXPECT_TRUE(lines[6].startsWith("[ZUVO] Quick Features not available: "));
     EXPECT_TRUE(lines[7].startsWith("[ZUVO] Edge glow not available: "));
     EXPECT_TRUE(lines[8].startsWith("[ZUVO] Floating orb not available: "));
-    EXPECT_EQ(m->ovix_PROMPT, ovix::WARM_BUILTIN_PROMPT);
-    EXPECT_FALSE(m->PLAINCUE.contains("KESMAR"));
-    EXPECT_TRUE(m->PLAINCUE.contains("ZUVO"));
-    EXPECT_TRUE(m->ALL_TOOLS.empty());
-    EXPECT_FALSE(m->_hexaloom);
+    EXPECT_EQ(m->ovix_PROMPT(), ovix::WARM_BUILTIN_PROMPT);
+    EXPECT_FALSE(m->PLAINCUE().contains("KESMAR"));
+    EXPECT_TRUE(m->PLAINCUE().contains("ZUVO"));
+    EXPECT_TRUE(m->ALL_TOOLS().empty());
+    EXPECT_FALSE(m->_hexaloom());
     EXPECT_TRUE(m->_is_website_command("site bana"));
     EXPECT_EQ(route("task_create"), "❌ Tool nahi mila: task_create");
 }
@@ -103,15 +103,15 @@ TEST_F(StartupLoader, ConversationMemoryIsReadWhileLoading) {
 TEST_F(StartupLoader, EverythingPresent) {
     with(ALL);
     load();
-    EXPECT_TRUE(m->HAS_CAM_VISION && m->HAS_SCREEN_SHARE && m->HAS_HEXALOOM && m->HAS_ZUVO_CODER && m->HAS_QUICK &&
-                m->HAS_EDGE && m->HAS_ORB && m->HAS_ADV && m->HAS_OFFICE);
+    EXPECT_TRUE(m->HAS_CAM_VISION() && m->HAS_SCREEN_SHARE() && m->HAS_HEXALOOM() && m->HAS_ZUVO_CODER() &&
+                m->HAS_QUICK() && m->HAS_EDGE() && m->HAS_ORB() && m->HAS_ADV() && m->HAS_OFFICE());
     EXPECT_EQ(lines, QStringList({"[ZUVO] Camera vision module loaded ✅", "[ZUVO] Screen share module loaded ✅",
                                   "[ZUVO] Hexaloom AI Website Builder loaded ✅", "[ZUVO] ZUVO Coder AI Agent loaded ✅",
                                   "[ZUVO] Quick Features loaded ✅"}));
-    EXPECT_EQ(m->ovix_PROMPT, "I am ZUVO, once ZUVO, warm and kind; Ovix stays.");
-    EXPECT_EQ(names(m->ALL_TOOLS), QStringList({"write_code", "shared", "task_create", "wa_send_file", "save_memory",
+    EXPECT_EQ(m->ovix_PROMPT(), "I am ZUVO, once ZUVO, warm and kind; Ovix stays.");
+    EXPECT_EQ(names(m->ALL_TOOLS()), QStringList({"write_code", "shared", "task_create", "wa_send_file", "save_memory",
                                                 "excel_create_file", "build_website"}));
-    EXPECT_EQ(m->ALL_TOOLS[1]["description"], "from tools");
+    EXPECT_EQ(m->ALL_TOOLS()[1]["description"], "from tools");
     EXPECT_EQ(route("write_code"), "tools:write_code");
     EXPECT_EQ(route("shared"), "trevix:shared") << "declared by the base component but not in its map";
     EXPECT_EQ(route("wa_send_file"), "pelloway:wa_send_file");
@@ -120,32 +120,32 @@ TEST_F(StartupLoader, EverythingPresent) {
     EXPECT_EQ(route("boom"), "❌ dernwick tool failed");
     EXPECT_TRUE(m->_is_website_command("coder trigger"));
     EXPECT_FALSE(m->_is_website_command("website banao")) << "the bridge's own test is bound";
-    EXPECT_EQ(m->quenlo->handle_quick("time").value_or(""), "quick:time");
-    ASSERT_TRUE(m->_hexaloom);
-    EXPECT_TRUE(m->_hexaloom->is_hexaloom_command("hexaloom create"));
-    EXPECT_TRUE(m->camera_vision->make_manager()->object());
-    EXPECT_EQ(m->dernwick->_parse_due("kal"), "due");
+    EXPECT_EQ(m->quenlo()->handle_quick("time").value_or(""), "quick:time");
+    ASSERT_TRUE(m->_hexaloom());
+    EXPECT_TRUE(m->_hexaloom()->is_hexaloom_command("hexaloom create"));
+    EXPECT_TRUE(m->camera_vision()->make_manager()->object());
+    EXPECT_EQ(m->dernwick()->_parse_due("kal"), "due");
 }
 
 // Each deliverable missing in turn, the rest present.
 TEST_F(StartupLoader, EachOneMissing) {
     struct Case { const char* name; std::function<bool(const ovix::Modules&)> flag; const char* line; };
     const std::vector<Case> cases = {
-        {"glimmet", [](auto& x) { return x.HAS_CAM_VISION; }, "[ZUVO] glimmet not found"},
-        {"panecast", [](auto& x) { return x.HAS_SCREEN_SHARE; }, "[ZUVO] panecast not found — "},
-        {"sitehall", [](auto& x) { return x.HAS_HEXALOOM; }, "[ZUVO] Hexaloom not available: "},
-        {"scribbard", [](auto& x) { return x.HAS_ZUVO_CODER; }, "[ZUVO] ZUVO Coder not available: "},
-        {"quenlo", [](auto& x) { return x.HAS_QUICK; }, "[ZUVO] Quick Features not available: "},
-        {"rimshine", [](auto& x) { return x.HAS_EDGE; }, "[ZUVO] Edge glow not available: "},
-        {"bobbinet", [](auto& x) { return x.HAS_ORB; }, "[ZUVO] Floating orb not available: "},
-        {"sentrel", [](auto& x) { return x.HAS_ORB; }, "[ZUVO] Floating orb not available: "},
-        {"wakerun", [](auto& x) { return x.HAS_ORB; }, "[ZUVO] Floating orb not available: "},
-        {"trevix", [](auto& x) { return x.HAS_ADV; }, nullptr},
-        {"pelloway", [](auto& x) { return !x.WA_FILE_TOOL_MAP.isEmpty(); }, nullptr},
-        {"prompt", [](auto& x) { return x.ovix_PROMPT != ovix::WARM_BUILTIN_PROMPT; }, nullptr},
-        {"tools", [](auto& x) { return !x.TOOL_MAP.isEmpty(); }, nullptr},
-        {"dernwick", [](auto& x) { return x.HAS_PRODUCTIVITY; }, nullptr},
-        {"quorvane", [](auto& x) { return x.HAS_OFFICE; }, nullptr},
+        {"glimmet", [](auto& x) { return x.HAS_CAM_VISION(); }, "[ZUVO] glimmet not found"},
+        {"panecast", [](auto& x) { return x.HAS_SCREEN_SHARE(); }, "[ZUVO] panecast not found — "},
+        {"sitehall", [](auto& x) { return x.HAS_HEXALOOM(); }, "[ZUVO] Hexaloom not available: "},
+        {"scribbard", [](auto& x) { return x.HAS_ZUVO_CODER(); }, "[ZUVO] ZUVO Coder not available: "},
+        {"quenlo", [](auto& x) { return x.HAS_QUICK(); }, "[ZUVO] Quick Features not available: "},
+        {"rimshine", [](auto& x) { return x.HAS_EDGE(); }, "[ZUVO] Edge glow not available: "},
+        {"bobbinet", [](auto& x) { return x.HAS_ORB(); }, "[ZUVO] Floating orb not available: "},
+        {"sentrel", [](auto& x) { return x.HAS_ORB(); }, "[ZUVO] Floating orb not available: "},
+        {"wakerun", [](auto& x) { return x.HAS_ORB(); }, "[ZUVO] Floating orb not available: "},
+        {"trevix", [](auto& x) { return x.HAS_ADV(); }, nullptr},
+        {"pelloway", [](auto& x) { return !x.WA_FILE_TOOL_MAP().isEmpty(); }, nullptr},
+        {"prompt", [](auto& x) { return x.ovix_PROMPT() != ovix::WARM_BUILTIN_PROMPT; }, nullptr},
+        {"tools", [](auto& x) { return !x.TOOL_MAP().isEmpty(); }, nullptr},
+        {"dernwick", [](auto& x) { return x.HAS_PRODUCTIVITY(); }, nullptr},
+        {"quorvane", [](auto& x) { return x.HAS_OFFICE(); }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +169,7 @@ TEST_F(StartupLoader, EachOneMissing) {
         const bool has_success_line = QStringList({"glimmet", "panecast", "sitehall", "scribbard", "quenlo"}).contains(c.name);
         EXPECT_EQ(lines.size() - failures.size(), has_success_line ? 4 : 5) << "the other success lines stay";
         if (QString(c.name) == "sentrel") {
-            EXPECT_TRUE(!m->bobbinet && !m->sentrel && !m->_autostart) << "all three names are none";
+            EXPECT_TRUE(!m->bobbinet() && !m->sentrel() && !m->_autostart()) << "all three names are none";
         }
     }
 }
@@ -180,20 +180,20 @@ TEST_F(StartupLoader, PelloMissingRoutesItsNamesToTheCatchAll) {
     with(chosen);
     load();
     EXPECT_EQ(route("wa_send_file"), "trevix:wa_send_file") << "features declare it too";
-    EXPECT_TRUE(names(m->ALL_TOOLS).contains("wa_send_file"));
+    EXPECT_TRUE(names(m->ALL_TOOLS()).contains("wa_send_file"));
 }
 
 TEST_F(StartupLoader, StartupFailuresAreCaughtAndReported) {
     with(ALL);
     qputenv("ZUVO_TEST_FAIL", "glimmet,quenlo,sentrel,trevix,tools");
     load();
-    EXPECT_FALSE(m->HAS_CAM_VISION);
-    EXPECT_FALSE(m->HAS_QUICK);
-    EXPECT_FALSE(m->HAS_ORB);
-    EXPECT_FALSE(m->HAS_ADV);
-    EXPECT_TRUE(m->TOOL_MAP.isEmpty());
-    EXPECT_TRUE(m->HAS_OFFICE) << "the load went on";
-    EXPECT_FALSE(m->bobbinet) << "already loaded, still none";
+    EXPECT_FALSE(m->HAS_CAM_VISION());
+    EXPECT_FALSE(m->HAS_QUICK());
+    EXPECT_FALSE(m->HAS_ORB());
+    EXPECT_FALSE(m->HAS_ADV());
+    EXPECT_TRUE(m->TOOL_MAP().isEmpty());
+    EXPECT_TRUE(m->HAS_OFFICE()) << "the load went on";
+    EXPECT_FALSE(m->bobbinet()) << "already loaded, still none";
     EXPECT_TRUE(lines.contains("[ZUVO] glimmet start-up failed: glimmet exploded while starting"));
     EXPECT_TRUE(lines.contains("[ZUVO] Quick Features not available: quenlo exploded while starting"));
     EXPECT_TRUE(lines.contains("[ZUVO] Floating orb not available: sentrel exploded while starting"));
@@ -206,8 +206,8 @@ TEST_F(StartupLoader, NamelessDeclarationDropsOnlyItsOwner) {
     with(ALL);
     qputenv("ZUVO_TEST_FAIL", "quorvane-nameless");
     load();
-    EXPECT_FALSE(m->HAS_OFFICE);
-    EXPECT_TRUE(m->KESMAR_OFFICE_TOOLS.empty());
+    EXPECT_FALSE(m->HAS_OFFICE());
+    EXPECT_TRUE(m->KESMAR_OFFICE_TOOLS().empty());
     EXPECT_TRUE(lines.contains("[ZUVO] quorvane start-up failed: tool declaration without a name"));
     EXPECT_EQ(route("excel_create_file"), "dernwick:excel_create_file");
 }
@@ -216,8 +216,8 @@ TEST_F(StartupLoader, BuilderConstructorFailureIsCaught) {
     with(ALL);
     qputenv("ZUVO_TEST_FAIL", "sitehall-ctor");
     load();
-    EXPECT_FALSE(m->HAS_HEXALOOM);
-    EXPECT_FALSE(m->_hexaloom);
+    EXPECT_FALSE(m->HAS_HEXALOOM());
+    EXPECT_FALSE(m->_hexaloom());
     EXPECT_TRUE(lines.contains("[ZUVO] Hexaloom not available: builder constructor failed"));
     EXPECT_FALSE(lines.filter("[ZUVO] Fix: ").size());
 }
@@ -229,8 +229,8 @@ TEST_F(StartupLoader, WrongPluginOrDamagedFileCountsAsMissing) {
     junk.write("not a library");
     junk.close();
     load();
-    EXPECT_FALSE(m->HAS_QUICK);
-    EXPECT_FALSE(m->HAS_CAM_VISION);
+    EXPECT_FALSE(m->HAS_QUICK());
+    EXPECT_FALSE(m->HAS_CAM_VISION());
     EXPECT_TRUE(lines.contains("[ZUVO] glimmet not found"));
     EXPECT_TRUE(lines.contains("[ZUVO] Quick Features not available: quenlo does not offer zuvo.quenlo.Module/1"));
 }
@@ -248,10 +248,10 @@ TEST_F(StartupLoader, RealBaseToolsAndPersona) {
     for (const QString n : {"prompt", "tools"})
         ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_REAL_MODULES_DIR "/") + n + ".so", dir_.filePath(n + ".so")));
     load();
-    EXPECT_TRUE(m->TOOL_MAP.contains("write_code"));
-    EXPECT_EQ(names(m->ALL_TOOLS).mid(0, 2), QStringList({"write_code", "get_datetime"}));
-    EXPECT_TRUE(m->ovix_PROMPT.contains("ZUVO"));
-    EXPECT_TRUE(m->ovix_PROMPT.contains("warm"));
+    EXPECT_TRUE(m->TOOL_MAP().contains("write_code"));
+    EXPECT_EQ(names(m->ALL_TOOLS()).mid(0, 2), QStringList({"write_code", "get_datetime"}));
+    EXPECT_TRUE(m->ovix_PROMPT().contains("ZUVO"));
+    EXPECT_TRUE(m->ovix_PROMPT().contains("warm"));
 
     const QString r = route("write_code", Json::parse(R"J({"filename": "../../evil/hack.py", "code": "print(1)"})J"));
     EXPECT_TRUE(r.startsWith("✅ Code saved: ")) << r.toStdString();
@@ -269,7 +269,7 @@ TEST_F(StartupLoader, RealBaseToolsAndPersona) {
 TEST_F(StartupLoader, RealBaseToolsAnswerOnTheContextThread) {
     ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_REAL_MODULES_DIR "/tools.so"), dir_.filePath("tools.so")));
     load();
-    ASSERT_TRUE(m->TOOL_MAP.contains("get_datetime"));
+    ASSERT_TRUE(m->TOOL_MAP().contains("get_datetime"));
 
     QString now;
     {
@@ -310,22 +310,22 @@ TEST_F(StartupLoader, RealBaseToolsAnswerOnTheContextThread) {
 TEST_F(StartupLoader, RealProductivityTools) {
     ASSERT_TRUE(QFile::link(QStringLiteral(ZUVO_REAL_MODULES_DIR "/dernwick.so"), dir_.filePath("dernwick.so")));
     load();
-    ASSERT_TRUE(m->HAS_PRODUCTIVITY) << lines.join('\n').toStdString();
-    EXPECT_EQ(m->ADVANCED_TOOL_DECLARATIONS.size(), 23u);
-    const QStringList all = names(m->ALL_TOOLS);
+    ASSERT_TRUE(m->HAS_PRODUCTIVITY()) << lines.join('\n').toStdString();
+    EXPECT_EQ(m->ADVANCED_TOOL_DECLARATIONS().size(), 23u);
+    const QStringList all = names(m->ALL_TOOLS());
     for (const QString n : {"memory_search", "task_create", "task_list", "proactive_check"}) EXPECT_TRUE(all.contains(n)) << n.toStdString();
     EXPECT_TRUE(QFile::exists(home().file("Documents/KESMAR_Data/memory/KESMAR_memory.db"))) << "start() ran the load set-up";
 
     EXPECT_EQ(route("task_list"), "📋 Koi pending tasks nahi");
     EXPECT_TRUE(route("task_create", Json::parse(R"({"title": "loader se"})")).startsWith("✅ Task created: loader se"));
     EXPECT_TRUE(route("task_list").contains("] loader se"));
-    ASSERT_EQ(m->dernwick->_tasks_load().size(), 1u);
-    EXPECT_EQ(m->dernwick->_tasks_load()[0]["title"], "loader se");
+    ASSERT_EQ(m->dernwick()->_tasks_load().size(), 1u);
+    EXPECT_EQ(m->dernwick()->_tasks_load()[0]["title"], "loader se");
     EXPECT_EQ(route("memory_save"), "❌ Tool nahi mila: memory_save");
     EXPECT_EQ(route("no_such_tool"), "❌ Tool nahi mila: no_such_tool") << "the catch-all answers for unclaimed names";
 
     QString saved;
-    m->dernwick->memory_save("user", "loader ki baat", &ctx, [&](const QString& r) { saved = r; });
+    m->dernwick()->memory_save("user", "loader ki baat", &ctx, [&](const QString& r) { saved = r; });
     EXPECT_TRUE(zuvo::test::wait_until([&] { return !saved.isEmpty(); }));
     EXPECT_EQ(saved, "saved");
     EXPECT_TRUE(route("memory_search", Json::parse(R"({"query": "loader"})")).contains("👤 Tum:\n  loader ki baat"));
@@ -338,14 +338,14 @@ TEST_F(StartupLoader, RealFeatureToolsAnswerThroughTheRouter) {
     qputenv("ZUVO_TREVIX_ROOT", dir_.path().toUtf8());
     load();
     qunsetenv("ZUVO_TREVIX_ROOT");
-    ASSERT_TRUE(m->HAS_ADV) << lines.join('\n').toStdString();
-    EXPECT_EQ(names(m->ALL_TOOLS).mid(0, 3), QStringList({"save_memory", "search_memory", "get_memory_summary"}));
+    ASSERT_TRUE(m->HAS_ADV()) << lines.join('\n').toStdString();
+    EXPECT_EQ(names(m->ALL_TOOLS()).mid(0, 3), QStringList({"save_memory", "search_memory", "get_memory_summary"}));
     EXPECT_TRUE(QFileInfo(zuvo::user_data_dir() + "/KESMAR_memory").isDir());
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("KESMAR_memory")));
     EXPECT_EQ(route("run_code", Json::parse(R"J({"code": "print(6 * 7)"})J")), "✅ Code successful:\n42\n");
-    m->trevix->init_advanced_features("zk-router-KEY3");
-    m->OVIXMemory->add_note("T:run_code", "42", {"tool"});
-    m->OVIXMemory->save();
+    m->trevix()->init_advanced_features("zk-router-KEY3");
+    m->OVIXMemory()->add_note("T:run_code", "42", {"tool"});
+    m->OVIXMemory()->save();
     EXPECT_TRUE(route("search_memory", Json::parse(R"({"query": "run_code"})")).startsWith("🧠 1 memories found:"));
 }
 

@@ -68,20 +68,21 @@ class StartupRouter : public ::testing::Test {
 protected:
     // Every owner present, with overlapping names.
     void SetUp() override {
-        m.base_tools = &base;
-        m.pelloway = &wa;
-        m.trevix = &feature;
-        m.quorvane = &office;
-        m.dernwick = &productivity;
-        m.HAS_PRODUCTIVITY = m.HAS_ZUVO_CODER = true;
-        m.TOOL_DECLARATIONS = Json::array({decl("write_code", "base"), decl("both_base_office", "base"), decl("write_code", "base-again")});
-        m.TOOL_MAP = {"write_code"};
-        m.ADVANCED_TOOL_DECLARATIONS = Json::array({decl("task_create", "productivity"), decl("both_base_office", "productivity")});
-        m.WA_FILE_TOOL_DECLARATIONS = Json::array({decl("wa_send_file", "wa")});
-        m.WA_FILE_TOOL_MAP = {"wa_send_file", "in_wa_map_and_features"};
-        m.ADVANCED_FEATURES_TOOLS = Json::array({decl("save_memory", "feature"), decl("in_wa_map_and_features", "feature")});
-        m.KESMAR_OFFICE_TOOLS = Json::array({decl("excel_create_file", "office"), decl("both_base_office", "office")});
-        m.OFFICE_TOOL_NAMES = {"excel_create_file", "both_base_office"};
+        m.set_base_tools(&base);
+        m.set_pelloway(&wa);
+        m.set_trevix(&feature);
+        m.set_quorvane(&office);
+        m.set_dernwick(&productivity);
+        m.set_HAS_PRODUCTIVITY(true);
+        m.set_HAS_ZUVO_CODER(true);
+        m.set_TOOL_DECLARATIONS(Json::array({decl("write_code", "base"), decl("both_base_office", "base"), decl("write_code", "base-again")}));
+        m.set_TOOL_MAP({"write_code"});
+        m.set_ADVANCED_TOOL_DECLARATIONS(Json::array({decl("task_create", "productivity"), decl("both_base_office", "productivity")}));
+        m.set_WA_FILE_TOOL_DECLARATIONS(Json::array({decl("wa_send_file", "wa")}));
+        m.set_WA_FILE_TOOL_MAP({"wa_send_file", "in_wa_map_and_features"});
+        m.set_ADVANCED_FEATURES_TOOLS(Json::array({decl("save_memory", "feature"), decl("in_wa_map_and_features", "feature")}));
+        m.set_KESMAR_OFFICE_TOOLS(Json::array({decl("excel_create_file", "office"), decl("both_base_office", "office")}));
+        m.set_OFFICE_TOOL_NAMES({"excel_create_file", "both_base_office"});
         m.assemble_tools();
     }
     QString route(const QString& name, const Json& args = Json::object()) {
@@ -100,12 +101,12 @@ protected:
 };
 
 TEST_F(StartupRouter, DeclarationOrderWithFirstNameWinning) {
-    EXPECT_EQ(router_names(m.ALL_TOOLS), QStringList({"write_code", "both_base_office", "task_create", "wa_send_file", "save_memory",
+    EXPECT_EQ(router_names(m.ALL_TOOLS()), QStringList({"write_code", "both_base_office", "task_create", "wa_send_file", "save_memory",
                                                 "in_wa_map_and_features", "excel_create_file", "build_website"}));
-    EXPECT_EQ(m.ALL_TOOLS[0]["description"], "base") << "the first declaration of a name stays";
-    EXPECT_EQ(m.ALL_TOOLS[1]["description"], "base");
-    EXPECT_EQ(m.ALL_TOOLS_RAW.size(), 11u);
-    EXPECT_EQ(m.ADV_NAMES, QSet<QString>({"save_memory", "in_wa_map_and_features"}));
+    EXPECT_EQ(m.ALL_TOOLS()[0]["description"], "base") << "the first declaration of a name stays";
+    EXPECT_EQ(m.ALL_TOOLS()[1]["description"], "base");
+    EXPECT_EQ(m.ALL_TOOLS_RAW().size(), 11u);
+    EXPECT_EQ(m.ADV_NAMES(), QSet<QString>({"save_memory", "in_wa_map_and_features"}));
 }
 
 TEST_F(StartupRouter, DedupeKeepsInputUntouched) {
@@ -117,18 +118,19 @@ TEST_F(StartupRouter, DedupeKeepsInputUntouched) {
 }
 
 TEST_F(StartupRouter, BuildWebsiteDeclarationIsExact) {
-    EXPECT_EQ(zuvo::json_dumps(m.ALL_TOOLS.back()["parameters"]),
+    EXPECT_EQ(zuvo::json_dumps(m.ALL_TOOLS().back()["parameters"]),
               R"({"type": "object", "properties": {"description": {"type": "string", "description": )"
               R"("A clear, complete build instruction combining exactly what the user asked for \u2014 theme, purpose, sections, style, etc."}}, "required": ["description"]})");
-    const std::string d = m.ALL_TOOLS.back()["description"];
+    const std::string d = m.ALL_TOOLS().back()["description"];
     EXPECT_EQ(d.rfind("Trigger ZUVO Coder \u2014 the AI website-building engine \u2014 to generate", 0), 0u);
     EXPECT_NE(d.find("do NOT use write_code for this \u2014 this tool hands the job to the dedicated builder engine."), std::string::npos);
 }
 
 TEST_F(StartupRouter, ListsWithoutProductivityOrCoder) {
-    m.HAS_PRODUCTIVITY = m.HAS_ZUVO_CODER = false;
+    m.set_HAS_PRODUCTIVITY(false);
+    m.set_HAS_ZUVO_CODER(false);
     m.assemble_tools();
-    EXPECT_EQ(router_names(m.ALL_TOOLS), QStringList({"write_code", "both_base_office", "wa_send_file", "save_memory",
+    EXPECT_EQ(router_names(m.ALL_TOOLS()), QStringList({"write_code", "both_base_office", "wa_send_file", "save_memory",
                                                 "in_wa_map_and_features", "excel_create_file"}));
 }
 
@@ -171,7 +173,7 @@ TEST_F(StartupRouter, ResultArrivesOnTheContextThread) {
 TEST(StartupSubstitutes, EveryOwnerMissing) {
     ovix::Modules m;  // nothing loaded
     m.assemble_tools();
-    EXPECT_TRUE(m.ALL_TOOLS.empty());
+    EXPECT_TRUE(m.ALL_TOOLS().empty());
     QObject ctx;
     auto call = [&](auto fn) {
         QString got;
@@ -181,35 +183,35 @@ TEST(StartupSubstitutes, EveryOwnerMissing) {
     // Nothing claims that a tool ran.
     EXPECT_EQ(call([&](zuvo::ToolDone d) { m.dispatch("task_create", {}, &ctx, d); }), "❌ Tool nahi mila: task_create");
     EXPECT_EQ(call([&](zuvo::ToolDone d) { m.dispatch("wa_send_file", {}, &ctx, d); }), "❌ Tool nahi mila: wa_send_file");
-    EXPECT_EQ(call([&](zuvo::ToolDone d) { m.base_tools->dispatch("x", {}, &ctx, d); }), "❌ Tool nahi mila: x");
-    EXPECT_EQ(call([&](zuvo::ToolDone d) { m.pelloway->wa_file_dispatch("y", {}, &ctx, d); }), "❌ Tool nahi mila: y");
-    EXPECT_EQ(call([&](zuvo::ToolDone d) { m.trevix->dispatch_advanced_feature("save_memory", {}, &ctx, d); }), "n/a");
-    EXPECT_EQ(call([&](zuvo::ToolDone d) { m.quorvane->office_dispatch("excel_create_file", {}, &ctx, d); }), "Office module nahi mila");
+    EXPECT_EQ(call([&](zuvo::ToolDone d) { m.base_tools()->dispatch("x", {}, &ctx, d); }), "❌ Tool nahi mila: x");
+    EXPECT_EQ(call([&](zuvo::ToolDone d) { m.pelloway()->wa_file_dispatch("y", {}, &ctx, d); }), "❌ Tool nahi mila: y");
+    EXPECT_EQ(call([&](zuvo::ToolDone d) { m.trevix()->dispatch_advanced_feature("save_memory", {}, &ctx, d); }), "n/a");
+    EXPECT_EQ(call([&](zuvo::ToolDone d) { m.quorvane()->office_dispatch("excel_create_file", {}, &ctx, d); }), "Office module nahi mila");
 
-    auto cam = m.camera_vision->make_manager();
+    auto cam = m.camera_vision()->make_manager();
     EXPECT_EQ(cam->object(), nullptr) << "no signals to connect";
     cam->toggle();
     EXPECT_FALSE(cam->is_active());
-    auto share = m.screen_share->make_manager(1.0);
+    auto share = m.screen_share()->make_manager(1.0);
     share->start();
     EXPECT_FALSE(share->is_active());
-    std::unique_ptr<QPushButton> button(m.screen_share->make_button());
+    std::unique_ptr<QPushButton> button(m.screen_share()->make_button());
     EXPECT_EQ(button->text(), QString::fromUtf8("\xF0\x9F\x96\xA5\xEF\xB8\x8F  N/A"));
     EXPECT_EQ(button->size(), QSize(112, 36));
-    std::unique_ptr<QWidget> panel(m.camera_vision->make_panel(cam.get()));
+    std::unique_ptr<QWidget> panel(m.camera_vision()->make_panel(cam.get()));
     const auto labels = panel->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->text(), "Camera Vision\nnot available");
 
-    EXPECT_TRUE(m.dernwick->_tasks_load().empty());
-    EXPECT_EQ(m.dernwick->_parse_due("kal"), "");
-    m.dernwick->init_advanced("k", {});
-    m.trevix->init_advanced_features();
-    m.OVIXMemory->add_note("t", "c", {"tool"});
-    m.OVIXMemory->save();
-    EXPECT_EQ(m.scribbard, nullptr);
-    EXPECT_EQ(m._autostart, nullptr);
-    EXPECT_FALSE(m._hexaloom);
+    EXPECT_TRUE(m.dernwick()->_tasks_load().empty());
+    EXPECT_EQ(m.dernwick()->_parse_due("kal"), "");
+    m.dernwick()->init_advanced("k", {});
+    m.trevix()->init_advanced_features();
+    m.OVIXMemory()->add_note("t", "c", {"tool"});
+    m.OVIXMemory()->save();
+    EXPECT_EQ(m.scribbard(), nullptr);
+    EXPECT_EQ(m._autostart(), nullptr);
+    EXPECT_FALSE(m._hexaloom());
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(WindowBuild, WithoutOptionalModules) {
     build(false);
-    EXPECT_FALSE(modules->HAS_ZUVO_CODER || modules->HAS_ORB || modules->HAS_CAM_VISION);
+    EXPECT_FALSE(modules->HAS_ZUVO_CODER() || modules->HAS_ORB() || modules->HAS_CAM_VISION());
     EXPECT_FALSE(win->isVisible());
     EXPECT_EQ(win->windowTitle(), "ZUVO — AI Voice Assistant v8.0 | ZUVO Coder");
     EXPECT_EQ(win->windowFlags() & (Qt::Window | Qt::FramelessWindowHint), Qt::Window | Qt::FramelessWindowHint);
@@ -83,8 +83,8 @@ TEST_F(WindowBuild, WithoutOptionalModules) {
 
 TEST_F(WindowBuild, WithEveryOptionalModule) {
     build(true, QStringLiteral("arg-key-42"));
-    EXPECT_TRUE(modules->HAS_ZUVO_CODER && modules->HAS_ORB && modules->HAS_CAM_VISION && modules->HAS_QUICK &&
-                modules->HAS_ADV && modules->HAS_OFFICE && modules->HAS_HEXALOOM);
+    EXPECT_TRUE(modules->HAS_ZUVO_CODER() && modules->HAS_ORB() && modules->HAS_CAM_VISION() && modules->HAS_QUICK() &&
+                modules->HAS_ADV() && modules->HAS_OFFICE() && modules->HAS_HEXALOOM());
     ASSERT_NE(win->_zuvo_coder_overlay(), nullptr);
     EXPECT_EQ(win->_zuvo_coder_overlay()->parent(), win.get());
     EXPECT_EQ(win->_api_key(), QString("arg-key-42"));

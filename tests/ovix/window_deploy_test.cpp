@@ -136,7 +136,7 @@ TEST_F(Deploy, HostingErrorIsCaughtAndScrubbed) {
 }
 
 TEST_F(Deploy, BuilderMissing) {
-    rig->mods.HAS_HEXALOOM = false;
+    rig->mods.set_HAS_HEXALOOM(false);
     d()._deploy_dir(site, "my-site-1215-101010", false);
     d()._deploy_dir(site, "my-site-1215-101010", true);
     d()._auto_deploy_zuvo_coder_output();

@@ -112,13 +112,13 @@ TEST_F(Handoff, BuilderFailuresResetBusyDisplaysAndAskForHelp) {
 TEST_F(Handoff, BuilderStandsBackForMissingBuilderStudioAndCoderJobs) {
     rig->make();
     h()._on_user_msg_hexaloom("just chatting");  // no builder command
-    rig->mods.HAS_ZUVO_CODER = true;
+    rig->mods.set_HAS_ZUVO_CODER(true);
     h()._on_user_msg_hexaloom("hexaloom website bana do");  // left to the studio
-    rig->mods.HAS_ZUVO_CODER = false;
+    rig->mods.set_HAS_ZUVO_CODER(false);
     h()._zuvo_coder_running = true;
     h()._on_user_msg_hexaloom("hexaloom status");
     h()._zuvo_coder_running = false;
-    rig->mods.HAS_HEXALOOM = false;
+    rig->mods.set_HAS_HEXALOOM(false);
     h()._on_user_msg_hexaloom("hexaloom status");
     QCoreApplication::processEvents();
     EXPECT_TRUE(rec().all().isEmpty()) << rec().all().join("\n").toStdString();
@@ -362,7 +362,7 @@ TEST_F(Handoff, ManualBuilderPrompt) {
     EXPECT_TRUE(asked.isEmpty());
 
     // Builder missing: the warning only.
-    rig->mods.HAS_HEXALOOM = false;
+    rig->mods.set_HAS_HEXALOOM(false);
     on_modal([&](QWidget* w) {
         notice = qobject_cast<QMessageBox*>(w) ? qobject_cast<QMessageBox*>(w)->text() : QString();
         w->close();

@@ -454,10 +454,10 @@ struct Rig {
     Rig();
     ~Rig();
     void without_orb() {
-        mods.HAS_ORB = false;
-        mods.bobbinet = nullptr;
-        mods.sentrel = nullptr;
-        mods._autostart = nullptr;
+        mods.set_HAS_ORB(false);
+        mods.set_bobbinet(nullptr);
+        mods.set_sentrel(nullptr);
+        mods.set_autostart(nullptr);
     }
     ovix::WindowParts& make();
     // Runs the event loop until `n` calls with `prefix` were recorded by the host.

@@ -50,7 +50,7 @@ TEST(RealCamera, EveryStringConnectOfTheWindowSucceedsAndCarriesItsSignal) {
     mod->start();
 
     w13::Rig rig;
-    rig.mods.camera_vision = mod;
+    rig.mods.set_camera_vision(mod);
     QStringList warnings;
     {
         Warnings w;
@@ -83,7 +83,7 @@ TEST(RealSplash, TheDirectStartShowsARealSplashAndItClosesItself) {
     ASSERT_TRUE(QFile::link(real("dawnsheet"), dir.filePath("dawnsheet.so")));
     qunsetenv("ZUVO_NO_SPLASH");
     ovix::Modules m;
-    m.modules_dir = dir.path();
+    m.set_modules_dir(dir.path());
     const QString style = QApplication::style()->objectName();
     const QPalette palette = QApplication::palette();
     QWidget* window = nullptr;

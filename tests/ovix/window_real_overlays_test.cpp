@@ -68,12 +68,12 @@ TEST_F(RealOverlays, PickedMenuRowReachesTheOrbActionsOnce) {
     o.program_dir = dir.path();
     o.run_load_steps = false;
     std::unique_ptr<ovix::Modules> loaded = ovix::Modules::load(o);
-    ASSERT_TRUE(loaded->HAS_EDGE);
-    ASSERT_TRUE(loaded->HAS_ORB);
+    ASSERT_TRUE(loaded->HAS_EDGE());
+    ASSERT_TRUE(loaded->HAS_ORB());
 
     w13::Rig rig;
-    rig.mods.rimshine = loaded->rimshine;
-    rig.mods.bobbinet = loaded->bobbinet;
+    rig.mods.set_rimshine(loaded->rimshine());
+    rig.mods.set_bobbinet(loaded->bobbinet());
     rig.make();
     bobbinet::FloatingOrb* orb = rig.parts->orb->_float_orb();
     ASSERT_TRUE(orb);

@@ -90,7 +90,7 @@ TEST_F(WindowSession, ReplacementsMergeCarryMicAndPersonaAndNeverStartAfterClose
     win->_on_mute();
     win->_on_mode();  // formal persona
     ASSERT_EQ(win->_mode(), "normal");
-    EXPECT_EQ(workers[0]->_prompt(), modules->PLAINCUE);
+    EXPECT_EQ(workers[0]->_prompt(), modules->PLAINCUE());
     win->_on_voice();
     win->_apply_devices(3, 4);  // joins the pending replacement
     EXPECT_EQ(MIC_DEVICE.get(), std::optional<int>(3));
@@ -101,7 +101,7 @@ TEST_F(WindowSession, ReplacementsMergeCarryMicAndPersonaAndNeverStartAfterClose
     EXPECT_EQ(made(), 2);  // one replacement for both switches
     GeminiWorker* w = win->_worker();
     EXPECT_FALSE(w->mic_on());  // muted stays muted
-    EXPECT_EQ(w->_prompt(), modules->PLAINCUE);
+    EXPECT_EQ(w->_prompt(), modules->PLAINCUE());
     const QStringList c = chat();
     EXPECT_TRUE(c.contains("Voice → Male — reconnecting..."));
     EXPECT_TRUE(c.contains("🎙 Mic changed → reconnecting..."));
@@ -126,11 +126,11 @@ TEST_F(WindowSession, PersonaGoesToTheRunningWorker) {
     GeminiWorker* w = win->_worker();
     w->set_greeted_once(true);
     win->_on_mode();
-    EXPECT_EQ(w->_prompt(), modules->PLAINCUE);
+    EXPECT_EQ(w->_prompt(), modules->PLAINCUE());
     EXPECT_FALSE(w->_greeted_once());
     win->_on_mode();
     EXPECT_EQ(win->_mode(), "ZUVO");
-    EXPECT_EQ(w->_prompt(), modules->ovix_PROMPT);
+    EXPECT_EQ(w->_prompt(), modules->ovix_PROMPT());
     EXPECT_EQ(made(), 1);
     const QStringList c = chat();
     const int a = c.indexOf("🔄 Mode: Normal 👔"), b = c.indexOf("🔄 Mode: ZUVO 🌸");

@@ -128,7 +128,7 @@ TEST_F(Vision, DescribeNowAndFailure) {
 }
 
 TEST_F(Vision, CameraUnavailableShowsLabelAndConnectsNothing) {
-    rig->mods.HAS_CAM_VISION = false;
+    rig->mods.set_HAS_CAM_VISION(false);
     rig->make();
     auto labels = rig->host.holder->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
@@ -177,7 +177,7 @@ TEST_F(Vision, ScreenShareFramesAndDisplays) {
 }
 
 TEST_F(Vision, ScreenShareMissing) {
-    rig->mods.HAS_SCREEN_SHARE = false;
+    rig->mods.set_HAS_SCREEN_SHARE(false);
     rig->make();
     rig->parts->vision->_on_screenshare();
     EXPECT_EQ(share().toggles, 0);

@@ -94,7 +94,7 @@ TEST_F(WindowShare, SwitchSendsScreenFramesToTheLiveSession) {
     o.program_dir = folder.path();
     o.run_load_steps = false;
     modules = Modules::load(o);
-    ASSERT_TRUE(modules->HAS_SCREEN_SHARE);
+    ASSERT_TRUE(modules->HAS_SCREEN_SHARE());
     win = std::make_unique<OVIXWindow>(std::nullopt, modules.get(), WindowTiming().scaled(0.2), [](GeminiWorker& w) {
         LiveTiming t = LiveTiming().scaled(0.01);
         t.open_timeout = 10;

@@ -33,8 +33,8 @@ TEST_F(PellowayPlugin, LoadsDeclaresAndRoutesItsTools) {
     for (const QString& l : log.lines())
         EXPECT_FALSE(l.contains("'pelloway'") || l.startsWith("[ZUVO] pelloway")) << l.toStdString();
 
-    EXPECT_EQ(names(m->ALL_TOOLS), QStringList({"find_and_send_file", "find_file", "wa_send_file", "wa_send_newest_file"}));
-    EXPECT_EQ(m->ALL_TOOLS[1]["description"], "File dhoondhо — C/D/OneDrive sabhi jagah. Path bhi batata hai.");
+    EXPECT_EQ(names(m->ALL_TOOLS()), QStringList({"find_and_send_file", "find_file", "wa_send_file", "wa_send_newest_file"}));
+    EXPECT_EQ(m->ALL_TOOLS()[1]["description"], "File dhoondhо — C/D/OneDrive sabhi jagah. Path bhi batata hai.");
 
     QObject ctx;
     std::optional<QString> done, failed;

@@ -31,19 +31,19 @@ protected:
 
 TEST_F(QuenloPluginLoad, LoadsAndAnswers) {
     auto m = load();
-    ASSERT_TRUE(m->HAS_QUICK) << lines.join('\n').toStdString();
+    ASSERT_TRUE(m->HAS_QUICK()) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("[ZUVO] Quick Features loaded ✅"));
-    ASSERT_NE(m->quenlo, nullptr);
-    EXPECT_EQ(m->quenlo->handle_quick("uppercase: hello"), std::optional<QString>("HELLO"));
-    EXPECT_EQ(m->quenlo->handle_quick("what is the capital of France"), std::nullopt);
+    ASSERT_NE(m->quenlo(), nullptr);
+    EXPECT_EQ(m->quenlo()->handle_quick("uppercase: hello"), std::optional<QString>("HELLO"));
+    EXPECT_EQ(m->quenlo()->handle_quick("what is the capital of France"), std::nullopt);
     EXPECT_TRUE(QFileInfo(home().file(".vodo_zedi")).isDir());
 }
 
 TEST_F(QuenloPluginLoad, UnmakeableDataFolderLeavesItOff) {
     home().write(".vodo_zedi", "a file in the way");
     auto m = load();
-    EXPECT_FALSE(m->HAS_QUICK);
-    EXPECT_EQ(m->quenlo, nullptr);
+    EXPECT_FALSE(m->HAS_QUICK());
+    EXPECT_EQ(m->quenlo(), nullptr);
     bool said = false;
     for (const QString& l : lines) said = said || l.startsWith("[ZUVO] Quick Features not available: cannot create the data folder");
     EXPECT_TRUE(said) << lines.join('\n').toStdString();

@@ -163,17 +163,17 @@ TEST_F(EndToEnd, TheMainModuleLoadsThePluginAsTheBuilder) {
         });
     };
     const auto m = ovix::Modules::load(o);
-    EXPECT_TRUE(m->HAS_HEXALOOM);
-    ASSERT_TRUE(m->_hexaloom);
-    EXPECT_TRUE(m->_hexaloom->_github());
-    EXPECT_TRUE(m->_hexaloom->_vercel());
+    EXPECT_TRUE(m->HAS_HEXALOOM());
+    ASSERT_TRUE(m->_hexaloom());
+    EXPECT_TRUE(m->_hexaloom()->_github());
+    EXPECT_TRUE(m->_hexaloom()->_vercel());
     // The tokens are read from the credential store when a command needs them, not at start.
     EXPECT_EQ(token_reads(), 0);
     // Without settings every command stops at the settings check.
-    EXPECT_EQ(m->_hexaloom->handle_command("create a website")["message"],
+    EXPECT_EQ(m->_hexaloom()->handle_command("create a website")["message"],
               "❌ Missing .env keys: GITHUB_TOKEN, GITHUB_USERNAME, HOSTING_TOKEN");
     EXPECT_EQ(token_reads(), 2);
-    m->_hexaloom->handle_command("create a website");
+    m->_hexaloom()->handle_command("create a website");
     EXPECT_EQ(token_reads(), 2) << "read once";
 }
 

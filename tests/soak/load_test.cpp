@@ -65,8 +65,8 @@ TEST_F(Load, FourHundredToolCallsEachAnsweredOnceWhileTheGuiThreadKeepsBeating) 
     Modules& m = soak::wire_real_modules();
     m.set_api_key(QStringLiteral("load-key-42"));
     // The calls reach the real owners, not their substitutes.
-    ASSERT_TRUE(m.HAS_ADV && m.HAS_PRODUCTIVITY);
-    ASSERT_TRUE(m.TOOL_MAP.contains(QStringLiteral("get_datetime")));
+    ASSERT_TRUE(m.HAS_ADV() && m.HAS_PRODUCTIVITY());
+    ASSERT_TRUE(m.TOOL_MAP().contains(QStringLiteral("get_datetime")));
 
     std::mutex mx;
     std::map<std::string, int> answered;  // id -> responses

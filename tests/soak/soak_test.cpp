@@ -142,8 +142,8 @@ TEST_F(Soak, WorkerSurvivesAHundredFaultsInARowAndLosesNoTurn) { run_faults(); }
 TEST_F(Soak, WorkerWiredToTheRealModulesSurvivesAHundredFaults) {
     Modules& m = soak::wire_real_modules();
     m.set_api_key(QString::fromLatin1(KEY));
-    ASSERT_TRUE(m.HAS_ADV && m.HAS_PRODUCTIVITY) << "the real modules folder did not load";
-    ASSERT_FALSE(m.ALL_TOOLS.empty());
+    ASSERT_TRUE(m.HAS_ADV() && m.HAS_PRODUCTIVITY()) << "the real modules folder did not load";
+    ASSERT_FALSE(m.ALL_TOOLS().empty());
     run_faults();
     if (HasFatalFailure()) return;
     // The program's memories took every finished turn as well.

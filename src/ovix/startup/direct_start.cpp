@@ -65,7 +65,7 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     QApplication::setPalette(pal);
 
     PlainEntry entry;
-    if (m.HAS_ORB) entry.autostart = m._autostart;
+    if (m.HAS_ORB()) entry.autostart = m._autostart();
     entry.second_start_text = QStringLiteral("Pehle se chal rahi hai — us window ko kholne ko bola.");
     entry.make_splash = [&m] {
         {

@@ -76,18 +76,18 @@ Modules::Modules() {
     auto tool = std::make_shared<substitute::Tools>();
     auto dern = std::make_shared<substitute::Dernwick>();
     auto quor = std::make_shared<substitute::Quorvane>();
-    camera_vision = glim.get();
-    screen_share = pane.get();
-    trevix = trev.get();
-    OVIXMemory = trev->KESMARMemory();
-    pelloway = pell.get();
-    base_tools = tool.get();
-    dernwick = dern.get();
-    quorvane = quor.get();
+    camera_vision_ = glim.get();
+    screen_share_ = pane.get();
+    trevix_ = trev.get();
+    OVIXMemory_ = trev->KESMARMemory();
+    pelloway_ = pell.get();
+    base_tools_ = tool.get();
+    dernwick_ = dern.get();
+    quorvane_ = quor.get();
     owned_ = {glim, pane, trev, pell, tool, dern, quor};
-    _is_website_command = builtin_is_website_command;
-    ovix_PROMPT = WARM_BUILTIN_PROMPT;
-    PLAINCUE = FORMAL_BUILTIN_PROMPT;
+    is_website_command_ = builtin_is_website_command;
+    ovix_PROMPT_ = WARM_BUILTIN_PROMPT;
+    PLAINCUE_ = FORMAL_BUILTIN_PROMPT;
 }
 
 Modules::~Modules() = default;  // plugins stay loaded for the life of the process
@@ -95,7 +95,7 @@ Modules::~Modules() = default;  // plugins stay loaded for the life of the proce
 template <class Api>
 Api* Modules::open(const QString& name, QString* error, bool* startup_failed) {
     const StartStep step(QStringLiteral("plugin ") + name);
-    return load_plugin<Api>(name, error, modules_dir, startup_failed);
+    return load_plugin<Api>(name, error, modules_dir_, startup_failed);
 }
 
 QObject* open_plugin_root(const QString& name, QString* error, const QString& modules_dir) {
@@ -140,7 +140,7 @@ holtern::Module* Modules::load_holtern() {
 std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
     utf8_console();
     auto m = std::make_unique<Modules>();
-    m->modules_dir = options.modules_dir.isEmpty() ? default_modules_dir() : options.modules_dir;
+    m->modules_dir_ = options.modules_dir.isEmpty() ? default_modules_dir() : options.modules_dir;
     QString err;
     bool failed_start = false;
     // A start-up failure of a deliverable whose missing case is silent or carries no text.
@@ -148,8 +148,8 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
 
     // Camera vision.
     if (auto* api = m->open<glimmet::Module>(QStringLiteral("glimmet"), &err, &failed_start)) {
-        m->camera_vision = api;
-        m->HAS_CAM_VISION = true;
+        m->camera_vision_ = api;
+        m->HAS_CAM_VISION_ = true;
         say(QStringLiteral("Camera vision module loaded ✅"));
     } else if (failed_start) {
         startup_line(QStringLiteral("glimmet"), err);
@@ -159,8 +159,8 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
 
     // Screen share.
     if (auto* api = m->open<panecast::Module>(QStringLiteral("panecast"), &err, &failed_start)) {
-        m->screen_share = api;
-        m->HAS_SCREEN_SHARE = true;
+        m->screen_share_ = api;
+        m->HAS_SCREEN_SHARE_ = true;
         say(QStringLiteral("Screen share module loaded ✅"));
     } else if (failed_start) {
         startup_line(QStringLiteral("panecast"), err);
@@ -174,20 +174,20 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
         auto* api = m->open<sitehall::Module>(QStringLiteral("sitehall"), &err, &failed_start);
         if (api) {
             try {
-                m->_hexaloom = api->make_sitehall();
-                if (!m->_hexaloom) throw std::runtime_error("no website-builder manager");
+                m->hexaloom_ = api->make_sitehall();
+                if (!m->hexaloom_) throw std::runtime_error("no website-builder manager");
             } catch (const std::exception& e) {
                 failed_start = true;
                 err = what(e);
-                m->_hexaloom.reset();
+                m->hexaloom_.reset();
             } catch (...) {
                 failed_start = true;
                 err = QStringLiteral("unknown error");
-                m->_hexaloom.reset();
+                m->hexaloom_.reset();
             }
         }
-        if (m->_hexaloom) {
-            m->HAS_HEXALOOM = true;
+        if (m->hexaloom_) {
+            m->HAS_HEXALOOM_ = true;
             say(QStringLiteral("Hexaloom AI Website Builder loaded ✅"));
         } else if (failed_start) {
             say(QStringLiteral("Hexaloom not available: ") + err);
@@ -200,9 +200,9 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
 
     // Coding-agent bridge.
     if (auto* api = m->open<scribbard::Module>(QStringLiteral("scribbard"), &err, &failed_start)) {
-        m->scribbard = api;
-        m->HAS_ZUVO_CODER = true;
-        m->_is_website_command = [api](const QString& t) { return api->is_website_command(t); };
+        m->scribbard_ = api;
+        m->HAS_ZUVO_CODER_ = true;
+        m->is_website_command_ = [api](const QString& t) { return api->is_website_command(t); };
         say(QStringLiteral("ZUVO Coder AI Agent loaded ✅"));
     } else {
         say(QStringLiteral("ZUVO Coder not available: ") + err);
@@ -211,8 +211,8 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
 
     // Quick features.
     if (auto* api = m->open<quenlo::Module>(QStringLiteral("quenlo"), &err, &failed_start)) {
-        m->quenlo = api;
-        m->HAS_QUICK = true;
+        m->quenlo_ = api;
+        m->HAS_QUICK_ = true;
         say(QStringLiteral("Quick Features loaded ✅"));
     } else {
         say(QStringLiteral("Quick Features not available: ") + err);
@@ -220,8 +220,8 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
 
     // Edge glow.
     if (auto* api = m->open<rimshine::Module>(QStringLiteral("rimshine"), &err, &failed_start)) {
-        m->rimshine = api;
-        m->HAS_EDGE = true;
+        m->rimshine_ = api;
+        m->HAS_EDGE_ = true;
     } else {
         say(QStringLiteral("Edge glow not available: ") + err);
     }
@@ -232,10 +232,10 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
         auto* guardian = orb ? m->open<sentrel::Module>(QStringLiteral("sentrel"), &err, &failed_start) : nullptr;
         auto* autostart = guardian ? m->open<wakerun::Module>(QStringLiteral("wakerun"), &err, &failed_start) : nullptr;
         if (autostart) {
-            m->bobbinet = orb;
-            m->sentrel = guardian;
-            m->_autostart = autostart;
-            m->HAS_ORB = true;
+            m->bobbinet_ = orb;
+            m->sentrel_ = guardian;
+            m->autostart_ = autostart;
+            m->HAS_ORB_ = true;
         } else {
             say(QStringLiteral("Floating orb not available: ") + err);
         }
@@ -262,44 +262,44 @@ std::unique_ptr<Modules> Modules::load(const LoadOptions& options) {
         Json list = checked_declarations(api->ADVANCED_FEATURES_TOOLS());
         trevix::Memory* memory = api->KESMARMemory();
         if (!memory) throw std::runtime_error("no long-term memory");
-        m->ADVANCED_FEATURES_TOOLS = std::move(list);
-        m->OVIXMemory = memory;
-        m->trevix = api;
-        m->HAS_ADV = true;
+        m->ADVANCED_FEATURES_TOOLS_ = std::move(list);
+        m->OVIXMemory_ = memory;
+        m->trevix_ = api;
+        m->HAS_ADV_ = true;
     });
     owner(m->open<pelloway::Module>(QStringLiteral("pelloway"), &err, &failed_start), "pelloway", [&](pelloway::Module* api) {
         Json list = checked_declarations(api->WA_FILE_TOOL_DECLARATIONS());
-        m->WA_FILE_TOOL_MAP = api->WA_FILE_TOOL_MAP();
-        m->WA_FILE_TOOL_DECLARATIONS = std::move(list);
-        m->pelloway = api;
+        m->WA_FILE_TOOL_MAP_ = api->WA_FILE_TOOL_MAP();
+        m->WA_FILE_TOOL_DECLARATIONS_ = std::move(list);
+        m->pelloway_ = api;
     });
     if (auto* api = m->open<prompt::Module>(QStringLiteral("prompt"), &err, &failed_start)) {
         try {
-            m->ovix_PROMPT = api->ovix_PROMPT();
+            m->ovix_PROMPT_ = api->ovix_PROMPT();
         } catch (...) {
-            m->ovix_PROMPT = WARM_BUILTIN_PROMPT;
+            m->ovix_PROMPT_ = WARM_BUILTIN_PROMPT;
         }
     }
-    m->PLAINCUE = plaincue::PLAINCUE.isEmpty() ? FORMAL_BUILTIN_PROMPT : plaincue::PLAINCUE;
-    m->ovix_PROMPT = rename_persona(m->ovix_PROMPT);
-    m->PLAINCUE = rename_persona(m->PLAINCUE);
+    m->PLAINCUE_ = plaincue::PLAINCUE.isEmpty() ? FORMAL_BUILTIN_PROMPT : plaincue::PLAINCUE;
+    m->ovix_PROMPT_ = rename_persona(m->ovix_PROMPT_);
+    m->PLAINCUE_ = rename_persona(m->PLAINCUE_);
     owner(m->open<tools::Module>(QStringLiteral("tools"), &err, &failed_start), "tools", [&](tools::Module* api) {
         Json list = checked_declarations(api->TOOL_DECLARATIONS());
-        m->TOOL_MAP = api->TOOL_MAP();
-        m->TOOL_DECLARATIONS = std::move(list);
-        m->base_tools = api;
+        m->TOOL_MAP_ = api->TOOL_MAP();
+        m->TOOL_DECLARATIONS_ = std::move(list);
+        m->base_tools_ = api;
     });
     owner(m->open<dernwick::Module>(QStringLiteral("dernwick"), &err, &failed_start), "dernwick", [&](dernwick::Module* api) {
-        m->ADVANCED_TOOL_DECLARATIONS = checked_declarations(api->ADVANCED_TOOL_DECLARATIONS());
-        m->dernwick = api;
-        m->HAS_PRODUCTIVITY = true;
+        m->ADVANCED_TOOL_DECLARATIONS_ = checked_declarations(api->ADVANCED_TOOL_DECLARATIONS());
+        m->dernwick_ = api;
+        m->HAS_PRODUCTIVITY_ = true;
     });
     owner(m->open<quorvane::Module>(QStringLiteral("quorvane"), &err, &failed_start), "quorvane", [&](quorvane::Module* api) {
         Json list = checked_declarations(api->KESMAR_OFFICE_TOOLS());
-        m->OFFICE_TOOL_NAMES = api->OFFICE_TOOL_NAMES();
-        m->KESMAR_OFFICE_TOOLS = std::move(list);
-        m->quorvane = api;
-        m->HAS_OFFICE = true;
+        m->OFFICE_TOOL_NAMES_ = api->OFFICE_TOOL_NAMES();
+        m->KESMAR_OFFICE_TOOLS_ = std::move(list);
+        m->quorvane_ = api;
+        m->HAS_OFFICE_ = true;
     });
 
     m->assemble_tools();
@@ -369,33 +369,33 @@ Json _dedupe_tools(const Json& tools) {
 }
 
 void Modules::assemble_tools() {
-    BASE_TOOLS = Json::array();
-    append_all(BASE_TOOLS, TOOL_DECLARATIONS);
-    if (HAS_PRODUCTIVITY) append_all(BASE_TOOLS, ADVANCED_TOOL_DECLARATIONS);
-    append_all(BASE_TOOLS, WA_FILE_TOOL_DECLARATIONS);
-    ZUVO_CODER_TOOLS = HAS_ZUVO_CODER ? Json::array({build_website_declaration()}) : Json::array();
-    ALL_TOOLS_RAW = Json::array();
-    append_all(ALL_TOOLS_RAW, BASE_TOOLS);
-    append_all(ALL_TOOLS_RAW, ADVANCED_FEATURES_TOOLS);
-    append_all(ALL_TOOLS_RAW, KESMAR_OFFICE_TOOLS);
-    append_all(ALL_TOOLS_RAW, ZUVO_CODER_TOOLS);
-    ALL_TOOLS = _dedupe_tools(ALL_TOOLS_RAW);
-    ADV_NAMES.clear();
-    for (const Json& d : ADVANCED_FEATURES_TOOLS) ADV_NAMES.insert(zuvo::qs(name_of(d)));
+    BASE_TOOLS_ = Json::array();
+    append_all(BASE_TOOLS_, TOOL_DECLARATIONS_);
+    if (HAS_PRODUCTIVITY_) append_all(BASE_TOOLS_, ADVANCED_TOOL_DECLARATIONS_);
+    append_all(BASE_TOOLS_, WA_FILE_TOOL_DECLARATIONS_);
+    ZUVO_CODER_TOOLS_ = HAS_ZUVO_CODER_ ? Json::array({build_website_declaration()}) : Json::array();
+    ALL_TOOLS_RAW_ = Json::array();
+    append_all(ALL_TOOLS_RAW_, BASE_TOOLS_);
+    append_all(ALL_TOOLS_RAW_, ADVANCED_FEATURES_TOOLS_);
+    append_all(ALL_TOOLS_RAW_, KESMAR_OFFICE_TOOLS_);
+    append_all(ALL_TOOLS_RAW_, ZUVO_CODER_TOOLS_);
+    ALL_TOOLS_ = _dedupe_tools(ALL_TOOLS_RAW_);
+    ADV_NAMES_.clear();
+    for (const Json& d : ADVANCED_FEATURES_TOOLS_) ADV_NAMES_.insert(zuvo::qs(name_of(d)));
 }
 
 void Modules::dispatch(const QString& name, const Json& args, QObject* context, zuvo::ToolDone done,
                        zuvo::ToolFailed failed) const {
-    if (TOOL_MAP.contains(name))
-        base_tools->dispatch(name, args, context, std::move(done), std::move(failed));
-    else if (WA_FILE_TOOL_MAP.contains(name))
-        pelloway->wa_file_dispatch(name, args, context, std::move(done), std::move(failed));
-    else if (ADV_NAMES.contains(name))
-        trevix->dispatch_advanced_feature(name, args, context, std::move(done), std::move(failed));
-    else if (OFFICE_TOOL_NAMES.contains(name))
-        quorvane->office_dispatch(name, args, context, std::move(done), std::move(failed));
+    if (TOOL_MAP_.contains(name))
+        base_tools_->dispatch(name, args, context, std::move(done), std::move(failed));
+    else if (WA_FILE_TOOL_MAP_.contains(name))
+        pelloway_->wa_file_dispatch(name, args, context, std::move(done), std::move(failed));
+    else if (ADV_NAMES_.contains(name))
+        trevix_->dispatch_advanced_feature(name, args, context, std::move(done), std::move(failed));
+    else if (OFFICE_TOOL_NAMES_.contains(name))
+        quorvane_->office_dispatch(name, args, context, std::move(done), std::move(failed));
     else
-        dernwick->advanced_dispatch(name, args, context, std::move(done), std::move(failed));
+        dernwick_->advanced_dispatch(name, args, context, std::move(done), std::move(failed));
 }
 
 QString Modules::api_key() const {
@@ -416,7 +416,7 @@ Modules& mod() {
     return *instance;
 }
 
-const Json& ALL_TOOLS() { return mod().ALL_TOOLS; }
+const Json& ALL_TOOLS() { return mod().ALL_TOOLS(); }
 
 void dispatch(const QString& name, const Json& args, QObject* context, zuvo::ToolDone done, zuvo::ToolFailed failed) {
     mod().dispatch(name, args, context, std::move(done), std::move(failed));

@@ -58,57 +58,62 @@ public:
     static std::unique_ptr<Modules> load(const LoadOptions& options = {});
 
     // Availability flags, set once by the load.
-    bool HAS_CAM_VISION = false;
-    bool HAS_SCREEN_SHARE = false;
-    bool HAS_HEXALOOM = false;
-    bool HAS_ZUVO_CODER = false;
-    bool HAS_QUICK = false;
-    bool HAS_EDGE = false;
-    bool HAS_ORB = false;
-    bool HAS_ADV = false;
-    bool HAS_OFFICE = false;
-    bool HAS_PRODUCTIVITY = false;  // dernwick loaded (no flag of its own in the window)
+    bool HAS_CAM_VISION() const { return HAS_CAM_VISION_; }
+    bool HAS_SCREEN_SHARE() const { return HAS_SCREEN_SHARE_; }
+    bool HAS_HEXALOOM() const { return HAS_HEXALOOM_; }
+    bool HAS_ZUVO_CODER() const { return HAS_ZUVO_CODER_; }
+    bool HAS_QUICK() const { return HAS_QUICK_; }
+    bool HAS_EDGE() const { return HAS_EDGE_; }
+    bool HAS_ORB() const { return HAS_ORB_; }
+    bool HAS_ADV() const { return HAS_ADV_; }
+    bool HAS_OFFICE() const { return HAS_OFFICE_; }
+    bool HAS_PRODUCTIVITY() const { return HAS_PRODUCTIVITY_; }  // dernwick loaded (no flag of its own in the window)
 
     // Loaded or substitute; never null.
-    glimmet::Module* camera_vision;  // CameraVisionManager, CameraVisionPanel, VisionFrameInjector
-    panecast::Module* screen_share;  // ScreenShareManager, ScreenShareButton, ScreenFrameSender
-    trevix::Module* trevix;          // init_advanced_features, dispatch_advanced_feature
-    trevix::Memory* OVIXMemory;
-    pelloway::Module* pelloway;
-    tools::Module* base_tools;       // _base_dispatch
-    dernwick::Module* dernwick;      // advanced_dispatch, init_advanced, memory_save, _tm_*
-    quorvane::Module* quorvane;      // office_dispatch, watch_location_realtime
-    std::function<bool(const QString&)> _is_website_command;
+    // CameraVisionManager, CameraVisionPanel, VisionFrameInjector
+    glimmet::Module* camera_vision() const { return camera_vision_; }
+    // ScreenShareManager, ScreenShareButton, ScreenFrameSender
+    panecast::Module* screen_share() const { return screen_share_; }
+    // init_advanced_features, dispatch_advanced_feature
+    trevix::Module* trevix() const { return trevix_; }
+    trevix::Memory* OVIXMemory() const { return OVIXMemory_; }
+    pelloway::Module* pelloway() const { return pelloway_; }
+    tools::Module* base_tools() const { return base_tools_; }  // _base_dispatch
+    // advanced_dispatch, init_advanced, memory_save, _tm_*
+    dernwick::Module* dernwick() const { return dernwick_; }
+    quorvane::Module* quorvane() const { return quorvane_; }  // office_dispatch, watch_location_realtime
+    // The coding agent's test when it is loaded, else the built-in one.
+    bool _is_website_command(const QString& text) const { return is_website_command_ && is_website_command_(text); }
 
     // Null when missing.
-    std::unique_ptr<sitehall::Sitehall> _hexaloom;
-    scribbard::Module* scribbard = nullptr;  // ZuvoCoderOverlay
-    quenlo::Module* quenlo = nullptr;        // _handle_quick, _quick_start
-    rimshine::Module* rimshine = nullptr;    // EdgeGlow
-    bobbinet::Module* bobbinet = nullptr;    // FloatingOrb
-    sentrel::Module* sentrel = nullptr;      // ScreenGuardian
-    wakerun::Module* _autostart = nullptr;
+    sitehall::Sitehall* _hexaloom() const { return hexaloom_.get(); }
+    scribbard::Module* scribbard() const { return scribbard_; }  // ZuvoCoderOverlay
+    quenlo::Module* quenlo() const { return quenlo_; }           // _handle_quick, _quick_start
+    rimshine::Module* rimshine() const { return rimshine_; }     // EdgeGlow
+    bobbinet::Module* bobbinet() const { return bobbinet_; }     // FloatingOrb
+    sentrel::Module* sentrel() const { return sentrel_; }        // ScreenGuardian
+    wakerun::Module* _autostart() const { return autostart_; }
 
     // Persona prompts, older names already replaced.
-    QString ovix_PROMPT;
-    QString PLAINCUE;
+    const QString& ovix_PROMPT() const { return ovix_PROMPT_; }
+    const QString& PLAINCUE() const { return PLAINCUE_; }
 
     // Tool tables of the owners (empty for a missing owner).
-    Json TOOL_DECLARATIONS = Json::array();
-    QSet<QString> TOOL_MAP;
-    Json ADVANCED_TOOL_DECLARATIONS = Json::array();
-    Json WA_FILE_TOOL_DECLARATIONS = Json::array();
-    QSet<QString> WA_FILE_TOOL_MAP;
-    Json ADVANCED_FEATURES_TOOLS = Json::array();
-    Json KESMAR_OFFICE_TOOLS = Json::array();
-    QSet<QString> OFFICE_TOOL_NAMES;
+    const Json& TOOL_DECLARATIONS() const { return TOOL_DECLARATIONS_; }
+    const QSet<QString>& TOOL_MAP() const { return TOOL_MAP_; }
+    const Json& ADVANCED_TOOL_DECLARATIONS() const { return ADVANCED_TOOL_DECLARATIONS_; }
+    const Json& WA_FILE_TOOL_DECLARATIONS() const { return WA_FILE_TOOL_DECLARATIONS_; }
+    const QSet<QString>& WA_FILE_TOOL_MAP() const { return WA_FILE_TOOL_MAP_; }
+    const Json& ADVANCED_FEATURES_TOOLS() const { return ADVANCED_FEATURES_TOOLS_; }
+    const Json& KESMAR_OFFICE_TOOLS() const { return KESMAR_OFFICE_TOOLS_; }
+    const QSet<QString>& OFFICE_TOOL_NAMES() const { return OFFICE_TOOL_NAMES_; }
 
     // Built by assemble_tools() from the tables above.
-    Json BASE_TOOLS = Json::array();
-    Json ZUVO_CODER_TOOLS = Json::array();
-    Json ALL_TOOLS_RAW = Json::array();
-    Json ALL_TOOLS = Json::array();  // the list the session sends
-    QSet<QString> ADV_NAMES;
+    const Json& BASE_TOOLS() const { return BASE_TOOLS_; }
+    const Json& ZUVO_CODER_TOOLS() const { return ZUVO_CODER_TOOLS_; }
+    const Json& ALL_TOOLS_RAW() const { return ALL_TOOLS_RAW_; }
+    const Json& ALL_TOOLS() const { return ALL_TOOLS_; }  // the list the session sends
+    const QSet<QString>& ADV_NAMES() const { return ADV_NAMES_; }
     // Throws std::logic_error for a declaration without a name.
     void assemble_tools();
 
@@ -128,11 +133,92 @@ public:
     // load error (and tries again next time).
     holtern::Module* load_holtern();
 
-    QString modules_dir;
+    // The folder the load looks in.
+    const QString& modules_dir() const { return modules_dir_; }
+
+    // What the load sets, for rigs that build a Modules by hand (flags, owners, tables).
+    void set_modules_dir(QString dir) { modules_dir_ = std::move(dir); }
+    void set_HAS_CAM_VISION(bool on) { HAS_CAM_VISION_ = on; }
+    void set_HAS_SCREEN_SHARE(bool on) { HAS_SCREEN_SHARE_ = on; }
+    void set_HAS_HEXALOOM(bool on) { HAS_HEXALOOM_ = on; }
+    void set_HAS_ZUVO_CODER(bool on) { HAS_ZUVO_CODER_ = on; }
+    void set_HAS_QUICK(bool on) { HAS_QUICK_ = on; }
+    void set_HAS_EDGE(bool on) { HAS_EDGE_ = on; }
+    void set_HAS_ORB(bool on) { HAS_ORB_ = on; }
+    void set_HAS_ADV(bool on) { HAS_ADV_ = on; }
+    void set_HAS_PRODUCTIVITY(bool on) { HAS_PRODUCTIVITY_ = on; }
+    void set_camera_vision(glimmet::Module* api) { camera_vision_ = api; }
+    void set_screen_share(panecast::Module* api) { screen_share_ = api; }
+    void set_trevix(trevix::Module* api) { trevix_ = api; }
+    void set_OVIXMemory(trevix::Memory* api) { OVIXMemory_ = api; }
+    void set_pelloway(pelloway::Module* api) { pelloway_ = api; }
+    void set_base_tools(tools::Module* api) { base_tools_ = api; }
+    void set_dernwick(dernwick::Module* api) { dernwick_ = api; }
+    void set_quorvane(quorvane::Module* api) { quorvane_ = api; }
+    void set_quenlo(quenlo::Module* api) { quenlo_ = api; }
+    void set_rimshine(rimshine::Module* api) { rimshine_ = api; }
+    void set_bobbinet(bobbinet::Module* api) { bobbinet_ = api; }
+    void set_sentrel(sentrel::Module* api) { sentrel_ = api; }
+    void set_hexaloom(std::unique_ptr<sitehall::Sitehall> builder) { hexaloom_ = std::move(builder); }
+    void set_autostart(wakerun::Module* api) { autostart_ = api; }
+    void set_ovix_PROMPT(QString prompt) { ovix_PROMPT_ = std::move(prompt); }
+    void set_TOOL_DECLARATIONS(Json table) { TOOL_DECLARATIONS_ = std::move(table); }
+    void set_TOOL_MAP(QSet<QString> table) { TOOL_MAP_ = std::move(table); }
+    void set_ADVANCED_TOOL_DECLARATIONS(Json table) { ADVANCED_TOOL_DECLARATIONS_ = std::move(table); }
+    void set_WA_FILE_TOOL_DECLARATIONS(Json table) { WA_FILE_TOOL_DECLARATIONS_ = std::move(table); }
+    void set_WA_FILE_TOOL_MAP(QSet<QString> table) { WA_FILE_TOOL_MAP_ = std::move(table); }
+    void set_ADVANCED_FEATURES_TOOLS(Json table) { ADVANCED_FEATURES_TOOLS_ = std::move(table); }
+    void set_KESMAR_OFFICE_TOOLS(Json table) { KESMAR_OFFICE_TOOLS_ = std::move(table); }
+    void set_OFFICE_TOOL_NAMES(QSet<QString> table) { OFFICE_TOOL_NAMES_ = std::move(table); }
+    // Replaces the assembled list (assemble_tools() builds it again from the tables).
+    void set_ALL_TOOLS(Json tools) { ALL_TOOLS_ = std::move(tools); }
 
 private:
     template <class Api>
     Api* open(const QString& name, QString* error, bool* startup_failed);
+
+    QString modules_dir_;
+    bool HAS_CAM_VISION_ = false;
+    bool HAS_SCREEN_SHARE_ = false;
+    bool HAS_HEXALOOM_ = false;
+    bool HAS_ZUVO_CODER_ = false;
+    bool HAS_QUICK_ = false;
+    bool HAS_EDGE_ = false;
+    bool HAS_ORB_ = false;
+    bool HAS_ADV_ = false;
+    bool HAS_OFFICE_ = false;
+    bool HAS_PRODUCTIVITY_ = false;
+    glimmet::Module* camera_vision_;
+    panecast::Module* screen_share_;
+    trevix::Module* trevix_;
+    trevix::Memory* OVIXMemory_;
+    pelloway::Module* pelloway_;
+    tools::Module* base_tools_;
+    dernwick::Module* dernwick_;
+    quorvane::Module* quorvane_;
+    std::function<bool(const QString&)> is_website_command_;
+    std::unique_ptr<sitehall::Sitehall> hexaloom_;
+    scribbard::Module* scribbard_ = nullptr;
+    quenlo::Module* quenlo_ = nullptr;
+    rimshine::Module* rimshine_ = nullptr;
+    bobbinet::Module* bobbinet_ = nullptr;
+    sentrel::Module* sentrel_ = nullptr;
+    wakerun::Module* autostart_ = nullptr;
+    QString ovix_PROMPT_;
+    QString PLAINCUE_;
+    Json TOOL_DECLARATIONS_ = Json::array();
+    QSet<QString> TOOL_MAP_;
+    Json ADVANCED_TOOL_DECLARATIONS_ = Json::array();
+    Json WA_FILE_TOOL_DECLARATIONS_ = Json::array();
+    QSet<QString> WA_FILE_TOOL_MAP_;
+    Json ADVANCED_FEATURES_TOOLS_ = Json::array();
+    Json KESMAR_OFFICE_TOOLS_ = Json::array();
+    QSet<QString> OFFICE_TOOL_NAMES_;
+    Json BASE_TOOLS_ = Json::array();
+    Json ZUVO_CODER_TOOLS_ = Json::array();
+    Json ALL_TOOLS_RAW_ = Json::array();
+    Json ALL_TOOLS_ = Json::array();
+    QSet<QString> ADV_NAMES_;
 
     mutable std::mutex key_mutex_;
     std::mutex holtern_mutex_;

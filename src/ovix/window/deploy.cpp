@@ -120,12 +120,12 @@ void DeployJobs::_note_zuvo_coder_job(const QString& output_dir) {
 }
 
 void DeployJobs::_deploy_dir(const QString& project_dir, const QString& repo_name, bool auto_) {
-    if (!mods_.HAS_HEXALOOM || !mods_._hexaloom) {
+    if (!mods_.HAS_HEXALOOM() || !mods_._hexaloom()) {
         if (!auto_) host_.flash(QStringLiteral("✗ Hexaloom available nahi — deploy nahi ho sakta"));
         return;
     }
     if (!auto_) host_.flash(QStringLiteral("⬆ Deploy shuru…"));
-    sitehall::Sitehall* builder = mods_._hexaloom.get();
+    sitehall::Sitehall* builder = mods_._hexaloom();
     const Job job{false, !auto_, project_dir, repo_name};
     EventPoster poster = handoff_.poster();
     start_daemon(QStringLiteral("Studio-Deploy"), [builder, job, poster]() { run_job(builder, job, poster); });
@@ -155,7 +155,7 @@ void DeployJobs::_on_zuvo_coder_error(const QString& msg) {
 }
 
 void DeployJobs::_auto_deploy_zuvo_coder_output() {
-    if (!mods_.HAS_HEXALOOM || !mods_._hexaloom) return;
+    if (!mods_.HAS_HEXALOOM() || !mods_._hexaloom()) return;
     if (!_zuvo_coder_output_dir || _zuvo_coder_output_dir->isEmpty()) return;
     const QString out = *_zuvo_coder_output_dir;
     if (!QFileInfo(out).isDir()) return;
@@ -176,7 +176,7 @@ void DeployJobs::_auto_deploy_zuvo_coder_output() {
         job.dir = dir.filePath(fresh.front().name);
         job.repo = fresh.front().name;
     }
-    sitehall::Sitehall* builder = mods_._hexaloom.get();
+    sitehall::Sitehall* builder = mods_._hexaloom();
     EventPoster poster = handoff_.poster();
     start_daemon(QStringLiteral("ZuvoCoder-Deploy"), [builder, job, poster]() { run_job(builder, job, poster); });
 }

@@ -14,9 +14,9 @@ namespace ovix {
 EdgeGlowControl::EdgeGlowControl(WindowHost& host, Modules& mods, VisionForward* vision, QObject* parent)
     : QObject(parent), host_(host), mods_(mods), vision_(vision) {
     now = []() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
-    if (mods_.HAS_EDGE && mods_.rimshine) {
+    if (mods_.HAS_EDGE() && mods_.rimshine()) {
         try {
-            edge_ = mods_.rimshine->make_edge_glow();
+            edge_ = mods_.rimshine()->make_edge_glow();
             if (edge_) edge_->set_enabled(_load_edge_pref());
         } catch (const std::exception& e) {
             zuvo::log_line(QStringLiteral("[ZUVO]"),

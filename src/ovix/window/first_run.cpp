@@ -72,7 +72,7 @@ FirstRun::FirstRun(WindowHost& host, Modules& mods, GuardianControl& guardian, c
 void FirstRun::schedule() { timer_->start(); }
 
 void FirstRun::first_run_setup() {
-    if (!mods_.HAS_ORB) return;
+    if (!mods_.HAS_ORB()) return;
     if (zuvo::truthy(tuneset::get(QStringLiteral("setup_asked"), false))) return;
     tuneset::set_(QStringLiteral("setup_asked"), true);
 

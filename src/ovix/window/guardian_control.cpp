@@ -13,15 +13,15 @@ GuardianControl::GuardianControl(WindowHost& host, Modules& mods, OrbMode& orb, 
     : QObject(parent), host_(host), mods_(mods), orb_(orb), menu_(menu), vision_(vision) {}
 
 void GuardianControl::_on_autostart_toggle(bool on) {
-    if (!mods_.HAS_ORB || !mods_._autostart) return;
-    const bool ok = on ? mods_._autostart->enable(true) : mods_._autostart->disable();
+    if (!mods_.HAS_ORB() || !mods_._autostart()) return;
+    const bool ok = on ? mods_._autostart()->enable(true) : mods_._autostart()->disable();
     if (!ok)
         host_.add_error(QStringLiteral("Startup setting badal nahi paayi"));
     else if (on)
         host_.add_sys(QStringLiteral("🚀 ZUVO ab Windows start par khud chalu hogi (orb ke saath)"));
     else
         host_.add_sys(QStringLiteral("ZUVO ka Windows startup band kiya"));
-    host_.set_bus_state(QStringLiteral("autostart"), mods_._autostart->is_enabled());
+    host_.set_bus_state(QStringLiteral("autostart"), mods_._autostart()->is_enabled());
 }
 
 void GuardianControl::_on_guardian_toggle(bool on) {

@@ -119,7 +119,7 @@ quenlo::Notify Handoff::quick_notifier() const {
 }
 
 void Handoff::run_builder(const QString& command, const QString& thread_name) {
-    sitehall::Sitehall* builder = mods_._hexaloom.get();
+    sitehall::Sitehall* builder = mods_._hexaloom();
     EventPoster poster = poster_;
     start_daemon(thread_name, [builder, command, poster]() {
         Json result;
@@ -138,10 +138,10 @@ void Handoff::run_builder(const QString& command, const QString& thread_name) {
 }
 
 void Handoff::_on_user_msg_hexaloom(const QString& text) {
-    if (!mods_.HAS_HEXALOOM || !mods_._hexaloom) return;
-    if (mods_.HAS_ZUVO_CODER && mods_._is_website_command && mods_._is_website_command(text)) return;
+    if (!mods_.HAS_HEXALOOM() || !mods_._hexaloom()) return;
+    if (mods_.HAS_ZUVO_CODER() && mods_._is_website_command(text)) return;
     if (_zuvo_coder_running) return;
-    if (!mods_._hexaloom->is_hexaloom_command(text)) return;
+    if (!mods_._hexaloom()->is_hexaloom_command(text)) return;
     host_.add_hexaloom_badge(QStringLiteral("Hexaloom command: ") + zuvo::cut_chars(text, 45) + QStringLiteral("..."));
     host_.set_status(QStringLiteral("hexaloom"), QStringLiteral("HEXALOOM ⬡"));
     host_.set_orb_state(QStringLiteral("hexaloom"));
@@ -150,9 +150,9 @@ void Handoff::_on_user_msg_hexaloom(const QString& text) {
 }
 
 void Handoff::_on_user_msg_quick(const QString& text) {
-    if (!mods_.HAS_QUICK || !mods_.quenlo || text.isEmpty()) return;
-    if (mods_._is_website_command && mods_._is_website_command(text)) return;
-    quenlo::Module* quick = mods_.quenlo;
+    if (!mods_.HAS_QUICK() || !mods_.quenlo() || text.isEmpty()) return;
+    if (mods_._is_website_command(text)) return;
+    quenlo::Module* quick = mods_.quenlo();
     quenlo::Notify post = quick_notifier();
     start_daemon(QStringLiteral("Quick-Feature"), [quick, text, post]() {
         std::optional<QString> reply;
@@ -175,9 +175,9 @@ bool Handoff::custom_event(QEvent* e) {
         host_.update_hexaloom_status(false);
         if (host_.has_worker()) host_.send_text(ev->success ? kBuilderSuccess : kBuilderFailure);
         if (auto* be = dynamic_cast<BuilderResultEvent*>(ev)) {
-            if (mods_._hexaloom) {
+            if (mods_._hexaloom()) {
                 try {
-                    mods_._hexaloom->show_result_dialog(be->result, host_.widget());
+                    mods_._hexaloom()->show_result_dialog(be->result, host_.widget());
                 } catch (...) {
                     zuvo::log_line(QStringLiteral("[ZUVO]"),
                                    QStringLiteral("Hexaloom result dialog: ") + zuvo::describe_exception(std::current_exception()));
@@ -205,7 +205,7 @@ void Handoff::_on_user_live_website(const QString& text) {
 }
 
 bool Handoff::_trigger_zuvo_coder(const QString& text, bool force) {
-    if (!force && !(mods_._is_website_command && mods_._is_website_command(text))) return false;
+    if (!force && !mods_._is_website_command(text)) return false;
     StudioAccess* studio = host_.studio();
     if (!studio || studio->is_working()) return false;
     _zuvo_coder_running = true;

@@ -39,7 +39,8 @@ void OrbMenu::_sync_orb_menu() {
     const QString text = state_text(host_.voice_state(), mic, &color);
     orb->set_menu_state_text(text, color);
     host_.set_bus_state(QStringLiteral("guardian"), guardian);
-    host_.set_bus_state(QStringLiteral("autostart"), mods_.HAS_ORB && mods_._autostart && mods_._autostart->is_enabled());
+    host_.set_bus_state(QStringLiteral("autostart"),
+                        mods_.HAS_ORB() && mods_._autostart() && mods_._autostart()->is_enabled());
 }
 
 void OrbMenu::_on_orb_float_size(int v) {

@@ -48,9 +48,9 @@ void OrbMode::_init_float_orb() {
     orb_.reset();
     guardian_.reset();
     _preview_token = 0;
-    if (mods_.HAS_ORB && mods_.bobbinet && mods_.sentrel) {
+    if (mods_.HAS_ORB() && mods_.bobbinet() && mods_.sentrel()) {
         try {
-            orb_ = mods_.bobbinet->make_orb();
+            orb_ = mods_.bobbinet()->make_orb();
             if (!orb_) throw std::runtime_error("no floating orb");
             if (QObject* o = orb_->object()) connect(o, SIGNAL(action(QString)), this, SLOT(_on_orb_action(QString)));
             std::shared_ptr<Alive> alive = alive_;
@@ -64,7 +64,7 @@ void OrbMode::_init_float_orb() {
                 std::lock_guard<std::mutex> lock(alive->m);
                 return alive->alive ? host->api_key() : QString();
             };
-            guardian_ = mods_.sentrel->make_guardian(busy, key);
+            guardian_ = mods_.sentrel()->make_guardian(busy, key);
             if (guardian_ && guardian_->object() && gc)
                 connect(guardian_->object(), SIGNAL(sig_alert(QString)), gc, SLOT(_on_guardian_alert(QString)),
                         Qt::QueuedConnection);

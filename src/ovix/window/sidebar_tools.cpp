@@ -47,7 +47,7 @@ void SidebarTools::_open_zuvo_coder_prompt() {
 
 void SidebarTools::_open_hexaloom_prompt() {
     const QString title = QStringLiteral("Hexaloom AI");
-    if (!mods_.HAS_HEXALOOM || !mods_._hexaloom) {
+    if (!mods_.HAS_HEXALOOM() || !mods_._hexaloom()) {
         QMessageBox::warning(host_.widget(), title, QStringLiteral("Hexaloom is not available in this build."));
         return;
     }

@@ -42,12 +42,12 @@ VisionForward::~VisionForward() {
     if (ss_mgr_ && ss_mgr_->object()) disconnect(ss_mgr_->object(), nullptr, this, nullptr);
 }
 
-bool VisionForward::camera_active() const { return mods_.HAS_CAM_VISION && cv_mgr_ && cv_mgr_->is_active(); }
-bool VisionForward::sharing_active() const { return mods_.HAS_SCREEN_SHARE && ss_mgr_ && ss_mgr_->is_active(); }
+bool VisionForward::camera_active() const { return mods_.HAS_CAM_VISION() && cv_mgr_ && cv_mgr_->is_active(); }
+bool VisionForward::sharing_active() const { return mods_.HAS_SCREEN_SHARE() && ss_mgr_ && ss_mgr_->is_active(); }
 
 void VisionForward::shutdown() {
-    if (mods_.HAS_CAM_VISION && cv_mgr_) cv_mgr_->shutdown();
-    if (mods_.HAS_SCREEN_SHARE && ss_mgr_) shutdown_screen_share(ss_mgr_.get());
+    if (mods_.HAS_CAM_VISION() && cv_mgr_) cv_mgr_->shutdown();
+    if (mods_.HAS_SCREEN_SHARE() && ss_mgr_) shutdown_screen_share(ss_mgr_.get());
 }
 
 void VisionForward::_edge() {
@@ -57,15 +57,15 @@ void VisionForward::_edge() {
 // ---- camera vision ----
 
 void VisionForward::_init_cam_vision() {
-    cv_mgr_ = mods_.camera_vision->make_manager();
+    cv_mgr_ = mods_.camera_vision()->make_manager();
     QWidget* holder = host_.cam_panel_holder();
     QLayout* layout = holder ? holder->layout() : nullptr;
-    if (mods_.HAS_CAM_VISION && cv_mgr_) {
+    if (mods_.HAS_CAM_VISION() && cv_mgr_) {
         if (layout) {
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(0);
         }
-        _cv_panel = mods_.camera_vision->make_panel(cv_mgr_.get(), holder);
+        _cv_panel = mods_.camera_vision()->make_panel(cv_mgr_.get(), holder);
         if (_cv_panel) {
             connect(_cv_panel, SIGNAL(sig_describe_now()), this, SLOT(_on_cv_describe_now()));
             if (layout) layout->addWidget(_cv_panel);
@@ -101,7 +101,7 @@ void VisionForward::_on_cv_frame(const QString& b64_jpeg) {
 }
 
 void VisionForward::_on_cv_describe_now() {
-    if (!host_.has_worker() || !mods_.HAS_CAM_VISION || !cv_mgr_) return;
+    if (!host_.has_worker() || !mods_.HAS_CAM_VISION() || !cv_mgr_) return;
     WindowHost* host = &host_;
     cv_mgr_->describe_now([host]() { return host->worker_ws(); }, [host]() { return host->worker_loop(); });
     host_.add_sys(QStringLiteral("👁 Camera frame capture hua — ZUVO dekh rahi hai..."));
@@ -142,8 +142,8 @@ void VisionForward::_on_cv_ui_frame(const QImage& img) { host_.update_camera_fra
 // ---- screen share ----
 
 void VisionForward::_init_screenshare() {
-    ss_mgr_ = mods_.screen_share->make_manager(1.0);
-    if (!mods_.HAS_SCREEN_SHARE || !ss_mgr_) return;
+    ss_mgr_ = mods_.screen_share()->make_manager(1.0);
+    if (!mods_.HAS_SCREEN_SHARE() || !ss_mgr_) return;
     if (QObject* o = ss_mgr_->object()) {
         connect(o, SIGNAL(sig_started()), this, SLOT(_on_ss_started()));
         connect(o, SIGNAL(sig_stopped()), this, SLOT(_on_ss_stopped()));
@@ -194,7 +194,7 @@ void VisionForward::_on_ss_error(const QString& err) {
 void VisionForward::_on_ss_status(const QString& text) { host_.add_sys(text); }
 
 void VisionForward::_on_screenshare() {
-    if (!mods_.HAS_SCREEN_SHARE || !ss_mgr_) {
+    if (!mods_.HAS_SCREEN_SHARE() || !ss_mgr_) {
         host_.add_error(QStringLiteral("Screen share module missing — build modules/panecast with Qt 5 Gui screen "
                                        "capture and the Qt JPEG image plugin (sudo apt-get install qtbase5-dev "
                                        "libqt5gui5)"));

@@ -207,7 +207,7 @@ void OVIXWindow::_build_ui() {
     root->addLayout(body, 1);
 
     std::optional<StartStep> bar_step(std::in_place, QStringLiteral("sidebar"));
-    sidebar_ = new skelda::Sidebar(m_.HAS_HEXALOOM, shell);
+    sidebar_ = new skelda::Sidebar(m_.HAS_HEXALOOM(), shell);
     connect(sidebar_, &skelda::Sidebar::sig_nav, this, &OVIXWindow::_on_nav);
     body->addWidget(sidebar_);
 
@@ -352,9 +352,9 @@ void OVIXWindow::_build_ui() {
     });
 
     zuvo_coder_overlay_ = nullptr;
-    if (m_.HAS_ZUVO_CODER && m_.scribbard) {
+    if (m_.HAS_ZUVO_CODER() && m_.scribbard()) {
         const StartStep step(QStringLiteral("coder overlay"));
-        QDialog* overlay = m_.scribbard->make_overlay(this);
+        QDialog* overlay = m_.scribbard()->make_overlay(this);
         zuvo_coder_overlay_ = overlay;
         if (overlay) {
             connect(overlay, SIGNAL(sig_done(QString)), this, SLOT(_on_zuvo_coder_done(QString)));
@@ -473,9 +473,9 @@ void OVIXWindow::_put_start_state() {
     st["guardian"] = pref_bool("guardian", false);
     st["guardian_interval"] = pref_int("guardian_interval", 45);
     bool autostart = false;
-    if (m_.HAS_ORB && m_._autostart) {
+    if (m_.HAS_ORB() && m_._autostart()) {
         try {
-            autostart = m_._autostart->is_enabled();
+            autostart = m_._autostart()->is_enabled();
         } catch (const std::exception& e) {
             zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("autostart: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
         }

@@ -140,7 +140,7 @@ void OVIXWindow::_write_state() {
     st["model_key"] = zuvo::u8(LIVE_MODEL_KEY.get());
     st["models"] = models;
     st["persona"] = zuvo::u8(mode_);
-    st["cam_on"] = bool(cv_mgr() && m_.HAS_CAM_VISION && cv_mgr()->is_active());
+    st["cam_on"] = bool(cv_mgr() && m_.HAS_CAM_VISION() && cv_mgr()->is_active());
     st["screen_on"] = bool(ss_mgr() && ss_mgr()->is_active());
     st["session"] = worker_ ? worker_->info() : zuvo::Json::object();
     st["rms"] = SILENCE_RMS.load();
@@ -205,7 +205,7 @@ void OVIXWindow::_on_mic_state(bool on) {
 }
 
 void OVIXWindow::_on_camera() {
-    if (!m_.HAS_CAM_VISION) {
+    if (!m_.HAS_CAM_VISION()) {
         chat_->add_error(QStringLiteral("Camera Vision module missing — install OpenCV (sudo apt-get install libopencv-dev) and build modules/glimmet"));
         return;
     }

@@ -51,7 +51,7 @@ void guarded(const char* step, F&& f) {
 }  // namespace
 
 QString OVIXWindow::_persona_prompt() const {
-    return mode_ == QLatin1String("ZUVO") ? m_.ovix_PROMPT : m_.PLAINCUE;
+    return mode_ == QLatin1String("ZUVO") ? m_.ovix_PROMPT() : m_.PLAINCUE();
 }
 
 void OVIXWindow::_start_worker() {
@@ -63,14 +63,14 @@ void OVIXWindow::_start_worker() {
 
     const QString key = m_.api_key();
     // A failing initialiser must not leave the window without a session.
-    guarded("feature tools", [&] { m_.trevix->init_advanced_features(key); });
+    guarded("feature tools", [&] { m_.trevix()->init_advanced_features(key); });
     try {
-        m_.dernwick->init_advanced(key, [](const QString&) {});
+        m_.dernwick()->init_advanced(key, [](const QString&) {});
     } catch (...) {
         // the screen helper keeps its basic features; the session goes on
     }
     guarded("productivity notice", [&] {
-        const QString notice = m_.dernwick->take_notice();
+        const QString notice = m_.dernwick()->take_notice();
         if (!notice.isEmpty()) _on_warn_msg(notice);
     });
 
@@ -89,10 +89,10 @@ void OVIXWindow::_start_worker() {
 
     connect(w, &GeminiWorker::sig_user_msg, this, &OVIXWindow::_on_user_msg_hexaloom);
     connect(w, &GeminiWorker::sig_user_msg, this, &OVIXWindow::_on_user_msg_quick);
-    if (m_.HAS_QUICK && m_.quenlo) {
+    if (m_.HAS_QUICK() && m_.quenlo()) {
         QPointer<OVIXWindow> self(this);
         guarded("quick features", [&] {
-            m_.quenlo->start_background([self](const QString& msg) {
+            m_.quenlo()->start_background([self](const QString& msg) {
                 // Alarm thread: hand the text to the GUI thread, which posts it to the window
                 // while the window still exists.
                 QMetaObject::invokeMethod(qApp, [self, msg] {
@@ -108,9 +108,9 @@ void OVIXWindow::_start_worker() {
     w->start_thread();
 
     // The location watcher's run once per window: its thread makes the first pass and ends.
-    if (m_.HAS_OFFICE && m_.quorvane && !location_started_) {
+    if (m_.HAS_OFFICE() && m_.quorvane() && !location_started_) {
         location_started_ = true;
-        quorvane::Module* q = m_.quorvane;
+        quorvane::Module* q = m_.quorvane();
         const double every = timing_.location_interval_s;
         std::thread([q, every] {
 #if defined(__linux__)
@@ -182,8 +182,8 @@ void OVIXWindow::_quick_alarm_post(const QString& msg) {
 void OVIXWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     guarded("close: pending worker", [&] { replace_timer_->stop(); });
-    if (m_.HAS_CAM_VISION && cv_mgr_) guarded("close: camera vision", [&] { cv_mgr_->shutdown(); });
-    if (m_.HAS_SCREEN_SHARE && ss_mgr_) guarded("close: screen share", [&] { shutdown_screen_share(ss_mgr_.get()); });
+    if (m_.HAS_CAM_VISION() && cv_mgr_) guarded("close: camera vision", [&] { cv_mgr_->shutdown(); });
+    if (m_.HAS_SCREEN_SHARE() && ss_mgr_) guarded("close: screen share", [&] { shutdown_screen_share(ss_mgr_.get()); });
     if (guardian_) guarded("close: guardian", [&] { guardian_->stop(); });
     if (float_orb_) guarded("close: floating orb", [&] { float_orb_->hide_orb(); });
     if (parts_) guarded("close: window parts", [&] { parts_->shutdown(); });
@@ -193,7 +193,7 @@ void OVIXWindow::closeEvent(QCloseEvent* event) {
             w->stop();
         }
     });
-    if (m_.HAS_ADV) guarded("close: memory", [&] { m_.OVIXMemory->save(); });
+    if (m_.HAS_ADV()) guarded("close: memory", [&] { m_.OVIXMemory()->save(); });
     QMainWindow::closeEvent(event);
     event->accept();
 }
