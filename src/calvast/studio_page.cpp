@@ -107,7 +107,7 @@ StudioPage::StudioPage(lumbrel::Bus* bus_, QWidget* parent)
     _compact = false;
     row_l->addWidget(_left_card, 0);
     row_l->addWidget(_right_card, 1);
-    _root->addWidget(row, 1);
+    root_->addWidget(row, 1);
 
     connect(engine, &StudioEngine::sig_log, this, &StudioPage::_on_log);
     connect(engine, &StudioEngine::sig_step, this, &StudioPage::_on_step);

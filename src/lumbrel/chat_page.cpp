@@ -11,7 +11,7 @@ ChatPage::ChatPage(Bus*, fennick::ChatWidget* chat_widget)
                        QStringLiteral("chat")) {
     // The transcript scrolls by itself: no page scroll area around it.
     scroll->hide();
-    if (chat_widget) _root->addWidget(chat_widget, 1);
+    if (chat_widget) root_->addWidget(chat_widget, 1);
 }
 
 }  // namespace lumbrel

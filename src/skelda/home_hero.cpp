@@ -124,14 +124,14 @@ HeroPanel::HeroPanel() : QWidget(nullptr) {
     auto* timer = new QTimer(this);
     timer->setInterval(90);
     connect(timer, &QTimer::timeout, this, &HeroPanel::_tick);
-    _anim = new ShownTimer(timer, this);
-    _anim->on_change([this](bool on) { emit animating_changed(on); });
+    anim_ = new ShownTimer(timer, this);
+    anim_->on_change([this](bool on) { emit animating_changed(on); });
 }
 
 // The teardown's hide events stop the timer after this class is gone: nobody is told then.
-HeroPanel::~HeroPanel() { _anim->on_change(nullptr); }
+HeroPanel::~HeroPanel() { anim_->on_change(nullptr); }
 
-bool HeroPanel::animating() const { return _anim->running(); }
+bool HeroPanel::animating() const { return anim_->running(); }
 
 void HeroPanel::set_orb_scale(double f) {
     // A NaN scale is treated as the default size.
@@ -168,19 +168,19 @@ void HeroPanel::_glow_update() {
     // itself there, which makes its kept picture stale.
     QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
     // And what the making of the picture may have set off.
-    if (!_layer_ok && _layer_ready()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+    if (!layer_ok_ && _layer_ready()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
     orb->beneath_changes();
     emit beat();
-    if (!_layer_ok) {
+    if (!layer_ok_) {
         update();
         return;
     }
     // Painted now, so nothing else can join this pass. Should the window put it off, the pass
     // comes later as an ordinary one.
-    _glow_pass = true;
+    glow_pass_ = true;
     repaint();
-    _glow_pass = false;
-    _layer_drawn = false;
+    glow_pass_ = false;
+    layer_drawn_ = false;
 }
 
 namespace {
@@ -209,7 +209,7 @@ bool paints_nothing(const QWidget* w) {
 
 bool HeroPanel::_layer_ready() {
     const qreal dpr = devicePixelRatioF();
-    if (_layer_ok && _layer.devicePixelRatio() == dpr) return true;
+    if (layer_ok_ && layer_.devicePixelRatio() == dpr) return true;
     _drop_layer();
     if (!paint_cache::keeps(paint_cache::Kept::Layers) || !text_keeps_in_layers()) return false;
     // The widgets below the orb in painting order. Labels that draw only their ink are kept;
@@ -261,47 +261,47 @@ bool HeroPanel::_layer_ready() {
     if (kept.empty()) return false;
     for (QWidget* w : watched) {
         w->installEventFilter(this);
-        _layered.emplace_back(w);
+        layered_.emplace_back(w);
     }
-    _kept.assign(kept.begin(), kept.end());
-    _lit_buttons = std::move(buttons);
-    _layer_box = box.adjusted(-1, 0, 0, 0) & rect();
-    if (_layer_box.left() == box.left()) {
+    kept_.assign(kept.begin(), kept.end());
+    lit_buttons_ = std::move(buttons);
+    layer_box_ = box.adjusted(-1, 0, 0, 0) & rect();
+    if (layer_box_.left() == box.left()) {
         _drop_layer();
         return false;
     }
-    _layer = QImage((QSizeF(_layer_box.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    _layer.setDevicePixelRatio(dpr);
-    _layer.fill(Qt::transparent);
-    _layer_ok = true;
-    _rendering = true;
-    for (QWidget* w : kept) w->render(&_layer, w->mapTo(this, QPoint()) - _layer_box.topLeft(), QRegion(), {});
-    _rendering = false;
-    return _layer_ok;
+    layer_ = QImage((QSizeF(layer_box_.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer_.setDevicePixelRatio(dpr);
+    layer_.fill(Qt::transparent);
+    layer_ok_ = true;
+    rendering_ = true;
+    for (QWidget* w : kept) w->render(&layer_, w->mapTo(this, QPoint()) - layer_box_.topLeft(), QRegion(), {});
+    rendering_ = false;
+    return layer_ok_;
 }
 
 void HeroPanel::_drop_layer() {
-    for (const QPointer<QWidget>& w : _layered)
+    for (const QPointer<QWidget>& w : layered_)
         if (w) w->removeEventFilter(this);
-    _layered.clear();
-    _kept.clear();
-    _lit_buttons.clear();
-    _lit.clear();
-    _layer = QImage();
-    _layer_ok = false;
+    layered_.clear();
+    kept_.clear();
+    lit_buttons_.clear();
+    lit_.clear();
+    layer_ = QImage();
+    layer_ok_ = false;
 }
 
 bool HeroPanel::eventFilter(QObject* o, QEvent* e) {
     switch (e->type()) {
     case QEvent::Paint:
-        if (_rendering) break;
-        if (std::find(_kept.begin(), _kept.end(), o) != _kept.end()) {
-            if (_glow_pass && _layer_drawn) return true;  // laid down from the picture just now
-            _layer_ok = false;  // painting itself, it may look different
-        } else if (std::find(_lit_buttons.begin(), _lit_buttons.end(), o) != _lit_buttons.end()) {
-            if (_layer_ok && _glow_pass && _layer_drawn)
+        if (rendering_) break;
+        if (std::find(kept_.begin(), kept_.end(), o) != kept_.end()) {
+            if (glow_pass_ && layer_drawn_) return true;  // laid down from the picture just now
+            layer_ok_ = false;  // painting itself, it may look different
+        } else if (std::find(lit_buttons_.begin(), lit_buttons_.end(), o) != lit_buttons_.end()) {
+            if (layer_ok_ && glow_pass_ && layer_drawn_)
                 return _paint_lit(static_cast<QWidget*>(o), static_cast<QPaintEvent*>(e));
-            _lit.clear();  // it may look different from now on
+            lit_.clear();  // it may look different from now on
         }
         break;
     case QEvent::Show:
@@ -312,7 +312,7 @@ bool HeroPanel::eventFilter(QObject* o, QEvent* e) {
     case QEvent::ChildRemoved:
     case QEvent::ZOrderChange:
     case QEvent::ParentChange:
-        _layer_ok = false;
+        layer_ok_ = false;
         break;
     default:
         break;
@@ -340,8 +340,8 @@ bool HeroPanel::_paint_lit(QWidget* w, QPaintEvent* e) {
         }
     }
     if (!img) return false;  // partly out of sight or out of the buffer: it paints itself
-    const auto by_alpha = _lit.find(_backdrop_alpha);
-    if (by_alpha != _lit.end()) {
+    const auto by_alpha = lit_.find(_backdrop_alpha);
+    if (by_alpha != lit_.end()) {
         const auto it = by_alpha->second.find(w);
         if (it != by_alpha->second.end() && it->second.size() == at.size() && it->second.format() == img->format()) {
             const size_t row = size_t(at.width()) * 4;
@@ -353,12 +353,12 @@ bool HeroPanel::_paint_lit(QWidget* w, QPaintEvent* e) {
     }
     // Its own paint, then what it left in its place.
     static_cast<QObject*>(w)->event(e);
-    if (by_alpha != _lit.end() || int(_lit.size()) < kLitAlphas) _lit[_backdrop_alpha][w] = img->copy(at);
+    if (by_alpha != lit_.end() || int(lit_.size()) < kLitAlphas) lit_[_backdrop_alpha][w] = img->copy(at);
     return true;
 }
 
 void HeroPanel::childEvent(QChildEvent* e) {
-    if (e->added() || e->removed()) _layer_ok = false;
+    if (e->added() || e->removed()) layer_ok_ = false;
     QWidget::childEvent(e);
 }
 
@@ -456,7 +456,7 @@ int HeroPanel::glow_alpha(const QString& s, double energy, double t) {
 }
 
 void HeroPanel::resizeEvent(QResizeEvent* e) {
-    _layer_ok = false;
+    layer_ok_ = false;
     _relayout_text();
     QWidget::resizeEvent(e);
 }
@@ -509,7 +509,7 @@ void HeroPanel::_paint_fades(QPainter& p, int h) {
 void HeroPanel::_lay_over_glow(QImage& img) {
     const int w = width(), h = height();
     const int lw = std::min(40, w), rw = std::min(60, w);
-    if (_fade_w != w || _fade_left.height() != h) {
+    if (fade_w_ != w || fade_left_.height() != h) {
         // Painted over nothing, each pixel holds the colour the gradient blends there. Each strip
         // is painted alone, shifted to where it lies, so no picture of the whole panel is made.
         auto strip = [&](int x, int sw) {
@@ -522,16 +522,16 @@ void HeroPanel::_lay_over_glow(QImage& img) {
             _paint_fades(p, h);
             return out;
         };
-        _fade_left = strip(0, lw);
-        _fade_right = strip(w - rw, rw);
-        _fade_w = w;
+        fade_left_ = strip(0, lw);
+        fade_right_ = strip(w - rw, rw);
+        fade_w_ = w;
     }
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     _paint_girl(p);
-    p.drawImage(0, 0, _fade_left);
-    p.drawImage(w - rw, 0, _fade_right);
+    p.drawImage(0, 0, fade_left_);
+    p.drawImage(w - rw, 0, fade_right_);
 }
 
 void HeroPanel::paint_backdrop(QPainter& p, int alpha) {
@@ -549,7 +549,7 @@ void HeroPanel::_keep_glow_table(const QImage& img, int alpha) {
     const int w = img.width(), h = img.height();
     std::vector<QRgb> pick(kGlowEntries, 0);
     std::vector<int> votes(kGlowEntries, 0);
-    const quint16* pos = _glow_pos.data();
+    const quint16* pos = glow_pos_.data();
     for (int y = 0; y < h; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < w; ++x) {
@@ -564,7 +564,7 @@ void HeroPanel::_keep_glow_table(const QImage& img, int alpha) {
     }
     GlowTable t;
     t.colour = std::move(pick);
-    pos = _glow_pos.data();
+    pos = glow_pos_.data();
     for (int y = 0; y < h; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < w; ++x)
@@ -574,18 +574,18 @@ void HeroPanel::_keep_glow_table(const QImage& img, int alpha) {
     // painted as before.
     t.usable = t.odd.size() <= size_t(w * h / 64);
     if (!t.usable) t = GlowTable();
-    _glow_tables.emplace(alpha, std::move(t));
+    glow_tables_.emplace(alpha, std::move(t));
 }
 
 int HeroPanel::glow_tables() const {
-    return int(std::count_if(_glow_tables.begin(), _glow_tables.end(), [](const auto& t) { return t.second.usable; }));
+    return int(std::count_if(glow_tables_.begin(), glow_tables_.end(), [](const auto& t) { return t.second.usable; }));
 }
 
 void HeroPanel::_make_glow_runs(const QImage& img) {
     // What a backdrop painted over a backdrop of another alpha must paint again: pixels within
     // the glow's reach (all but the last entry) that the avatar leaves visible, every pixel
     // the avatar blends with, and the side fades' columns. The rest stays as it was painted.
-    _glow_runs.clear();
+    glow_runs_.clear();
     const int w = img.width(), h = img.height();
     QImage girl;
     int gx = 0;
@@ -593,7 +593,7 @@ void HeroPanel::_make_glow_runs(const QImage& img) {
         girl = _girl_scaled->toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         gx = int(width() * 0.27 - _girl_scaled->width() * 0.596);
     }
-    const quint16* pos = _glow_pos.data();
+    const quint16* pos = glow_pos_.data();
     for (int y = 0; y < h; ++y) {
         const QRgb* g = y < girl.height() ? reinterpret_cast<const QRgb*>(girl.constScanLine(y)) : nullptr;
         int start = -1;
@@ -605,7 +605,7 @@ void HeroPanel::_make_glow_runs(const QImage& img) {
             }
             if (again && start < 0) start = x;
             if (!again && start >= 0) {
-                _glow_runs.push_back({y, start, x});
+                glow_runs_.push_back({y, start, x});
                 start = -1;
             }
         }
@@ -614,14 +614,14 @@ void HeroPanel::_make_glow_runs(const QImage& img) {
 }
 
 bool HeroPanel::_glow_pos_ready(const QImage& img) {
-    if (!_glow_pos.empty()) return true;
+    if (!glow_pos_.empty()) return true;
     // The entry of a device pixel's centre: its distance from the glow's centre over the
     // radius, rounded to the table.
     const qreal dpr = img.devicePixelRatio();
     const int w = img.width(), h = img.height();
     const double cx = width() * 0.25, cy = height() * 0.78, r = width() * 0.75;
-    _glow_pos.assign(size_t(w) * size_t(h), 0);
-    quint16* pos = _glow_pos.data();
+    glow_pos_.assign(size_t(w) * size_t(h), 0);
+    quint16* pos = glow_pos_.data();
     for (int y = 0; y < h; ++y) {
         const double dy = (y + 0.5) / dpr - cy;
         for (int x = 0; x < w; ++x) {
@@ -636,27 +636,27 @@ bool HeroPanel::_glow_pos_ready(const QImage& img) {
 void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last, bool keep_table) {
     const qreal dpr = img.devicePixelRatio();
     const int w = img.width(), h = img.height();
-    if (img.size() != _glow_px || dpr != _glow_dpr) {
-        _glow_tables.clear();
-        _glow_runs.clear();
-        _glow_pos.clear();  // made when a table is first made or used
-        _glow_px = img.size();
-        _glow_dpr = dpr;
+    if (img.size() != glow_px_ || dpr != glow_dpr_) {
+        glow_tables_.clear();
+        glow_runs_.clear();
+        glow_pos_.clear();  // made when a table is first made or used
+        glow_px_ = img.size();
+        glow_dpr_ = dpr;
     }
-    if (!paint_cache::keeps(paint_cache::Kept::GlowTables)) _glow_tables.clear();
-    const auto kept = _glow_tables.find(alpha);
+    if (!paint_cache::keeps(paint_cache::Kept::GlowTables)) glow_tables_.clear();
+    const auto kept = glow_tables_.find(alpha);
     const bool rgb32 = img.format() == QImage::Format_RGB32;
-    if (rgb32 && kept != _glow_tables.end() && kept->second.usable && _glow_pos_ready(img)) {
+    if (rgb32 && kept != glow_tables_.end() && kept->second.usable && _glow_pos_ready(img)) {
         const QRgb* colour = kept->second.colour.data();
-        const quint16* pos = _glow_pos.data();
+        const quint16* pos = glow_pos_.data();
         // Over the backdrop of an alpha whose table says where it parted from its entries, only
         // what can differ is painted (at one pixel to a pixel, where the avatar lies as is).
-        const auto last = _glow_tables.find(_glow_last);
-        if (over_last && dpr == 1 && last != _glow_tables.end() && last->second.usable) {
-            if (_glow_runs.empty()) _make_glow_runs(img);
+        const auto last = glow_tables_.find(glow_last_);
+        if (over_last && dpr == 1 && last != glow_tables_.end() && last->second.usable) {
+            if (glow_runs_.empty()) _make_glow_runs(img);
             for (const auto& [i, c] : last->second.odd)
                 reinterpret_cast<QRgb*>(img.scanLine(i / w))[i % w] = colour[pos[i]];
-            for (const GlowRun& run : _glow_runs) {
+            for (const GlowRun& run : glow_runs_) {
                 QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(run.y));
                 const quint16* p = pos + size_t(run.y) * size_t(w);
                 for (int x = run.x0; x < run.x1; ++x) line[x] = colour[p[x]];
@@ -673,10 +673,10 @@ void HeroPanel::render_backdrop(QImage& img, int alpha, bool over_last, bool kee
         _paint_fill_glow(p, alpha);
         p.end();
         const bool tables = paint_cache::keeps(paint_cache::Kept::GlowTables);
-        if (rgb32 && keep_table && tables && kept == _glow_tables.end() && _glow_pos_ready(img))
+        if (rgb32 && keep_table && tables && kept == glow_tables_.end() && _glow_pos_ready(img))
             _keep_glow_table(img, alpha);
     }
-    _glow_last = alpha;
+    glow_last_ = alpha;
     if (rgb32 && dpr == 1) {
         _lay_over_glow(img);
         return;
@@ -815,7 +815,7 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
     if (_backdrop_alpha != alpha) {
         // The first paint on screen at a size makes no glow table (it is made just after), and
         // takes the backdrop kept in the cache folder by an earlier start when there is one.
-        const bool first = _backdrop_alpha < 0 && _glow_tables.empty();
+        const bool first = _backdrop_alpha < 0 && glow_tables_.empty();
         const bool shown = first && isVisible();
         const bool from_file = shown && _read_kept_backdrop(alpha);
         // Painted over whole in the same buffer: a new one each time costs fresh pages.
@@ -828,12 +828,12 @@ void HeroPanel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QRect r = e->rect();
     p.drawImage(r, _backdrop, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
-    if (_glow_pass && _layer_ok) {
+    if (glow_pass_ && layer_ok_) {
         // The children as they painted themselves last; they are kept from painting again.
-        const QRect l = r & _layer_box;
+        const QRect l = r & layer_box_;
         if (!l.isEmpty())
-            p.drawImage(l, _layer, QRectF(QPointF(l.topLeft() - _layer_box.topLeft()) * dpr, QSizeF(l.size()) * dpr));
-        _layer_drawn = true;
+            p.drawImage(l, layer_, QRectF(QPointF(l.topLeft() - layer_box_.topLeft()) * dpr, QSizeF(l.size()) * dpr));
+        layer_drawn_ = true;
     }
 }
 

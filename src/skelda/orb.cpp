@@ -92,8 +92,8 @@ inline QRgb byte_mul(QRgb x, uint a) {
 }  // namespace
 
 QRgb Orb::_painter_colour(const QColor& c) {
-    const auto it = _premultiplied.find(c.rgba());
-    if (it != _premultiplied.end()) return it->second;
+    const auto it = premultiplied_.find(c.rgba());
+    if (it != premultiplied_.end()) return it->second;
     // One pixel filled whole over transparent holds the premultiplied colour the painter blends.
     QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
     one.fill(Qt::transparent);
@@ -102,19 +102,19 @@ QRgb Orb::_painter_colour(const QColor& c) {
         p.fillRect(QRect(0, 0, 1, 1), c);
     }
     const QRgb v = reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
-    _premultiplied.emplace(c.rgba(), v);
+    premultiplied_.emplace(c.rgba(), v);
     return v;
 }
 
 const Orb::ArcMask& Orb::_arc_mask(int pass, int arc, int start16, int span16, const QRectF& box, double pw) {
-    if (_arcs_size != size()) {
-        _arcs.clear();
-        _arcs_size = size();
+    if (arcs_size_ != size()) {
+        arcs_.clear();
+        arcs_size_ = size();
     }
     // A whole turn further on is the same stroke.
     const quint64 key = (quint64(pass) << 40) | (quint64(arc) << 32) | quint32((start16 % 5760 + 5760) % 5760);
-    if (const ArcMask* kept = _arcs.find(key)) return *kept;
-    ++_arc_misses;
+    if (const ArcMask* kept = arcs_.find(key)) return *kept;
+    ++arc_misses_;
     // Drawn in opaque white over transparent, at a whole number of pixels from where the orb
     // draws it, each pixel's alpha is the coverage the painter blends with.
     // Where the stroke can reach: the arc's ends and the circle's extremes it passes, and half
@@ -134,13 +134,13 @@ const Orb::ArcMask& Orb::_arc_mask(int pass, int arc, int start16, int span16, c
     const QRect area = QRect(QPoint(int(std::floor(x0)) - reach, int(std::floor(y0)) - reach),
                              QPoint(int(std::ceil(x1)) + reach, int(std::ceil(y1)) + reach)) &
                        box.toAlignedRect().adjusted(-reach, -reach, reach, reach);
-    if (_arc_scratch.width() < area.width() || _arc_scratch.height() < area.height())
-        _arc_scratch = QImage(box.toAlignedRect().adjusted(-reach, -reach, reach, reach).size(),
+    if (arc_scratch_.width() < area.width() || arc_scratch_.height() < area.height())
+        arc_scratch_ = QImage(box.toAlignedRect().adjusted(-reach, -reach, reach, reach).size(),
                               QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < area.height(); ++y)
-        std::memset(_arc_scratch.scanLine(y), 0, size_t(area.width()) * 4);
+        std::memset(arc_scratch_.scanLine(y), 0, size_t(area.width()) * 4);
     {
-        QPainter p(&_arc_scratch);
+        QPainter p(&arc_scratch_);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(-area.x(), -area.y());
         QPen pen(QColor(255, 255, 255), pw);
@@ -151,7 +151,7 @@ const Orb::ArcMask& Orb::_arc_mask(int pass, int arc, int start16, int span16, c
     }
     ArcMask mask;
     for (int y = 0; y < area.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(_arc_scratch.constScanLine(y));
+        const QRgb* line = reinterpret_cast<const QRgb*>(arc_scratch_.constScanLine(y));
         int x = 0;
         while (x < area.width()) {
             if (qAlpha(line[x]) == 0) {
@@ -165,7 +165,7 @@ const Orb::ArcMask& Orb::_arc_mask(int pass, int arc, int start16, int span16, c
     }
     mask.runs.shrink_to_fit();
     mask.cover.shrink_to_fit();
-    return _arcs.add(key, std::move(mask));
+    return arcs_.add(key, std::move(mask));
 }
 
 Orb::Orb(int size) : QWidget(nullptr) {
@@ -193,7 +193,7 @@ void Orb::_tick() {
     _t += 0.04;
     if (!isVisible()) return;
     // Only the orb changes: with what lies beneath kept, the window need not paint it again.
-    if (_over_parent && _under_valid && paint_cache::keeps(paint_cache::Kept::Beneath)) _set_opaque(true);
+    if (over_parent_ && under_valid_ && paint_cache::keeps(paint_cache::Kept::Beneath)) _set_opaque(true);
     update();
 }
 
@@ -223,39 +223,39 @@ std::vector<QRectF> Orb::bar_rects() const {
 }
 
 void Orb::set_opaque_over_parent(bool on) {
-    _over_parent = on;
-    _under_valid = false;
-    _under = QImage();
+    over_parent_ = on;
+    under_valid_ = false;
+    under_ = QImage();
     _set_opaque(false);
-    if (_watched != parentWidget()) {
-        if (_watched) _watched->removeEventFilter(this);
-        _watched = on ? parentWidget() : nullptr;
-        if (_watched) _watched->installEventFilter(this);
+    if (watched_ != parentWidget()) {
+        if (watched_) watched_->removeEventFilter(this);
+        watched_ = on ? parentWidget() : nullptr;
+        if (watched_) watched_->installEventFilter(this);
     }
     update();
 }
 
 void Orb::_set_opaque(bool on) {
-    if (_opaque_now == on) return;
-    _opaque_now = on;
+    if (opaque_now_ == on) return;
+    opaque_now_ = on;
     setAttribute(Qt::WA_OpaquePaintEvent, on);
 }
 
 void Orb::beneath_changes() {
-    _under_valid = false;
-    _last_paint_opaque = false;
+    under_valid_ = false;
+    last_paint_opaque_ = false;
     _set_opaque(false);
 }
 
 bool Orb::eventFilter(QObject* o, QEvent* e) {
     // The parent paints after a frame of the orb's own, which the window may have left out of that
     // paint: what lies beneath may have changed. Painted again see-through, the orb shows it.
-    if (e->type() == QEvent::Paint && _last_paint_opaque) {
-        _under_valid = false;
-        _last_paint_opaque = false;
+    if (e->type() == QEvent::Paint && last_paint_opaque_) {
+        under_valid_ = false;
+        last_paint_opaque_ = false;
         update();
     } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Hide) {
-        _under_valid = false;
+        under_valid_ = false;
     }
     return QWidget::eventFilter(o, e);
 }
@@ -272,31 +272,31 @@ void Orb::resizeEvent(QResizeEvent* e) {
 
 void Orb::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    _last_paint_opaque = _opaque_now;
-    if (_opaque_now) {
+    last_paint_opaque_ = opaque_now_;
+    if (opaque_now_) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, _under);
+        p.drawImage(0, 0, under_);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else if (_over_parent && paint_cache::keeps(paint_cache::Kept::Beneath)) {
+    } else if (over_parent_ && paint_cache::keeps(paint_cache::Kept::Beneath)) {
         // Painted see-through over a window's buffer: what lies beneath is there now, whole when
         // the pass repaints all of the orb. Kept for the orb's own frames.
-        _under_valid = false;
+        under_valid_ = false;
         QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
         if (dev && dev->devType() == QInternal::Image && (QRegion(rect()) - e->region()).isEmpty()) {
             const auto* img = static_cast<const QImage*>(dev);
             const QRect src = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
             if (img->rect().contains(src) && p.deviceTransform().isAffine() &&
                 p.deviceTransform().type() <= QTransform::TxScale) {
-                if (_under.size() == src.size() && _under.format() == img->format()) {
+                if (under_.size() == src.size() && under_.format() == img->format()) {
                     // Into the same buffer: a new one each time costs fresh pages.
                     const int bytes = src.width() * img->depth() / 8, x0 = src.x() * img->depth() / 8;
                     for (int y = 0; y < src.height(); ++y)
-                        std::memcpy(_under.scanLine(y), img->constScanLine(src.y() + y) + x0, size_t(bytes));
+                        std::memcpy(under_.scanLine(y), img->constScanLine(src.y() + y) + x0, size_t(bytes));
                 } else {
-                    _under = img->copy(src);
+                    under_ = img->copy(src);
                 }
-                _under.setDevicePixelRatio(devicePixelRatioF());
-                _under_valid = _under.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
+                under_.setDevicePixelRatio(devicePixelRatioF());
+                under_valid_ = under_.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
             }
         }
     }
@@ -353,15 +353,15 @@ void Orb::paintEvent(QPaintEvent* e) {
     // with the whole orb in this paint and nothing else clipping it.
     QImage* buffer = nullptr;
     QPoint at;
-    if (_arcs_state != state) {
-        _arcs_state = state;
-        _arc_frames = _arc_misses = 0;
+    if (arcs_state_ != state) {
+        arcs_state_ = state;
+        arc_frames_ = arc_misses_ = 0;
         // Kept only where a turn's starts (a frame moves them 40 ms x 40 degrees a second x the
         // speed) fit in the cache, so that they come round again.
-        _arcs_pay = 9 * 360.0 / (0.04 * 40 * look.speed) <= paint_cache::ArcStrokes::BOUND;
-        if (!_arcs_pay) _arcs.clear();
+        arcs_pay_ = 9 * 360.0 / (0.04 * 40 * look.speed) <= paint_cache::ArcStrokes::BOUND;
+        if (!arcs_pay_) arcs_.clear();
     }
-    if (keep_arcs && _arcs_pay && paint_cache::keeps(paint_cache::Kept::ArcStrokes)) {
+    if (keep_arcs && arcs_pay_ && paint_cache::keeps(paint_cache::Kept::ArcStrokes)) {
         QPaintDevice* dev = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
         const QTransform& m = p.deviceTransform();
         if (dev && dev->devType() == QInternal::Image && m.type() <= QTransform::TxTranslate &&
@@ -411,9 +411,9 @@ void Orb::paintEvent(QPaintEvent* e) {
         ++pass;
     }
     // A state whose starts do not come round again is drawn as it was.
-    if (buffer && ++_arc_frames == 400 && _arc_misses * 4 > 400 * 9 * 3) {
-        _arcs_pay = false;
-        _arcs.clear();
+    if (buffer && ++arc_frames_ == 400 && arc_misses_ * 4 > 400 * 9 * 3) {
+        arcs_pay_ = false;
+        arcs_.clear();
     }
 
     // Core disc: the same for a size and look, kept as a picture. Nothing of the ring or the
@@ -424,11 +424,11 @@ void Orb::paintEvent(QPaintEvent* e) {
     // With nothing kept, the picture is made for this paint alone: the disc blends as it does
     // from the kept one.
     const bool keep_parts = paint_cache::keeps(paint_cache::Kept::Parts);
-    if (_disc.isNull() || !(key == _disc_key)) {
-        _disc = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        _disc.setDevicePixelRatio(dpr);
-        _disc.fill(Qt::transparent);
-        QPainter d(&_disc);
+    if (disc_.isNull() || !(key == disc_key_)) {
+        disc_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        disc_.setDevicePixelRatio(dpr);
+        disc_.fill(Qt::transparent);
+        QPainter d(&disc_);
         d.setRenderHint(QPainter::Antialiasing);
         QRadialGradient core(QPointF(cx, cy), rc);
         core.setColorAt(0, QColor(60, 10, 22, 175));
@@ -438,12 +438,12 @@ void Orb::paintEvent(QPaintEvent* e) {
         d.setPen(QPen(rim, 1.4));
         d.setBrush(QBrush(core));
         d.drawEllipse(QPointF(cx, cy), rc, rc);
-        _disc_key = key;
+        disc_key_ = key;
     }
     const double reach = rc + 2;  // the rim's pen and its antialiasing
     const QRectF disc_box(cx - reach, cy - reach, 2 * reach, 2 * reach);
-    p.drawImage(disc_box, _disc, QRectF(disc_box.topLeft() * dpr, disc_box.size() * dpr));
-    if (!keep_parts) _disc = QImage();
+    p.drawImage(disc_box, disc_, QRectF(disc_box.topLeft() * dpr, disc_box.size() * dpr));
+    if (!keep_parts) disc_ = QImage();
 
     // Level bars, apart from each other: one fill of the outlines the painter makes for a
     // rounded rectangle.
@@ -457,39 +457,39 @@ void Orb::paintEvent(QPaintEvent* e) {
     // Caption: the text drawn once over a transparent picture, laid down a whole number of
     // device pixels from where it was drawn, blends as the text itself.
     const int pt = std::max(9, int(s * 0.062));
-    if (_caption_pt != pt) {
-        _caption_pt = pt;
-        _caption_font = QFont(QStringLiteral("Poppins"));
-        _caption_font.setPointSize(pt);
-        _caption_font.setWeight(QFont::DemiBold);
+    if (caption_pt_ != pt) {
+        caption_pt_ = pt;
+        caption_font_ = QFont(QStringLiteral("Poppins"));
+        caption_font_.setPointSize(pt);
+        caption_font_.setWeight(QFont::DemiBold);
     }
     const QColor ink(look.dim ? QStringLiteral("#C9C6CF") : QStringLiteral("#FFFFFF"));
     const QRectF cap_box(cx - rc, cy + 0.3 * rc, 2 * rc, 0.35 * rc);
     const QString caption = caption_of(state);
     if (!keep_parts || !text_keeps_in_layers()) {
-        _caption = QImage();
+        caption_ = QImage();
         p.setPen(ink);
-        p.setFont(_caption_font);
+        p.setFont(caption_font_);
         p.drawText(cap_box, Qt::AlignCenter, caption);
     } else {
         const CaptionKey ck{caption, pt, ink.rgba(), dpr, cap_box};
-        if (_caption.isNull() || !(ck == _caption_key)) {
+        if (caption_.isNull() || !(ck == caption_key_)) {
             // Room round the box for what a glyph's ink and antialiasing reach past it.
             const QRect area = cap_box.toAlignedRect().adjusted(-pt, -pt, pt, pt);
-            _caption_at = area.topLeft();
-            _caption = QImage((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            _caption.setDevicePixelRatio(dpr);
-            _caption.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
-            _caption.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
-            _caption.fill(Qt::transparent);
-            QPainter c(&_caption);
+            caption_at_ = area.topLeft();
+            caption_ = QImage((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            caption_.setDevicePixelRatio(dpr);
+            caption_.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+            caption_.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+            caption_.fill(Qt::transparent);
+            QPainter c(&caption_);
             c.setRenderHint(QPainter::Antialiasing);
             c.setPen(ink);
-            c.setFont(_caption_font);
-            c.drawText(cap_box.translated(-QPointF(_caption_at)), Qt::AlignCenter, caption);
-            _caption_key = ck;
+            c.setFont(caption_font_);
+            c.drawText(cap_box.translated(-QPointF(caption_at_)), Qt::AlignCenter, caption);
+            caption_key_ = ck;
         }
-        p.drawImage(QPointF(_caption_at), _caption);
+        p.drawImage(QPointF(caption_at_), caption_);
     }
     p.end();
     // Other changes find the orb see-through again, and the window paints beneath it.

@@ -16,9 +16,9 @@ PageBase::PageBase(const QString& title, const QString& subtitle, const QString&
     _girl = girl_file();
     const QPixmap& icon_pm = svg_pixmap(icon, T.red, 34, 1.6);  // an unknown name fails here
 
-    _root = new QVBoxLayout(this);
-    _root->setContentsMargins(300, 18, 24, 8);
-    _root->setSpacing(12);
+    root_ = new QVBoxLayout(this);
+    root_->setContentsMargins(300, 18, 24, 8);
+    root_->setSpacing(12);
 
     auto* head = new QHBoxLayout;
     head->setSpacing(14);
@@ -39,7 +39,7 @@ PageBase::PageBase(const QString& title, const QString& subtitle, const QString&
     head->addStretch();
     header_right = new QHBoxLayout;
     head->addLayout(header_right);
-    _root->addLayout(head);
+    root_->addLayout(head);
 
     scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -55,7 +55,7 @@ PageBase::PageBase(const QString& title, const QString& subtitle, const QString&
     body->setSpacing(14);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
-    _root->addWidget(scroll, 1);
+    root_->addWidget(scroll, 1);
 }
 
 int PageBase::avatar_x(int gw, int scaled_width) { return int(std::trunc(gw * 0.5 - 0.596 * scaled_width)); }
@@ -68,7 +68,7 @@ void PageBase::showEvent(QShowEvent* e) {
 void PageBase::resizeEvent(QResizeEvent* e) {
     const double w = std::min(std::max(width() * GIRL_FRAC, double(GIRL_MIN)), double(GIRL_MAX));
     _gw = int(std::trunc(w));
-    _root->setContentsMargins(_gw, 18, 24, 8);
+    root_->setContentsMargins(_gw, 18, 24, 8);
     QWidget::resizeEvent(e);
 }
 

@@ -18,19 +18,19 @@ namespace skelda {
 
 Waveform::Waveform() : QWidget(nullptr) {
     setFixedSize(46, 28);
-    _timer = new QTimer(this);
-    _timer->setInterval(90);
-    connect(_timer, &QTimer::timeout, this, &Waveform::_tick);
-    _shown = new ShownTimer(_timer, this, {}, [this](bool seen) { return seen && !_led; });
+    timer_ = new QTimer(this);
+    timer_->setInterval(90);
+    connect(timer_, &QTimer::timeout, this, &Waveform::_tick);
+    shown_ = new ShownTimer(timer_, this, {}, [this](bool seen) { return seen && !led_; });
 }
 
 void Waveform::set_led(bool led) {
-    _led = led;
-    _shown->recheck();
+    led_ = led;
+    shown_->recheck();
 }
 
 void Waveform::on_beat() {
-    if (_led && !_timer->isActive() && ShownTimer::seen(this)) _tick();
+    if (led_ && !timer_->isActive() && ShownTimer::seen(this)) _tick();
 }
 
 void Waveform::set_energy(double e) {

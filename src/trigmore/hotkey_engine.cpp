@@ -17,12 +17,12 @@ namespace pf = zuvo::platform;
 
 HotkeyEngine::HotkeyEngine(EngineTiming timing)
     : QObject(nullptr),
-      _running(std::make_shared<std::atomic<bool>>(false)),
-      _hwnd(std::make_shared<std::atomic<bool>>(false)),
+      running_(std::make_shared<std::atomic<bool>>(false)),
+      hwnd_(std::make_shared<std::atomic<bool>>(false)),
       timing_(timing) {}
 
 void HotkeyEngine::start() {
-    _running->store(true);
+    running_->store(true);
     std::thread([this] {
 #ifdef __linux__
         pthread_setname_np(pthread_self(), "KESMAR-HK");
@@ -38,7 +38,7 @@ void HotkeyEngine::start() {
 }
 
 // The stop request reaches the thread through the flag; there is no window to post to here.
-void HotkeyEngine::stop() { _running->store(false); }
+void HotkeyEngine::stop() { running_->store(false); }
 
 void HotkeyEngine::_thread_main() {
     pf::GlobalHotkeys& hk = pf::global_hotkeys();
@@ -48,11 +48,11 @@ void HotkeyEngine::_thread_main() {
         if (!ok) ok = hk.register_hotkey(id, MOD_CTRL | MOD_ALT, vk, &err);
         zuvo::log_line(QStringLiteral("[HK]"), label + (ok ? QStringLiteral("OK") : QStringLiteral("FAIL err=%1").arg(err)));
     };
-    _hwnd->store(true);
+    hwnd_->store(true);
     reg(HK_FULL, VK_A, QStringLiteral("Ctrl+Alt+A: "));
     reg(HK_MINI, VK_B, QStringLiteral("Ctrl+Alt+B: "));
     zuvo::log_line(QStringLiteral("[HK]"), QStringLiteral("Listening..."));
-    while (_running->load()) {
+    while (running_->load()) {
         const auto m = hk.take_message();
         if (!m) {
             std::this_thread::sleep_for(std::chrono::milliseconds(timing_.idle_ms));
@@ -75,7 +75,7 @@ void HotkeyEngine::_thread_main() {
     } catch (...) {
         // a key that was never registered has nothing to free
     }
-    _hwnd->store(false);
+    hwnd_->store(false);
 }
 
 void force_foreground(quintptr hwnd) {

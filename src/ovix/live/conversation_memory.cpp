@@ -48,18 +48,18 @@ ConversationMemory::ConversationMemory() {
         Turn t;
         if (rec.contains("role") && rec["role"].is_string()) t.role = zuvo::qs(rec["role"].get<std::string>());
         t.text = zuvo::qs(rec["text"].get<std::string>());
-        _turns.push_back(std::move(t));
+        turns_.push_back(std::move(t));
     }
     zuvo::log_line(QStringLiteral("[MEMORY]"),
-                   QStringLiteral("Loaded %1 turns from disk").arg(int(_turns.size())));
+                   QStringLiteral("Loaded %1 turns from disk").arg(int(turns_.size())));
 }
 
 void ConversationMemory::add(const QString& role, const QString& text) {
     const QString clean = zuvo::strip(text);
     if (clean.isEmpty()) return;
-    std::lock_guard<std::mutex> l(_lock);
-    _turns.push_back({role, clean});
-    if (_turns.size() > size_t(MAX_TURNS)) _turns.erase(_turns.begin(), _turns.end() - MAX_TURNS);
+    std::lock_guard<std::mutex> l(lock_);
+    turns_.push_back({role, clean});
+    if (turns_.size() > size_t(MAX_TURNS)) turns_.erase(turns_.begin(), turns_.end() - MAX_TURNS);
     write_locked();
 }
 
@@ -72,7 +72,7 @@ void ConversationMemory::write_locked() {
         keep_aside_ = false;
     }
     Json arr = Json::array();
-    for (const Turn& t : _turns) arr.push_back(Json{{"role", zuvo::u8(t.role)}, {"text", zuvo::u8(t.text)}});
+    for (const Turn& t : turns_) arr.push_back(Json{{"role", zuvo::u8(t.role)}, {"text", zuvo::u8(t.text)}});
     std::string body;
     try {
         body = zuvo::json_dumps_indented(arr, 2, false);
@@ -85,8 +85,8 @@ void ConversationMemory::write_locked() {
 QString ConversationMemory::get_context_prompt() const {
     std::vector<Turn> copy;
     {
-        std::lock_guard<std::mutex> l(_lock);
-        copy = _turns;
+        std::lock_guard<std::mutex> l(lock_);
+        copy = turns_;
     }
     if (copy.empty()) return QString();
     QStringList lines;
@@ -103,21 +103,21 @@ QString ConversationMemory::get_context_prompt() const {
 }
 
 void ConversationMemory::clear() {
-    std::lock_guard<std::mutex> l(_lock);
-    _turns.clear();
+    std::lock_guard<std::mutex> l(lock_);
+    turns_.clear();
     if (QFileInfo::exists(path())) QFile::remove(path());
     keep_aside_ = false;
 }
 
 int ConversationMemory::size() const {
-    std::lock_guard<std::mutex> l(_lock);
-    return int(_turns.size());
+    std::lock_guard<std::mutex> l(lock_);
+    return int(turns_.size());
 }
 
 std::vector<Turn> ConversationMemory::last(int n) const {
-    std::lock_guard<std::mutex> l(_lock);
-    const size_t k = std::min(_turns.size(), size_t(std::max(n, 0)));
-    return std::vector<Turn>(_turns.end() - k, _turns.end());
+    std::lock_guard<std::mutex> l(lock_);
+    const size_t k = std::min(turns_.size(), size_t(std::max(n, 0)));
+    return std::vector<Turn>(turns_.end() - k, turns_.end());
 }
 
 namespace {

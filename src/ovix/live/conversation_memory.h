@@ -29,8 +29,8 @@ public:
 private:
     void write_locked();
 
-    mutable std::mutex _lock;
-    std::vector<Turn> _turns;
+    mutable std::mutex lock_;
+    std::vector<Turn> turns_;
     bool keep_aside_ = false;  // the file on disk is not ours to overwrite
 };
 

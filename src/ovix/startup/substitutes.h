@@ -52,10 +52,10 @@ public:
     void start() override {}
     void stop() override {}
     void toggle() override {}
-    bool is_active() const override { return _active; }
+    bool is_active() const override { return active_; }
 
 private:
-    bool _active = false;
+    bool active_ = false;
 };
 
 class ScreenShareButton : public panecast::ScreenShareButton {

@@ -17,12 +17,12 @@ namespace skelda {
 // Stands in for a button of another bar: its calls become a new text for a menu entry.
 class Proxy {
 public:
-    explicit Proxy(std::function<void(const QString&)> cb = {}) : _cb(std::move(cb)) {}
-    void setText(const QString& t) const { if (_cb) _cb(t); }
+    explicit Proxy(std::function<void(const QString&)> cb = {}) : cb_(std::move(cb)) {}
+    void setText(const QString& t) const { if (cb_) cb_(t); }
     void set_sharing(bool on) const;
 
 private:
-    std::function<void(const QString&)> _cb;
+    std::function<void(const QString&)> cb_;
 };
 
 class HeaderBar : public QWidget {

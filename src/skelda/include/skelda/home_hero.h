@@ -69,11 +69,11 @@ public:
     // where it has room).
     void _fit_column(int h);
     // The glow's repaint: the children below the orb drawn from their kept picture (see
-    // `_layer`) when nothing of theirs waits to be painted, else an ordinary repaint.
+    // `layer_`) when nothing of theirs waits to be painted, else an ordinary repaint.
     void _glow_update();
     // The picture of the children is current (made now if need be).
     bool _layer_ready();
-    bool layer_valid() const { return _layer_ok; }
+    bool layer_valid() const { return layer_ok_; }
     // Fill, glow at `alpha`, avatar and the side fades, over the whole panel.
     void paint_backdrop(QPainter& p, int alpha);
     // The same into `img` (the panel's size times its ratio, RGB32), the fill and the glow from
@@ -100,21 +100,21 @@ signals:
 protected:
     // The fill with the glow over it is a function of the gradient's table entry alone (the
     // fill is one colour): per alpha, the colour of each entry as the painter made it, and the
-    // few pixels whose entry the painter rounded otherwise than `_glow_pos` says.
+    // few pixels whose entry the painter rounded otherwise than `glow_pos_` says.
     struct GlowTable {
         std::vector<QRgb> colour;                // by entry; 0 where no pixel has it
         std::vector<std::pair<int, QRgb>> odd;   // (pixel, colour)
         bool usable = false;
     };
-    std::vector<quint16> _glow_pos;  // the gradient's table entry of each device pixel
+    std::vector<quint16> glow_pos_;  // the gradient's table entry of each device pixel
     struct GlowRun {
         int y, x0, x1;
     };
-    std::vector<GlowRun> _glow_runs;  // what a new alpha paints again over the last one
-    int _glow_last = -1;              // alpha of the last rendered backdrop
-    QSize _glow_px;
-    qreal _glow_dpr = 0;
-    std::map<int, GlowTable> _glow_tables;
+    std::vector<GlowRun> glow_runs_;  // what a new alpha paints again over the last one
+    int glow_last_ = -1;              // alpha of the last rendered backdrop
+    QSize glow_px_;
+    qreal glow_dpr_ = 0;
+    std::map<int, GlowTable> glow_tables_;
 
     void _paint_fill_glow(QPainter& p, int alpha);
     void _paint_over_glow(QPainter& p);
@@ -123,13 +123,13 @@ protected:
     // The avatar and the side fades over `img` at one pixel to a pixel, the fades laid down from
     // kept pictures of their colours (the painter blends a picture as it blends a gradient).
     void _lay_over_glow(QImage& img);
-    QImage _fade_left, _fade_right;
-    int _fade_w = 0;  // the width they were made for
+    QImage fade_left_, fade_right_;
+    int fade_w_ = 0;  // the width they were made for
     // The first backdrop at a size on screen, kept in the cache folder across starts.
     bool _read_kept_backdrop(int alpha);
     void _write_kept_backdrop();
     void _after_first_backdrop(int alpha, bool from_file);
-    bool _glow_pos_ready(const QImage& img);  // `_glow_pos` for `img`, made on first need
+    bool _glow_pos_ready(const QImage& img);  // `glow_pos_` for `img`, made on first need
     void _keep_glow_table(const QImage& img, int alpha);
     void _make_glow_runs(const QImage& img);
 
@@ -137,27 +137,27 @@ protected:
     // themselves. A glow-only pass lays it over the backdrop and keeps their own paint events
     // from them; any paint of theirs outside such a pass, or a change to the widgets (shown,
     // hidden, moved, added, restacked), makes it stale.
-    ShownTimer* _anim = nullptr;  // runs the panel's timer
-    QImage _layer;
-    QRect _layer_box;  // what the children cover, in panel coordinates
-    bool _layer_ok = false;
-    bool _glow_pass = false;  // inside the glow's own repaint
-    bool _layer_drawn = false;  // laid down in this glow pass: the children keep still
-    bool _rendering = false;    // making `_layer`
-    std::vector<QPointer<QWidget>> _layered;  // watched for changes
-    std::vector<QObject*> _kept;              // in the picture, kept from painting
+    ShownTimer* anim_ = nullptr;  // runs the panel's timer
+    QImage layer_;
+    QRect layer_box_;  // what the children cover, in panel coordinates
+    bool layer_ok_ = false;
+    bool glow_pass_ = false;  // inside the glow's own repaint
+    bool layer_drawn_ = false;  // laid down in this glow pass: the children keep still
+    bool rendering_ = false;    // making `layer_`
+    std::vector<QPointer<QWidget>> layered_;  // watched for changes
+    std::vector<QObject*> kept_;              // in the picture, kept from painting
 
     // The buttons below the orb paint themselves over the backdrop (their looks are many
     // see-through layers), but over the backdrop of one glow alpha they paint the same pixels
     // each time: what a glow pass found in their place right after their own paint is kept per
     // alpha and laid down in later glow passes of that alpha instead of their paint. Any paint
     // of theirs outside a glow pass, or a stale picture of the children, drops them all.
-    std::vector<QObject*> _lit_buttons;
-    std::map<int, std::map<QObject*, QImage>> _lit;  // alpha -> button -> its pixels on screen
+    std::vector<QObject*> lit_buttons_;
+    std::map<int, std::map<QObject*, QImage>> lit_;  // alpha -> button -> its pixels on screen
     bool _paint_lit(QWidget* w, QPaintEvent* e);
 public:
     // Alphas for which the buttons' pixels are kept, and how often they were laid down (for tests).
-    int lit_alphas() const { return int(_lit.size()); }
+    int lit_alphas() const { return int(lit_.size()); }
     int lit_laid = 0;
 protected:
 

@@ -43,7 +43,7 @@ public:
     // it. The parent calls beneath_changes() before it repaints.
     void set_opaque_over_parent(bool on);
     void beneath_changes();
-    bool opaque_over_parent() const { return _over_parent; }
+    bool opaque_over_parent() const { return over_parent_; }
 
     // The fifteen level bars for the current size, state, level and phase.
     std::vector<QRectF> bar_rects() const;
@@ -65,10 +65,10 @@ protected:
             return w == o.w && h == o.h && dpr == o.dpr && dim == o.dim && base == o.base;
         }
     };
-    QImage _disc;  // the core disc for `_disc_key`
-    DiscKey _disc_key;
-    QFont _caption_font;
-    int _caption_pt = 0;
+    QImage disc_;  // the core disc for `disc_key_`
+    DiscKey disc_key_;
+    QFont caption_font_;
+    int caption_pt_ = 0;
     struct CaptionKey {
         QString text;
         int pt = 0;
@@ -79,32 +79,32 @@ protected:
             return text == o.text && pt == o.pt && ink == o.ink && dpr == o.dpr && box == o.box;
         }
     };
-    QImage _caption;  // the caption's text over transparent, for `_caption_key`
-    QPoint _caption_at;
-    CaptionKey _caption_key;
-    bool _over_parent = false;
-    bool _opaque_now = false;  // painted opaque from `_under` in this pass
-    bool _under_valid = false;
-    bool _last_paint_opaque = false;
-    QImage _under;             // what lies beneath, in device pixels
-    QPointer<QWidget> _watched;  // the parent
+    QImage caption_;  // the caption's text over transparent, for `caption_key_`
+    QPoint caption_at_;
+    CaptionKey caption_key_;
+    bool over_parent_ = false;
+    bool opaque_now_ = false;  // painted opaque from `under_` in this pass
+    bool under_valid_ = false;
+    bool last_paint_opaque_ = false;
+    QImage under_;             // what lies beneath, in device pixels
+    QPointer<QWidget> watched_;  // the parent
 
     // An arc's stroke as the painter rasterises it (its coverage of each pixel, in runs), kept per
     // pass, arc and start angle for the orb's size: over a window's buffer at one device pixel to
     // a pixel it is laid down in the painter's own arithmetic instead of being rasterised again.
     using ArcMask = paint_cache::ArcStrokes::Stroke;
     using ArcRun = paint_cache::ArcStrokes::Run;
-    paint_cache::ArcStrokes _arcs;
-    QSize _arcs_size;
-    QImage _arc_scratch;
-    std::unordered_map<QRgb, QRgb> _premultiplied;  // pen colour -> the painter's own
-    int _arc_frames = 0, _arc_misses = 0;            // in this state, while it is young
-    bool _arcs_pay = true;
-    QString _arcs_state;
+    paint_cache::ArcStrokes arcs_;
+    QSize arcs_size_;
+    QImage arc_scratch_;
+    std::unordered_map<QRgb, QRgb> premultiplied_;  // pen colour -> the painter's own
+    int arc_frames_ = 0, arc_misses_ = 0;            // in this state, while it is young
+    bool arcs_pay_ = true;
+    QString arcs_state_;
 public:
-    int kept_arcs() const { return _arcs.size(); }
-    qint64 kept_arc_bytes() const { return _arcs.bytes(); }
-    int made_arcs() const { return _arcs.made(); }
+    int kept_arcs() const { return arcs_.size(); }
+    qint64 kept_arc_bytes() const { return arcs_.bytes(); }
+    int made_arcs() const { return arcs_.made(); }
     // Off: every arc is rasterised (for comparing).
     bool keep_arcs = true;
 protected:

@@ -40,7 +40,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
-    QVBoxLayout* _root = nullptr;
+    QVBoxLayout* root_ = nullptr;
 };
 
 }  // namespace skelda

@@ -42,9 +42,9 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    QTimer* _timer = nullptr;
-    ShownTimer* _shown = nullptr;
-    bool _led = false;
+    QTimer* timer_ = nullptr;
+    ShownTimer* shown_ = nullptr;
+    bool led_ = false;
 };
 
 class StatusBar : public QFrame {

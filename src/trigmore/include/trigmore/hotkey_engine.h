@@ -30,7 +30,7 @@ public:
     void start();
     void stop();
     // True while the thread has its hotkeys (the hidden window on Windows).
-    bool listening() const { return _hwnd->load(); }
+    bool listening() const { return hwnd_->load(); }
 
 signals:
     void sig_full();
@@ -38,8 +38,8 @@ signals:
 
 private:
     void _thread_main();
-    std::shared_ptr<std::atomic<bool>> _running;
-    std::shared_ptr<std::atomic<bool>> _hwnd;
+    std::shared_ptr<std::atomic<bool>> running_;
+    std::shared_ptr<std::atomic<bool>> hwnd_;
     EngineTiming timing_;
 };
 
