@@ -8,7 +8,7 @@
 
 #include "window/handoff.h"
 #include "window/sidebar_tools.h"
-#include "window_part_fakes.h"
+#include "fake_window_parts.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"

@@ -19,7 +19,7 @@
 #include "window/orb_menu.h"
 #include "window/orb_mode.h"
 #include "window/tray.h"
-#include "window_part_fakes.h"
+#include "fake_window_parts.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"

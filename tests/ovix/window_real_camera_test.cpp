@@ -14,7 +14,7 @@
 #include "glimmet_api.h"
 #include "startup/direct_start.h"
 #include "startup/modules.h"
-#include "window_part_fakes.h"
+#include "fake_window_parts.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 

@@ -11,7 +11,7 @@
 #include "slimrail_api.h"
 #include "startup/modules.h"
 #include "window/orb_mode.h"
-#include "window_part_fakes.h"
+#include "fake_window_parts.h"
 #include "zuvo/capture_exclusion.h"
 #include "zuvo_test/fake_capture_exclusion.h"
 #include "zuvo_test/temp_home.h"

@@ -7,7 +7,7 @@
 #include "tuneset/tuneset.h"
 #include "window/edge_glow.h"
 #include "window/vision_forward.h"
-#include "window_part_fakes.h"
+#include "fake_window_parts.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"

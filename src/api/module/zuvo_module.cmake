@@ -1,10 +1,11 @@
-# zuvo_add_module(<target> SOURCES ... [LIBS ...] [FILE name] [API target] [OUTPUT_DIR dir])
+# zuvo_add_module(<target> SOURCES ... [LIBS ...] [FILE name] [API target] [OUTPUT_DIR dir]
+#                 [LINE_TABLES])
 # Builds the plugin of an optional deliverable: a shared library "<name>.so" (".dll" on
 # Windows; <name> defaults to <target>) in the program's modules folder, linked with its API
-# target (default <name>_api).
+# target (default <name>_api). LINE_TABLES as for zuvo_add_library (cmake/zuvo_build.cmake).
 include_guard(GLOBAL)
 function(zuvo_add_module name)
-  cmake_parse_arguments(M "" "OUTPUT_DIR;API;FILE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "LINE_TABLES" "OUTPUT_DIR;API;FILE" "SOURCES;LIBS" ${ARGN})
   if(NOT M_FILE)
     set(M_FILE ${name})
   endif()
@@ -14,7 +15,11 @@ function(zuvo_add_module name)
   if(NOT M_API)
     set(M_API ${M_FILE}_api)
   endif()
-  add_library(${name} SHARED ${M_SOURCES})
+  set(_options "")
+  if(M_LINE_TABLES)
+    list(APPEND _options LINE_TABLES)
+  endif()
+  zuvo_add_library(${name} SHARED ${M_SOURCES} ${_options})
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${M_FILE}
     LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIR} RUNTIME_OUTPUT_DIRECTORY ${M_OUTPUT_DIR})
   target_link_libraries(${name} PUBLIC ${M_API} PRIVATE ${M_LIBS})

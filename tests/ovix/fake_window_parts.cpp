@@ -1,4 +1,4 @@
-#include "window_part_fakes.h"
+#include "fake_window_parts.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -88,4 +88,4 @@ bool Rig::wait_for(const QString& prefix, int n, int ms) {
 }
 
 }  // namespace w13
-#include "moc_window_part_fakes.cpp"
+#include "moc_fake_window_parts.cpp"

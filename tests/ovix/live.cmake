@@ -1,1 +1,0 @@
-target_link_libraries(test_ovix PRIVATE zuvo_fake_live trevix_core)
