@@ -77,8 +77,8 @@ Connection::Connection(const QString& name) : name_(name) {
 
 Connection::~Connection() {
     if (!display_) return;
-    const bool dead = broken();
-    if (!dead) XCloseDisplay(display_);
+    // A broken connection is closed too: Xlib sends nothing on it then, and frees the display.
+    XCloseDisplay(display_);
     std::lock_guard<std::mutex> lock(registry_mutex());
     registry().erase(display_);
 }

@@ -66,5 +66,7 @@ int main(int argc, char** argv) {
     args.push_back(no_sandbox);
     int n = int(args.size());
     QApplication app(n, args.data());
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    zuvo::test::keep_loaded("_dri.so");  // past the display's close, for the leak check
+    return status;
 }

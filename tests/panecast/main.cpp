@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "zuvo_test/maps.h"
+
 // Paints on the X display when there is one; PANECAST_TEST_PLATFORM picks another platform
 // (the no-screen check runs a copy of this program on "minimal").
 int main(int argc, char** argv) {
@@ -13,5 +15,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    zuvo::test::keep_loaded("_dri.so");  // past the display's close, for the leak check
+    return status;
 }

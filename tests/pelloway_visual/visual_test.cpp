@@ -58,6 +58,9 @@ TEST(MessengerOnX, SendsAFileIntoTheMessengerWindow) {
     env.insert("HOME", home.path());
     env.insert("PELLOWAY_TIME_SCALE", "0.5");
     env.remove("XAUTHORITY");
+    // A session bus that is not there: with none set, libdbus forks to start one, and under the
+    // sanitizers that child can hang in malloc before it runs anything.
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
     // Under the sanitizers, Qt's unloaded platform plugins leave allocations nobody can name;
     // memory errors still end the sender.
     env.insert("ASAN_OPTIONS", "detect_leaks=0");

@@ -11,6 +11,11 @@
 #include "zuvo_test/fake_camera.h"
 #include "zuvo_test/temp_home.h"
 
+// OpenCV's gphoto2 backend loads libgphoto2's USB port module, which leaves libusb's device lists
+// behind and is unloaded before the leak check; the records then name no library unless the
+// slow unwinder walked past the module's frames when they were made.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 using namespace zuvo::platform;
 using zuvo::test::FakeCamera;
 using zuvo::test::FakeCameraScript;

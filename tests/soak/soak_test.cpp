@@ -32,6 +32,13 @@ namespace {
 
 constexpr const char* KEY = "soak-key-q7x3v9";
 constexpr int FAULTS = 100;
+// Under the sanitizers a loaded loopback TLS handshake takes several times as long; the
+// time-outs the faults must run into (and the waits guarding against a hang) stay above it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double SLOW = 3.0;
+#else
+constexpr double SLOW = 1.0;
+#endif
 
 enum class Fault { Drop, GoAway, Close1007, Close1011, BadKey, Stall, AckTimeout, Malformed };
 const char* name_of(Fault f) {
@@ -197,9 +204,9 @@ void Soak::run_faults() {
     // Pauses a hundredth of their length; the two time-outs that the faults must run into are
     // kept well above a loaded loopback connect.
     LiveTiming t = LiveTiming().scaled(0.01);
-    t.open_timeout = 3.0;
-    t.setup_ack_timeout = 2.0;
-    t.close_timeout = 3.0;
+    t.open_timeout = 3.0 * SLOW;
+    t.setup_ack_timeout = 2.0 * SLOW;
+    t.close_timeout = 3.0 * SLOW;
     t.recv_timeout = 60;
     t.session_renew_after = 3000;
     t.quick_fail_age = 1.0;
@@ -211,7 +218,7 @@ void Soak::run_faults() {
 
     Json expected = Json::array();
     std::map<std::string, int> survived;
-    const int WAIT = 20000;
+    const int WAIT = int(20000 * SLOW);
     for (int c = 0; c < FAULTS; ++c) {
         const Fault f = fault_at(c);
         SCOPED_TRACE(std::string("fault ") + std::to_string(c) + ": " + name_of(f));

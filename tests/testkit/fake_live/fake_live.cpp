@@ -92,6 +92,7 @@ private:
     int index_;
     Json entry_;
     QByteArray buf_;
+    double read_at_ = 0;  // when the last read came in
     bool upgraded_ = false;
     bool got_setup_ = false;
     bool close_sent_ = false;
@@ -188,6 +189,8 @@ LiveConn::LiveConn(LiveCore* core, QTcpSocket* socket, int index, Json entry)
 
 void LiveConn::on_ready() {
     buf_.append(socket_->readAll());
+    // Frames this read completes arrived by now, however long their decoding takes.
+    read_at_ = now_mono();
     if (!upgraded_) {
         if (!buf_.contains("\r\n\r\n")) return;
         on_handshake();
@@ -215,8 +218,11 @@ void LiveConn::on_ready() {
         const int mask_len = masked ? 4 : 0;
         if (buf_.size() < pos + mask_len + len) return;
         QByteArray payload = buf_.mid(pos + mask_len, int(len));
-        if (masked)
-            for (int i = 0; i < payload.size(); ++i) payload[i] = char(payload[i] ^ buf_[pos + (i % 4)]);
+        if (masked) {
+            char* p = payload.data();
+            const char* key = buf_.constData() + pos;
+            for (int i = 0; i < payload.size(); ++i) p[i] = char(p[i] ^ key[i % 4]);
+        }
         buf_.remove(0, int(pos + mask_len + len));
         if (opcode == 0) {
             frag_.append(payload);
@@ -279,7 +285,7 @@ void LiveConn::on_handshake() {
 void LiveConn::on_frame(int opcode, const QByteArray& payload) {
     LiveClientFrame f;
     f.conn = index_;
-    f.at = now_mono();
+    f.at = read_at_;
     f.opcode = opcode;
     f.payload = payload;
     if (opcode == 8 && payload.size() >= 2) {

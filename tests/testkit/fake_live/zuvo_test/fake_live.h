@@ -13,7 +13,7 @@ namespace zuvo::test {
 
 struct LiveClientFrame {
     int conn = 0;          // connection index, from 0
-    double at = 0;         // monotonic seconds (steady clock)
+    double at = 0;         // monotonic seconds (steady clock) of the read that completed it
     int opcode = 0;        // 1 text, 2 binary, 8 close, 9 ping, 10 pong
     QByteArray payload;    // whole message (continuations joined); close: the reason bytes
     int close_code = -1;   // close frames only; -1 when none was given
