@@ -70,7 +70,9 @@ public:
     using QObject::QObject;
     void watch(QLabel* l) { l->installEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
-        auto* l = static_cast<QLabel*>(o);
+        // A label being deleted still sends events from its base classes' destructors.
+        auto* l = qobject_cast<QLabel*>(o);
+        if (!l) return false;
         switch (e->type()) {
             case QEvent::Enter:
                 l->setTextInteractionFlags(Qt::TextSelectableByMouse);
