@@ -319,6 +319,19 @@ QLabel* line_label(const QString& shown, const QString& color) {
     return l;
 }
 
+// An entry of `kind` showing `text`; `label` gets its text label.
+QWidget* entry_widget(int kind, const QString& text, const QString& color, QLabel** label) {
+    if (kind == USER_ENTRY) return user_row(text, label);
+    if (kind == OVIX_ENTRY) return ovix_row(text, label);
+    return *label = line_label(text, color);
+}
+
+// The column's width inside its margins: the width entries are laid out at.
+int inner_width(const QWidget* column, const QLayout* layout) {
+    const QMargins m = layout->contentsMargins();
+    return column->width() - m.left() - m.right();
+}
+
 // The height the column gives `w` at the column's inner width.
 int entry_height(QWidget* w, int width) {
     w->ensurePolished();  // its looks (fonts, padding) first
@@ -417,9 +430,7 @@ private:
         QLabel* text = nullptr;
         QWidget*& s = k.kind == USER_ENTRY ? user_ : k.kind == OVIX_ENTRY ? ovix_ : lines_[k.color];
         if (!s) {
-            if (k.kind == USER_ENTRY) s = user_row(k.text, &text);
-            else if (k.kind == OVIX_ENTRY) s = ovix_row(k.text, &text);
-            else s = line_label(k.text, k.color);
+            s = entry_widget(k.kind, k.text, k.color, &text);
             s->setParent(this);
             s->move(-100000, 0);
             s->show();
@@ -474,7 +485,7 @@ void ChatWidget::_keep_earliest() {
     QScrollBar* bar = scroll_->verticalScrollBar();
     const bool anywhere = !seen();
     const int above = bar->value() - scroll_->viewport()->height();
-    const int width = mw_->width() - ml_->contentsMargins().left() - ml_->contentsMargins().right();
+    const int width = inner_width(mw_, ml_);
     while (built > built_max_) {
         QWidget* w = ml_->itemAt(earlier_ ? 1 : 0)->widget();
         QLabel* text = w ? text_label(w) : nullptr;
@@ -498,7 +509,7 @@ void ChatWidget::_keep_earliest() {
 // Kept entries within a view's height of the view are built again, newest first.
 void ChatWidget::_build_seen() {
     if (!earlier_ || !seen()) return;
-    const int width = mw_->width() - ml_->contentsMargins().left() - ml_->contentsMargins().right();
+    const int width = inner_width(mw_, ml_);
     earlier_->measured_at(width);
     const int reach = scroll_->verticalScrollBar()->value() - scroll_->viewport()->height();
     int bottom = earlier_->y() + earlier_->heightForWidth(width);
@@ -506,9 +517,7 @@ void ChatWidget::_build_seen() {
         bottom -= earlier_->height_of(earlier_->kept.size() - 1) + EarlierEntries::SPACING;
         const EarlierEntries::Kept k = earlier_->pop();
         QLabel* text = nullptr;
-        QWidget* w = k.kind == USER_ENTRY   ? user_row(k.text, &text)
-                     : k.kind == OVIX_ENTRY ? ovix_row(k.text, &text)
-                                            : (text = line_label(k.text, k.color));
+        QWidget* w = entry_widget(k.kind, k.text, k.color, &text);
         if (k.kind != LINE_ENTRY) static_cast<SelectOnHover*>(hover_)->watch(text);
         ml_->insertWidget(1, w);
         w->show();
