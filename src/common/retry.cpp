@@ -35,4 +35,25 @@ double Backoff::wait(int n, std::optional<double> asked) const {
     return std::min(first_s * std::pow(2.0, double(std::max(0, n))), max_s);
 }
 
+HttpResponse send_waiting(const Backoff& b, const std::function<HttpResponse()>& send,
+                          const std::function<void(const QString& why, double wait_s)>& waiting) {
+    for (int n = 0;; ++n) {
+        QString why;
+        std::optional<double> asked;
+        try {
+            HttpResponse r = send();
+            if (!transient_status(r.status) || n >= b.retries) return r;
+            asked = retry_after_s(r);
+            if (!b.fits(asked)) return r;
+            why = QStringLiteral("the service answered ") + QString::number(r.status);
+        } catch (const HttpError&) {
+            if (n >= b.retries) throw;
+            why = QStringLiteral("no answer");
+        }
+        const double wait = b.wait(n, asked);
+        if (waiting) waiting(why, wait);
+        clock().sleep(wait);
+    }
+}
+
 }  // namespace zuvo

@@ -1,6 +1,8 @@
 #pragma once
 // Waiting out a service's transient answers: the wait a response asks for (Retry-After, a
 // rate-limit reset) and a bounded back-off. Every wait is slept through zuvo::clock().
+#include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,5 +29,12 @@ struct Backoff {
     // Whether a service's ask can be waited out at all.
     bool fits(std::optional<double> asked) const { return !asked || *asked <= max_s; }
 };
+
+// Sends through `send` until an answer that is not transient, waiting out 429 and 5xx answers
+// (their Retry-After, else the back-off) and lost connections up to `b.retries` times; an answer
+// asking for a longer wait than `b.max_s` is returned as it is. `waiting` hears of each wait
+// (why, seconds) before it is slept. The last HttpError is thrown on.
+HttpResponse send_waiting(const Backoff& b, const std::function<HttpResponse()>& send,
+                          const std::function<void(const QString& why, double wait_s)>& waiting = nullptr);
 
 }  // namespace zuvo

@@ -253,18 +253,7 @@ std::optional<Json> _fs_patch(const QString& path, const Json& doc, const QStrin
     // Tried again after transient answers; the waits go through the clock.
     const zuvo::Backoff backoff{timing().store_retries, timing().store_backoff_s, 30};
     auto request_waiting = [&](const QString& credential) {
-        for (int n = 0;; ++n) {
-            std::optional<double> asked;
-            try {
-                zuvo::HttpResponse res = request(credential);
-                if (!zuvo::transient_status(res.status) || n >= backoff.retries) return res;
-                asked = zuvo::retry_after_s(res);
-                if (!backoff.fits(asked)) return res;
-            } catch (const zuvo::HttpError&) {
-                if (n >= backoff.retries) throw;
-            }
-            zuvo::clock().sleep(backoff.wait(n, asked));
-        }
+        return zuvo::send_waiting(backoff, [&] { return request(credential); });
     };
     try {
         QString credential = _fresh_token(token);

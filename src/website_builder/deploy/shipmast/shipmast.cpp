@@ -152,23 +152,11 @@ Json Shipmast::deploy(const QString& name, const QString& repo) {
     // service's Retry-After, else a doubling wait, a bounded number of times.
     auto send_waiting = [&](const char* method, const std::string& path, const std::string& body,
                             const std::vector<std::pair<std::string, std::string>>& extra) {
-        for (int n = 0;; ++n) {
-            QString why;
-            std::optional<double> asked;
-            try {
-                zuvo::HttpResponse r = send(method, path, body, extra);
-                if (!zuvo::transient_status(r.status) || n >= c_.retry.retries) return r;
-                asked = zuvo::retry_after_s(r);
-                if (!c_.retry.fits(asked)) return r;
-                why = QStringLiteral("the service answered ") + QString::number(r.status);
-            } catch (const zuvo::HttpError&) {
-                if (n >= c_.retry.retries) throw;
-                why = QStringLiteral("no answer");
-            }
-            const double wait = c_.retry.wait(n, asked);
-            zuvo::log_line(kTag, why + QStringLiteral("; trying again in ") + seconds(wait) + QStringLiteral(" s"));
-            clock.sleep(wait);
-        }
+        return zuvo::send_waiting(
+            c_.retry, [&] { return send(method, path, body, extra); },
+            [](const QString& why, double wait) {
+                zuvo::log_line(kTag, why + QStringLiteral("; trying again in ") + seconds(wait) + QStringLiteral(" s"));
+            });
     };
     const std::string create_path = "/v13/deployments?skipAutoDetectionConfirmation=1";
     const std::pair<std::string, std::string> json_type{"Content-Type", "application/json"};
