@@ -3,11 +3,13 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <csignal>
 
 #include "zuvo/endpoints.h"
 #include "zuvo/files.h"
 #include "zuvo/log.h"
+#include "zuvo/user_data.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 
@@ -68,6 +70,63 @@ TEST_F(Files, DamagedStoreIsKeptAsideNeverLost) {
     EXPECT_EQ(read_json_file(home().file("none.json"), out), StoreState::Missing);
 }
 
+// An editor that rewrites a store in place, keeping its size, within one tick of the file clock
+// leaves the same times, size and inode behind: the kept content is not trusted until the file
+// has settled, so the next read sees the edit.
+TEST_F(Files, AKeptStoreSeesASameSizeEditWithinOneClockTick) {
+    const QString path = home().file("kept.json");
+    auto write_in_place = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    auto times = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return std::make_pair(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                              qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec);
+    };
+    int same_tick = 0;
+    for (int i = 0; i < 40; ++i) {
+        write_in_place("{\"v\": \"a\"}");
+        const KeptJson first = read_json_file_kept(path);
+        ASSERT_TRUE(first.json);
+        ASSERT_EQ(first.json->value("v", std::string()), "a");
+        const auto before = times();
+        write_in_place("{\"v\": \"b\"}");
+        if (times() == before) ++same_tick;
+        const KeptJson second = read_json_file_kept(path);
+        ASSERT_TRUE(second.json);
+        EXPECT_EQ(second.json->value("v", std::string()), "b") << "round " << i;
+    }
+    RecordProperty("edits_within_one_tick", same_tick);
+}
+
+// A folder of an older build beside the program moves into the user's data folder, also when an
+// empty folder of that name waits there; one that holds data there already is never merged over.
+TEST_F(Files, AFolderBesideTheProgramMovesInPastAnEmptyOneNeverOverData) {
+    const QString program = home().file("program");
+    home().write("program/KESMAR_notes/old.txt", "purani baat");
+    const QString target = user_data_dir() + "/KESMAR_notes";
+    ASSERT_TRUE(QDir().mkpath(target));
+    EXPECT_EQ(user_data_folder("KESMAR_notes", program, "[T]"), target);
+    EXPECT_FALSE(QFileInfo::exists(program + "/KESMAR_notes"));
+    QFile moved(target + "/old.txt");
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("purani baat"));
+
+    home().write("program/KESMAR_faces/old.txt", "older");
+    const QString taken = user_data_dir() + "/KESMAR_faces";
+    ASSERT_TRUE(QDir().mkpath(taken));
+    QFile mine(taken + "/mine.txt");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("nayi");
+    mine.close();
+    EXPECT_EQ(user_data_folder("KESMAR_faces", program, "[T]"), taken);
+    EXPECT_TRUE(QFileInfo::exists(program + "/KESMAR_faces/old.txt"));
+    EXPECT_EQ(QDir(taken).entryList(QDir::Files), QStringList{"mine.txt"});
+}
+
 TEST(Log, ScrubsSecretsFromEveryLine) {
     test::LogCapture log;
     register_secret("SECRETKEY-98765");
@@ -78,12 +137,13 @@ TEST(Log, ScrubsSecretsFromEveryLine) {
         "Authorization: Bearer abcdefghijklmnop",
         "the key SECRETKEY-98765 leaked",
         "AIzaSyA1234567890abcdefghijklmnopqrstu",
+        "Authorization: token 3f1e9c0b7a2d4e6f8091a2b3c4d5e6f708192a3b",
     };
     for (const QString& l : leaks) log_line("[T]", l);
     const QStringList lines = log.lines();
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), 7);
     for (const char* secret : {"AbCdEf123", "xyz987654", "hunter22", "qwerty-12345", "abcdefghijklmnop",
-                               "SECRETKEY-98765", "AIzaSyA1234567890"})
+                               "SECRETKEY-98765", "AIzaSyA1234567890", "3f1e9c0b7a2d4e6f8091"})
         EXPECT_FALSE(lines.join("\n").contains(secret)) << secret;
     EXPECT_EQ(lines[0], "[T] GET https://h/v1beta/models/m:generateContent?key=*** failed");
     EXPECT_EQ(scrub_secrets("plain words, 1011 and monkey=business"), "plain words, 1011 and monkey=business");
