@@ -2,9 +2,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
+#include <string>
 
 #include "zuvo/endpoints.h"
 #include "zuvo/files.h"
@@ -70,15 +76,15 @@ TEST_F(Files, DamagedStoreIsKeptAsideNeverLost) {
     EXPECT_EQ(read_json_file(home().file("none.json"), out), StoreState::Missing);
 }
 
-// An editor that rewrites a store in place, keeping its size, within one tick of the file clock
-// leaves the same times, size and inode behind: the kept content is not trusted until the file
-// has settled, so the next read sees the edit.
-TEST_F(Files, AKeptStoreSeesASameSizeEditWithinOneClockTick) {
-    const QString path = home().file("kept.json");
+namespace {
+
+// Rewrites a store in place, as an editor does, each edit the same size: the first read keeps
+// "a", the next must see "b". Returns how many edits left the file's times as they were (the
+// file clock did not tick between the two writes); -1 when a read missed an edit.
+int same_size_edits(const QString& path, int rounds) {
     auto write_in_place = [&](const QByteArray& bytes) {
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
     };
     auto times = [&] {
         struct stat st {};
@@ -87,19 +93,61 @@ TEST_F(Files, AKeptStoreSeesASameSizeEditWithinOneClockTick) {
                               qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec);
     };
     int same_tick = 0;
-    for (int i = 0; i < 40; ++i) {
-        write_in_place("{\"v\": \"a\"}");
+    for (int i = 0; i < rounds; ++i) {
+        if (!write_in_place("{\"v\": \"a\"}")) return -1;
         const KeptJson first = read_json_file_kept(path);
-        ASSERT_TRUE(first.json);
-        ASSERT_EQ(first.json->value("v", std::string()), "a");
+        if (!first.json || first.json->value("v", std::string()) != "a") return -1;
         const auto before = times();
-        write_in_place("{\"v\": \"b\"}");
+        if (!write_in_place("{\"v\": \"b\"}")) return -1;
         if (times() == before) ++same_tick;
         const KeptJson second = read_json_file_kept(path);
-        ASSERT_TRUE(second.json);
-        EXPECT_EQ(second.json->value("v", std::string()), "b") << "round " << i;
+        if (!second.json || second.json->value("v", std::string()) != "b") return -1;
     }
-    RecordProperty("edits_within_one_tick", same_tick);
+    return same_tick;
+}
+
+}  // namespace
+
+// An edit that keeps the size within one tick of the file clock leaves times, size and inode as
+// they were: the kept content is not trusted until the file has settled, so the next read sees
+// the edit. Where the file system keeps fine times (most do now) the edit always shows in them;
+// ramfs keeps the kernel's coarse clock, so the case is made there, in a mount namespace of a
+// child process of its own.
+TEST_F(Files, AKeptStoreSeesASameSizeEditWithinOneClockTick) {
+    EXPECT_GE(same_size_edits(home().file("kept.json"), 20), 0);
+
+    const QString dir = home().file("coarse");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+            auto put = [](const char* file, const std::string& text) {
+                const int fd = ::open(file, O_WRONLY);
+                const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+                if (fd >= 0) ::close(fd);
+                return ok;
+            };
+            put("/proc/self/setgroups", "deny");
+            if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                ::_exit(77);
+        }
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("zuvo-coarse", QFile::encodeName(dir).constData(), "ramfs", 0, nullptr) != 0)
+            ::_exit(77);
+        const int same_tick = same_size_edits(dir + "/kept.json", 200);
+        ::_exit(same_tick < 0 ? 1 : same_tick == 0 ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace with ramfs here";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "a read on ramfs kept the old content after a same-size edit";
+    RecordProperty("edits_within_one_tick", WEXITSTATUS(status) == 2 ? "none" : "some");
 }
 
 // A folder of an older build beside the program moves into the user's data folder, also when an

@@ -240,10 +240,13 @@ public:
 };
 }  // namespace
 
-// Until a session is set up the pill says Offline, from the window's first paint on.
+// Until a session is set up the pill says Offline, from the window's first paint on (built as
+// the program builds it: the worker comes after that paint).
 TEST_F(WindowBuild, ThePillIsOfflineFromTheFirstPaint) {
     server->set_scenario(zuvo::Json{{"connections", zuvo::Json::array({zuvo::Json{{"ack", "none"}}})}});
+    OVIXWindow::set_finish_after_paint(true);
     build(false);
+    OVIXWindow::set_finish_after_paint(false);
     EXPECT_EQ(header_online(), "Offline");
     PaintedTexts painted;
     win->_topbar()->_otxt->installEventFilter(&painted);
@@ -254,6 +257,7 @@ TEST_F(WindowBuild, ThePillIsOfflineFromTheFirstPaint) {
     EXPECT_EQ(painted.texts.first(), "Offline");
     EXPECT_EQ(painted.texts.filter("Online"), QStringList());
     EXPECT_EQ(header_online(), "Offline");
+    EXPECT_TRUE(win->start_finished());
 }
 
 TEST_F(WindowBuild, StatusMirrorsToHeaderStatusBarAndOrbs) {
