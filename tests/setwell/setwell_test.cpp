@@ -181,10 +181,13 @@ TEST_F(Settings, TheTeamIdComesFromTheEnvironmentTheSettingsOrDotenv) {
 
 TEST_F(Settings, RefusingCredentialStoreKeepsTheTokenOutOfFiles) {
     home().keys().fail_writes = true;
-    dotenv("GITHUB_TOKEN=ghp_refusedSecret7\n");
+    dotenv("GITHUB_TOKEN=ghp_refusedSecret7\nVERCEL_TOKEN=vc_refusedSecret8\n");
     zuvo::test::LogCapture logs;
-    EXPECT_EQ(setwell::load(program.path()).GITHUB_TOKEN, "ghp_refusedSecret7") << "used for this run";
+    const setwell::Values v = setwell::load(program.path());
+    EXPECT_EQ(v.GITHUB_TOKEN, "ghp_refusedSecret7") << "used for this run";
+    EXPECT_EQ(v.HOSTING_TOKEN, "vc_refusedSecret8") << "used for this run";
     EXPECT_TRUE(logs.contains("GITHUB_TOKEN could not be kept in the credential store"));
+    EXPECT_TRUE(logs.contains("VERCEL_TOKEN could not be kept in the credential store"));
     for (const QString& line : logs.lines()) EXPECT_FALSE(line.contains("refusedSecret")) << line.toStdString();
     EXPECT_FALSE(home().read(".ovix/config.json").contains("refusedSecret"));
 }
