@@ -12,11 +12,14 @@
 #include <unistd.h>
 
 #include "measure.h"
+#include "spread.h"
 #include "startup/start_trace.h"
 
 namespace startup_bench {
 
 namespace {
+
+constexpr char PATH_SEPARATOR[] = " > ";
 
 qint64 t0 = 0;
 thread_local int depth = 0;
@@ -27,6 +30,7 @@ struct Open {
     long faults;    // of the process
 };
 thread_local std::vector<Open> open_steps;
+thread_local std::vector<QString> open_names;  // the steps a step runs inside, outermost first
 std::optional<Open> after_show;  // the end of "show"
 
 double thread_cpu_ms() {
@@ -77,14 +81,18 @@ void observe(const QString& step, bool begin) {
     if (!begin && step == QLatin1String("application") && qApp) qApp->installEventFilter(new FirstPaint);
     if (begin) {
         open_steps.push_back({zuvo_bench::mono_ns(), rss_kb_now(), thread_cpu_ms(), process_faults()});
+        open_names.push_back(step);
         ++depth;
         return;
     }
     if (open_steps.empty()) return;
     const Open o = open_steps.back();
     open_steps.pop_back();
+    // Named with the steps it runs inside: one name in two places ("fonts") stays two rows.
+    const QString path = QStringList(open_names.begin(), open_names.end()).join(QLatin1String(PATH_SEPARATOR));
+    open_names.pop_back();
     --depth;
-    print_step(depth, o, step);
+    print_step(depth, o, path);
     if (step == QLatin1String("show") && depth == 0 && !after_show)
         after_show = Open{zuvo_bench::mono_ns(), rss_kb_now(), thread_cpu_ms(), process_faults()};
 }
@@ -145,16 +153,24 @@ void Breakdown::print() const {
     if (order_.empty()) return;
     std::printf("\nZUVO start-up breakdown (medians over the runs; start = ms after the process start, "
                 "RSS = change of resident memory over the step, CPU = the thread's CPU time in it, faults = the "
-                "process's page faults in it)\n");
-    std::printf("  %-44s %9s %9s %9s %9s %8s %8s %8s\n", "step", "start", "took min", "median", "max", "RSS MiB",
-                "CPU ms", "faults");
+                "process's page faults in it, spread = max / min of its time)\n");
+    std::printf("  %-44s %9s %9s %9s %9s %7s %8s %8s %8s\n", "step", "start", "took min", "median", "max", "spread",
+                "RSS MiB", "CPU ms", "faults");
+    std::vector<QString> noisy;
     for (const QString& name : order_) {
         const Step& s = steps_.at(name);
-        const QString label = QString(s.depth * 2, QLatin1Char(' ')) + name;
-        std::printf("  %-44s %9.1f %9.1f %9.1f %9.1f %8.1f %8.1f %8.0f\n", qPrintable(label), s.at_ms.median(),
-                    s.took_ms.min(), s.took_ms.median(), s.took_ms.max(), s.rss_mib.median(), s.cpu_ms.median(),
-                    s.faults.median());
+        const QString label = QString(s.depth * 2, QLatin1Char(' ')) + name.section(QLatin1String(PATH_SEPARATOR), -1);
+        const double sp = spread(s.took_ms);
+        std::printf("  %-44s %9.1f %9.1f %9.1f %9.1f %7s %8.1f %8.1f %8.0f\n", qPrintable(label), s.at_ms.median(),
+                    s.took_ms.min(), s.took_ms.median(), s.took_ms.max(),
+                    qPrintable(sp > 0 ? QString::number(sp, 'f', 2) + QLatin1Char('x') : QStringLiteral("-")),
+                    s.rss_mib.median(), s.cpu_ms.median(), s.faults.median());
+        // Steps of a millisecond and less vary with the clock's own grain: not worth a line.
+        if (sp > NOISY_SPREAD && s.took_ms.median() >= 1.0) noisy.push_back(name);
     }
+    for (const QString& name : noisy)
+        std::printf("  ! %s: spread %.2fx exceeds %.1fx (its CPU time: %s)\n", qPrintable(name),
+                    spread(steps_.at(name).took_ms), NOISY_SPREAD, qPrintable(steps_.at(name).cpu_ms.text(1)));
 }
 
 }  // namespace startup_bench

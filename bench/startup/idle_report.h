@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "spread.h"
 #include "zuvo_bench/proc.h"
 
 namespace startup_bench {
@@ -28,7 +29,13 @@ inline double median_of(const FigureSeries& f, const QByteArray& key) {
 
 inline QString series_text(const FigureSeries& f, const QByteArray& key, int decimals) {
     const auto it = f.find(key);
-    return it == f.end() ? QStringLiteral("-") : it->second.text(decimals);
+    return it == f.end() ? QStringLiteral("-") : text_with_spread(it->second, decimals);
+}
+
+// The line under a figure whose runs lie more than 1.5x apart (spread.h).
+inline void print_if_noisy(const FigureSeries& f, const QByteArray& key, const char* indent = "    ") {
+    const auto it = f.find(key);
+    if (it != f.end()) print_if_noisy(it->second, indent);
 }
 
 // Keys with this prefix in any column, the largest median first (by `order_prefix` + name).
@@ -61,8 +68,10 @@ inline void print_idle_report(const std::vector<IdleColumn>& cols, int idle_s) {
     };
     for (const auto& t : totals) {
         std::printf("%s\n", t.label);
-        for (const IdleColumn& c : cols)
+        for (const IdleColumn& c : cols) {
             std::printf("  %-26s: %s\n", c.title, qPrintable(series_text(*c.figures, t.key, 2)));
+            print_if_noisy(*c.figures, t.key);
+        }
     }
 
     // Threads that cost at least 0.01 % or wake at least once in two seconds somewhere.
@@ -122,6 +131,7 @@ inline void print_rest_report(const std::vector<IdleColumn>& cols, int rest_s) {
                         qPrintable(series_text(*c.figures, p + "total_pct", 2)), median_of(*c.figures, p + "gui_wakes"),
                         std::max(0.0, median_of(*c.figures, p + "timers")),
                         entered < 1 ? " (state not reached in every run)" : "");
+            print_if_noisy(*c.figures, p + "total_pct", "      ");
             std::vector<IdleColumn> one{c};
             for (const QByteArray& owner : names_with(one, p + "timer:", p + "timer:")) {
                 const double m = median_of(*c.figures, p + "timer:" + owner);

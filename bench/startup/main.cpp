@@ -32,6 +32,7 @@
 #include "measure.h"
 #include "rest.h"
 #include "smaps.h"
+#include "spread.h"
 #include "startup/direct_start.h"
 #include "tuneset/tuneset.h"
 #include "window/window.h"
@@ -155,21 +156,25 @@ int plugin_count(const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5, idle_s = 10, rest_s = -1;
+    int runs = 9, idle_s = 10, rest_s = -1;
+    bool start_only = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
         if (a == "--child") return zuvo_child(argc, argv);
         if (a == "--help" || a == "-h") {
-            std::printf("usage: bench_startup [--runs N] [--idle SECONDS] [--rest SECONDS]\n"
-                        "  --runs N        runs of each program after one warm-up (5)\n"
+            std::printf("usage: bench_startup [--runs N] [--idle SECONDS] [--rest SECONDS] [--start-only]\n"
+                        "  --runs N        runs of each program after one warm-up (9)\n"
                         "  --idle SECONDS  quiet period on the home page (10)\n"
                         "  --rest SECONDS  each out-of-sight period after it: covered, minimised, hidden to\n"
-                        "                  the orb; rounded up to whole 10 s (20; 0 leaves them out)\n");
+                        "                  the orb; rounded up to whole 10 s (20; 0 leaves them out)\n"
+                        "  --start-only    the start figures and the breakdown alone: each program ends after\n"
+                        "                  its first paint (bare, bare + GL share, ZUVO)\n");
             return 0;
         }
         if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if ((a == "--idle" || a == "--idle-seconds") && i + 1 < argc) idle_s = std::max(1, std::atoi(argv[++i]));
         else if (a == "--rest" && i + 1 < argc) rest_s = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--start-only") start_only = true;
     }
     // Out of sight the program wakes only on its own intervals (5, 10 and 20 s, the ping's 15 s):
     // a window of whole 10 s holds the same number of each in every run, where a shorter one
@@ -222,29 +227,50 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const QString bare = QStringLiteral(ZUVO_BENCH_BARE);
-    run_child(bare, {}, env, 1, x.pid());
-    run_child(self, {"--child"}, env, 1, x.pid());
+    // --start-only: each child ends after its first paint's figures.
+    const QStringList start_args = start_only ? QStringList{"--end-after-paint"} : QStringList{};
+    const QStringList zuvo_rest = start_only ? QStringList{} : rest_args;
+    const QStringList bare_rest = zuvo_rest;
+    run_child(bare, start_args, env, 1, x.pid());
+    run_child(self, QStringList{"--child"} + start_args, env, 1, x.pid());
     std::map<QByteArray, Series> b, g, rw, h, o, z, n;
     startup_bench::Breakdown breakdown;
+    struct Program {
+        const char* title;
+        QString file;
+        QStringList args;
+        const QProcessEnvironment* env;
+        std::map<QByteArray, Series>* figures;
+        bool counts_idle;  // its runs print the idle figures
+        bool in_start_only;
+        startup_bench::LoadTrace load;
+    };
+    std::vector<Program> programs = {
+        {"bare Qt window", bare, bare_rest, &env, &b, true, true, {}},
+        {"bare + GL share", bare, {"--share-gl"}, &env, &g, false, true, {}},
+        {"bare, raster widgets", bare, QStringList{"--raster"} + bare_rest, &env, &rw, true, false, {}},
+        {"bare, home rates", bare, {"--home-rates"}, &env, &h, false, false, {}},
+        {"bare, home rates, orb drawn", bare, {"--home-rates-orb"}, &env, &o, false, false, {}},
+        {"ZUVO, quiet session", self, QStringList{"--child"} + zuvo_rest, &env, &z, true, true, {}},
+        {"ZUVO, no session", self, {"--child"}, &no_session_env, &n, true, false, {}},
+    };
     int lost = 0;
-    for (int i = 0; i < runs; ++i) {
-        const Figures fb = run_child(bare, rest_args, env, idle_s, x.pid());
-        const Figures fg = run_child(bare, {"--share-gl"}, env, idle_s, x.pid());
-        for (const auto& [k, v] : fg) g[k].add(v);
-        const Figures fr = run_child(bare, QStringList{"--raster"} + rest_args, env, idle_s, x.pid());
-        for (const auto& [k, v] : fr) rw[k].add(v);
-        const Figures fh = run_child(bare, {"--home-rates"}, env, idle_s, x.pid());
-        for (const auto& [k, v] : fh) h[k].add(v);
-        const Figures fo = run_child(bare, {"--home-rates-orb"}, env, idle_s, x.pid());
-        for (const auto& [k, v] : fo) o[k].add(v);
-        const Figures fz = run_child(self, QStringList{"--child"} + rest_args, env, idle_s, x.pid(), &breakdown);
-        const Figures fn = run_child(self, {"--child"}, no_session_env, idle_s, x.pid());
-        for (const Figures* f : {&fb, &fr, &fz, &fn})
-            if (!f->count("idle_total_pct")) ++lost;
-        for (const auto& [k, v] : fb) b[k].add(v);
-        for (const auto& [k, v] : fz) z[k].add(v);
-        for (const auto& [k, v] : fn) n[k].add(v);
-    }
+    for (int i = 0; i < runs; ++i)
+        for (Program& p : programs) {
+            if (start_only && !p.in_start_only) continue;
+            p.load.before_run();
+            const Figures f = run_child(p.file, p.args + start_args, *p.env, start_only ? 1 : idle_s, x.pid(),
+                                        p.figures == &z ? &breakdown : nullptr);
+            p.load.after_run();
+            const char* needed = start_only ? "paint_ms" : "idle_total_pct";
+            if ((p.counts_idle || start_only) && !f.count(needed)) ++lost;
+            for (const auto& [k, v] : f) (*p.figures)[k].add(v);
+        }
+
+    std::printf("machine load (/proc/loadavg: 1, 5 and 15 minutes)\n");
+    for (const Program& p : programs)
+        if (!start_only || p.in_start_only) p.load.print(p.title);
+    std::printf("\n");
 
     struct Row {
         const char* key;
@@ -278,19 +304,26 @@ int main(int argc, char** argv) {
          "peak_total_mib"},
         {"studio_peak_children_mib", "  of which child processes (MiB)", 1},
     };
+    using startup_bench::print_if_noisy;
+    using startup_bench::text_with_spread;
     for (const Row& r : rows) {
         const char* bare_key = r.bare_key ? r.bare_key : r.key;
-        std::printf("%s\n", r.label);
-        std::printf("  bare Qt window : %s\n", qPrintable(b[bare_key].text(r.decimals)));
-        std::printf("  bare + GL share: %s\n", qPrintable(g[bare_key].text(r.decimals)));
-        std::printf("  bare, raster widgets: %s\n", qPrintable(rw[bare_key].text(r.decimals)));
-        if (QByteArray(r.key).startsWith("idle_")) {
-            std::printf("  bare, home rates: %s\n", qPrintable(h[r.key].text(r.decimals)));
-            std::printf("  bare, home rates, orb drawn: %s\n", qPrintable(o[r.key].text(r.decimals)));
-        }
-        std::printf("  ZUVO           : %s\n", qPrintable(z[r.key].text(r.decimals)));
-        const double bm = b[bare_key].median(), gm = g[bare_key].median(), zm = z[r.key].median();
         const QByteArray key = r.key;
+        if (start_only && !key.startsWith("main_") && !key.contains("paint_")) continue;
+        std::printf("%s\n", r.label);
+        auto line = [&](const char* title, const Series& s) {
+            std::printf("  %s: %s\n", title, qPrintable(text_with_spread(s, r.decimals)));
+            print_if_noisy(s);
+        };
+        line("bare Qt window ", b[bare_key]);
+        line("bare + GL share", g[bare_key]);
+        if (!start_only) line("bare, raster widgets", rw[bare_key]);
+        if (key.startsWith("idle_")) {
+            line("bare, home rates", h[r.key]);
+            line("bare, home rates, orb drawn", o[r.key]);
+        }
+        line("ZUVO           ", z[r.key]);
+        const double bm = b[bare_key].median(), gm = g[bare_key].median(), zm = z[r.key].median();
         if (bm > 0 && zm >= 0 && key != "children" && key != "peak_at_ms") {
             std::printf("  ratio of medians: %.2fx", zm / bm);
             // Start and memory targets are set against the floor with the GL-share attribute, idle
@@ -305,6 +338,10 @@ int main(int argc, char** argv) {
         }
     }
     breakdown.print();
+    if (start_only) {
+        if (lost) std::printf("\n%d runs ended before printing every figure\n", lost);
+        return 0;
+    }
     startup_bench::print_memory_report(
         {{"bare + GL share", &g}, {"bare, raster widgets", &rw}, {"ZUVO, quiet session", &z}});
     startup_bench::print_idle_report({{"bare Qt window", &b}, {"bare, raster widgets", &rw}, {"ZUVO, quiet session", &z},

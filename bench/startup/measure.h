@@ -28,10 +28,13 @@ struct ChildArgs {
     int settle_ms = 3000;  // after the first paint, before the quiet period
     qint64 x_pid = 0;    // the X server's process
     int rest_s = 0;      // out-of-sight periods after the quiet one (rest.h), each this long; 0: none
+    bool end_after_paint = false;  // the first paint's figures alone, then the end
 };
 
 inline ChildArgs child_args(int argc, char** argv) {
     ChildArgs a;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--end-after-paint") a.end_after_paint = true;
     for (int i = 1; i + 1 < argc; ++i) {
         const QByteArray k = argv[i];
         if (k == "--t0") a.t0_ns = QByteArray(argv[++i]).toLongLong();
@@ -114,6 +117,7 @@ private:
         if (on_painted) on_painted();
         print("paint_ms", double(zuvo_bench::mono_ns() - a_.t0_ns) / 1e6);
         print_cost_so_far("paint");
+        if (a_.end_after_paint) return end_process();
         QTimer::singleShot(a_.settle_ms, this, [this] {
             // The quiet period: no sampling of our own, one mark at each end.
             sample();
