@@ -23,6 +23,7 @@
 #include "scribbard_api.h"
 #include "sentrel_api.h"
 #include "sitehall_api.h"
+#include "startup/start_trace.h"
 #include "tools_api.h"
 #include "trevix_api.h"
 #include "wakerun_api.h"
@@ -249,6 +250,7 @@ Api* load_plugin(const QString& name, QString* error, const QString& modules_dir
         return nullptr;
     }
     try {
+        const StartStep step(name + QStringLiteral(" start()"));
         api->start();
         return api;
     } catch (const std::exception& e) {
