@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "dernwick/memory.h"
 #include "dernwick/module.h"
@@ -178,6 +180,58 @@ TEST_F(Dispatch, UnknownNamesAnswerAndBindingErrorsFailChangingNothing) {
     o = call("task_done", "{}", false);
     EXPECT_EQ(o.done, QStringLiteral("❌ task_done() missing 1 required argument: 'task_id'"));
     EXPECT_THROW(call_tool(QStringLiteral("task_done"), Json::object()), zuvo::ArgsError);
+}
+
+// The plugin's load opens the memory database on a pool thread: the load returns at once, a
+// memory tool called before the open has ended waits for it and answers (it does not fail on
+// tables not made yet), and a damaged database is kept aside once although the session's start
+// (init_advanced) reaches the database while the open is still held.
+TEST_F(Dispatch, AMemoryToolCalledBeforeTheLoadsOpenWaitsForItAndAnswers) {
+    const struct {
+        const char* what;
+        QByteArray file;  // the database file before the load; empty: none
+    } cases[] = {{"a fresh user", {}}, {"a damaged database", QByteArray(4096, 'x')}};
+    const std::thread::id test_thread = std::this_thread::get_id();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(MEMORY_DIR()).removeRecursively();
+        QDir().mkpath(MEMORY_DIR());
+        if (!c.file.isEmpty()) home().write(QStringLiteral("Documents/KESMAR_Data/memory/KESMAR_memory.db"), c.file);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<std::thread::id> started;
+        set_memory_open_hook([&] {
+            started.set_value(std::this_thread::get_id());
+            if (std::this_thread::get_id() != test_thread) released.wait();  // held until the tool is out
+        });
+        load_setup(MemoryOpen::on_a_thread);
+        EXPECT_NE(started.get_future().get(), test_thread) << "opened off the loading thread";
+
+        auto out = std::make_shared<Outcome>();
+        advanced_dispatch(QStringLiteral("memory_save_fact"), Json::parse(R"({"key": "phone", "value": "98765"})"), &ctx_,
+                          [out](const QString& r) { out->done = r; out->calls++; },
+                          [out](const QString& e) { out->failed = e; out->calls++; });
+        std::thread session_start([] { init_advanced(); });
+        release.set_value();
+        ASSERT_TRUE(zuvo::test::wait_until([&] { return out->calls > 0; }));
+        session_start.join();
+        EXPECT_EQ(out->failed, QString());
+        EXPECT_EQ(out->done, QStringLiteral("🧠 Yaad kar liya: phone = 98765"));
+        EXPECT_EQ(call("memory_get_fact", R"({"key": "phone"})").done, QStringLiteral("🧠 phone: 98765"));
+
+        QStringList kept = QDir(MEMORY_DIR()).entryList({QStringLiteral("KESMAR_memory.db.bad*")}, QDir::Files);
+        if (c.file.isEmpty()) {
+            EXPECT_EQ(kept, QStringList());
+            EXPECT_EQ(take_memory_notice(), QString());
+        } else {
+            EXPECT_EQ(kept, QStringList({QStringLiteral("KESMAR_memory.db.bad")})) << "kept aside once";
+            EXPECT_EQ(home().read(QStringLiteral("Documents/KESMAR_Data/memory/KESMAR_memory.db.bad")), c.file);
+            EXPECT_EQ(take_memory_notice(), QStringLiteral("Memory database kharab thi — KESMAR_memory.db.bad mein alag "
+                                                           "rakh di, nayi database shuru ki"));
+            EXPECT_EQ(take_memory_notice(), QString()) << "said once";
+        }
+        set_memory_open_hook({});
+    }
 }
 
 TEST_F(Dispatch, DatabaseErrorsOfTheToolsGoToFailed) {

@@ -130,7 +130,10 @@ QString grouped(long long n) {
 
 }  // namespace
 
-std::unique_ptr<MemoryDb> _db() { return std::make_unique<MemoryDb>(MEMORY_DB()); }
+std::unique_ptr<MemoryDb> _db() {
+    await_memory_open();  // the load's open, when it runs on a thread
+    return std::make_unique<MemoryDb>(MEMORY_DB());
+}
 
 namespace {
 

@@ -3,14 +3,19 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
+#include <QRunnable>
 #include <QScreen>
+#include <QThreadPool>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "dernwick/memory.h"
 #include "dernwick/screen.h"
 #include "dernwick/tasks.h"
 #include "zuvo/clock.h"
+#include "zuvo/error.h"
 #include "zuvo/log.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
@@ -97,7 +102,70 @@ QString _session_id() {
     return state().session_id;
 }
 
-void load_setup() {
+namespace {
+
+// The memory database's open of a load set-up that runs on a pool thread.
+struct LaterOpen {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool pending = false;
+    std::thread::id opener;
+    std::function<void()> hook;
+};
+
+LaterOpen& later_open() {
+    static auto* o = new LaterOpen;  // pool jobs may outlive the statics
+    return *o;
+}
+
+void open_memory_on_a_thread() {
+    await_memory_open();  // one at a time
+    LaterOpen& o = later_open();
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(o.mutex);
+        o.pending = true;
+        hook = o.hook;
+    }
+    QThreadPool::globalInstance()->start(QRunnable::create([hook] {
+        LaterOpen& o = later_open();
+        {
+            std::lock_guard<std::mutex> lock(o.mutex);
+            o.opener = std::this_thread::get_id();
+        }
+        try {
+            if (hook) hook();
+            _init_db();
+        } catch (...) {
+            // The line the main module's load prints for a failed start-up of this module.
+            zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("dernwick start-up failed: ") +
+                                                         zuvo::scrub_secrets(zuvo::describe_exception(std::current_exception())));
+        }
+        {
+            std::lock_guard<std::mutex> lock(o.mutex);
+            o.pending = false;
+            o.opener = std::thread::id();
+        }
+        o.ended.notify_all();
+    }));
+}
+
+}  // namespace
+
+void await_memory_open() {
+    LaterOpen& o = later_open();
+    std::unique_lock<std::mutex> lock(o.mutex);
+    if (o.opener == std::this_thread::get_id()) return;
+    o.ended.wait(lock, [&] { return !o.pending; });
+}
+
+void set_memory_open_hook(std::function<void()> hook) {
+    LaterOpen& o = later_open();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    o.hook = std::move(hook);
+}
+
+void load_setup(MemoryOpen open) {
     const Facilities found = probe();
     {
         std::lock_guard<std::mutex> lock(state().mutex);
@@ -113,7 +181,8 @@ void load_setup() {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().session_id = now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
     }
-    _init_db();
+    if (open == MemoryOpen::on_a_thread) open_memory_on_a_thread();
+    else _init_db();
 }
 
 void init_advanced(const QString& api_key, SuggestionCb suggestion_cb) {
@@ -125,6 +194,8 @@ void init_advanced(const QString& api_key, SuggestionCb suggestion_cb) {
         }
         if (suggestion_cb) state().suggestion_cb = std::move(suggestion_cb);
     }
+    // After the load's own open: a damaged database is kept aside by one of them.
+    await_memory_open();
     _init_db();
     _ensure_imaging();
     _ensure_ocr_binding();

@@ -29,7 +29,8 @@ public:
         static bool done = false;
         std::lock_guard<std::mutex> lock(mutex);
         if (done) return;
-        load_setup();
+        // The memory database opens on a pool thread; the tools that reach it wait for it.
+        load_setup(MemoryOpen::on_a_thread);
         done = true;
     }
 

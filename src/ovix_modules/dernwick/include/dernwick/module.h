@@ -33,10 +33,22 @@ QString _session_id();
 
 constexpr int SUGGEST_COOLDOWN = 45;  // seconds between proactive suggestions
 
+// When the load set-up prepares the memory database: before it returns, or on a pool thread
+// while the caller goes on (every connection to the database waits for that open; a failure of
+// it is said on the console, and the tools meet the database's own error).
+enum class MemoryOpen { now, on_a_thread };
+
 // The load set-up: probes the facilities, creates the data folders, stamps the session id and
-// prepares the memory database. Throws when a folder cannot be made or the database fails.
-// The plugin runs it once per process; tests run it for each fresh home.
-void load_setup();
+// prepares the memory database. Throws when a folder cannot be made or, opened now, the
+// database fails. The plugin runs it once per process, opening on a thread; tests run it for
+// each fresh home.
+void load_setup(MemoryOpen open = MemoryOpen::now);
+
+// Waits until a load set-up's open of the memory database on a thread has ended; at once when
+// none is under way, or on that open's own thread.
+void await_memory_open();
+// Runs on the open's thread before it opens (tests hold the open with it); empty: none.
+void set_memory_open_hook(std::function<void()> hook);
 
 // Called at every start of the live session: a non-empty key and a given callback replace the
 // stored ones (nothing clears them), then the database is prepared again. Database errors
