@@ -23,9 +23,6 @@
 #include <map>
 #include <unistd.h>
 
-#include <QGuiApplication>
-#include <QPointer>
-#include <QScreen>
 
 #include "breakdown.h"
 #include "idle_report.h"
@@ -33,11 +30,7 @@
 #include "rest.h"
 #include "smaps.h"
 #include "spread.h"
-#include "startup/direct_start.h"
-#include "tuneset/tuneset.h"
-#include "window/window.h"
 #include "zuvo/files.h"
-#include "zuvo/window_cover.h"
 #include "zuvo_bench/proc.h"
 #include "zuvo_test/fake_http.h"
 #include "zuvo_test/fake_live.h"
@@ -46,63 +39,6 @@
 namespace {
 
 using zuvo_bench::Series;
-
-// The window out of sight, as a user puts it: wholly covered by another window, minimised with
-// the orb-on-minimise preference off, and minimised with it on (hidden, the floating orb shown).
-std::vector<startup_bench::RestPhase> zuvo_rest_phases(QWidget* w) {
-    auto cover = std::make_shared<QPointer<QWidget>>();
-    const QString pref = QStringLiteral("orb_on_minimize");
-    return {
-        {"covered",
-         [cover] {
-             QScreen* s = QGuiApplication::primaryScreen();
-             *cover = startup_bench::make_cover(s ? s->geometry() : QRect(0, 0, 1920, 1080));
-             (*cover)->show();
-             (*cover)->raise();
-         },
-         [w] { return zuvo::platform::window_covered(w->windowHandle()); },
-         [cover] {
-             if (*cover) (*cover)->close();
-         }},
-        {"minimised",
-         [w, pref] {
-             tuneset::set_(pref, false);
-             w->showMinimized();
-         },
-         [w] { return w->isVisible() && w->isMinimized(); },
-         [w, pref] {
-             w->showNormal();
-             tuneset::set_(pref, true);
-         }},
-        {"orb",
-         [w, pref] {
-             tuneset::set_(pref, true);
-             w->showMinimized();
-         },
-         [w] { return w->isHidden(); },
-         [w] { QMetaObject::invokeMethod(w, "_show_main", Qt::DirectConnection); }},
-    };
-}
-
-// The ZUVO child: the program's own direct start, with the measuring filter on its window.
-int zuvo_child(int argc, char** argv) {
-    const startup_bench::ChildArgs args = startup_bench::child_args(argc, argv);
-    startup_bench::print_main_entry(args);
-    startup_bench::install_breakdown(args.t0_ns);
-    ovix::set_window_factory([args] {
-        QWidget* w = new ovix::OVIXWindow();
-        auto* m = new startup_bench::StartMeasure(w, args);
-        m->on_painted = &startup_bench::first_paint_done;
-        m->after_figures = [w, args](std::function<void()> end) {
-            auto studio = [w, end] { startup_bench::open_studio_then(w, end); };
-            if (args.rest_s <= 0) return studio();
-            auto* run = new startup_bench::RestRun(w, zuvo_rest_phases(w), args.rest_s, args.x_pid, studio);
-            run->start();
-        };
-        return w;
-    });
-    return ovix::direct_start(argc, argv);
-}
 
 using Figures = std::map<QByteArray, double>;
 
@@ -160,7 +96,6 @@ int main(int argc, char** argv) {
     bool start_only = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
-        if (a == "--child") return zuvo_child(argc, argv);
         if (a == "--help" || a == "-h") {
             std::printf("usage: bench_startup [--runs N] [--idle SECONDS] [--rest SECONDS] [--start-only]\n"
                         "  --runs N        runs of each program after one warm-up (9)\n"
@@ -203,7 +138,7 @@ int main(int argc, char** argv) {
     zuvo::test::FakeLiveServer refusing(true);
     const QProcessEnvironment no_session_env = refusing_live_env(refusing, env);
 
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString zuvo = QStringLiteral(ZUVO_BENCH_ZUVO);
     const QString modules = QCoreApplication::applicationDirPath() + QStringLiteral("/modules");
     std::printf("startup benchmark: %d runs each after one warm-up, private Xvfb 1920x1080, %ld cores\n", runs,
                 sysconf(_SC_NPROCESSORS_ONLN));
@@ -232,7 +167,7 @@ int main(int argc, char** argv) {
     const QStringList zuvo_rest = start_only ? QStringList{} : rest_args;
     const QStringList bare_rest = zuvo_rest;
     run_child(bare, start_args, env, 1, x.pid());
-    run_child(self, QStringList{"--child"} + start_args, env, 1, x.pid());
+    run_child(zuvo, start_args, env, 1, x.pid());
     std::map<QByteArray, Series> b, g, rw, h, o, z, n;
     startup_bench::Breakdown breakdown;
     struct Program {
@@ -251,8 +186,8 @@ int main(int argc, char** argv) {
         {"bare, raster widgets", bare, QStringList{"--raster"} + bare_rest, &env, &rw, true, false, {}},
         {"bare, home rates", bare, {"--home-rates"}, &env, &h, false, false, {}},
         {"bare, home rates, orb drawn", bare, {"--home-rates-orb"}, &env, &o, false, false, {}},
-        {"ZUVO, quiet session", self, QStringList{"--child"} + zuvo_rest, &env, &z, true, true, {}},
-        {"ZUVO, no session", self, {"--child"}, &no_session_env, &n, true, false, {}},
+        {"ZUVO, quiet session", zuvo, zuvo_rest, &env, &z, true, true, {}},
+        {"ZUVO, no session", zuvo, {}, &no_session_env, &n, true, false, {}},
     };
     int lost = 0;
     for (int i = 0; i < runs; ++i)
