@@ -1,5 +1,6 @@
 // The main window's construction, page stack, shared-state start values and display slots.
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmapCache>
 #include <QStackedWidget>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "skelda/status_bar.h"
 #include "tuneset/tuneset.h"
 #include "window/orb_mode.h"
+#include "window/vision_forward.h"
 #include "window/window_pages.h"
 #include "window_fixture.h"
 
@@ -414,10 +416,10 @@ TEST_F(WindowBuild, TheStateIsAnnouncedOnlyWhileAPageThatShowsItIsOnScreen) {
     EXPECT_EQ(published, at_home + 1);
 }
 
-// Minimised (or wholly covered) with no floating orb on screen, nothing shows the state or the
-// orb menu: the state timer waits, and the window's first sight of either brings the map up to
-// date at once. A floating orb shown meanwhile (a preview) keeps it ticking while it shows.
-// Qt's pixmap cache is emptied when nothing is seen, so its flush timer stops too.
+// Minimised (or wholly covered), hidden to the floating orb or not yet shown, nothing shows the
+// state: the state timer waits, also while a floating orb preview shows, and the window's first
+// sight brings the map up to date at once. Qt's pixmap cache is emptied when nothing is seen, so
+// its flush timer stops too.
 TEST_F(WindowBuild, TheStateTimerWaitsWhileNothingOfTheWindowIsSeen) {
     tuneset::set_("orb_on_minimize", false);
     build(true);
@@ -425,8 +427,9 @@ TEST_F(WindowBuild, TheStateTimerWaitsWhileNothingOfTheWindowIsSeen) {
     ASSERT_NE(win->parts(), nullptr);
     ovix::OrbMode& om = *win->parts()->orb;
     ASSERT_NE(om._float_orb(), nullptr);
-    EXPECT_TRUE(win->_state_timer()->isActive());  // hidden, before it is first shown
+    EXPECT_FALSE(win->_state_timer()->isActive());  // before it is first shown
     win->show();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_state_timer()->isActive(); }, 5000));
     QPixmap painted(8, 8);
     painted.fill(Qt::red);
     const QPixmapCache::Key kept = QPixmapCache::insert(painted);
@@ -441,19 +444,31 @@ TEST_F(WindowBuild, TheStateTimerWaitsWhileNothingOfTheWindowIsSeen) {
     QTest::qWait(timing.publish_ms * 3);
     EXPECT_NE(st["rms"], 21);
 
+    // A preview of the floating orb shows no state map.
     om._preview_orb(60000);
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_state_timer()->isActive(); }, 5000));
-    EXPECT_EQ(st["rms"], 21);  // the tick on showing
-    win->_on_sens(22, 2.0);
-    EXPECT_TRUE(zuvo::test::wait_until([&] { return st["rms"] == 22; }, 5000));  // and the ticks after
+    ASSERT_TRUE(om._float_orb()->isVisible());
+    QTest::qWait(timing.publish_ms * 3);
+    EXPECT_FALSE(win->_state_timer()->isActive());
+    EXPECT_NE(st["rms"], 21);
     om._preview_orb(1);  // a newer preview, over soon
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return !win->_state_timer()->isActive(); }, 5000));
-    EXPECT_FALSE(om._float_orb()->isVisible());
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !om._float_orb()->isVisible(); }, 5000));
 
-    win->_on_sens(23, 2.0);
     win->setWindowState(Qt::WindowNoState);
     ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_state_timer()->isActive(); }, 5000));
-    EXPECT_EQ(st["rms"], 23);  // at once, not a tick later
+    EXPECT_EQ(st["rms"], 21);  // at once, not a tick later
+    win->_on_sens(22, 2.0);
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return st["rms"] == 22; }, 5000));  // and the ticks after
+
+    // Hidden to the floating orb.
+    om._enter_orb_mode();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !win->_state_timer()->isActive(); }, 5000));
+    win->_on_sens(23, 2.0);
+    QTest::qWait(timing.publish_ms * 3);
+    EXPECT_FALSE(win->_state_timer()->isActive());
+    EXPECT_NE(st["rms"], 23);
+    om._show_main();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return win->_state_timer()->isActive(); }, 5000));
+    EXPECT_EQ(st["rms"], 23);
     QTest::qWait(timing.publish_ms * 2);
     EXPECT_TRUE(win->_state_timer()->isActive());
 }
@@ -552,6 +567,56 @@ TEST_F(WindowBuild, ScreenShareCameraAndFloatingOrb) {
     EXPECT_EQ(cam->shutdowns, 1);
     EXPECT_FALSE(share->active);
     EXPECT_TRUE(orb->calls.contains("hide"));
+}
+
+// Hidden to the floating orb, with no ticks to poll for them, the orb's look and menu take each
+// change of the microphone, the voice state, the camera and the screen share as it comes, and
+// its menu is synced when the orb is pressed (the press before the release that opens it).
+TEST_F(WindowBuild, HiddenToTheOrbItsLookAndMenuFollowEachChange) {
+    build(true);
+    win->show();
+    ASSERT_NE(win->parts(), nullptr);
+    ovix::OrbMode& om = *win->parts()->orb;
+    ASSERT_NE(om._float_orb(), nullptr);
+    QObject* orb = om._float_orb()->object();
+    ASSERT_NE(orb, nullptr);
+    om._enter_orb_mode();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !win->_state_timer()->isActive(); }, 5000));
+    auto menu = [&] { return orb->property("menu_state").toString(); };
+    auto line = [&] { return orb->property("menu_text").toString(); };
+
+    win->_on_mute();
+    EXPECT_TRUE(menu().contains(R"("mic":false)")) << menu().toStdString();
+    EXPECT_EQ(line(), "Mic off");
+    win->_on_speak();
+    EXPECT_TRUE(menu().contains(R"("mic":true)")) << menu().toStdString();
+    win->_on_status("thinking", "THINKING");
+    EXPECT_EQ(line(), "Thinking");
+    win->_on_status("listening", "LISTENING");
+    EXPECT_EQ(line(), "Listening");
+    win->_on_mic_state(false);
+    EXPECT_EQ(line(), "Mic off");
+    win->_on_mic_state(true);
+    EXPECT_EQ(line(), "Listening");
+
+    ASSERT_NE(win->parts()->vision, nullptr);
+    panecast::ScreenShareManager* share = win->parts()->vision->_ss_mgr();
+    ASSERT_NE(share, nullptr);
+    share->start();
+    win->update_screenshare_status(true);
+    EXPECT_TRUE(menu().contains(R"("screenshare":true)")) << menu().toStdString();
+    share->stop();
+    win->update_screenshare_status(false);
+    EXPECT_TRUE(menu().contains(R"("screenshare":false)")) << menu().toStdString();
+
+    // A press on the orb syncs the menu before it opens.
+    orb->setProperty("menu_state", QVariant());
+    orb->setProperty("menu_text", QVariant());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(orb, &press);
+    EXPECT_TRUE(menu().contains(R"("mic":true)")) << menu().toStdString();
+    EXPECT_EQ(line(), "Listening");
+    EXPECT_FALSE(win->_state_timer()->isActive());
 }
 
 TEST_F(WindowBuild, WindowDisplaySwitches) {

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -240,6 +241,22 @@ TEST_F(Orb, MenuStateLineAndFlags) {
     plain.make();
     plain.parts->orb_menu->_sync_orb_menu();
     EXPECT_FALSE(plain.host.bus_state.contains("guardian"));
+}
+
+// The menu opens on the release of a press on the orb: the press syncs it first.
+TEST_F(Orb, APressOnTheOrbSyncsItsMenu) {
+    rig->make();
+    QObject* orb = rig->bob.made->object();
+    orec().clear();
+    rig->host.state = "thinking";
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(orb, &press);
+    EXPECT_EQ(orec().with("menutext:"), QStringList({"Thinking|"}));
+    EXPECT_EQ(orec().with("menu:").size(), 1);
+    orec().clear();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(orb, &release);
+    EXPECT_TRUE(orec().with("menu:").isEmpty());
 }
 
 TEST_F(Orb, SizeSettings) {

@@ -1,4 +1,5 @@
 #include <QObject>
+#include <QVariant>
 #include "fake_common.h"
 #include "bobbinet_api.h"
 
@@ -14,8 +15,9 @@ public:
     void say(const QString&, const QString&, int) override {}
     void alert(double) override {}
     void set_size(int) override {}
-    void set_menu_state(const zuvo::Json&) override {}
-    void set_menu_state_text(const QString&, const QString&) override {}
+    // The last menu state and line, for the window's tests.
+    void set_menu_state(const zuvo::Json& flags) override { setProperty("menu_state", QString::fromStdString(flags.dump())); }
+    void set_menu_state_text(const QString& text, const QString&) override { setProperty("menu_text", text); }
     bool shown_ = false;
 };
 }

@@ -52,7 +52,10 @@ void OrbMode::_init_float_orb() {
         try {
             orb_ = mods_.bobbinet()->make_orb();
             if (!orb_) throw std::runtime_error("no floating orb");
-            if (QObject* o = orb_->object()) connect(o, SIGNAL(action(QString)), this, SLOT(_on_orb_action(QString)));
+            if (QObject* o = orb_->object()) {
+                connect(o, SIGNAL(action(QString)), this, SLOT(_on_orb_action(QString)));
+                o->installEventFilter(this);  // its menu is synced as it opens
+            }
             std::shared_ptr<Alive> alive = alive_;
             GuardianControl* gc = guardian_control;
             WindowHost* host = &host_;
@@ -95,6 +98,12 @@ void OrbMode::_init_float_orb() {
     }
     if (menu) menu->_apply_orb_ui_scale(as_int(tuneset::get(QStringLiteral("orb_ui_scale"), 100), 100));
     if (guardian_ && zuvo::truthy(tuneset::get(QStringLiteral("guardian"), false))) guardian_->start();
+}
+
+bool OrbMode::eventFilter(QObject* watched, QEvent* e) {
+    // The orb's menu opens on the release of a press on the orb: synced at the press.
+    if (e->type() == QEvent::MouseButtonPress && menu && orb_ && watched == orb_->object()) menu->_sync_orb_menu();
+    return QObject::eventFilter(watched, e);
 }
 
 void OrbMode::_enter_orb_mode() {

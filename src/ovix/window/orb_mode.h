@@ -56,6 +56,9 @@ public:
 public slots:
     void _on_orb_action(const QString& key);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     // Guards the window for the guardian's thread, which calls back into it.
     struct Alive {

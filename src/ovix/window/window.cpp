@@ -336,14 +336,10 @@ void OVIXWindow::_build_ui() {
     state_timer_ = new QTimer(this);
     state_timer_->setInterval(timing_.publish_ms);
     connect(state_timer_, &QTimer::timeout, this, &OVIXWindow::_on_state_tick);
-    // Out of sight, nothing reads the map or the orb menu: the ticks wait until one is seen
-    // again. A window that is hidden (the floating orb in its place, or not yet shown) ticks.
-    state_gate_ = new skelda::ShownTimer(
-        state_timer_, this, [this] { _on_state_tick(); },
-        [this](bool seen) {
-            bobbinet::FloatingOrb* fo = float_orb();
-            return seen || !isVisible() || (fo && fo->isVisible());
-        });
+    // Out of sight, hidden (the floating orb in its place) or not yet shown, nothing reads the
+    // map: the ticks wait until the window is seen again. The floating orb's look and menu follow
+    // what they show as it changes (_orb_follows), and its menu is synced as it opens.
+    state_gate_ = new skelda::ShownTimer(state_timer_, this, [this] { _on_state_tick(); });
     // Qt's pixmap cache wakes every 30 s to flush while it holds pictures. With nothing of the
     // window seen nothing paints: it is emptied (which stops its timer) and fills again on the
     // first paint.

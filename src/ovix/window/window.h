@@ -236,6 +236,8 @@ public slots:
     void _on_screenshare();
     void _update_edge_glow();
     void _sync_orb_menu();
+    // While the floating orb shows: its look and menu take a change of what they show at once.
+    void _orb_follows();
 
 public:
     // Posts an alarm text to the window as a quick event; safe from any thread.

@@ -35,6 +35,7 @@ void OVIXWindow::_on_status(const QString& state, const QString& label) {
     // After its socket opened, the worker's first status comes once the setup is acknowledged.
     if (link_ == Link::opening) _set_link(Link::up);
     _set_voice_state(state == QLatin1String("screenshare") ? QStringLiteral("standby") : state);
+    _orb_follows();
     _update_edge_glow();
     if (ss_mgr() && ss_mgr()->is_active() && state == QLatin1String("standby")) {
         topbar_->set_status(QStringLiteral("screenshare"), QStringLiteral("SCREEN SHARE ▣"));
@@ -188,6 +189,7 @@ void OVIXWindow::_on_mute() {
     _set_orb_state(QStringLiteral("idle"));
     topbar_->set_status(QStringLiteral("standby"), QStringLiteral("MUTED 🔇"));
     chat_->add_sys(QStringLiteral("🔇 Mic muted"));
+    _orb_follows();
 }
 
 void OVIXWindow::_on_speak() {
@@ -196,12 +198,14 @@ void OVIXWindow::_on_speak() {
     input_->set_mic_on(true);
     topbar_->set_status(QStringLiteral("listening"), QStringLiteral("LISTENING"));
     chat_->add_sys(QStringLiteral("🎤 Mic active"));
+    _orb_follows();
 }
 
 void OVIXWindow::_on_mic_state(bool on) {
     mic_on_ = on;
     input_->set_mic_on(on);
     if (!on) topbar_->set_status(QStringLiteral("standby"), QStringLiteral("TAP TO TALK"));
+    _orb_follows();
 }
 
 void OVIXWindow::_on_camera() {

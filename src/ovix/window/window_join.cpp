@@ -138,8 +138,14 @@ void OVIXWindow::set_orb_state(const QString& name) { _set_orb_state(name); }
 void OVIXWindow::set_cam_button_text(const QString& text) { ctrl_->cam_btn.setText(text); }
 void OVIXWindow::set_screen_button_sharing(bool on) { ctrl_->screen_btn.set_sharing(on); }
 void OVIXWindow::update_hexaloom_status(bool building, const QString& msg) { sidebar_->update_hexaloom_status(building, msg); }
-void OVIXWindow::update_camera_status(bool active) { sidebar_->update_camera_status(active); }
-void OVIXWindow::update_screenshare_status(bool active) { sidebar_->update_screenshare_status(active); }
+void OVIXWindow::update_camera_status(bool active) {
+    sidebar_->update_camera_status(active);
+    _orb_follows();
+}
+void OVIXWindow::update_screenshare_status(bool active) {
+    sidebar_->update_screenshare_status(active);
+    _orb_follows();
+}
 void OVIXWindow::update_camera_frame(const QImage& img) { sidebar_->update_camera_frame(img); }
 void OVIXWindow::flash(const QString& text) { statusbar_->flash(text); }
 void OVIXWindow::show_page(const QString& key) { _show_page(key); }
@@ -250,6 +256,11 @@ void OVIXWindow::_update_edge_glow() {
 }
 void OVIXWindow::_sync_orb_menu() {
     if (parts_) parts_->orb_menu->_sync_orb_menu();
+}
+
+void OVIXWindow::_orb_follows() {
+    bobbinet::FloatingOrb* fo = float_orb();
+    if (fo && fo->isVisible()) _sync_orb_menu();
 }
 
 }  // namespace ovix
