@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QPixmap>
 #include <cmath>
 #include <deque>
@@ -146,7 +147,17 @@ namespace {
 
 // The picture as a pixmap holds it (premultiplied where it has alpha), read from its file.
 QImage read_picture(const QString& file) {
-    QImage img(file);
+    QImage img;
+    const QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();
+    if (suffix == "png") {
+        // Qt's own PNG reader. Guessing the format would first load every image format plugin
+        // of the system to ask whether it reads PNG.
+        QImageReader reader(file, suffix);
+        reader.setAutoDetectImageFormat(false);
+        img = reader.read();
+    } else {
+        img = QImage(file);
+    }
     if (img.hasAlphaChannel() && img.format() != QImage::Format_ARGB32_Premultiplied)
         img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return img;

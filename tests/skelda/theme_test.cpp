@@ -113,6 +113,30 @@ TEST(Assets, ScaledPictureIsTheWholeOneScaledAndKeptPerHeight) {
     EXPECT_TRUE(scaled_picture(ASSETS + "/no-such-picture.png", 600).isNull());
 }
 
+namespace {
+bool image_format_plugin_loaded() {
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name && QByteArray(info->dlpi_name).contains("/imageformats/")) *static_cast<bool*>(data) = true;
+            return 0;
+        },
+        &found);
+    return found;
+}
+}  // namespace
+
+// The avatar and the logo are PNG files read by Qt's own reader: reading them, ahead or not,
+// loads none of the system's image format plugins (which guessing the format would load, each
+// asked whether it reads PNG).
+TEST(Assets, ScaledPicturesLoadNoImageFormatPlugin) {
+    if (image_format_plugin_loaded()) GTEST_SKIP() << "an image format plugin was loaded before this test";
+    read_picture_ahead(logo_file());
+    EXPECT_FALSE(scaled_picture(logo_file(), 54).isNull());
+    EXPECT_FALSE(scaled_picture(girl_file(), 437).isNull());
+    EXPECT_FALSE(image_format_plugin_loaded());
+}
+
 TEST(Fonts, LoadOnceAndRegisterPoppins) {
     const std::vector<int> first = load_fonts();
     ASSERT_EQ(first.size(), 5u);
