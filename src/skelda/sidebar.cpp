@@ -27,8 +27,8 @@ const std::vector<NavItem> NAV_ITEMS = {
     {"about", "sparkle", "About"},
 };
 
-NavButton::NavButton(const QString& key_, const QString& icon_name, const QString& text, bool on)
-    : QPushButton(QStringLiteral("  ") + QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"))),
+NavButton::NavButton(const QString& key_, const QString& icon_name, const QString& text, bool on, QWidget* parent)
+    : QPushButton(QStringLiteral("  ") + QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent),
       key(key_),
       _icon(icon_name) {
     setCheckable(false);
@@ -91,21 +91,24 @@ Sidebar::Sidebar(bool, QWidget* parent) : QFrame(parent) {
     col->addWidget(_list, 1);
     auto* content = new QWidget;
     content->setStyleSheet(QStringLiteral("background:transparent;"));
+    // In place first: the content goes into the list before the buttons, which are made in it,
+    // so each button is styled once, where it is shown, not again with each move.
+    _list->setWidget(content);
     auto* box = new QVBoxLayout(content);
     box->setContentsMargins(0, 2, 0, 12);
     box->setSpacing(14);
     // Home is the page shown first: its button is made in its active look.
     const QString first = QStringLiteral("home");
     for (const NavItem& it : NAV_ITEMS) {
-        auto* b = new NavButton(it.key, it.icon, it.label, it.key == first);
+        auto* b = new NavButton(it.key, it.icon, it.label, it.key == first, content);
         _btns.emplace_back(it.key, b);
         const QString k = it.key;
         connect(b, &QPushButton::clicked, this, [this, k] { emit sig_nav(k); });
         box->addWidget(b);
     }
     box->addStretch(1);
-    // In place first: the list lays out (and styles) its content as it takes it.
-    _list->setWidget(content);
+    // The list took its content empty; its scroll bar is set for the content as it is now.
+    _list->setWidgetResizable(true);
 
     _status_sub = new QLabel;
     _status_sub->setTextFormat(Qt::RichText);

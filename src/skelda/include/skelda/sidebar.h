@@ -19,7 +19,8 @@ extern const std::vector<NavItem> NAV_ITEMS;
 class NavButton : public QPushButton {
     Q_OBJECT
 public:
-    NavButton(const QString& key, const QString& icon_name, const QString& text, bool on = false);
+    NavButton(const QString& key, const QString& icon_name, const QString& text, bool on = false,
+              QWidget* parent = nullptr);
     void set_active(bool on);
 
     QString key;
