@@ -155,7 +155,8 @@ void HeroPanel::set_mode(const QString& m) { modes->set_mode(m); }
 void HeroPanel::_tick() {
     _t += 0.05;
     // The glow's alpha is all that moves; a tick that leaves it as last painted changes no pixel.
-    if (isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) {
+    // Before the first paint there is nothing to change: that paint draws the glow as it is.
+    if (_painted_once && isVisible() && glow_alpha(state, _energy, _t) != _painted_alpha) {
         _glow_update();
     } else {
         emit beat();
@@ -794,6 +795,7 @@ void HeroPanel::_after_first_backdrop(int alpha, bool from_file) {
 }
 
 void HeroPanel::paintEvent(QPaintEvent* e) {
+    _painted_once = true;
     // The backdrop is kept whole for the glow alpha it was painted with; the orb above repaints
     // its square 25 times a second, and that is then one copy.
     const int alpha = glow_alpha(state, _energy, _t);

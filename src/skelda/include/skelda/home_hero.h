@@ -44,6 +44,7 @@ public:
     double _energy = 0.0;
     double _t = 0.0;
     int _painted_alpha = -1;  // glow alpha of the last paint
+    bool _painted_once = false;  // whether it has had its first paint
     QImage _backdrop;         // the whole backdrop as last painted, for `_backdrop_alpha`
     int _backdrop_alpha = -1;
     double orb_scale = 1.0;
