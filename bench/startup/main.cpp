@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     zuvo::test::FakeLiveServer refusing(true);
     const QProcessEnvironment no_session_env = refusing_live_env(refusing, env);
 
-    const QString zuvo = QStringLiteral(ZUVO_BENCH_ZUVO);
+    // The programs it runs lie beside it (one build folder, or a copy of it elsewhere).
+    const QString zuvo = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_zuvo");
     const QString modules = QCoreApplication::applicationDirPath() + QStringLiteral("/modules");
     std::printf("startup benchmark: %d runs each after one warm-up, private Xvfb 1920x1080, %ld cores\n", runs,
                 sysconf(_SC_NPROCESSORS_ONLN));
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
 
-    const QString bare = QStringLiteral(ZUVO_BENCH_BARE);
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_bare");
     // --start-only: each child ends after its first paint's figures.
     const QStringList start_args = start_only ? QStringList{"--end-after-paint"} : QStringList{};
     const QStringList zuvo_rest = start_only ? QStringList{} : rest_args;
