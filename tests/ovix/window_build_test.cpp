@@ -381,27 +381,24 @@ TEST_F(WindowBuild, PublishedState) {
     EXPECT_EQ(published, before + 1);
 }
 
-// On home (or with the window hidden) no page shows the state: the timer keeps the map current
-// without announcing it, and a page reads it when shown.
+// On home no page shows the state: the timer keeps the map current without announcing it, and
+// a page reads it when shown. With the window hidden nothing ticks; the map comes up to date as
+// the window is seen.
 TEST_F(WindowBuild, TheStateIsAnnouncedOnlyWhileAPageThatShowsItIsOnScreen) {
     build(false);
     int published = 0;
     QObject::connect(win->bus(), &lumbrel::Bus::state_changed, [&] { ++published; });
     const zuvo::Json& st = win->bus()->state();
-    const struct {
-        const char* page;  // nullptr: the window hidden
-        int rms;
-    } quiet[] = {{nullptr, 11}, {"home", 12}};
-    for (const auto& c : quiet) {
-        if (c.page) {
-            win->show();
-            win->_show_page(c.page);
-        }
-        win->_on_sens(c.rms, 2.5);
-        ASSERT_TRUE(zuvo::test::wait_until([&] { return st["rms"] == c.rms; }, 5000)) << c.rms;
-        QTest::qWait(timing.publish_ms * 3);  // three more ticks
-        EXPECT_EQ(published, 0) << (c.page ? c.page : "hidden");
-    }
+    win->_on_sens(11, 2.5);
+    QTest::qWait(timing.publish_ms * 3);
+    EXPECT_NE(st["rms"], 11) << "hidden";
+    win->show();
+    win->_show_page("home");
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return st["rms"] == 11; }, 5000));
+    win->_on_sens(12, 2.5);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return st["rms"] == 12; }, 5000));
+    QTest::qWait(timing.publish_ms * 3);  // three more ticks
+    EXPECT_EQ(published, 0) << "home";
     // The voice page shows the value the map holds at once, then hears every tick.
     win->_show_page("voice");
     EXPECT_EQ(win->_p_voice()->lbl_rms->text(), "Threshold: 12");
