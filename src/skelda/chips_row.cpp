@@ -12,7 +12,7 @@ const QStringList ChipsRow::CHIPS = {QStringLiteral("Open Chrome"), QStringLiter
                                      QStringLiteral("Summarize this file"), QStringLiteral("Create an image"),
                                      QStringLiteral("Tell me a joke")};
 
-ChipsRow::ChipsRow() : QWidget(nullptr) {
+ChipsRow::ChipsRow(QWidget* parent) : QWidget(parent) {
     setFixedHeight(52);
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 4, 0, 4);

@@ -75,7 +75,7 @@ void ActIcon::paintEvent(QPaintEvent*) {
     }
 }
 
-RecentActivityCard::RecentActivityCard() : QFrame(nullptr) {
+RecentActivityCard::RecentActivityCard(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("ra"));
     setStyleSheet(_card_style(QStringLiteral("ra")));
     setFixedHeight(236);

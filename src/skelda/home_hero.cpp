@@ -54,7 +54,7 @@ QString chip_sheet(int radius) {
 
 }  // namespace
 
-HeroPanel::HeroPanel() : QWidget(nullptr) {
+HeroPanel::HeroPanel(QWidget* parent) : QWidget(parent) {
     setMinimumSize(520, 420);
     _girl = girl_file();
 

@@ -27,7 +27,7 @@ const std::vector<QuickToolsCard::Tool>& QuickToolsCard::TOOLS() {
     return tools;
 }
 
-QuickToolsCard::QuickToolsCard() : QFrame(nullptr) {
+QuickToolsCard::QuickToolsCard(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("qt"));
     setStyleSheet(_card_style(QStringLiteral("qt")));
     auto* lay = new QVBoxLayout(this);

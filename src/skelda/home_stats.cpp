@@ -12,7 +12,7 @@
 
 namespace skelda {
 
-StatsCard::StatsCard() : QFrame(nullptr) {
+StatsCard::StatsCard(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("stats"));
     setStyleSheet(_card_style(QStringLiteral("stats")));
     setFixedHeight(134);

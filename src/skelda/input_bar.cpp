@@ -9,7 +9,7 @@
 
 namespace skelda {
 
-InputBar::InputBar() : QFrame(nullptr) {
+InputBar::InputBar(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("inbar"));
     setFixedHeight(86);
     setStyleSheet(QStringLiteral("#inbar{border:2px solid ") + T.red +

@@ -87,7 +87,7 @@ const std::vector<std::pair<QString, QString>> StatusBar::TEXT = {
     {QStringLiteral("hexaloom"), QStringLiteral("ZUVO is building…")},
 };
 
-StatusBar::StatusBar() : QFrame(nullptr) {
+StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("sbar"));
     setFixedHeight(56);
     setStyleSheet(QStringLiteral("#sbar{background:#09080C;border-top:1px solid ") + T.line + QStringLiteral(";}"));

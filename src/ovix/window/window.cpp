@@ -219,7 +219,7 @@ void OVIXWindow::_build_ui() {
     bar_step.emplace(QStringLiteral("header"));
     std::vector<std::pair<QString, QString>> models;
     for (const LiveModel& lm : LIVE_MODELS) models.emplace_back(lm.key, lm.label);
-    topbar_ = new skelda::HeaderBar(LIVE_MODEL_KEY.get(), models);
+    topbar_ = new skelda::HeaderBar(LIVE_MODEL_KEY.get(), models, shell);
     topbar_->set_session(false);  // offline until a live session is set up
     connect(topbar_, &skelda::HeaderBar::sig_mode, this, &OVIXWindow::_on_mode);
     connect(topbar_, &skelda::HeaderBar::sig_mic_select, this, &OVIXWindow::_on_mic_select);
@@ -242,13 +242,15 @@ void OVIXWindow::_build_ui() {
     auto* hl = new QHBoxLayout(home);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
-    orb_ = new skelda::HeroPanel;
+    orb_ = new skelda::HeroPanel(home);
     connect(orb_, &skelda::HeroPanel::sig_mode, this, &OVIXWindow::_on_listen_mode);
     connect(orb_, &skelda::HeroPanel::sig_orb, this, &OVIXWindow::_on_orb_tap);
     connect(orb_, &skelda::HeroPanel::sig_chip, this, &OVIXWindow::_on_hero_chip);
     hl->addWidget(orb_, 1);
     // The cards' column: 430 px where the hero keeps its own minimum beside it, narrower where
     // not; it scrolls where the window is too short for all three cards.
+    // Made out of place: a scroll area made in its window keeps the plain style's bar width in
+    // its layout, not its style sheet's 8 px.
     auto* side = new SideColumn;
     hl->addWidget(side);
     auto* cards = new QWidget;
@@ -261,12 +263,12 @@ void OVIXWindow::_build_ui() {
     // The bar (8 px) takes its place from the right margin.
     connect(side->verticalScrollBar(), &QScrollBar::rangeChanged, sl,
             [sl](int lo, int hi) { sl->setContentsMargins(0, 0, hi > lo ? 7 : 18, 12); });
-    stats_ = new skelda::StatsCard;
+    stats_ = new skelda::StatsCard(cards);
     sl->addWidget(stats_);
-    quick_ = new skelda::QuickToolsCard;
+    quick_ = new skelda::QuickToolsCard(cards);
     connect(quick_, &skelda::QuickToolsCard::sig_tool, this, &OVIXWindow::_on_quick_tool);
     sl->addWidget(quick_, 1);
-    recent_ = new skelda::RecentActivityCard;
+    recent_ = new skelda::RecentActivityCard(cards);
     connect(recent_, &skelda::RecentActivityCard::sig_view_all, this, [this] { _show_page(QStringLiteral("chat")); });
     sl->addWidget(recent_);
 
@@ -283,7 +285,7 @@ void OVIXWindow::_build_ui() {
     }
 
     bar_step.emplace(QStringLiteral("input bar, chips, status bar"));
-    input_ = new skelda::InputBar;
+    input_ = new skelda::InputBar(shell);
     connect(input_, &skelda::InputBar::sig_send, this, &OVIXWindow::_on_send_text);
     connect(input_, &skelda::InputBar::sig_mic, this, &OVIXWindow::_on_mic_toggle);
     connect(input_, &skelda::InputBar::sig_attach, this, &OVIXWindow::_on_attach);
@@ -293,11 +295,11 @@ void OVIXWindow::_build_ui() {
     irow->addWidget(input_);
     right->addLayout(irow);
 
-    chips_ = new skelda::ChipsRow;
+    chips_ = new skelda::ChipsRow(shell);
     connect(chips_, &skelda::ChipsRow::sig_chip, this, &OVIXWindow::_on_send_text);
     right->addWidget(chips_);
 
-    statusbar_ = new skelda::StatusBar;
+    statusbar_ = new skelda::StatusBar(shell);
     connect(statusbar_, &skelda::StatusBar::sig_globe, this, [this] { _on_nav(QStringLiteral("web")); });
     connect(statusbar_, &skelda::StatusBar::sig_keyboard, this, &OVIXWindow::_on_mic_select);
     connect(statusbar_, &skelda::StatusBar::sig_settings, this, [this] { _on_nav(QStringLiteral("settings")); });

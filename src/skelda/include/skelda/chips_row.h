@@ -9,7 +9,7 @@ class ChipsRow : public QWidget {
     Q_OBJECT
 public:
     static const QStringList CHIPS;
-    ChipsRow();
+    explicit ChipsRow(QWidget* parent = nullptr);
 
 signals:
     void sig_chip(const QString& text);

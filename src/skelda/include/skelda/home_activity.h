@@ -34,7 +34,7 @@ public:
         QLabel* time;
     };
 
-    RecentActivityCard();
+    explicit RecentActivityCard(QWidget* parent = nullptr);
     // Puts a new activity on top; texts longer than 34 characters are cut.
     void add(const QString& text, const QString& kind = QStringLiteral("dot"));
     // "just now", "N min ago" or "N hr ago" for a moment in the past.

@@ -29,7 +29,7 @@ public:
     // (text, left inset in px), top to bottom.
     static const std::vector<std::pair<QString, int>> CHIPS;
 
-    HeroPanel();
+    explicit HeroPanel(QWidget* parent = nullptr);
     ~HeroPanel() override;
 
     void set_orb_scale(double f);

@@ -15,7 +15,7 @@ public:
     // In grid order, four to a row; built on first use, after the palette.
     static const std::vector<Tool>& TOOLS();
 
-    QuickToolsCard();
+    explicit QuickToolsCard(QWidget* parent = nullptr);
 
 signals:
     // A tile's key, or "view_all" for the header link.

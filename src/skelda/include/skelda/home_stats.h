@@ -10,7 +10,7 @@ class BatteryStat;
 class StatsCard : public QFrame {
     Q_OBJECT
 public:
-    StatsCard();
+    explicit StatsCard(QWidget* parent = nullptr);
     // Samples the machine and feeds the gauges; a failing query ends this round quietly.
     void refresh();
 

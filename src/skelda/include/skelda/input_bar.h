@@ -9,7 +9,7 @@ namespace skelda {
 class InputBar : public QFrame {
     Q_OBJECT
 public:
-    InputBar();
+    explicit InputBar(QWidget* parent = nullptr);
     // Shows the microphone as on or off; emits nothing.
     void set_mic_on(bool on);
     void _send();

@@ -52,7 +52,7 @@ class StatusBar : public QFrame {
 public:
     static const std::vector<std::pair<QString, QString>> TEXT;
 
-    StatusBar();
+    explicit StatusBar(QWidget* parent = nullptr);
     void set_status(const QString& state, const QString& label);
     void _apply(const QString& state, const QString& label);
     void flash(const QString& text, int ms = 4500);
