@@ -42,8 +42,30 @@ using zuvo_bench::Series;
 
 using Figures = std::map<QByteArray, double>;
 
+// Nanoseconds a process has run on a CPU (/proc/<pid>/schedstat), -1 when unreadable.
+qint64 run_ns(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return f.readAll().split(' ').value(0).toLongLong();
+}
+
+// Waits (up to 3 s) until the X server has run less than 0.5 ms in 50 ms: the windows of the
+// run before are torn down, and the next program's first request is not answered after them
+// (measured: its first connection took 1 ms after a pause and up to 20 ms right after a run).
+void await_x_at_rest(qint64 x_pid) {
+    const qint64 until = zuvo_bench::mono_ns() + 3'000'000'000LL;
+    qint64 before = run_ns(x_pid);
+    while (before >= 0 && zuvo_bench::mono_ns() < until) {
+        usleep(50'000);
+        const qint64 now = run_ns(x_pid);
+        if (now < 0 || now - before < 500'000) return;
+        before = now;
+    }
+}
+
 Figures run_child(const QString& program, const QStringList& extra, const QProcessEnvironment& base, int idle_s,
                   qint64 x_pid, startup_bench::Breakdown* breakdown = nullptr) {
+    await_x_at_rest(x_pid);
     QTemporaryDir home, tmp;
     QDir(home.path()).mkpath(QStringLiteral(".ovix"));
     zuvo::write_file_atomic(home.path() + QStringLiteral("/.ovix/config.json"), "{\n  \"setup_asked\": true\n}");
