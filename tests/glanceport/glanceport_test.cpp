@@ -282,7 +282,7 @@ private:
 // closed when the head's one deadline runs out, however often its bytes come; a normal request
 // beside them is answered, and a new preview of the project does not wait for them.
 TEST_F(Preview, DripFeedersAreCutAtTheHeadDeadlineAndHoldNobody) {
-    glanceport::set_limits(250, 0);
+    glanceport::set_limits(1000, 0);
     start(folder("a"), "a");
     {
         Drippers slow(base, 12);

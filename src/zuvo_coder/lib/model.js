@@ -7,6 +7,8 @@ const tls = require('tls');
 
 const MAX_ANSWER_BYTES = 32 * 1024 * 1024;
 const MAX_WAIT_MS = 60000;
+// The service takes requests of about 20 MB; a run whose conversation grows past this ends.
+const MAX_REQUEST_BYTES = 16 * 1024 * 1024;
 
 class ModelError extends Error {}
 
@@ -115,6 +117,9 @@ class Model {
     }
     if (url.protocol !== 'http:' && url.protocol !== 'https:') throw new ModelError('Model service address must be http(s)');
     const body = JSON.stringify(request);
+    if (Buffer.byteLength(body) > MAX_REQUEST_BYTES) {
+      throw new ModelError(`The work grew too large for one run (${Math.round(Buffer.byteLength(body) / 1048576)} MB)`);
+    }
     const headers = {
       'Content-Type': 'application/json',
       'Content-Length': Buffer.byteLength(body),
