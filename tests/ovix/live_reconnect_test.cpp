@@ -220,6 +220,10 @@ TEST_F(LiveTest, QuickFailureCountNeedsYoungFailuresOnAnotherModel) {
         {"3.8", R"({"connections": [{"steps": [{"after_ms": 10, "close": {"code": 1011, "reason": "x"}}]},
                                     {"steps": [{"after_ms": 10, "close": {"code": 1000, "reason": "x"}}]},
                                     {"steps": [{"after_ms": 10, "close": {"code": 1001, "reason": "x"}}]}, {}]})"},
+        // Try again later counts; a service restart and a bad gateway neither count nor reset.
+        {"3.8", R"({"connections": [{"steps": [{"after_ms": 10, "close": {"code": 1012, "reason": "x"}}]},
+                                    {"steps": [{"after_ms": 10, "close": {"code": 1013, "reason": "x"}}]},
+                                    {"steps": [{"after_ms": 10, "close": {"code": 1014, "reason": "x"}}]}, {}]})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
