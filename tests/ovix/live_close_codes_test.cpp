@@ -115,13 +115,17 @@ TEST(LiveCloseFrame, AStreamThatBreaksTheFramingIsNotRead) {
     EXPECT_TRUE(is_valid_close_code(4000));
 }
 
-// Each close the service sends, after a message and in a read of its own: the worker sees the
-// code and reason that were sent, never Qt's own 1002.
+// Each close the service sends, after a small message and a large one that arrives in many
+// reads, and in a read of its own: the worker sees the code and reason that were sent, never
+// Qt's own 1002.
 TEST_F(LiveTest, EveryCloseCodeTheServiceSendsReachesTheWorker) {
     const int codes[] = {1000, 1007, 1008, 1011, 1012, 1013, 1014};
+    const Json large = {{"prefix", "{\"usageMetadata\": {\"note\": \""}, {"fill", "a"}, {"suffix", "\"}}"},
+                        {"bytes", 1 << 20}};
     Json conns = Json::array();
     for (int code : codes)
         conns.push_back(Json{{"steps", Json::array({Json{{"send", {{"usageMetadata", {{"totalTokenCount", 7}}}}}},
+                                                     Json{{"send_huge", large}},
                                                      Json{{"after_ms", 30},
                                                           {"close", {{"code", code}, {"reason", "why " + std::to_string(code)}}}}})}});
     conns.push_back(Json::object());
