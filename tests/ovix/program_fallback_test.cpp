@@ -171,12 +171,9 @@ TEST(OvixProgram, TryAgainLaterOnAnotherModelFallsBackAndTheChatShowsTheCode) {
     QDir(home.path()).mkpath(QStringLiteral(".ovix"));
     ASSERT_TRUE(zuvo::write_file_atomic(home.path() + "/.ovix/config.json",
                                         "{\n  \"setup_asked\": true,\n  \"live_model\": \"native\"\n}"));
-    QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
-    env.insert("HOME", home.path());
-    env.insert("TMPDIR", tmp.path());
+    QProcessEnvironment env = zuvo::test::user_program_env(QString::fromStdString(rest.base_url()), live.host(),
+                                                           home.path(), tmp.path(), x.display());
     env.insert("XDG_CACHE_HOME", cache.path());
-    env.insert("DISPLAY", x.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DBUS_SESSION_BUS_ADDRESS", a11y.address());
     env.insert("GEMINI_API_KEY", "program-key-QQ42");
     env.insert("ZUVO_TREVIX_ROOT", home.path() + "/program");
