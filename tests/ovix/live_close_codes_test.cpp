@@ -133,6 +133,8 @@ TEST_F(LiveTest, EveryCloseCodeTheServiceSendsReachesTheWorker) {
     start_worker();
     ASSERT_TRUE(wait_for_messages(int(std::size(codes)), 1, 20000));
     ASSERT_TRUE(wait_for_log("[ZUVO] Session error: ConnectionClosedError: received 1014 (bad gateway) why 1014"));
+    // Signals reach this thread queued: the last one seen, every one before it has come too.
+    ASSERT_TRUE(wait_for_signal("sig_error_msg|Connection closed: 1014"));
 
     const auto records = server->connections();
     for (size_t i = 0; i < std::size(codes); ++i) {
@@ -165,6 +167,7 @@ TEST_F(LiveTest, TryAgainLaterTwiceOnAnotherModelFallsBack) {
         {}]})"));
     start_worker();
     ASSERT_TRUE(wait_for_messages(2, 1));
+    ASSERT_TRUE(wait_for_signal("sig_model_fallback|3.1"));
     EXPECT_EQ(sig->of("sig_model_fallback"), QStringList{"3.1"});
     EXPECT_TRUE(sig->has("sig_warn_msg|2.5 Flash Native Audio abhi server par stable nahi (error) — Gemini 3.1 par wapas aa gaye"));
     EXPECT_EQ(sig->of("sig_error_msg").filter(QRegularExpression("^Connection closed: ")),
