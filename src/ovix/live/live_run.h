@@ -32,6 +32,7 @@ namespace ovix {
 
 using zuvo::Json;
 class GeminiWorker;
+class LiveSocket;
 
 // The microphone frame and queue come from audio/mic_capture.h, the speaker item (a shared
 // block of float samples, or a null end-of-turn marker) and queue from audio/speaker.h.
@@ -145,7 +146,7 @@ public:
     bool send_bytes(const QByteArray& data, QString* error = nullptr, bool* closed = nullptr);
     // Closes with a code and reason; failures are ignored.
     void close(int code, const QString& reason);
-    std::shared_ptr<QWebSocket> socket() const { return ws_; }
+    std::shared_ptr<QWebSocket> socket() const;
 
     std::shared_ptr<SpeakerQueue> aq;
     std::shared_ptr<std::atomic<bool>> stop;
@@ -183,7 +184,7 @@ private:
     const double session_start_;
     const std::optional<QString> handle_;
     const LiveTiming timing_;
-    std::shared_ptr<QWebSocket> ws_;
+    std::shared_ptr<LiveSocket> ws_;
     bool opened_ = false;
     bool disconnected_ = false;
     bool close_sent_ = false;
