@@ -47,6 +47,15 @@ QColor text_color(QLabel* l) {
     l->ensurePolished();
     return l->palette().color(QPalette::WindowText);
 }
+// A chat filling `window` at 500×400, shown.
+ChatWidget* shown_chat(QWidget& window) {
+    auto* lay = new QVBoxLayout(&window);
+    auto* chat = new ChatWidget;
+    lay->addWidget(chat);
+    window.resize(500, 400);
+    window.show();
+    return chat;
+}
 
 // Counts the timer events of single-shot timers and of the transcript's own objects while it lives.
 class ChatTimers : public QObject {
@@ -435,11 +444,7 @@ TEST(Chat, RepeatedSystemLinesAreCountedWhereTheyFirstStood) {
     };
     for (const Case& c : cases) {
         QWidget window;
-        auto* lay = new QVBoxLayout(&window);
-        auto* chat = new ChatWidget;
-        lay->addWidget(chat);
-        window.resize(500, 400);
-        window.show();
+        ChatWidget* chat = shown_chat(window);
         ASSERT_TRUE(chat->seen()) << c.name;
         c.feed(*chat);
         EXPECT_EQ(texts_of(*chat), c.want) << c.name;
@@ -461,11 +466,7 @@ TEST(Chat, RepeatedSystemLinesAreCountedWhereTheyFirstStood) {
 // and the next bubble comes after it.
 TEST(Chat, AStormEntryCountsInPlace) {
     QWidget window;
-    auto* lay = new QVBoxLayout(&window);
-    auto* c = new ChatWidget;
-    lay->addWidget(c);
-    window.resize(500, 400);
-    window.show();
+    ChatWidget* c = shown_chat(window);
     c->finalize_user("suno");
     c->add_warning("Connection lost — reconnecting...");
     c->add_error("Receive error: refused");

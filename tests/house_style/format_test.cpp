@@ -9,6 +9,10 @@
 namespace {
 
 const char* const UNKEPT =
+    "#include <memory>\n"
+    "#include <gtest/gtest.h>\n"
+    "#include <QString>\n"
+    "\n"
     "namespace demo {\n"
     "class Box {\n"
     "  public:\n"
@@ -20,8 +24,13 @@ const char* const UNKEPT =
     "int extra) { if (depth>0) return b.width()*scale; return 0; }\n"
     "}\n";
 
-// Four-space indents, 120 columns, `Type* name`, short bodies and ifs on one line.
+// Four-space indents, 120 columns, `Type* name`, short bodies and ifs on one line, includes in
+// their characters' order.
 const char* const KEPT =
+    "#include <QString>\n"
+    "#include <gtest/gtest.h>\n"
+    "#include <memory>\n"
+    "\n"
     "namespace demo {\n"
     "class Box {\n"
     "public:\n"

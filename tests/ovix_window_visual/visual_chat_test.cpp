@@ -34,15 +34,11 @@
 #include "zuvo_test/temp_home.h"
 #include "zuvo_test/wait.h"
 
+#include "visual_helpers.h"
+
 using namespace ovix;
 
 namespace {
-
-QString chat_artifacts() {
-    const QString dir = QCoreApplication::applicationDirPath() + "/../artifacts";
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // Where `w` lies in `root`'s coordinates.
 QRect area_in(const QWidget* root, const QWidget* w) { return QRect(w->mapTo(root, QPoint(0, 0)), w->size()); }
@@ -74,12 +70,8 @@ protected:
         modules = Modules::load(o);
         ASSERT_TRUE(modules->HAS_OFFICE() && modules->HAS_ADV() && modules->HAS_EDGE() && modules->HAS_ORB())
             << "the real modules folder";
-        audio = zuvo::test::FakeAudio::create();
-        audio->add_device("Headset Microphone (USB Audio)", 1, 0, 16000);
-        audio->set_default_output(audio->add_device("Speakers (USB Audio)", 0, 2, 48000));
-        set_live_parts(audio_live_parts(audio, LiveAudioTiming()));
-        win = std::make_unique<OVIXWindow>(std::nullopt, modules.get(), WindowTiming(),
-                                           [](GeminiWorker& w) { w.set_timing(LiveTiming().scaled(0.01)); });
+        audio = visual::headset_audio();
+        win = visual::quick_window(modules.get());
         win->resize(win->minimumSize());
         win->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
@@ -87,13 +79,7 @@ protected:
         ASSERT_TRUE(zuvo::test::wait_until([&] { return chat()->isVisible() && chat()->seen(); }));
     }
     void TearDown() override {
-        if (win) win->close();
-        QPointer<GeminiWorker> w = win ? win->_worker() : nullptr;
-        win.reset();
-        EXPECT_TRUE(zuvo::test::wait_until([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return !w;
-        }, 20000));
+        visual::close_window(win);
         modules.reset();
         set_live_parts({});
         live.reset();
@@ -175,7 +161,7 @@ TEST_F(ChatPage, ALongSystemLineWrapsAndEveryBubbleStaysInView) {
     const QRect last = area_in(viewport(), bubbles.back()->text() == "Aur parso?" ? bubbles.back() : bubbles.front());
     EXPECT_GT(last.left(), view.width() / 2);
     const QImage shown = viewport_grab();
-    shown.save(chat_artifacts() + "/ovix_chat_long_line.png");
+    shown.save(visual::artifacts() + "/ovix_chat_long_line.png");
     ASSERT_TRUE(view.contains(last));
     const QColor fill = shown.pixelColor(last.left() + 5, last.bottom() - 4);
     EXPECT_LE(std::abs(fill.red() - 56) + std::abs(fill.green() - 21) + std::abs(fill.blue() - 29), 18)
@@ -220,7 +206,7 @@ TEST_F(ChatPage, KeptEntriesShowInTheWindowWhereTheirWidgetsStand) {
         QTest::qWait(80);
         ASSERT_EQ(chat()->kept_entries(), kept) << "covered, the entries stay texts";
         const QImage grabbed = viewport_grab(), screen = viewport_on_screen();
-        grabbed.save(chat_artifacts() + QString("/ovix_chat_kept_%1.png").arg(value));
+        grabbed.save(visual::artifacts() + QString("/ovix_chat_kept_%1.png").arg(value));
 
         // Seen again: the entries in view are widgets again, in the same places.
         cover.cover(win->windowHandle(), false);
