@@ -235,8 +235,11 @@ TEST(Log, TokensAreScrubbedByTheirShapeNotByTheWordBeforeThem) {
         const QString got = scrub_secrets(l.text);
         EXPECT_EQ(got, l.want) << l.text.toStdString();
         for (const QString& secret : {jwt, refresh, hosting})
-            for (const QString& piece : secret.split(QRegularExpression("[._-]"), Qt::SkipEmptyParts))
-                if (piece.size() >= 6) EXPECT_FALSE(got.contains(piece)) << got.toStdString();
+            for (const QString& piece : secret.split(QRegularExpression("[._-]"), Qt::SkipEmptyParts)) {
+                if (piece.size() >= 6) {
+                    EXPECT_FALSE(got.contains(piece)) << got.toStdString();
+                }
+            }
     }
 
     // A registered secret goes wherever it stands, short words after "token" or not.

@@ -20,16 +20,6 @@ namespace {
 
 const char* KEY = "test-key-ZX42";
 
-// The program's clock in the test's hands: waits are recorded and pass at once.
-class SleepRecorder : public zuvo::test::ManualClock {
-public:
-    void sleep(double s) override {
-        sleeps.push_back(s);
-        advance(s);
-    }
-    std::vector<double> sleeps;
-};
-
 const std::string OK_BODY = R"({"candidates": [{"content": {"parts": [{"text": " hello "}]}}]})";
 
 // The fake model service: each model answers from its own script; the last reply repeats.
@@ -73,7 +63,7 @@ protected:
         zuvo::set_clock(nullptr);
         HomeTest::TearDown();
     }
-    SleepRecorder clock;
+    zuvo::test::SleepLog clock;
     ModelService svc;
 };
 
