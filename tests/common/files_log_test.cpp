@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -195,6 +196,56 @@ TEST(Log, ScrubsSecretsFromEveryLine) {
         EXPECT_FALSE(lines.join("\n").contains(secret)) << secret;
     EXPECT_EQ(lines[0], "[T] GET https://h/v1beta/models/m:generateContent?key=*** failed");
     EXPECT_EQ(scrub_secrets("plain words, 1011 and monkey=business"), "plain words, 1011 and monkey=business");
+}
+
+// After "token" or "Bearer" only what has a secret's shape is scrubbed: the services' own error
+// texts read as they were sent, real-shaped tokens never show, and registered secrets never do.
+TEST(Log, TokensAreScrubbedByTheirShapeNotByTheWordBeforeThem) {
+    // The services' own words, as they answer.
+    for (const char* text : {
+             "The token provided is expired",
+             "HTTP 403: {\"error\": {\"code\": \"forbidden\", \"message\": \"The token provided is expired\", \"invalidToken\": true}}",
+             "Request had invalid authentication credentials. Expected OAuth 2 access token, login cookie or other valid "
+             "authentication credential.",
+             "INVALID_ID_TOKEN", "TOKEN_EXPIRED", "INVALID_REFRESH_TOKEN : Invalid refresh token",
+             "Resource not accessible by personal access token", "Token has been expired or revoked.",
+             "The request is missing an authentication token", "Bearer token required",
+             "API key not valid. Please pass a valid API key.",
+         })
+        EXPECT_EQ(scrub_secrets(QString::fromUtf8(text)), QString::fromUtf8(text));
+
+    // Real-shaped tokens: an ID token (a JWT in base64url, "-" and "_" in it), a refresh token,
+    // a hosting token, a repository token.
+    const QString jwt = QStringLiteral(
+        "eyJhbGciOiJSUzI1NiIsImtpZCI6ImY4NzZiNzIxNDAwYmZhZmEyOWQ0MTFmZTYwODE2YmRhZWMyM2IzODIiLCJ0eXAiOiJKV1QifQ."
+        "eyJpc3MiOiJodHRwczovL3NlY3VyZXRva2VuLmdvb2dsZS5jb20venV2by10ZXN0IiwiYXVkIjoienV2by10ZXN0Iiwic3ViIjoiVTEifQ."
+        "Kx_9fQm-2Lw8_ZpT3vN-aYqRc0_Hd5Ue-7sJbGk_4XoP1tWn-yVzM6iC2rE_8lD");
+    const QString refresh = QStringLiteral("AMf-vBwq7Kc3_Xz9L2pQ-rT5yU8iO1aS4dF6gH0jK_lZxCvBnM3qW7eR9tY2uI5oP8");
+    const QString hosting = QStringLiteral("Xq7Lk2Pz9Wm4Rt6Yb1Nc3Vd8");
+    const struct {
+        QString text, want;
+    } leaks[] = {
+        {"Authorization: Bearer " + jwt, "Authorization: Bearer ***"},
+        {"refresh failed for token " + refresh + " (400)", "refresh failed for token *** (400)"},
+        {"deploy refused: Bearer " + hosting, "deploy refused: Bearer ***"},
+        {"push with token ghp_Zq8Lm3Nx7Vb2Kc9Wd4Rf6Tg1Yh5Uj0Ik3OpA: 401", "push with token ***: 401"},
+        {"id token " + jwt + " expired", "id token *** expired"},
+    };
+    for (const auto& l : leaks) {
+        const QString got = scrub_secrets(l.text);
+        EXPECT_EQ(got, l.want) << l.text.toStdString();
+        for (const QString& secret : {jwt, refresh, hosting})
+            for (const QString& piece : secret.split(QRegularExpression("[._-]"), Qt::SkipEmptyParts)) {
+                if (piece.size() >= 6) {
+                    EXPECT_FALSE(got.contains(piece)) << got.toStdString();
+                }
+            }
+    }
+
+    // A registered secret goes wherever it stands, short words after "token" or not.
+    register_secret("hosting-Q7-key");
+    EXPECT_EQ(scrub_secrets("token hosting-Q7-key was refused"), "token *** was refused");
+    EXPECT_EQ(scrub_secrets("key: hosting-Q7-key"), "key: ***");
 }
 
 TEST(Assets, TheyAreReadBesideTheLibrariesNeverFromASourceTree) {
