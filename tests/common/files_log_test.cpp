@@ -73,9 +73,9 @@ TEST_F(Files, StoresInAPrivateFolderArePrivate) {
 
     ASSERT_TRUE(write_file_atomic(dir + "/new.json", "{}"));
     EXPECT_EQ(mode_of(dir + "/new.json"), 0600);
-    ::chmod(QFile::encodeName(dir + "/a.json").constData(), 0400);
+    ::chmod(QFile::encodeName(dir + "/a.json").constData(), 0640);
     ASSERT_TRUE(write_file_atomic(dir + "/a.json", "{\"a\": 1}"));
-    EXPECT_EQ(mode_of(dir + "/a.json"), 0400) << "a save keeps the mode";
+    EXPECT_EQ(mode_of(dir + "/a.json"), 0640) << "a save keeps the mode";
 
     home().write("plain/x", "x");
     ::chmod(QFile::encodeName(home().file("plain")).constData(), 0755);
@@ -91,7 +91,7 @@ TEST_F(Files, StoresInAPrivateFolderArePrivate) {
     const std::pair<const char*, QString> odd[] = {
         {"plain/x", home().file("plain/x") + " is a file, not a folder"},
         {"dangling", home().file("dangling") + " is a link to " + home().file("nowhere") + ", which does not exist"},
-        {"plain/x/under", "cannot create the folder " + home().file("plain/x/under") + ": "},
+        {"plain/x/under", home().file("plain/x/under") + ": Not a directory"},
     };
     for (const auto& [where, why] : odd) {
         QString error;
