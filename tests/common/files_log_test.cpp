@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 #include <csignal>
 
@@ -104,23 +106,29 @@ TEST_F(Files, StoresInAPrivateFolderArePrivate) {
 // settle time keeps the last content that parsed, and the same bytes are not parsed again.
 TEST_F(Files, AKeptStoreBeingRewrittenKeepsItsLastGoodContent) {
     const QString p = home().file("kept.json");
-    home().write("kept.json", "{\"n\": 1}");
+    const auto write_now = [&](const QByteArray& bytes) {
+        home().write("kept.json", bytes);
+        // Changed "just now" however slowly this test runs.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 600, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times, 0);
+    };
+    write_now("{\"n\": 1}");
     const KeptJson first = read_json_file_kept(p);
     ASSERT_EQ(first.state, StoreState::Ok);
     for (const QByteArray& moment : {QByteArray(""), QByteArray("{\"n\": ")}) {
-        home().write("kept.json", moment);
+        write_now(moment);
         const KeptJson during = read_json_file_kept(p);
         EXPECT_EQ(during.state, StoreState::Ok) << moment.toStdString();
         EXPECT_EQ(during.json, first.json) << "the last good parse itself";
         EXPECT_EQ(read_json_file_kept(p).json, first.json);
     }
-    home().write("kept.json", "{\"n\": 2}");
+    write_now("{\"n\": 2}");
     const KeptJson after = read_json_file_kept(p);
     ASSERT_TRUE(after.json);
     EXPECT_EQ(*after.json, Json::parse("{\"n\": 2}"));
     EXPECT_EQ(read_json_file_kept(p).json, after.json) << "young, unchanged: not parsed again";
     forget_kept_json(p);
-    home().write("kept.json", "{\"n\": ");
+    write_now("{\"n\": ");
     EXPECT_EQ(read_json_file_kept(p).state, StoreState::Damaged) << "no good content to keep";
 }
 

@@ -175,9 +175,12 @@ TEST_F(Prefs, AFileBeingRewrittenKeepsItsLastGoodContent) {
     age(path, 60);
     ASSERT_EQ(zuvo::endpoint("probe"), "http://127.0.0.1:9/live");
     const auto rewrite = [&](const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));  // the same file, emptied first
-        ASSERT_EQ(f.write(bytes), bytes.size());
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));  // the same file, emptied first
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        age(path, -600);  // changed "just now" however slowly this test runs
     };
     for (const QByteArray& moment : {QByteArray(), QByteArray("{\"guardian\": tr"), QByteArray("  \n")}) {
         SCOPED_TRACE(moment.toStdString());
