@@ -201,27 +201,35 @@ void create_tables(MemoryDb& db) {
     db.commit();
 }
 
-// A file found whole once is not read through again while it stays the same file, unchanged.
-struct Checked {
-    std::mutex m;
+// Which file, in which state: a file found whole once is not read through again while it
+// stays the same file, unchanged.
+struct FileMark {
     QString path;
     quint64 device = 0, inode = 0;
     qint64 size = -1, mtime_ns = 0;
-} checked;
+    bool operator==(const FileMark& o) const {
+        return path == o.path && device == o.device && inode == o.inode && size == o.size && mtime_ns == o.mtime_ns;
+    }
+};
 
-bool same_as_checked(const QString& path, const struct stat& st) {
-    std::lock_guard<std::mutex> lock(checked.m);
-    return checked.path == path && checked.device == quint64(st.st_dev) && checked.inode == quint64(st.st_ino) &&
-           checked.size == qint64(st.st_size) &&
-           checked.mtime_ns == qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+FileMark mark_of(const QString& path, const struct stat& st) {
+    return {path, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
+
+std::mutex checked_mutex;
+FileMark checked;
 
 // Reads every page of the database once (SQLite's quick check: page structure, record forms,
 // free lists); damage found throws MemoryError with SQLITE_CORRUPT.
 void check_whole(const QString& path) {
     struct stat st {};
     const QByteArray file = path.toUtf8();
-    if (::stat(file.constData(), &st) != 0 || st.st_size == 0 || same_as_checked(path, st)) return;
+    if (::stat(file.constData(), &st) != 0 || st.st_size == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(checked_mutex);
+        if (checked == mark_of(path, st)) return;
+    }
     {
         MemoryDb db(path);
         const std::vector<Row> rows = db.run("PRAGMA quick_check");
@@ -229,12 +237,8 @@ void check_whole(const QString& path) {
             throw MemoryError("database disk image is malformed", SQLITE_CORRUPT);
     }
     if (::stat(file.constData(), &st) != 0) return;
-    std::lock_guard<std::mutex> lock(checked.m);
-    checked.path = path;
-    checked.device = quint64(st.st_dev);
-    checked.inode = quint64(st.st_ino);
-    checked.size = qint64(st.st_size);
-    checked.mtime_ns = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    std::lock_guard<std::mutex> lock(checked_mutex);
+    checked = mark_of(path, st);
 }
 
 // Damage met while running: the file that `failed` opened is kept aside (unless another
