@@ -12,6 +12,7 @@
 #include "automation.h"
 #include "automation_excel.h"
 #include "documents.h"
+#include "zuvo/application.h"
 #include "zuvo/async.h"
 #include "zuvo/office_automation.h"
 #include "zuvo/synthetic_input.h"
@@ -32,6 +33,9 @@ std::function<Facilities()> probe_override;
 std::mutex frame_mutex;
 Frame the_frame;
 std::atomic<bool> is_loaded{false};
+// Set when the module loaded before the application object: the clipboard is looked at again
+// by the first frame() after it exists.
+std::atomic<bool> gui_undecided{false};
 }  // namespace
 
 Facilities probe_facilities() {
@@ -40,7 +44,7 @@ Facilities probe_facilities() {
     f.office_automation = p::office_automation().available();
     f.windows = p::window_system().available();
     f.keys = p::synthetic_input().available();
-    f.clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    f.clipboard = zuvo::gui_application_exists();
     f.xlsx = true;   // libxlsxwriter and the built-in reader are linked
     f.pdf = true;    // poppler-qt5 and qpdf are linked
     f.docx = true;   // our own OOXML writers over libzip
@@ -68,6 +72,7 @@ void load() {
     }
     Frame f;
     f.has = probe ? probe() : probe_facilities();
+    const bool undecided = !probe && !f.has.clipboard && !zuvo::gui_application_exists();
     f.HAS_WIN32 = f.has.office_automation && f.has.windows;
     f.HAS_GUI = f.has.keys && f.has.clipboard;
     f.HAS_XLSX = f.has.xlsx;
@@ -87,12 +92,23 @@ void load() {
     {
         std::lock_guard<std::mutex> lock(frame_mutex);
         the_frame = f;
+        gui_undecided.store(undecided, std::memory_order_release);
     }
     reset_location_state();
     is_loaded = true;
 }
 
-const Frame& frame() { return the_frame; }
+const Frame& frame() {
+    if (gui_undecided.load(std::memory_order_acquire) && zuvo::gui_application_exists()) {
+        std::lock_guard<std::mutex> lock(frame_mutex);
+        if (gui_undecided.load(std::memory_order_relaxed)) {
+            the_frame.has.clipboard = true;
+            the_frame.HAS_GUI = the_frame.has.keys;
+            gui_undecided.store(false, std::memory_order_release);
+        }
+    }
+    return the_frame;
+}
 bool loaded() { return is_loaded.load(); }
 
 QString xlsx_missing_text() { return QStringLiteral("❌ apt install libxlsxwriter4"); }

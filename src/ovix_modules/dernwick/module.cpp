@@ -10,6 +10,7 @@
 #include "dernwick/memory.h"
 #include "dernwick/screen.h"
 #include "dernwick/tasks.h"
+#include "zuvo/application.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
 #include "zuvo/synthetic_input.h"
@@ -28,6 +29,9 @@ struct State {
     QString api_key;
     SuggestionCb suggestion_cb;
     QString session_id;
+    // Loaded before the application object: the screen is looked at by the first facilities()
+    // after it exists.
+    bool screen_undecided = false;
 };
 
 State& state() {
@@ -44,8 +48,7 @@ Facilities probe() {
     } catch (...) {
         f.HAS_GUI = false;
     }
-    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    f.HAS_SCREEN_CAPTURE = gui && QGuiApplication::primaryScreen();
+    f.HAS_SCREEN_CAPTURE = zuvo::gui_application_exists() && QGuiApplication::primaryScreen();
     f.HAS_ARRAYS = true;    // OpenCV
     return f;
 }
@@ -54,12 +57,18 @@ Facilities probe() {
 
 Facilities facilities() {
     std::lock_guard<std::mutex> lock(state().mutex);
-    return state().facilities;
+    State& s = state();
+    if (s.screen_undecided && zuvo::gui_application_exists()) {
+        s.facilities.HAS_SCREEN_CAPTURE = QGuiApplication::primaryScreen() != nullptr;
+        s.screen_undecided = false;
+    }
+    return s.facilities;
 }
 
 void set_facilities(const Facilities& f) {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().facilities = f;
+    state().screen_undecided = false;
 }
 
 bool HAS_TESS() {
@@ -103,6 +112,7 @@ void load_setup() {
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().facilities = found;
+        state().screen_undecided = !zuvo::gui_application_exists();
         state().has_tess = false;
         state().tess_cmd.clear();
     }

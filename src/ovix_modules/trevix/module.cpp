@@ -8,10 +8,12 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
+#include <atomic>
 #include <map>
 #include <mutex>
 
 #include "trevix/memory.h"
+#include "zuvo/application.h"
 #include "zuvo/camera.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
@@ -77,8 +79,22 @@ const char* word(bool b) { return b ? "True" : "False"; }
 
 }  // namespace
 
+namespace {
+// Set when the module loaded before the application object: the clipboard and the screen are
+// looked at again by the first flags() after it exists.
+std::atomic<bool> gui_undecided{false};
+std::mutex gui_lock;
+}  // namespace
+
 Flags& flags() {
     static Flags f;
+    if (gui_undecided.load(std::memory_order_acquire) && zuvo::gui_application_exists()) {
+        std::lock_guard<std::mutex> l(gui_lock);
+        if (gui_undecided.load(std::memory_order_relaxed)) {
+            f.CLIP_OK = f.SCREEN_CAPTURE_OK = true;
+            gui_undecided.store(false, std::memory_order_release);
+        }
+    }
     return f;
 }
 
@@ -130,14 +146,18 @@ void init_module(const QString& root) {
     }
     zuvo::platform::start_camera_check();
     f.INPUT_OK = zuvo::platform::synthetic_input().available();
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    f.CLIP_OK = gui != nullptr;
+    const bool gui = zuvo::gui_application_exists();
+    f.CLIP_OK = gui;
     f.IMAGING_OK = true;
     f.OCR_OK = !zuvo::platform::program_runner().find(QStringLiteral("tesseract")).isEmpty();
     f.PDF_WRITER_OK = true;
     f.DOCX_OK = true;
-    f.SCREEN_CAPTURE_OK = gui != nullptr;
+    f.SCREEN_CAPTURE_OK = gui;
     f.COM_OK = zuvo::platform::word_automation().available();
+    {
+        std::lock_guard<std::mutex> l(gui_lock);
+        gui_undecided.store(!gui, std::memory_order_release);
+    }
     set_root(root);
 }
 
