@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 #include <csignal>
 #include <string>
@@ -53,6 +54,87 @@ TEST_F(Files, AtomicWriteThatRunsOutOfSpaceKeepsTheOldFile) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(home().read("store.json"), QByteArray("{\"old\": true}"));
     EXPECT_EQ(QDir(home().path()).entryList(QDir::Files), QStringList{"store.json"});
+}
+
+int mode_of(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A folder for the user's stores: owner-only, and so are the files in it and new ones; a file
+// there keeps its mode through a save; files elsewhere get the usual mode.
+TEST_F(Files, StoresInAPrivateFolderArePrivate) {
+    const QString dir = home().file("store");
+    home().write("store/a.json", "{}");
+    home().write("store/b.db", "x");
+    home().write("store/inner/c.txt", "x");
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+    ::chmod(QFile::encodeName(dir + "/a.json").constData(), 0644);
+    ::chmod(QFile::encodeName(dir + "/b.db").constData(), 0664);
+    ::chmod(QFile::encodeName(dir + "/inner/c.txt").constData(), 0644);
+    ASSERT_TRUE(make_private_folder(dir, "[TEST]"));
+    EXPECT_EQ(mode_of(dir), 0700);
+    EXPECT_EQ(mode_of(dir + "/a.json"), 0600);
+    EXPECT_EQ(mode_of(dir + "/b.db"), 0600);
+    EXPECT_EQ(mode_of(dir + "/inner/c.txt"), 0644) << "only the folder's own files";
+
+    ASSERT_TRUE(write_file_atomic(dir + "/new.json", "{}"));
+    EXPECT_EQ(mode_of(dir + "/new.json"), 0600);
+    ::chmod(QFile::encodeName(dir + "/a.json").constData(), 0640);
+    ASSERT_TRUE(write_file_atomic(dir + "/a.json", "{\"a\": 1}"));
+    EXPECT_EQ(mode_of(dir + "/a.json"), 0640) << "a save keeps the mode";
+
+    home().write("plain/x", "x");
+    ::chmod(QFile::encodeName(home().file("plain")).constData(), 0755);
+    ASSERT_TRUE(write_file_atomic(home().file("plain/out.txt"), "x"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(home().file("plain/out.txt")), int(0666 & ~mask));
+
+    // Made when missing, parents too; what cannot be a folder says why.
+    ASSERT_TRUE(make_private_folder(home().file("x/y/z"), "[TEST]"));
+    EXPECT_EQ(mode_of(home().file("x/y/z")), 0700);
+    ASSERT_TRUE(QFile::link(home().file("nowhere"), home().file("dangling")));
+    const std::pair<const char*, QString> odd[] = {
+        {"plain/x", home().file("plain/x") + " is a file, not a folder"},
+        {"dangling", home().file("dangling") + " is a link to " + home().file("nowhere") + ", which does not exist"},
+        {"plain/x/under", home().file("plain/x/under") + ": Not a directory"},
+    };
+    for (const auto& [where, why] : odd) {
+        QString error;
+        EXPECT_FALSE(make_private_folder(home().file(where), "[TEST]", &error)) << where;
+        EXPECT_TRUE(error.startsWith(why)) << error.toStdString();
+    }
+}
+
+// A settings file being rewritten by someone else: an empty or half-written read within the
+// settle time keeps the last content that parsed, and the same bytes are not parsed again.
+TEST_F(Files, AKeptStoreBeingRewrittenKeepsItsLastGoodContent) {
+    const QString p = home().file("kept.json");
+    const auto write_now = [&](const QByteArray& bytes) {
+        home().write("kept.json", bytes);
+        // Changed "just now" however slowly this test runs.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 600, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times, 0);
+    };
+    write_now("{\"n\": 1}");
+    const KeptJson first = read_json_file_kept(p);
+    ASSERT_EQ(first.state, StoreState::Ok);
+    for (const QByteArray& moment : {QByteArray(""), QByteArray("{\"n\": ")}) {
+        write_now(moment);
+        const KeptJson during = read_json_file_kept(p);
+        EXPECT_EQ(during.state, StoreState::Ok) << moment.toStdString();
+        EXPECT_EQ(during.json, first.json) << "the last good parse itself";
+        EXPECT_EQ(read_json_file_kept(p).json, first.json);
+    }
+    write_now("{\"n\": 2}");
+    const KeptJson after = read_json_file_kept(p);
+    ASSERT_TRUE(after.json);
+    EXPECT_EQ(*after.json, Json::parse("{\"n\": 2}"));
+    EXPECT_EQ(read_json_file_kept(p).json, after.json) << "young, unchanged: not parsed again";
+    forget_kept_json(p);
+    write_now("{\"n\": ");
+    EXPECT_EQ(read_json_file_kept(p).state, StoreState::Damaged) << "no good content to keep";
 }
 
 TEST_F(Files, DamagedStoreIsKeptAsideNeverLost) {
