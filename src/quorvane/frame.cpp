@@ -209,7 +209,7 @@ std::vector<Tool> make_tools() {
         {"excel_add_headers", "Excel mein header row banao — bold, colored headers", true,
          {A("headers", str), I("row", 1), I("start_col", 1), B("bold", true), S("bg_color", "4472C4")}, [](const zuvo::BoundArgs& a) {
              return excel_add_headers(a.array("headers"), a.integer("row"), a.integer("start_col"), a.boolean("bold"), T(a, "bg_color")); }, {}},
-        {"excel_add_data_row", "Excel mein next empty row mein data add karo", true, {A("data", Json::object()), I("row", 0)},
+        {"excel_add_data_row", "Excel mein next empty row mein data add karo", true, {A("data", str), I("row", 0)},
          [](const zuvo::BoundArgs& a) { return excel_add_data_row(a.array("data"), a.integer("row")); }, {}},
         {"excel_formula", "Excel cell mein formula daalo — =SUM(B2:B10), =AVERAGE etc.", false, {S("cell"), S("formula")},
          [](const zuvo::BoundArgs& a) { return excel_formula(T(a, "cell"), T(a, "formula")); }, {}},
@@ -238,7 +238,7 @@ std::vector<Tool> make_tools() {
              return word_type_text({T(a, "text"), a.integer("heading_level"), a.boolean("bold"), a.boolean("italic"), a.integer("font_size"), a.boolean("new_line")}); }, {}},
         {"word_click_button", "Word ka ribbon button click karo — bold, italic, underline, align_center, align_left, save, undo, redo, heading1, heading2, bullet_list, numbered_list, find, replace, print, page_break, spell_check", false,
          {S("button_name")}, [](const zuvo::BoundArgs& a) { return word_click_button(T(a, "button_name")); }, {}},
-        {"word_insert_table", "Word mein table insert karo", true, {I("rows"), I("cols"), A0("data", Json{{"type", "array"}, {"items", Json::object()}})},
+        {"word_insert_table", "Word mein table insert karo", true, {I("rows"), I("cols"), A0("data", Json{{"type", "array"}, {"items", str}})},
          [](const zuvo::BoundArgs& a) { return word_insert_table(a.integer("rows"), a.integer("cols"), a.array("data")); }, {}},
         {"word_format_text", "Word mein specific text ko format karo — bold, italic, color, size", false,
          {S("text_to_find"), B("bold", false), B("italic", false), S("color", ""), I("size", 0)}, [](const zuvo::BoundArgs& a) {

@@ -15,6 +15,7 @@
 #include "zuvo/log.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace dernwick {
 
@@ -117,7 +118,8 @@ void load_setup() {
     }
     _setup_tesseract();
     for (const QString& dir : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR(), DEBUG_DIR()})
-        if (!QDir().mkpath(dir)) throw std::runtime_error(zuvo::u8(QStringLiteral("cannot create the folder ") + dir));
+        if (!zuvo::make_private_folder(dir, QStringLiteral("[KESMARFeatures v2]")))
+            throw std::runtime_error(zuvo::u8(QStringLiteral("cannot create the folder ") + dir));
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(zuvo::clock().wall() * 1000.0), Qt::LocalTime);
     {
         std::lock_guard<std::mutex> lock(state().mutex);

@@ -54,7 +54,7 @@ QString escape_markup(const QString& text) {
 }
 
 AssignmentGenerator::AssignmentGenerator() {
-    if (!QDir().mkpath(ASSIGN_DIR())) throw std::runtime_error("cannot create " + zuvo::u8(ASSIGN_DIR()));
+    need_folder(ASSIGN_DIR());
 }
 
 std::map<QString, ParaStyle> AssignmentGenerator::_styles() const {

@@ -64,7 +64,7 @@ void WebcamThread::run() {
             emit sig_error(QStringLiteral("Frame capture failed"));
             return;
         }
-        QDir().mkpath(dir_);
+        need_folder(dir_);
         const QString path = QDir(dir_).filePath(QStringLiteral("cam_") + time_stamp() + QStringLiteral(".jpg"));
         QString why;
         if (zuvo::platform::save_image_file(photo.to_image(), path, "JPEG", 92, &why)) emit sig_ok(path);
@@ -117,7 +117,7 @@ void ScreenCapture::set_methods(std::vector<Method> methods) {
 }
 
 std::optional<QString> ScreenCapture::capture(const QString& save_path) {
-    if (!QDir().mkpath(CAM_DIR())) throw std::runtime_error("cannot create " + CAM_DIR().toStdString());
+    need_folder(CAM_DIR());
     const QString path = save_path.isEmpty()
                              ? QDir(CAM_DIR()).filePath(QStringLiteral("screen_") + time_stamp() + QStringLiteral(".png"))
                              : save_path;

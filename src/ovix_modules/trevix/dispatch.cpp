@@ -81,6 +81,7 @@ void sweep_threads() {
 QString webcam(const Json& args) {
     const Json prompt = arg(args, "analyze_prompt",
                             "Describe in detail what you see. Identify objects, people, colors, text, background.");
+    if (const QString problem = folder_problem(CAM_DIR()); !problem.isEmpty()) return QStringLiteral("❌ Webcam error: ") + problem;
     sweep_threads();
     auto slot = std::make_shared<CamSlot>();
     auto thread = std::make_unique<WebcamThread>(CAM_DIR());
@@ -364,7 +365,8 @@ QString save_memory(const Json& args) {
         const QString s = zuvo::strip(t);
         if (!s.isEmpty()) tags << s;
     }
-    QString error;
+    QString error = folder_problem(MEM_DIR());
+    if (!error.isEmpty()) return QStringLiteral("❌ Memory save nahi hui: ") + error;
     const bool saved = type.is_string() && type.get<std::string>() == "note"
                            ? KESMARMemory::add_note(title, content, tags, KESMARMemory::Write::now, &error)
                            : KESMARMemory::add_fact(content, QString(), &error);
@@ -375,6 +377,8 @@ QString save_memory(const Json& args) {
 QString search_memory(const Json& args) {
     const QString query = text_arg(args, "query", "");
     const long long limit = int_arg(arg(args, "limit", 5), "limit");
+    if (const QString problem = folder_problem(MEM_DIR()); !problem.isEmpty())
+        return QStringLiteral("❌ Memory nahi mil saki: ") + problem;
     const auto found = KESMARMemory::search(query, limit);
     if (found.empty()) return QStringLiteral("Koi memory nahi mili.");
     QStringList lines{QStringLiteral("🧠 %1 memories found:").arg(found.size())};
@@ -392,6 +396,8 @@ QString search_memory(const Json& args) {
 }
 
 QString memory_summary() {
+    if (const QString problem = folder_problem(MEM_DIR()); !problem.isEmpty())
+        return QStringLiteral("❌ Memory nahi mil saki: ") + problem;
     const Json s = KESMARMemory::get_summary();
     const QString recent = KESMARMemory::get_recent_context(8);
     return QStringLiteral("🧠 Memory:\n  Conversations:") + py_str(s["conversations"]) + QStringLiteral("\n  Notes:") +
