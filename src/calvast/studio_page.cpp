@@ -795,10 +795,9 @@ void StudioPage::_on_done(const QString& folder, const QString& summary) {
     _sync_buttons();
     _set_editing();
     _update_status();
-    if (left.isEmpty())
-        emit bus->toast(QStringLiteral("✓ Website ready: ") + name_of(folder));
-    else
-        emit bus->toast(QStringLiteral("⚠️ Website ready, par %1 check fail: ").arg(left.size()) + name_of(folder));
+    const QString toast = left.isEmpty() ? QStringLiteral("✓ Website ready: ")
+                                         : QStringLiteral("⚠️ Website ready, par %1 check fail: ").arg(left.size());
+    emit bus->toast(toast + name_of(folder));
 }
 
 void StudioPage::_on_error(const QString& msg) {

@@ -299,7 +299,8 @@ TEST_F(Engine, ABuildThatEndsWithNothingLeavesNoFolder) {
     EXPECT_FALSE(QFileInfo::exists(failed));
 
     seen.clear();
-    scenario(Json::array({Json::array({write("index.html", "<p>"), ev({{"type", "error"}, {"message", "quota gone"}})})}));
+    scenario(
+        Json::array({Json::array({write("index.html", "<p>"), ev({{"type", "error"}, {"message", "quota gone"}})})}));
     const QString half = e.build("fails after a file");
     ASSERT_TRUE(wait_end());
     EXPECT_TRUE(QFileInfo::exists(half + "/index.html"));

@@ -158,17 +158,20 @@ TEST_F(Flow, AgentErrorIsShownCutAndThePageSettles) {
 // the answer says what was built, not the last fix, and no plain success is told.
 TEST_F(Flow, ChecksLeftAfterTheFixRoundsAreTold) {
     const QByteArray bad = "<!doctype html><link rel=stylesheet href=\"style.css\">" + QByteArray(500, 'w');
-    scenario(Json::array({Json::array({write("index.html", bad), result("Created index.html"), done("Built a page for the shop")}),
-                          Json::array({tool("Editing index.html"), done("Fixed the title")})}));
+    scenario(Json::array(
+        {Json::array({write("index.html", bad), result("Created index.html"), done("Built a page for the shop")}),
+         Json::array({tool("Editing index.html"), done("Fixed the title")})}));
     auto& p = page();
     ASSERT_TRUE(p.start_build("A shop"));
     ASSERT_TRUE(wait_idle());
     EXPECT_EQ(launches(), 3);
     const QString name = QFileInfo(p.project).fileName();
-    EXPECT_EQ(texts().last(), "Built a page for the shop<br><br>"
-                              "⚠️ index.html: &lt;title&gt; missing<br>"
-                              "⚠️ index.html: &lt;meta name=&quot;viewport&quot;&gt; missing (not responsive)<br>"
-                              "⚠️ index.html links &#x27;style.css&#x27; but that file does not exist<br><br>📁 " + name);
+    EXPECT_EQ(texts().last(),
+              "Built a page for the shop<br><br>"
+              "⚠️ index.html: &lt;title&gt; missing<br>"
+              "⚠️ index.html: &lt;meta name=&quot;viewport&quot;&gt; missing (not responsive)<br>"
+              "⚠️ index.html links &#x27;style.css&#x27; but that file does not exist<br><br>📁 " +
+                  name);
     EXPECT_EQ(toasts, QStringList{"⚠️ Website ready, par 3 check fail: " + name});
 }
 

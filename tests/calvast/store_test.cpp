@@ -86,7 +86,8 @@ TEST_F(Store, TheRootIsTheUsersOwnAndAnOldOneBesideTheProgramMovesIn) {
     const QString want = zuvo::user_data_dir() + "/Studio";
     ASSERT_EQ(studio_dir(), want);
     EXPECT_FALSE(QFileInfo::exists(old));
-    EXPECT_TRUE(log.contains(QStringLiteral("[STUDIO] moved %1 to %2").arg(old, want))) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[STUDIO] moved %1 to %2").arg(old, want)))
+        << log.lines().join('\n').toStdString();
     EXPECT_EQ(read_bytes(want + "/old-site-0101-101010/css/style.css"), "p{}");
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(want).constData(), &st), 0);

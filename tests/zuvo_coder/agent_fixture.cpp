@@ -93,7 +93,8 @@ FakeReply service_error(int code, const std::string& status, const std::string& 
 std::vector<Json> responses_of(const Json& body) {
     std::vector<Json> out;
     if (!body.contains("contents") || body["contents"].empty()) return out;
-    for (const Json* p : parts_with(body["contents"].back(), "functionResponse")) out.push_back((*p)["functionResponse"]);
+    for (const Json* p : parts_with(body["contents"].back(), "functionResponse"))
+        out.push_back((*p)["functionResponse"]);
     return out;
 }
 
@@ -140,16 +141,21 @@ FakeReply ToolModel::answer(const RecordedRequest& r) {
         const int at = model_turns++;
         if (fcs.empty()) continue;
         if ((*fcs[0]).value("thoughtSignature", std::string()) != "sig-" + std::to_string(at))
-            return invalid("Function call is missing a thought_signature in functionCall parts. This is required for "
-                           "tools to work correctly, and missing thought_signature may lead to degraded model "
-                           "performance.");
-        const auto frs = i + 1 < contents.size() ? parts_with(contents[i + 1], "functionResponse") : std::vector<const Json*>();
+            return invalid(
+                "Function call is missing a thought_signature in functionCall parts. This is required for "
+                "tools to work correctly, and missing thought_signature may lead to degraded model "
+                "performance.");
+        const auto frs =
+            i + 1 < contents.size() ? parts_with(contents[i + 1], "functionResponse") : std::vector<const Json*>();
         if (frs.size() != fcs.size())
-            return invalid("Please ensure that the number of function response parts is equal to the number of "
-                           "function call parts of the function call turn.");
+            return invalid(
+                "Please ensure that the number of function response parts is equal to the number of "
+                "function call parts of the function call turn.");
         for (size_t k = 0; k < fcs.size(); ++k)
-            if ((*frs[k])["functionResponse"].value("name", std::string()) != (*fcs[k])["functionCall"].value("name", std::string()))
-                return invalid("Please ensure that function response turn comes immediately after a function call turn.");
+            if ((*frs[k])["functionResponse"].value("name", std::string()) !=
+                (*fcs[k])["functionCall"].value("name", std::string()))
+                return invalid(
+                    "Please ensure that function response turn comes immediately after a function call turn.");
     }
     Turn t;
     {

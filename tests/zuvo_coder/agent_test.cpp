@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUuid>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include "agent_fixture.h"
 #include "zuvo/text.h"
@@ -41,9 +41,10 @@ TEST_F(AgentSite, BuildsWithItsToolsAndReportsEveryStep) {
     const std::string html = "<!DOCTYPE html>\n<title>Chai</title>\n<h1>Chai Tapri</h1>\n";
     const std::string css = "h1 { color: #c0392b; }\n";
     model->script({
-        calls({call("update_todos", {{"todos", Json::array({Json{{"content", "Write the page"}, {"status", "in_progress"}},
-                                                            Json{{"content", "Style it"}, {"status", "pending"}},
-                                                            Json{{"content", "bad status"}, {"status", "someday"}}})}})}),
+        calls({call("update_todos",
+                    {{"todos", Json::array({Json{{"content", "Write the page"}, {"status", "in_progress"}},
+                                            Json{{"content", "Style it"}, {"status", "pending"}},
+                                            Json{{"content", "bad status"}, {"status", "someday"}}})}})}),
         calls({call("write_file", {{"path", "index.html"}, {"content", html}}),
                call("write_file", {{"path", "css/style.css"}, {"content", css}})}),
         calls({call("read_file", {{"path", "index.html"}})}),
@@ -54,16 +55,18 @@ TEST_F(AgentSite, BuildsWithItsToolsAndReportsEveryStep) {
     ASSERT_TRUE(r.finished) << r.out.toStdString();
     EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
 
-    EXPECT_EQ(r.types(), QStringList({"started", "tool", "todos", "tool_result", "tool", "tool_result", "tool", "tool_result",
-                                      "tool", "tool_result", "done"}))
+    EXPECT_EQ(r.types(), QStringList({"started", "tool", "todos", "tool_result", "tool", "tool_result", "tool",
+                                      "tool_result", "tool", "tool_result", "done"}))
         << r.out.toStdString();
     EXPECT_EQ(r.events[0], Json({{"type", "started"}, {"provider", "gemini"}, {"model", MODEL}}));
-    EXPECT_EQ(r.labels(), QStringList({"Planning: to-do list", "Writing index.html", "Writing css/style.css", "Reading index.html"}));
+    EXPECT_EQ(r.labels(), QStringList({"Planning: to-do list", "Writing index.html", "Writing css/style.css",
+                                       "Reading index.html"}));
     EXPECT_EQ(r.events[2]["todos"], Json::array({Json{{"status", "in_progress"}, {"content", "Write the page"}},
                                                  Json{{"status", "pending"}, {"content", "Style it"}},
                                                  Json{{"status", "pending"}, {"content", "bad status"}}}));
-    EXPECT_EQ(r.summaries(), QStringList({"Plan: 3 to-dos, 0 done", QString("Created index.html (%1 bytes)").arg(html.size()),
-                                          QString("Created css/style.css (%1 bytes)").arg(css.size()), "Read index.html (3 lines)"}));
+    EXPECT_EQ(r.summaries(),
+              QStringList({"Plan: 3 to-dos, 0 done", QString("Created index.html (%1 bytes)").arg(html.size()),
+                           QString("Created css/style.css (%1 bytes)").arg(css.size()), "Read index.html (3 lines)"}));
     for (const Json& e : r.of("tool_result")) EXPECT_EQ(e["ok"], true);
     EXPECT_EQ(r.events.back()["summary"], "Chai site ready: index.html, css/style.css");
 
@@ -114,7 +117,9 @@ TEST_F(AgentSite, AChangeRequestEditsInPlaceAndLeavesTheRestAlone) {
     model->script({
         calls({call("list_files", Json::object()), call("grep", {{"pattern", "hero"}})}),
         calls({call("read_file", {{"path", "style.css"}, {"start_line", 2}, {"end_line", 5}})}),
-        calls({call("str_replace", {{"path", "style.css"}, {"old_str", ".hero {\n  color: #333;"}, {"new_str", ".hero {\n  color: #d4a017;"}})}),
+        calls({call("str_replace", {{"path", "style.css"},
+                                    {"old_str", ".hero {\n  color: #333;"},
+                                    {"new_str", ".hero {\n  color: #d4a017;"}})}),
         calls({call("read_file", {{"path", "style.css"}, {"start_line", 2}, {"end_line", 3}})}),
         text("Changed the hero colour to gold in style.css."),
     });
@@ -138,12 +143,13 @@ TEST_F(AgentSite, AChangeRequestEditsInPlaceAndLeavesTheRestAlone) {
     ASSERT_EQ(bodies.size(), 5u);
     const auto listing = responses_of(bodies[1]);
     ASSERT_EQ(listing.size(), 2u);
-    EXPECT_EQ(listing[0]["response"]["files"],
-              Json::array({Json{{"path", "index.html"}, {"bytes", html.size()}}, Json{{"path", "script.js"}, {"bytes", js.size()}},
-                           Json{{"path", "style.css"}, {"bytes", css.size()}}}));
-    EXPECT_EQ(listing[1]["response"]["matches"],
-              Json::array({"index.html:3: <h1 class=\"hero\">Chai Tapri</h1>", "script.js:1: document.querySelector('.hero').classList.add('on');",
-                           "style.css:2: .hero {"}));
+    EXPECT_EQ(listing[0]["response"]["files"], Json::array({Json{{"path", "index.html"}, {"bytes", html.size()}},
+                                                            Json{{"path", "script.js"}, {"bytes", js.size()}},
+                                                            Json{{"path", "style.css"}, {"bytes", css.size()}}}));
+    EXPECT_EQ(
+        listing[1]["response"]["matches"],
+        Json::array({"index.html:3: <h1 class=\"hero\">Chai Tapri</h1>",
+                     "script.js:1: document.querySelector('.hero').classList.add('on');", "style.css:2: .hero {"}));
     EXPECT_EQ(responses_of(bodies[2])[0]["response"]["content"], ".hero {\n  color: #333;\n  font-size: 2rem;\n}");
     EXPECT_EQ(responses_of(bodies[4])[0]["response"]["content"], ".hero {\n  color: #d4a017;");
 }
@@ -165,9 +171,15 @@ TEST_F(AgentSite, AReplacementMustMatchOnce) {
         {"nothing to find", {{"path", "page.html"}, {"old_str", ""}, {"new_str", "x"}}, false, "old_str"},
         {"no new text", {{"path", "page.html"}, {"old_str", "<p>one</p>"}}, false, "new_str"},
         {"no such file", {{"path", "gone.html"}, {"old_str", "a"}, {"new_str", "b"}}, false, "no such file"},
-        {"the studio's record", {{"path", ".zuvo-site.json"}, {"old_str", "x"}, {"new_str", "y"}}, false, "studio's own file"},
+        {"the studio's record",
+         {{"path", ".zuvo-site.json"}, {"old_str", "x"}, {"new_str", "y"}},
+         false,
+         "studio's own file"},
         // The file ends its lines with CR LF, the model wrote LF: matched, and CR LF kept.
-        {"line ends", {{"path", "page.html"}, {"old_str", "<p>one</p>\n<p>two</p>"}, {"new_str", "<p>1</p>\n<p>2</p>"}}, true, ""},
+        {"line ends",
+         {{"path", "page.html"}, {"old_str", "<p>one</p>\n<p>two</p>"}, {"new_str", "<p>1</p>\n<p>2</p>"}},
+         true,
+         ""},
     };
     std::vector<Turn> script;
     for (const auto& c : cases) script.push_back(calls({call("str_replace", c.args)}));
@@ -197,19 +209,24 @@ TEST_F(AgentSite, ToolsNeverLeaveTheFolder) {
     const QString outside = home().file("outside");
     write_bytes(outside + "/secret.txt", "outside-secret-7731");
     write_bytes(dir + "/ok.txt", "inside");
-    ASSERT_TRUE(QFile::link(outside, dir + "/link"));                   // a folder inside that leads out
+    ASSERT_TRUE(QFile::link(outside, dir + "/link"));                      // a folder inside that leads out
     ASSERT_TRUE(QFile::link(outside + "/secret.txt", dir + "/peek.txt"));  // a file inside that leads out
     const std::string etc = "/etc/zuvo-coder-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    const std::vector<std::string> bad = {"../x", etc, "sub/../../x", "..\\x", "C:\\x", "~/x", "link/x", "peek.txt", ""};
+    const std::vector<std::string> bad = {"../x", etc,      "sub/../../x", "..\\x", "C:\\x",
+                                          "~/x",  "link/x", "peek.txt",    ""};
     std::vector<Json> writes;
     for (const auto& p : bad) writes.push_back(call("write_file", {{"path", p}, {"content", "escaped"}}));
     writes.push_back(call("write_file", {{"path", "ok2.txt"}, {"content", "inside too"}}));
     const std::vector<Json> reads = {
-        call("read_file", {{"path", "../outside/secret.txt"}}), call("read_file", {{"path", "peek.txt"}}),
-        call("read_file", {{"path", "link/secret.txt"}}), call("read_file", {{"path", QFile::encodeName(outside).toStdString() + "/secret.txt"}}),
+        call("read_file", {{"path", "../outside/secret.txt"}}),
+        call("read_file", {{"path", "peek.txt"}}),
+        call("read_file", {{"path", "link/secret.txt"}}),
+        call("read_file", {{"path", QFile::encodeName(outside).toStdString() + "/secret.txt"}}),
         call("str_replace", {{"path", "peek.txt"}, {"old_str", "outside"}, {"new_str", "x"}}),
-        call("list_files", {{"path", ".."}}), call("list_files", {{"path", "link"}}),
-        call("grep", {{"pattern", "outside-secret"}}), call("grep", {{"pattern", "secret"}, {"path", "../outside"}}),
+        call("list_files", {{"path", ".."}}),
+        call("list_files", {{"path", "link"}}),
+        call("grep", {{"pattern", "outside-secret"}}),
+        call("grep", {{"pattern", "secret"}, {"path", "../outside"}}),
     };
     model->script({calls(writes), calls(reads), calls({call("list_files", Json::object())}), text("Done.")});
 
@@ -254,7 +271,8 @@ TEST_F(AgentSite, ToolsNeverLeaveTheFolder) {
 // 429 and 503 are waited out: the wait the service names, else a back-off; each retry is told.
 // When they do not end, the run ends with the service's answer.
 TEST_F(AgentSite, ABusyModelIsWaitedOut) {
-    const Json retry_info = Json::array({Json{{"@type", "type.googleapis.com/google.rpc.RetryInfo"}, {"retryDelay", "0.2s"}}});
+    const Json retry_info =
+        Json::array({Json{{"@type", "type.googleapis.com/google.rpc.RetryInfo"}, {"retryDelay", "0.2s"}}});
     model->busy({service_error(429, "RESOURCE_EXHAUSTED", "You exceeded your current quota.", retry_info),
                  service_error(503, "UNAVAILABLE", "The model is overloaded. Please try again later.")});
     model->script({calls({call("write_file", {{"path", "index.html"}, {"content", "<h1>Hi</h1>"}})}),
@@ -264,8 +282,10 @@ TEST_F(AgentSite, ABusyModelIsWaitedOut) {
     EXPECT_EQ(server->requests().size(), 4u);
     const auto notices = r.of("notice");
     ASSERT_EQ(notices.size(), 2u);
-    EXPECT_TRUE(QString::fromStdString(notices[0]["text"]).startsWith("Model busy (HTTP 429) — retry 1/4")) << notices[0].dump();
-    EXPECT_TRUE(QString::fromStdString(notices[1]["text"]).startsWith("Model busy (HTTP 503) — retry 2/4")) << notices[1].dump();
+    EXPECT_TRUE(QString::fromStdString(notices[0]["text"]).startsWith("Model busy (HTTP 429) — retry 1/4"))
+        << notices[0].dump();
+    EXPECT_TRUE(QString::fromStdString(notices[1]["text"]).startsWith("Model busy (HTTP 503) — retry 2/4"))
+        << notices[1].dump();
     EXPECT_EQ(read_bytes(work + "/busy/index.html"), "<h1>Hi</h1>");
     EXPECT_EQ(r.events.back()["summary"], "Site ready: index.html");
 
@@ -290,19 +310,29 @@ TEST_F(AgentSite, ModelFailureEndsWithAnErrorEventAndNonZeroExit) {
         const char* says;
         int requests;
     } cases[] = {
-        {"500 at once", {reply(service_error(500, "INTERNAL", "Internal error encountered."))},
-         "Model request failed: HTTP 500: Internal error encountered.", 1},
-        {"500 later", {calls({call("list_files", Json::object())}), reply(service_error(500, "INTERNAL", "backend down"))},
-         "Model request failed: HTTP 500: backend down", 2},
-        {"key refused", {reply(service_error(400, "INVALID_ARGUMENT", "API key not valid. Please pass a valid API key."))},
-         "API key not valid", 1},
-        {"no model", {reply(service_error(404, "NOT_FOUND", "models/gemini-test-model is not found for API version v1beta"))},
-         "HTTP 404", 1},
+        {"500 at once",
+         {reply(service_error(500, "INTERNAL", "Internal error encountered."))},
+         "Model request failed: HTTP 500: Internal error encountered.",
+         1},
+        {"500 later",
+         {calls({call("list_files", Json::object())}), reply(service_error(500, "INTERNAL", "backend down"))},
+         "Model request failed: HTTP 500: backend down",
+         2},
+        {"key refused",
+         {reply(service_error(400, "INVALID_ARGUMENT", "API key not valid. Please pass a valid API key."))},
+         "API key not valid",
+         1},
+        {"no model",
+         {reply(service_error(404, "NOT_FOUND", "models/gemini-test-model is not found for API version v1beta"))},
+         "HTTP 404",
+         1},
         {"blocked", {reply(blocked)}, "blocked: SAFETY", 1},
         {"stopped for safety", {finish_only("SAFETY")}, "(SAFETY)", 1},
         {"calls it cannot read",
-         {finish_only("MALFORMED_FUNCTION_CALL"), finish_only("MALFORMED_FUNCTION_CALL"), finish_only("MALFORMED_FUNCTION_CALL")},
-         "(MALFORMED_FUNCTION_CALL)", 3},
+         {finish_only("MALFORMED_FUNCTION_CALL"), finish_only("MALFORMED_FUNCTION_CALL"),
+          finish_only("MALFORMED_FUNCTION_CALL")},
+         "(MALFORMED_FUNCTION_CALL)",
+         3},
         {"not JSON", {reply(FakeReply{200, "<html>oops</html>", "text/html"})}, "not JSON", 1},
     };
     for (const Case& c : cases) {
@@ -339,8 +369,9 @@ TEST_F(AgentSite, UnreadableAndUnknownCallsAreAnswered) {
     EXPECT_EQ(bodies[1]["contents"][0]["parts"].back()["text"].get<std::string>().rfind("Your last tool call", 0), 0u);
     const Json unknown = responses_of(bodies[2]).at(0)["response"];
     EXPECT_EQ(unknown["ok"], false);
-    EXPECT_NE(unknown["error"].get<std::string>().find("update_todos, write_file, read_file, str_replace, list_files, grep"),
-              std::string::npos);
+    EXPECT_NE(
+        unknown["error"].get<std::string>().find("update_todos, write_file, read_file, str_replace, list_files, grep"),
+        std::string::npos);
     // No closing text: the summary names what was written.
     EXPECT_EQ(r.events.back()["summary"], "Website ready! Files: a.txt");
 }

@@ -51,7 +51,8 @@ protected:
     }
     // How a model builds the site with the tools: a plan, the three files in order, a read back.
     static std::vector<Turn> site_script() {
-        return {calls({call("update_todos", {{"todos", Json::array({Json{{"content", "Write the three files"}, {"status", "in_progress"}}})}})}),
+        return {calls({call("update_todos", {{"todos", Json::array({Json{{"content", "Write the three files"},
+                                                                         {"status", "in_progress"}}})}})}),
                 calls({call("write_file", {{"path", "index.html"}, {"content", good_html()}})}),
                 calls({call("write_file", {{"path", "style.css"}, {"content", GOOD_CSS}})}),
                 calls({call("write_file", {{"path", "script.js"}, {"content", GOOD_JS}})}),
@@ -92,9 +93,9 @@ TEST_F(AgentFlow, TheBridgeFindsAndRunsTheBuiltAgent) {
     ASSERT_TRUE(wait_until([&] { return !seen.filter(QRegularExpression("^(done|error) ")).isEmpty(); }, 60000))
         << seen.join('\n').toStdString();
     EXPECT_EQ(seen.filter(QRegularExpression("^(started|tool|todos|done|error) ")),
-              QStringList({"started gemini gemini-test-model", "tool Planning: to-do list", "todos 1", "tool Writing index.html",
-                           "tool Writing style.css", "tool Writing script.js", "tool Reading index.html",
-                           "done Chai Tapri site: index.html, style.css, script.js"}))
+              QStringList({"started gemini gemini-test-model", "tool Planning: to-do list", "todos 1",
+                           "tool Writing index.html", "tool Writing style.css", "tool Writing script.js",
+                           "tool Reading index.html", "done Chai Tapri site: index.html, style.css, script.js"}))
         << seen.join('\n').toStdString();
     EXPECT_EQ(seen.filter("result 1 Created").size(), 3);
     EXPECT_EQ(seen.filter("line └ Created").size(), 3) << "the agent's console reaches the runner";
@@ -149,7 +150,8 @@ TEST_F(AgentFlow, TheStudioBuildsTheSiteWithTheRealAgent) {
     EXPECT_TRUE(logs.contains("Review ✓ — koi issue nahi")) << logs.join('\n').toStdString();
     EXPECT_EQ(server->requests().size(), 6u) << "one agent run, no fix round";
     EXPECT_NE(server->requests().at(0).body.find("USER BRIEF: A site for my chai stall"), std::string::npos);
-    EXPECT_TRUE(wait_until([&] { return QDir(home().file("tmp")).entryList({"*_zc.jsonl"}, QDir::Files).isEmpty(); }, 15000))
+    EXPECT_TRUE(
+        wait_until([&] { return QDir(home().file("tmp")).entryList({"*_zc.jsonl"}, QDir::Files).isEmpty(); }, 15000))
         << "no progress file left";
     calvast::set_studio_dir(QString());
 }
@@ -162,10 +164,12 @@ TEST_F(AgentFlow, TheStudioChangesASiteInPlace) {
     write_bytes(dir + "/index.html", QByteArray::fromStdString(good_html()));
     write_bytes(dir + "/style.css", GOOD_CSS);
     write_bytes(dir + "/script.js", GOOD_JS);
-    model->script({calls({call("grep", {{"pattern", "--accent"}})}),
-                   calls({call("read_file", {{"path", "style.css"}, {"start_line", 1}, {"end_line", 1}})}),
-                   calls({call("str_replace", {{"path", "style.css"}, {"old_str", "--accent:#e0a458;"}, {"new_str", "--accent:#d4a017;"}})}),
-                   text("style.css: the accent colour is gold now.")});
+    model->script(
+        {calls({call("grep", {{"pattern", "--accent"}})}),
+         calls({call("read_file", {{"path", "style.css"}, {"start_line", 1}, {"end_line", 1}})}),
+         calls({call("str_replace",
+                     {{"path", "style.css"}, {"old_str", "--accent:#e0a458;"}, {"new_str", "--accent:#d4a017;"}})}),
+         text("style.css: the accent colour is gold now.")});
     calvast::StudioEngine studio;
     QStringList logs, errors;
     QString done_dir, summary;
@@ -176,7 +180,8 @@ TEST_F(AgentFlow, TheStudioChangesASiteInPlace) {
         summary = s;
     });
     studio.refine(dir, "make the accent gold");
-    ASSERT_TRUE(wait_until([&] { return !done_dir.isEmpty() || !errors.isEmpty(); }, 90000)) << logs.join('\n').toStdString();
+    ASSERT_TRUE(wait_until([&] { return !done_dir.isEmpty() || !errors.isEmpty(); }, 90000))
+        << logs.join('\n').toStdString();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(summary, "style.css: the accent colour is gold now.");
     EXPECT_TRUE(studio.issues_left.isEmpty()) << studio.issues_left.join('\n').toStdString();

@@ -257,7 +257,8 @@ void Handoff::_on_studio_done(const QString& project_dir, const QString& summary
         host_.add_hexaloom_badge(QStringLiteral("✅ Website ready: ") + name, true);
         if (host_.has_worker()) host_.send_text(kStudioDone);
     } else {
-        host_.add_hexaloom_badge(QStringLiteral("⚠️ Website ready, par %1 check fail: ").arg(left.size()) + name, false);
+        host_.add_hexaloom_badge(QStringLiteral("⚠️ Website ready, par %1 check fail: ").arg(left.size()) + name,
+                                 false);
         QStringList lines;
         for (const QString& issue : left) lines << QStringLiteral("- ") + zuvo::cut_chars(issue, 200);
         if (host_.has_worker()) host_.send_text(kStudioDoneWarnings + lines.join(QLatin1Char('\n')));
