@@ -8,7 +8,13 @@
 #include <QWidget>
 #include <cstdio>
 #include <optional>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "measure.h"
@@ -34,9 +40,9 @@ thread_local std::vector<QString> open_names;  // the steps a step runs inside, 
 std::optional<Open> after_show;  // the end of "show"
 
 double thread_cpu_ms() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 long process_faults() {
@@ -45,12 +51,46 @@ long process_faults() {
     return u.ru_minflt + u.ru_majflt;
 }
 
+// Read with one system call on a descriptor kept open: the observer's own cost stays out of
+// the steps it measures.
 long rss_kb_now() {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> v = f.readAll().split(' ');
+    static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     static const long page_kb = sysconf(_SC_PAGESIZE) / 1024;
-    return v.size() > 1 ? v[1].toLong() * page_kb : 0;
+    char buf[128];
+    const ssize_t n = fd < 0 ? -1 : ::pread(fd, buf, sizeof buf - 1, 0);
+    if (n <= 0) return 0;
+    buf[n] = '\0';
+    const char* p = std::strchr(buf, ' ');
+    return p ? std::strtol(p + 1, nullptr, 10) * page_kb : 0;
+}
+
+// The step lines wait in memory until the main window's first paint has been reported (each
+// written at once afterwards): no pipe write inside a step that is still measured.
+std::string& held_lines() {
+    static std::string s;
+    return s;
+}
+bool lines_held = true;
+
+std::mutex lines_lock;
+
+void put_line(const char* line) {
+    const std::lock_guard<std::mutex> hold(lines_lock);
+    if (lines_held) {
+        held_lines() += line;
+        return;
+    }
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+void release_lines() {
+    const std::lock_guard<std::mutex> hold(lines_lock);
+    if (!lines_held) return;
+    lines_held = false;
+    std::fputs(held_lines().c_str(), stdout);
+    std::fflush(stdout);
+    held_lines().clear();
 }
 
 // The first paint of any window of the program (the splash when it is shown).
@@ -70,11 +110,15 @@ public:
 };
 
 void print_step(int depth, const Open& o, const QString& step) {
+    const qint64 end_ns = zuvo_bench::mono_ns();
+    const double cpu = thread_cpu_ms() - o.cpu_ms;
+    const long faults = process_faults() - o.faults;
+    const long rss = rss_kb_now() - o.rss_kb;
     // bench-step: DEPTH AT_MS TOOK_MS RSS_KIB CPU_MS FAULTS NAME
-    std::printf("bench-step: %d %.3f %.3f %ld %.3f %ld %s\n", depth, double(o.at_ns - t0) / 1e6,
-                double(zuvo_bench::mono_ns() - o.at_ns) / 1e6, rss_kb_now() - o.rss_kb, thread_cpu_ms() - o.cpu_ms,
-                process_faults() - o.faults, qPrintable(step));
-    std::fflush(stdout);
+    char line[512];
+    std::snprintf(line, sizeof line, "bench-step: %d %.3f %.3f %ld %.3f %ld %s\n", depth, double(o.at_ns - t0) / 1e6,
+                  double(end_ns - o.at_ns) / 1e6, rss, cpu, faults, step.toUtf8().constData());
+    put_line(line);
 }
 
 void observe(const QString& step, bool begin) {
@@ -101,9 +145,10 @@ void observe(const QString& step, bool begin) {
 
 void first_paint_done() {
     static bool done = false;
-    if (done || !after_show) return;
+    if (done) return;
     done = true;
-    print_step(0, *after_show, QStringLiteral("show to first paint"));
+    if (after_show) print_step(0, *after_show, QStringLiteral("show to first paint"));
+    release_lines();
 }
 
 void install_breakdown(qint64 t0_ns) {

@@ -189,8 +189,10 @@ int main(int argc, char** argv) {
     const QStringList start_args = start_only ? QStringList{"--end-after-paint"} : QStringList{};
     const QStringList zuvo_rest = start_only ? QStringList{} : rest_args;
     const QStringList bare_rest = zuvo_rest;
-    run_child(bare, start_args, env, 1, x.pid());
-    run_child(zuvo, start_args, env, 1, x.pid());
+    // The warm-up runs past its first paint in every mode: the pictures the program keeps in the
+    // cache folder after its first paint are there for the measured runs, as for a returning user.
+    run_child(bare, {}, env, 1, x.pid());
+    run_child(zuvo, {}, env, 1, x.pid());
     std::map<QByteArray, Series> b, g, rw, h, o, z, n;
     startup_bench::Breakdown breakdown;
     struct Program {

@@ -93,6 +93,10 @@ HeaderBar::HeaderBar(const QString& live_model_key, const std::vector<std::pair<
     }
 
     _online->setMenu(_menu);
+    // A hidden widget's first resize event waits for its first show, unless a paint of what holds
+    // it (a shadow's picture of the window's parts) sends it first; a menu's lays out all its
+    // rows (the emoji font's fallback with them). The menus lay themselves out as they open.
+    for (QMenu* m : {_menu, _model_menu}) m->setAttribute(Qt::WA_PendingResizeEvent, false);
     row->addWidget(_online);
     row->addSpacing(18);
 

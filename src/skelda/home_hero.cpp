@@ -118,8 +118,8 @@ HeroPanel::HeroPanel(QWidget* parent) : QWidget(parent) {
     orb->setParent(this);
     orb->set_opaque_over_parent(true);
     connect(orb, &Orb::clicked, this, &HeroPanel::sig_orb);
-
-    _relayout_text();
+    // The text and the orb are laid out for the panel's size by its first resize event, which a
+    // widget gets before it is first shown or drawn: not here as well, for a size it never has.
 
     auto* timer = new QTimer(this);
     timer->setInterval(90);
