@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string_view>
 #include <vector>
 
@@ -143,8 +144,18 @@ public:
         remember(key, b, true);
     }
 
+    // Starts reading the file on a thread of its own; the first look takes what it read.
+    void read_ahead() {
+        if (loaded_ || closed_ || ahead_.valid()) return;
+        const QString path = file();
+        if (path.isEmpty() || !QFile::exists(path)) return;
+        ahead_ = std::async(std::launch::async, [path] { return read_file(path); }).share();
+    }
+
     // As at a new start: what was read and drawn is dropped, the file is read again at the next look.
     void forget() {
+        if (ahead_.valid()) ahead_.wait();
+        ahead_ = {};
         on_disk_.clear();
         used_.clear();
         loaded_ = closed_ = dirty_ = posted_ = false;
@@ -206,14 +217,26 @@ private:
         return out;
     }
 
+    using Entries = std::vector<std::pair<ShadowKey, Blur>>;
+
     void load() {
         loaded_ = true;
-        const QString path = file();
-        if (path.isEmpty()) return;
+        if (ahead_.valid()) {
+            on_disk_ = ahead_.get();
+            ahead_ = {};
+            return;
+        }
+        on_disk_ = read_file(file());
+    }
+
+    // The shadows in the file at `path`: none when it is missing, damaged or not ours. Touches
+    // nothing of the book: it may run on a thread of its own.
+    static Entries read_file(const QString& path) {
+        if (path.isEmpty()) return {};
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return;
+        if (!f.open(QIODevice::ReadOnly)) return {};
         const qint64 size = f.size();
-        if (size < qint64(sizeof BOOK_MAGIC) + 12 || size > BOOK_MAX_BYTES) return;
+        if (size < qint64(sizeof BOOK_MAGIC) + 12 || size > BOOK_MAX_BYTES) return {};
         const uchar* mapped = f.map(0, size);
         QByteArray read_all;
         if (!mapped) {
@@ -222,11 +245,11 @@ private:
         }
         const char* p = reinterpret_cast<const char*>(mapped);
         Reader in{p, 0};
-        if (!zuvo::kept::open_checked(p, size, BOOK_MAGIC, &in)) return;
+        if (!zuvo::kept::open_checked(p, size, BOOK_MAGIC, &in)) return {};
         const qsizetype body = in.n;
         quint32 n = 0;
-        if (!in.take(&n) || n > 4096) return;
-        std::vector<std::pair<ShadowKey, Blur>> entries;
+        if (!in.take(&n) || n > 4096) return {};
+        Entries entries;
         for (quint32 i = 0; i < n; ++i) {
             ShadowKey k;
             Blur b;
@@ -236,43 +259,44 @@ private:
             if (!in.take(&k.hash) || !in.take(&k.w) || !in.take(&k.h) || !in.take(&k.dpr) || !in.take(&k.rgba) ||
                 !in.take(&k.blur) || !in.take(&k.dx) || !in.take(&k.dy) || !in.take(&ax) || !in.take(&ay) ||
                 !in.take(&kind) || !in.take(&w) || !in.take(&h) || !in.take(&idpr) || !in.take(&np))
-                return;
+                return {};
             if ((kind != 0 && kind != 1) || w <= 0 || h <= 0 || w > BOOK_MAX_SIDE || h > BOOK_MAX_SIDE ||
                 !(idpr > 0 && idpr < 100) || np > 256 || (kind == 1 && np != 0) || (kind == 0 && np == 0))
-                return;
+                return {};
             b.at = QPointF(ax, ay);
             for (quint32 j = 0; j < np; ++j) {
                 quint32 c = 0;
-                if (!in.take(&c)) return;
+                if (!in.take(&c)) return {};
                 b.pixels.push_back(c);
             }
             const qsizetype row = kind == 0 ? qsizetype(w) : qsizetype(w) * 4;
-            if (body - in.at < row * h) return;
+            if (body - in.at < row * h) return {};
             QImage img(w, h, kind == 0 ? QImage::Format_Grayscale8 : QImage::Format_ARGB32_Premultiplied);
-            if (img.isNull()) return;
+            if (img.isNull()) return {};
             for (int y = 0; y < h; ++y, in.at += row) std::memcpy(img.scanLine(y), p + in.at, size_t(row));
             if (kind == 0) {
                 // Every index names one of the pixels.
                 for (int y = 0; y < h; ++y) {
                     const uchar* line = img.constScanLine(y);
                     for (int x = 0; x < w; ++x)
-                        if (line[x] >= np) return;
+                        if (line[x] >= np) return {};
                 }
             }
             img.setDevicePixelRatio(idpr);
             (kind == 0 ? b.index : b.whole) = std::move(img);
             entries.emplace_back(k, std::move(b));
         }
-        if (in.at != body) return;
-        on_disk_ = std::move(entries);
+        if (in.at != body) return {};
+        return entries;
     }
 
     bool loaded_ = false;
     bool closed_ = false;  // written once: nothing more is kept for the file
     bool dirty_ = false;
     bool posted_ = false;  // the save after the paint
-    std::vector<std::pair<ShadowKey, Blur>> on_disk_;
-    std::vector<std::pair<ShadowKey, Blur>> used_;
+    std::shared_future<Entries> ahead_;  // the file being read on a thread of its own
+    Entries on_disk_;
+    Entries used_;
 };
 
 // Takes the first picture drawn through it and ignores the rest: the shadow the stock filter lays
@@ -579,6 +603,10 @@ bool text_keeps_in_layers() {
 ShadowBookCounts shadow_book_counts() { return {ShadowBook::get().blurred, ShadowBook::get().read}; }
 
 void shadow_book_restart() { ShadowBook::get().forget(); }
+
+void read_shadows_ahead() {
+    if (paint_cache::keeps(paint_cache::Kept::Shadows)) ShadowBook::get().read_ahead();
+}
 
 void lift(QWidget* w, double blur, double dy, int alpha, const QString& color) { shadow(w, blur, 0, dy, alpha, color); }
 

@@ -76,6 +76,29 @@ TEST(Hero, TextColumnAndTitleFollowTheWidth) {
     EXPECT_EQ(small._title->text(), title_html(38));
 }
 
+// Made, the panel lays out nothing: its first resize event, which comes before it is first shown
+// or drawn, lays it out for the size it has then, as an explicit layout for that size does.
+TEST(Hero, LaysOutForTheSizeItIsShownOrDrawnAt) {
+    HeroPanel h;
+    EXPECT_TRUE(h._title->text().isEmpty());
+    HeroPanel want;
+    want.resize(1000, 700);
+    want._relayout_text();
+    auto same = [&](const HeroPanel& got, const char* how) {
+        EXPECT_EQ(got._title->text(), want._title->text()) << how;
+        EXPECT_EQ(got._text->geometry(), want._text->geometry()) << how;
+        EXPECT_EQ(got.orb->geometry(), want.orb->geometry()) << how;
+        EXPECT_EQ(got._sub->wordWrap(), want._sub->wordWrap()) << how;
+    };
+    h.resize(1000, 700);
+    h.show();
+    same(h, "shown");
+    HeroPanel drawn;
+    drawn.resize(1000, 700);
+    drawn.grab();
+    same(drawn, "drawn, never shown");
+}
+
 TEST(Hero, OrbSizeScaleAndPlacement) {
     HeroPanel h;
     h.resize(1400, 700);

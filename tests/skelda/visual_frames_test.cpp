@@ -343,6 +343,30 @@ TEST(Frames, AKeptShadowIsReadBackAtTheNextStartAndPaintsAsTheStockOne) {
     expect_start("the first start", 2, 0);
     expect_start("the next start", 0, 2);
     expect_start("and the one after", 0, 2);
+    // Read ahead on a thread of its own at the start: the same shadows, none blurred; a damaged
+    // file read ahead is refused as when it is read at the first look.
+    auto ahead_start = [&](const char* what, int blurred, int read) {
+        shadow_book_restart();
+        read_shadows_ahead();
+        const ShadowBookCounts before = shadow_book_counts();
+        const QImage got = make(false, "Chat with me")->grab().toImage();
+        QCoreApplication::processEvents();
+        const ShadowBookCounts after = shadow_book_counts();
+        EXPECT_EQ(max_channel_diff(got, want), 0) << what;
+        EXPECT_EQ(after.blurred - before.blurred, blurred) << what;
+        EXPECT_EQ(after.read - before.read, read) << what;
+    };
+    ahead_start("read ahead", 0, 2);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        bytes[bytes.size() / 3] = char(bytes[bytes.size() / 3] ^ 0x33);
+        f.seek(0);
+        f.write(bytes);
+    }
+    ahead_start("a damaged file read ahead", 2, 0);
+    expect_start("after the damaged file read ahead was written anew", 0, 2);
 
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));

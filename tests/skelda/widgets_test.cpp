@@ -213,6 +213,33 @@ TEST(HeaderBar, MenuEntriesAndSignals) {
     EXPECT_EQ(h._act.at("mode")->text(), "Mode: Normal 👔");
 }
 
+// A paint of the bar (a shadow's picture of what holds it takes one) leaves its menus alone; each
+// lays out its rows as it opens, at the size it asks for.
+TEST(HeaderBar, ItsMenusAreLaidOutAsTheyOpenNotByAPaintOfTheBar) {
+    struct Resizes : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Resize) ++n;
+            return false;
+        }
+    };
+    HeaderBar h("3.1", {{"3.1", "Gemini 3.1"}, {"3.8", "Gemini 3.8"}});
+    h.resize(900, 56);
+    Resizes menu, models;
+    h._menu->installEventFilter(&menu);
+    h._model_menu->installEventFilter(&models);
+    h.grab();
+    h.show();
+    h.grab();
+    EXPECT_EQ(menu.n, 0);
+    EXPECT_EQ(models.n, 0);
+    h._menu->popup(h.mapToGlobal(QPoint(0, 56)));
+    EXPECT_GE(menu.n, 1);
+    EXPECT_EQ(h._menu->size(), h._menu->sizeHint());
+    for (QAction* a : h._menu->actions()) EXPECT_FALSE(h._menu->actionGeometry(a).isEmpty()) << a->text().toStdString();
+    h._menu->hide();
+}
+
 TEST(HeaderBar, StatusShowsOnlineUnlessErrorAndEchoes) {
     HeaderBar h;
     EXPECT_TRUE(h._model_acts.empty());

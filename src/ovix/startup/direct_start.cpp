@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "audio/devices.h"
+#include "skelda/style.h"
 #include "skelda/theme.h"
 #include "startup/live_wiring.h"
 #include "startup/modules.h"
@@ -83,6 +84,7 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     if (e.exit_code < 0 && e.splash) {
         skelda::read_picture_ahead(skelda::logo_file());
         skelda::read_picture_ahead(skelda::girl_file());
+        skelda::read_shadows_ahead();
     }
     s.exit_code = e.exit_code;
     s.guard = std::move(e.guard);

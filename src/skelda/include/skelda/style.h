@@ -30,6 +30,9 @@ struct ShadowBookCounts {
 };
 ShadowBookCounts shadow_book_counts();
 void shadow_book_restart();
+// Starts reading the kept shadows on a thread of their own; the first shadow drawn takes what
+// was read (waiting for it if need be) instead of reading the file itself.
+void read_shadows_ahead();
 
 QString _card_style(const QString& name);
 
