@@ -15,6 +15,7 @@
 #include "zuvo/clock.h"
 #include "zuvo/files.h"
 #include "zuvo/json.h"
+#include "zuvo/store_lock.h"
 #include "zuvo/text.h"
 
 namespace calvast {
@@ -96,6 +97,9 @@ QString new_project_dir(const QString& prompt) {
 
 void touch_meta(const QString& d, const QString& edit) {
     if (!QFileInfo(d).isDir()) return;
+    // From the read to the write, under the record's store lock: an edit another process
+    // records meanwhile is kept.
+    const zuvo::StoreLock shared(QDir(d).filePath(META));
     Json rec;
     if (!read_record(d, rec)) {
         rec = Json::object();

@@ -31,8 +31,8 @@ bool ensure_data_dirs() {
     return ok;
 }
 
-QRecursiveMutex& _tasks_lock() {
-    static QRecursiveMutex lock;
+zuvo::StoreMutex& _tasks_lock() {
+    static zuvo::StoreMutex lock([] { return TASKS_FILE(); });
     return lock;
 }
 
@@ -74,7 +74,7 @@ Json _tasks_load() { return tasks_load_checked().tasks; }
 std::string tasks_written_form(const Json& tasks) { return zuvo::json_dumps_indented(tasks, 2, false); }
 
 void _tasks_save(const Json& tasks) {
-    QMutexLocker guard(&_tasks_lock());
+    std::lock_guard<zuvo::StoreMutex> guard(_tasks_lock());
     if (!tasks.is_array()) throw TaskStoreError("cannot save tasks: the task list is not a list");
     std::string text;
     try {
