@@ -15,6 +15,7 @@
 #include "trevix/module.h"
 #include "trevix_api.h"
 #include "zuvo/files.h"
+#include "zuvo/store_lock.h"
 #include "zuvo_bench/proc.h"
 
 using trevix::KESMARMemory;
@@ -34,11 +35,12 @@ double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 struct Figures {
     double mb = 0;
     long notes = 0;
-    zuvo_bench::Series save, load, floor;
+    zuvo_bench::Series save, load, floor, form, reread;
 };
 
 Figures run(long tool_notes, int runs, bool devanagari) {
     Figures f;
+    QFile::remove(trevix::MEM_FILE());
     KESMARMemory::_reset();
     KESMARMemory::load();
     for (int i = 0; i < 500; ++i)
@@ -73,6 +75,18 @@ Figures run(long tool_notes, int runs, bool devanagari) {
         t.restart();
         zuvo::write_file_atomic(path + QStringLiteral(".floor"), bytes);
         f.floor.add(ms(t));
+        // What a save does beyond the floor: the file form of the store, and the file read
+        // back and checked (another process may have written it).
+        const zuvo::Json snapshot = KESMARMemory::data();
+        t.restart();
+        const std::string text = zuvo::json_dumps_indented(snapshot, 2, false);
+        f.form.add(ms(t));
+        t.restart();
+        QFile back(path);
+        back.open(QIODevice::ReadOnly);
+        volatile quint64 check = zuvo::store_check(back.readAll());
+        (void)check;
+        f.reread.add(ms(t));
     }
     return f;
 }
@@ -101,6 +115,8 @@ int main(int argc, char** argv) {
                     f.notes);
         std::printf("[life_memory]   save (whole file, written before the add returns): %s ms\n", qPrintable(f.save.text(2)));
         std::printf("[life_memory]   floor (the same bytes written atomically):          %s ms\n", qPrintable(f.floor.text(2)));
+        std::printf("[life_memory]   of which the file form:                             %s ms\n", qPrintable(f.form.text(2)));
+        std::printf("[life_memory]   and the read-back check:                            %s ms\n", qPrintable(f.reread.text(2)));
         std::printf("[life_memory]   load:                                               %s ms\n", qPrintable(f.load.text(2)));
     }
     std::printf("[life_memory] peak RSS %ld kB, now %ld kB\n", zuvo_bench::status_kb(getpid(), "VmHWM:"),
