@@ -1,6 +1,5 @@
 #include "zuvo/store_lock.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
@@ -23,73 +22,100 @@ namespace zuvo {
 
 namespace {
 
-void give(long long fd) {
+// The lock file is removed by its holder before it lets go, so none lies about at rest; a
+// writer that got the lock of a file removed meanwhile takes the new one instead.
+void give(long long fd, const QString& path) {
     if (fd < 0) return;
 #ifdef _WIN32
+    (void)path;
     CloseHandle(reinterpret_cast<HANDLE>(fd));
 #else
+    ::unlink(QFile::encodeName(path).constData());
     ::close(int(fd));  // closing drops the lock
 #endif
 }
 
-// Opens the lock file and takes it, waiting up to `wait_ms`; -1 when it cannot be had.
-long long take(const QString& store, int wait_ms) {
-    if (store.isEmpty()) return -1;
-    const QString path = store_lock_path(store);
-#ifdef _WIN32
-    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return -1;
-    const auto locked = [h] {
-        OVERLAPPED o{};
-        return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o) != 0;
-    };
-    const long long fd = reinterpret_cast<long long>(h);
-#else
-    const QByteArray native = QFile::encodeName(path);
-    int raw = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    // The store's first write makes its folder: made here already, so the first two writers
-    // take turns too.
-    if (raw < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
-        raw = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    // A folder that cannot be written: the write says so itself.
-    if (raw < 0) return -1;
-    const auto locked = [raw] { return ::flock(raw, LOCK_EX | LOCK_NB) == 0; };
-    const long long fd = raw;
+#ifndef _WIN32
+// Whether `fd` is still the file at `path` (not one its last holder removed).
+bool still_there(int fd, const QByteArray& path) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
 #endif
+
+// Opens the lock file and takes it, waiting up to `wait_ms`; -1 when it cannot be had.
+long long take(const QString& path, int wait_ms) {
+    if (path.isEmpty()) return -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     auto pause = std::chrono::microseconds(200);
-    while (!locked()) {
+    const auto wait = [&] {
         if (std::chrono::steady_clock::now() >= until) {
-            give(fd);
             log_line(QStringLiteral("[Store]"),
                      QStringLiteral("%1 stayed locked by another process; going on without the lock").arg(path));
-            return -1;
+            return false;
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(16000));
+        return true;
+    };
+#ifdef _WIN32
+    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    for (;;) {
+        OVERLAPPED o{};
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) return reinterpret_cast<long long>(h);
+        if (!wait()) {
+            CloseHandle(h);
+            return -1;
+        }
     }
-    return fd;
+#else
+    const QByteArray native = QFile::encodeName(path);
+    for (;;) {
+        // No folder (nothing stored yet), or one that cannot be written: the write says so itself.
+        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return -1;
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                if (still_there(fd, native)) return fd;
+                break;  // taken from a holder that removed it: the new file
+            }
+            if (!wait()) {
+                ::close(fd);
+                return -1;
+            }
+        }
+        ::close(fd);
+    }
+#endif
 }
 
 }  // namespace
 
-QString store_lock_path(const QString& store) { return store + QStringLiteral(".lock"); }
+QString store_lock_path(const QString& store) {
+    const QFileInfo f(store);
+    return f.path() + QStringLiteral("/.") + f.fileName() + QStringLiteral(".lock");
+}
 
-StoreLock::StoreLock(const QString& store, int wait_ms) : fd_(take(store, wait_ms)) {}
+StoreLock::StoreLock(const QString& store, int wait_ms)
+    : path_(store.isEmpty() ? QString() : store_lock_path(store)), fd_(take(path_, wait_ms)) {}
 
-StoreLock::~StoreLock() { give(fd_); }
+StoreLock::~StoreLock() { give(fd_, path_); }
 
 StoreMutex::StoreMutex(std::function<QString()> store) : store_(std::move(store)) {}
 
-StoreMutex::~StoreMutex() { give(fd_); }
+StoreMutex::~StoreMutex() { give(fd_, path_); }
 
 void StoreMutex::lock() {
     m_.lock();
     if (depth_++ == 0) {
         try {
-            fd_ = take(store_ ? store_() : QString(), 5000);
+            const QString store = store_ ? store_() : QString();
+            path_ = store.isEmpty() ? QString() : store_lock_path(store);
+            fd_ = take(path_, 5000);
         } catch (...) {
             fd_ = -1;
         }
@@ -98,7 +124,7 @@ void StoreMutex::lock() {
 
 void StoreMutex::unlock() {
     if (--depth_ == 0) {
-        give(fd_);
+        give(fd_, path_);
         fd_ = -1;
     }
     m_.unlock();

@@ -154,7 +154,7 @@ Result kill_loop(const QString& store) {
     for (const QString& file : unique) {
         const QString name = QFileInfo(file).fileName();
         for (const QString& f : QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden))
-            if (f != name && f.startsWith(name + ".") && !f.contains(".bad") && !f.endsWith(".lock")) ++r.temp_left;
+            if (f != name && f.startsWith(name + ".") && !f.contains(".bad")) ++r.temp_left;
         // Nothing was ever set aside as damaged.
         EXPECT_FALSE(QFileInfo::exists(file + ".bad")) << file.toStdString();
     }

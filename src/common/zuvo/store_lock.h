@@ -1,8 +1,8 @@
 #pragma once
-// Locks that every process of this user shares on one store: a lock file beside the store
-// ("<store>.lock", never replaced or removed) held with flock from a writer's read to its write,
-// so two processes that read, change and write the same file never undo each other's change.
-// The kernel drops the lock when its holder ends, however it ends.
+// Locks that every process of this user shares on one store: a hidden lock file beside the store
+// (".<name>.lock") held with flock from a writer's read to its write, so two processes that
+// read, change and write the same file never undo each other's change. The holder removes the
+// file as it lets go; the kernel drops the lock when its holder ends, however it ends.
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -27,6 +27,7 @@ public:
     bool held() const { return fd_ >= 0; }
 
 private:
+    QString path_;
     long long fd_ = -1;
 };
 
@@ -47,6 +48,7 @@ private:
     std::recursive_mutex m_;
     int depth_ = 0;
     std::function<QString()> store_;
+    QString path_;
     long long fd_ = -1;
 };
 

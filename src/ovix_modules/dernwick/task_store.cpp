@@ -32,7 +32,11 @@ bool ensure_data_dirs() {
 }
 
 zuvo::StoreMutex& _tasks_lock() {
-    static zuvo::StoreMutex lock([] { return TASKS_FILE(); });
+    // The folder is made first, so the first two writers take turns too.
+    static zuvo::StoreMutex lock([] {
+        QDir().mkpath(TASKS_DIR());
+        return TASKS_FILE();
+    });
     return lock;
 }
 
