@@ -453,8 +453,7 @@ bool real_seven_ok = true;  // FUZZ_REAL_7Z=0: the real 7-Zip's inputs are skipp
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::init();
     if (!fuzz::confine(*argc, *argv, true)) {
-        std::fprintf(stderr, "[fuzz] archive_extract needs a mount namespace of its own (run as root or with user namespaces)\n");
-        std::exit(1);
+        fuzz::cannot_run("archive_extract needs a mount namespace of its own (run as root or with user namespaces)");
     }
     fuzz::capture_url_opening();
     // The program itself rather than the shell script that starts it.

@@ -192,6 +192,18 @@ void capture_url_opening() {
 
 int urls_opened() { return opened.load(); }
 
+namespace {
+bool is_replaying = false;
+}
+
+void set_replaying() { is_replaying = true; }
+bool replaying() { return is_replaying; }
+
+void cannot_run(const char* why) {
+    std::fprintf(stderr, "[fuzz] %s\n", why);
+    std::exit(is_replaying ? 77 : 1);
+}
+
 void violation(const char* what, const QString& detail) {
     std::fprintf(stderr, "\n[fuzz] RULE BROKEN: %s\n%s\n", what, detail.toUtf8().constData());
     std::fflush(stderr);

@@ -33,6 +33,14 @@ bool confined();
 void capture_url_opening();
 int urls_opened();
 
+// Set by the plain replay program (a build without libFuzzer): the corpus is fed once, and rules
+// about elapsed time, which only a fuzzing run on a quiet machine can hold, are not applied.
+void set_replaying();
+bool replaying();
+// The target cannot run on this machine (no mount namespace, say): the message, then exit. A
+// replay exits with 77, which the test runner counts as skipped.
+[[noreturn]] void cannot_run(const char* why);
+
 // Aborts with the message on standard error: the rule of a target was broken.
 [[noreturn]] void violation(const char* what, const QString& detail = QString());
 

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World& w = world();
     static const char* const modes[] = {"continuous", "wake", "tap"};
     w.worker.set_listen_mode(QString::fromLatin1(modes[size % 3]));
-    w.worker.mic_on = true;
+    w.worker.set_mic(true);
     {
         LiveRun run(&w.worker, &w.loop, 1, 0.0, std::nullopt, w.timing);
         run.aq = std::make_shared<SpeakerQueue>(600);

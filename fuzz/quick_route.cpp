@@ -84,6 +84,7 @@ double walk_ms(const Routers& r, const QString& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     routers();
+    if (fuzz::replaying()) return 0;
     std::atexit([] {
         std::fprintf(stderr, "[fuzz] quick_route slowest walk: %.2f ms (%d code points), text in %s\n", slowest_ms, slowest_len,
                      slowest_file().toUtf8().constData());
@@ -103,12 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     double ms = walk_ms(r, text);
-    if (ms > LIMIT_MS) {
+    if (!fuzz::replaying() && ms > LIMIT_MS) {
         // A busy machine can stall one run; a slow pattern is slow every time.
         for (int i = 0; i < 3 && ms > LIMIT_MS; ++i) ms = std::min(ms, walk_ms(r, text));
         if (ms > LIMIT_MS) fuzz::violation("a quick route walk took more than 50 ms", QString::number(ms) + QStringLiteral(" ms: ") + text);
     }
-    if (ms > slowest_ms) {
+    if (!fuzz::replaying() && ms > slowest_ms) {
         slowest_ms = ms;
         slowest_len = zuvo::len_chars(text);
         QFile f(slowest_file());

@@ -11,7 +11,7 @@
 #include "vizmorn/face.h"
 #include "vizmorn/gate.h"
 #include "zuvo/json.h"
-#include "zuvo/speech.h"
+#include "zuvo_test/fake_speech.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vizmorn;

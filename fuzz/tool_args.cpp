@@ -174,7 +174,7 @@ World* make_world(bool every) {
     options.run_load_steps = false;
     w->modules = Modules::load(options);
     bool website = false;
-    for (const Json& d : w->modules->ALL_TOOLS) {
+    for (const Json& d : w->modules->ALL_TOOLS()) {
         const QString name = zuvo::qs(d.value("name", std::string()));
         website = website || name == QLatin1String("build_website");
         if (!REFUSED_TOOLS.contains(name)) w->tools.push_back(d);

@@ -1,6 +1,6 @@
 // The plugin the main module loads as "quenlo".
 #include <QObject>
-#include <atomic>
+#include <memory>
 
 #include "quenlo.h"
 #include "quenlo_api.h"
@@ -15,19 +15,19 @@ class QuenloPlugin : public QObject, public Module {
     Q_INTERFACES(quenlo::Module)
 public:
     // The module's load: data folder and route table, no thread. A Quick made by an earlier
-    // load stays alive, since its threads may still be running.
-    void start() override { quick_.store(new Quick()); }
+    // load is released: it ends (its threads stopped and waited for) once no call still uses it.
+    void start() override { std::atomic_store(&quick_, std::make_shared<Quick>()); }
 
     std::optional<QString> handle_quick(const QString& text, Notify notify) override {
-        Quick* q = quick_.load();
+        const std::shared_ptr<Quick> q = std::atomic_load(&quick_);
         return q ? q->handle_quick(text, std::move(notify)) : std::nullopt;
     }
     void start_background(Notify notify) override {
-        if (Quick* q = quick_.load()) q->start_background(std::move(notify));
+        if (const std::shared_ptr<Quick> q = std::atomic_load(&quick_)) q->start_background(std::move(notify));
     }
 
 private:
-    std::atomic<Quick*> quick_{nullptr};
+    std::shared_ptr<Quick> quick_;  // read and replaced whole (atomic_load / atomic_store)
 };
 
 }  // namespace

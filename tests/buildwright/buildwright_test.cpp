@@ -3,6 +3,7 @@
 
 #include "buildwright/buildwright.h"
 #include "wordmere/wordmere.h"
+#include "zuvo/json.h"
 #include "zuvo/text.h"
 #include "zuvo_test/fake_model.h"
 #include "zuvo_test/log_capture.h"
@@ -48,6 +49,34 @@ Json site_content() {
 const Buildwright offline{schemist::Model()};
 
 }  // namespace
+
+// The colour themes, row by row and in table order (a row is written out as JSON in that order).
+TEST(Buildwright, EveryThemeRowHoldsItsSevenColoursInOrder) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
+        {"dark", {"#0a0a0a", "#111827", "#f9fafb", "#3b82f6", "#06b6d4", "#1f2937", "rgba(255,255,255,0.1)"}},
+        {"light", {"#ffffff", "#f8fafc", "#0f172a", "#2563eb", "#0891b2", "#f1f5f9", "rgba(0,0,0,0.08)"}},
+        {"glassmorphism",
+         {"#0f0c29", "#302b63", "#ffffff", "#a78bfa", "#38bdf8", "rgba(255,255,255,0.08)", "rgba(255,255,255,0.18)"}},
+        {"gaming", {"#050505", "#0d0d0d", "#ffffff", "#ff0055", "#ff6600", "#111111", "rgba(255,0,85,0.3)"}},
+        {"futuristic_neon", {"#020014", "#0a0028", "#e0e0ff", "#00ffcc", "#ff00ff", "#0d0030", "rgba(0,255,204,0.25)"}},
+        {"ai_startup", {"#050b18", "#0c1526", "#f0f4ff", "#6366f1", "#06b6d4", "#0f1d38", "rgba(99,102,241,0.25)"}},
+        {"portfolio", {"#0d1117", "#161b22", "#e6edf3", "#58a6ff", "#3fb950", "#21262d", "rgba(88,166,255,0.2)"}},
+        {"corporate", {"#ffffff", "#f5f7fa", "#1a202c", "#1a56db", "#047857", "#edf2f7", "rgba(0,0,0,0.1)"}},
+        {"ecommerce", {"#fafafa", "#f0f0f0", "#1a1a1a", "#ff6900", "#ffd700", "#ffffff", "rgba(0,0,0,0.1)"}},
+    };
+    const std::vector<std::string> keys = {"bg", "bg2", "text", "accent", "accent2", "card", "border"};
+    std::vector<std::string> order;
+    for (const auto& [theme, colours] : buildwright::THEME_CSS_VARS().items()) order.push_back(theme);
+    std::vector<std::string> want_order;
+    for (const auto& [theme, colours] : rows) {
+        want_order.push_back(theme);
+        Json want = Json::object();
+        for (size_t i = 0; i < keys.size(); ++i) want[keys[i]] = colours[i];
+        const Json got = buildwright::THEME_CSS_VARS().value(theme, Json());
+        EXPECT_EQ(zuvo::json_dumps(got), zuvo::json_dumps(want)) << theme;
+    }
+    EXPECT_EQ(order, want_order);
+}
 
 TEST(Generator, StyleSheetScriptAndReadmeGoldens) {
     expect_golden(offline.generate_css(site_plan()), "style_futuristic_neon.css");

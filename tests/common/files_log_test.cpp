@@ -2,12 +2,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
+#include <string>
 
 #include "zuvo/endpoints.h"
 #include "zuvo/files.h"
 #include "zuvo/log.h"
+#include "zuvo/user_data.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 
@@ -68,6 +76,105 @@ TEST_F(Files, DamagedStoreIsKeptAsideNeverLost) {
     EXPECT_EQ(read_json_file(home().file("none.json"), out), StoreState::Missing);
 }
 
+namespace {
+
+// Rewrites a store in place, as an editor does, each edit the same size: the first read keeps
+// "a", the next must see "b". Returns how many edits left the file's times as they were (the
+// file clock did not tick between the two writes); -1 when a read missed an edit.
+int same_size_edits(const QString& path, int rounds) {
+    auto write_in_place = [&](const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    auto times = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return std::make_pair(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                              qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec);
+    };
+    int same_tick = 0;
+    for (int i = 0; i < rounds; ++i) {
+        if (!write_in_place("{\"v\": \"a\"}")) return -1;
+        const KeptJson first = read_json_file_kept(path);
+        if (!first.json || first.json->value("v", std::string()) != "a") return -1;
+        const auto before = times();
+        if (!write_in_place("{\"v\": \"b\"}")) return -1;
+        if (times() == before) ++same_tick;
+        const KeptJson second = read_json_file_kept(path);
+        if (!second.json || second.json->value("v", std::string()) != "b") return -1;
+    }
+    return same_tick;
+}
+
+}  // namespace
+
+// An edit that keeps the size within one tick of the file clock leaves times, size and inode as
+// they were: the kept content is not trusted until the file has settled, so the next read sees
+// the edit. Where the file system keeps fine times (most do now) the edit always shows in them;
+// ramfs keeps the kernel's coarse clock, so the case is made there, in a mount namespace of a
+// child process of its own.
+TEST_F(Files, AKeptStoreSeesASameSizeEditWithinOneClockTick) {
+    EXPECT_GE(same_size_edits(home().file("kept.json"), 20), 0);
+
+    const QString dir = home().file("coarse");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+            auto put = [](const char* file, const std::string& text) {
+                const int fd = ::open(file, O_WRONLY);
+                const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+                if (fd >= 0) ::close(fd);
+                return ok;
+            };
+            put("/proc/self/setgroups", "deny");
+            if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                ::_exit(77);
+        }
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("zuvo-coarse", QFile::encodeName(dir).constData(), "ramfs", 0, nullptr) != 0)
+            ::_exit(77);
+        const int same_tick = same_size_edits(dir + "/kept.json", 200);
+        ::_exit(same_tick < 0 ? 1 : same_tick == 0 ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace with ramfs here";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "a read on ramfs kept the old content after a same-size edit";
+    RecordProperty("edits_within_one_tick", WEXITSTATUS(status) == 2 ? "none" : "some");
+}
+
+// A folder of an older build beside the program moves into the user's data folder, also when an
+// empty folder of that name waits there; one that holds data there already is never merged over.
+TEST_F(Files, AFolderBesideTheProgramMovesInPastAnEmptyOneNeverOverData) {
+    const QString program = home().file("program");
+    home().write("program/KESMAR_notes/old.txt", "purani baat");
+    const QString target = user_data_dir() + "/KESMAR_notes";
+    ASSERT_TRUE(QDir().mkpath(target));
+    EXPECT_EQ(user_data_folder("KESMAR_notes", program, "[T]"), target);
+    EXPECT_FALSE(QFileInfo::exists(program + "/KESMAR_notes"));
+    QFile moved(target + "/old.txt");
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("purani baat"));
+
+    home().write("program/KESMAR_faces/old.txt", "older");
+    const QString taken = user_data_dir() + "/KESMAR_faces";
+    ASSERT_TRUE(QDir().mkpath(taken));
+    QFile mine(taken + "/mine.txt");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("nayi");
+    mine.close();
+    EXPECT_EQ(user_data_folder("KESMAR_faces", program, "[T]"), taken);
+    EXPECT_TRUE(QFileInfo::exists(program + "/KESMAR_faces/old.txt"));
+    EXPECT_EQ(QDir(taken).entryList(QDir::Files), QStringList{"mine.txt"});
+}
+
 TEST(Log, ScrubsSecretsFromEveryLine) {
     test::LogCapture log;
     register_secret("SECRETKEY-98765");
@@ -78,12 +185,13 @@ TEST(Log, ScrubsSecretsFromEveryLine) {
         "Authorization: Bearer abcdefghijklmnop",
         "the key SECRETKEY-98765 leaked",
         "AIzaSyA1234567890abcdefghijklmnopqrstu",
+        "Authorization: token 3f1e9c0b7a2d4e6f8091a2b3c4d5e6f708192a3b",
     };
     for (const QString& l : leaks) log_line("[T]", l);
     const QStringList lines = log.lines();
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), 7);
     for (const char* secret : {"AbCdEf123", "xyz987654", "hunter22", "qwerty-12345", "abcdefghijklmnop",
-                               "SECRETKEY-98765", "AIzaSyA1234567890"})
+                               "SECRETKEY-98765", "AIzaSyA1234567890", "3f1e9c0b7a2d4e6f8091"})
         EXPECT_FALSE(lines.join("\n").contains(secret)) << secret;
     EXPECT_EQ(lines[0], "[T] GET https://h/v1beta/models/m:generateContent?key=*** failed");
     EXPECT_EQ(scrub_secrets("plain words, 1011 and monkey=business"), "plain words, 1011 and monkey=business");

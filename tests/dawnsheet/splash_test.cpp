@@ -145,6 +145,18 @@ TEST(Splash, TilesLightAtTheirThresholds) {
     EXPECT_TRUE(s._fade_armed);
 }
 
+TEST(Splash, ByDefaultTheFullBarStays380MsThenFades320Ms) {
+    Dawnsheet s(0, screen(1920));
+    EXPECT_EQ(s.fade_delay_ms, 380);
+    EXPECT_EQ(s.fade_ms, 320);
+    s.show();
+    int calls = 0;
+    s.finish([&] { ++calls; });
+    ASSERT_TRUE(wait_until([&] { return s._anim != nullptr; }, 10000));
+    EXPECT_EQ(s._anim->duration(), 320);
+    ASSERT_TRUE(wait_until([&] { return calls == 1; }, 10000));
+}
+
 TEST(Splash, FinishFillsFadesClosesAndCallsBack) {
     Dawnsheet s(0, screen(1920));
     s.fade_delay_ms = 100;

@@ -227,8 +227,8 @@ TEST_F(Memory, FailuresThrowAndWriteNothing) {
     }
 }
 
-// A memory database that is no database, or one cut short: kept aside, a new one started, the
-// chat told once, and the tools go on (the module still loads).
+// A memory database that is no database, one cut short, or one SQLite finds damaged: kept aside, a
+// new one started, the chat told once, and the tools go on (the module still loads).
 TEST_F(Memory, ADamagedDatabaseIsKeptAsideAndANewOneStarts) {
     say("user", QStringLiteral("purani baat"));
     QFile whole_db(MEMORY_DB());
@@ -239,10 +239,14 @@ TEST_F(Memory, ADamagedDatabaseIsKeptAsideAndANewOneStarts) {
     QByteArray noise(8192, '\0');
     QRandomGenerator rng(54);
     for (char& c : noise) c = char(rng.bounded(256));
+    // The header whole, the schema page behind it noise: only SQLite itself calls it corrupt.
+    QByteArray schema_damaged = whole;
+    schema_damaged.replace(100, 4096 - 100, noise.left(4096 - 100));
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"random bytes", noise},
         {"cut after its first pages", whole.left(8192)},
         {"cut inside its header", whole.left(60)},
+        {"its schema page damaged behind a whole header", schema_damaged},
     };
     int n = 0;
     for (const auto& [what, bytes] : cases) {

@@ -76,6 +76,21 @@ TEST_F(VoicePageTest, RefreshShowsThePublishedState) {
     EXPECT_EQ(win.rec.total(), 0) << win.rec.summary();
 }
 
+TEST_F(VoicePageTest, EachListenModeShowsItsOwnDescription) {
+    VoicePage page(&win.bus);
+    const std::vector<std::pair<const char*, QString>> rows = {
+        {"wake", "Wake Word: ZUVO sirf tab bolegi jab aap 'ZUVO' bolo (phir 30 sec tak baat-cheet chalti rahegi)."},
+        {"tap", "Tap to Talk: mic band rehta hai — orb ya mic button dabao, bolo; jawab ke baad mic khud band."},
+        {"continuous", "Continuous: mic hamesha on, ZUVO har baat ka jawab degi."},
+        {"stop", "Stop Listening: mic band. Koi mode dabao ya mic button dabao to dobara chalu."},
+    };
+    for (const auto& [mode, text] : rows) {
+        win.state()["listen_mode"] = mode;
+        win.publish();
+        EXPECT_EQ(page.mode_hint->text(), text) << mode;
+    }
+}
+
 TEST_F(VoicePageTest, VoiceAndPersonaToggleOnlyForTheOtherChoice) {
     VoicePage page(&win.bus);
     win.publish();

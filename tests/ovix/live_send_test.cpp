@@ -130,8 +130,9 @@ TEST_F(LiveSend, AnIdleSenderSleepsUntilAFrameOrTheStopWakesIt) {
     ASSERT_TRUE(wait_for_messages(0, 1));
     ASSERT_TRUE(wait_for_signal("sig_status|standby|STANDBY"));
     put(frame(5, 500));
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->mic_queue()->empty(); }));
-    // A frame queued without its wake-up waits: nothing polls the queue.
+    // The sender took the frame and went to sleep: a frame queued now without its wake-up waits,
+    // nothing polls the queue.
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->mic_queue()->empty() && worker->sender_asleep(); }));
     worker->mic_queue()->put_nowait(frame(6, 500));
     QElapsedTimer quiet;
     quiet.start();

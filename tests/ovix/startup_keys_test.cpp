@@ -138,6 +138,14 @@ TEST_F(StartupKeys, CommentedKeyLinesAreSkipped) {
     qunsetenv("# GEMINI_API_KEY");
 }
 
+TEST_F(StartupKeys, BlanksAroundTheEqualsSignAreNotPartOfNameOrValue) {
+    write_env(".env", "GEMINI_API_KEY = zk-spaced-PPPP\nZUVO_T_ONE\t=\tfirst \n");
+    load();
+    EXPECT_EQ(qEnvironmentVariable("GEMINI_API_KEY"), "zk-spaced-PPPP");
+    EXPECT_EQ(env(), "zk-spaced-PPPP");
+    EXPECT_EQ(qEnvironmentVariable("ZUVO_T_ONE"), "first");
+}
+
 TEST_F(StartupKeys, EnvWithTheKeyStopsBeforeLocal) {
     write_env(".env", "GEMINI_API_KEY=zk-env-OOOO\n");
     write_env(".env.local", "ZUVO_T_ONE=never\n");

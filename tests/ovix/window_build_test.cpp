@@ -1,4 +1,5 @@
 // The main window's construction, page stack, shared-state start values and display slots.
+#include <QLabel>
 #include <QPixmapCache>
 #include <QStackedWidget>
 #include <QTest>
@@ -224,6 +225,39 @@ TEST_F(WindowBuild, RepositoryNameOfAFolder) {
     EXPECT_EQ(repo_name_of("/tmp/sites/my-site/"), "my-site");
     EXPECT_EQ(repo_name_of("/tmp/sites/my-site"), "my-site");
     EXPECT_EQ(repo_name_of("C:\\sites\\shop\\"), "shop");
+}
+
+namespace {
+// The texts a label shows each time it paints.
+class PaintedTexts : public QObject {
+public:
+    QStringList texts;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            if (auto* l = qobject_cast<QLabel*>(o)) texts << l->text();
+        return false;
+    }
+};
+}  // namespace
+
+// Until a session is set up the pill says Offline, from the window's first paint on (built as
+// the program builds it: the worker comes after that paint).
+TEST_F(WindowBuild, ThePillIsOfflineFromTheFirstPaint) {
+    server->set_scenario(zuvo::Json{{"connections", zuvo::Json::array({zuvo::Json{{"ack", "none"}}})}});
+    OVIXWindow::set_finish_after_paint(true);
+    build(false);
+    OVIXWindow::set_finish_after_paint(false);
+    EXPECT_EQ(header_online(), "Offline");
+    PaintedTexts painted;
+    win->_topbar()->_otxt->installEventFilter(&painted);
+    win->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !painted.texts.isEmpty() && !server->connections().empty(); }, 10000));
+    QTest::qWait(50);  // what the worker reports of the open socket arrives
+    EXPECT_EQ(painted.texts.first(), "Offline");
+    EXPECT_EQ(painted.texts.filter("Online"), QStringList());
+    EXPECT_EQ(header_online(), "Offline");
+    EXPECT_TRUE(win->start_finished());
 }
 
 TEST_F(WindowBuild, StatusMirrorsToHeaderStatusBarAndOrbs) {

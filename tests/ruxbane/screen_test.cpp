@@ -145,6 +145,30 @@ TEST_F(Dialog, AutomationSelectsDriveAndInstallNeverUninstall) {
     EXPECT_EQ(ua.ops().last(), "end_thread");
 }
 
+TEST_F(Dialog, WhatTheAutomationCouldNotDoIsSaid) {
+    some_drives();
+    const auto dlg = windows.add("Install - Rust", QRect(0, 0, 800, 600));
+    auto add = [&](const char* type, const char* text) {
+        P::FakeUiAutomation::Control c;
+        c.window = dlg;
+        c.type = type;
+        c.text = QString(text);
+        return ua.add(c);
+    };
+    // A dialog with its drives but no button to press: the user is told to press it.
+    add("ListItem", "Games (D:)");
+    EXPECT_EQ(_handle_install_dialog("Rust"), "Please click Install manually in Steam for 'Rust'.");
+    // A button but no drive list: Steam's own choice of drive stands.
+    windows.windows.clear();
+    const auto other = windows.add("Install - Dota", QRect(0, 0, 800, 600));
+    P::FakeUiAutomation::Control button;
+    button.window = other;
+    button.type = "Button";
+    button.text = QStringLiteral("Install");
+    ua.add(button);
+    EXPECT_EQ(_handle_install_dialog("Dota"), "Default drive used, but clicked Install for 'Dota'.");
+}
+
 TEST_F(Dialog, ButtonWordsAndDropDowns) {
     const auto w = windows.add("Install", QRect(0, 0, 800, 600));
     auto add = [&](const char* type, const char* text, QStringList items = {}) {

@@ -53,6 +53,13 @@ TEST(Quality, VerdictsAtTheirEdges) {
     EXPECT_THROW(_check_face_quality(cv::Mat(100, 100, CV_8U, cv::Scalar(1))), cv::Exception);
 }
 
+TEST(Quality, ScoreWeighsSharpnessSixTenthsAndBrightnessFourTenths) {
+    // Sharp (sharpness grade 100) but bright (brightness grade 28): 0.6 * 100 + 0.4 * 28.
+    EXPECT_EQ(_check_face_quality(textured(100, 100, 200, 50)).score, 71);
+    // Soft (Laplacian variance 256, grade 51) at mid grey (grade 100): 0.6 * 51 + 0.4 * 100.
+    EXPECT_EQ(_check_face_quality(textured(100, 100, 128, 2)).score, 70);
+}
+
 TEST(Quality, BestRegionPaddingTiesAndLine) {
     zuvo::test::LogCapture log;
     cv::Mat frame = textured(640, 480, 128, 60);
@@ -73,6 +80,13 @@ TEST(Quality, BestRegionPaddingTiesAndLine) {
     cv::Mat later = _get_best_face_roi(frame, {{20, 20, 100, 100}, {400, 200, 100, 100}});
     EXPECT_EQ(later.data, frame.ptr(190, 390));
     EXPECT_TRUE(log.lines().contains(QStringLiteral("[Quality] Face (100x100) score=100")));
+}
+
+TEST(Similarity, OnlyAScoreAboveTheThresholdIsAMatch) {
+    EXPECT_DOUBLE_EQ(FACE_MATCH_THRESHOLD, 0.78);
+    const std::vector<std::pair<double, bool>> rows = {
+        {0.0, false}, {0.73, false}, {0.75, false}, {0.7799, false}, {0.78, false}, {0.7801, true}, {1.0, true}};
+    for (const auto& [score, match] : rows) EXPECT_EQ(is_face_match(score), match) << score;
 }
 
 TEST(Similarity, SelfSymmetryAndErrors) {

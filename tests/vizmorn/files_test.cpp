@@ -23,6 +23,24 @@ TEST_F(Files, ProgramRootRule) {
     }
 }
 
+TEST_F(Files, AFaceFolderBesideTheProgramMovesInOnce) {
+    const QString root = home().file(QStringLiteral("app/ovix_modules"));
+    home().write(QStringLiteral("app/ovix_modules/KESMAR_face_data/face_alice.jpg"), "enrolled face");
+    home().write(QStringLiteral("app/ovix_modules/KESMAR_face_data/device_lock_alice.json"), "{}");
+    _set_module_dir(root);
+    const QString faces = module().FACE_DIR;
+    EXPECT_EQ(faces, home().file(QStringLiteral(".local/share/zuvo/KESMAR_face_data")));
+    EXPECT_EQ(home().read(QStringLiteral(".local/share/zuvo/KESMAR_face_data/face_alice.jpg")), QByteArray("enrolled face"));
+    EXPECT_TRUE(QFileInfo::exists(faces + QStringLiteral("/device_lock_alice.json")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/KESMAR_face_data")));
+    // Once: a face folder that turns up beside the program again stays there.
+    home().write(QStringLiteral("app/ovix_modules/KESMAR_face_data/face_alice.jpg"), "another face");
+    _set_module_dir(root);
+    EXPECT_EQ(module().FACE_DIR, faces);
+    EXPECT_EQ(home().read(QStringLiteral(".local/share/zuvo/KESMAR_face_data/face_alice.jpg")), QByteArray("enrolled face"));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/KESMAR_face_data/face_alice.jpg")));
+}
+
 TEST_F(Files, EnvironmentNamesTheRootWhenNoFolderIsSet) {
     const QString dir = home().file(QStringLiteral("elsewhere"));
     QDir().mkpath(dir);

@@ -19,6 +19,12 @@ QByteArray jpeg(const cv::Mat& img) {
     return QByteArray(reinterpret_cast<const char*>(buf.data()), int(buf.size()));
 }
 
+QByteArray png(const cv::Mat& img) {
+    std::vector<uchar> buf;
+    cv::imencode(".png", img, buf);
+    return QByteArray(reinterpret_cast<const char*>(buf.data()), int(buf.size()));
+}
+
 QByteArray dicom_face() {
     static const char bytes[] =
         "\x56\x56\x69\x69\x69\x69\x69\x69\x69\x69\x69\x69\x69\x69\x56\x56\x56\x56\x56\x56\x56\x56\x56\x56\x56"
@@ -249,6 +255,16 @@ TEST_F(GateCloud, RestoreRewritesTheLockThenVerifies) {
     EXPECT_EQ(stored_fp(), _get_device_fingerprint());
     EXPECT_TRUE(log.lines().contains(QStringLiteral("[Vizmorn] Downloaded face for alice")));
     EXPECT_TRUE(log.lines().contains(QStringLiteral("[Vizmorn] No local face \u2014 checking Firebase for uid=alice_DESK-1")));
+}
+
+TEST_F(GateCloud, APngFaceFromTheCloudServesAsAJpegOneDoes) {
+    put_record("alice", _get_device_fingerprint(), png(vt::astronaut()));
+    zuvo::test::LogCapture log;
+    verify_results = {true};
+    EXPECT_TRUE(gate());
+    EXPECT_EQ(enrolls, 0);
+    EXPECT_EQ(verified_sizes, std::vector<int>{512});
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("[Vizmorn] Downloaded face for alice")));
 }
 
 TEST_F(GateCloud, UnusableRecordsAreIgnored) {

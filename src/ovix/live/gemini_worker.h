@@ -80,6 +80,10 @@ public:
     std::shared_ptr<LiveRun> current_run() const { return current_run_.lock(); }
     // Tells the current run's sender, from any thread, that a frame is waiting in a queue.
     void wake_sender();
+    // Whether the current run's sender sleeps until woken (it found nothing to send); set by
+    // the sender itself, so a caller can tell that a frame queued now waits for a wake-up.
+    bool sender_asleep() const { return sender_asleep_; }
+    void set_sender_asleep(bool on) { sender_asleep_ = on; }
     // Keeps the microphone thread's owner until the worker is destroyed (its thread reads the
     // worker's flags, so the worker waits for it then). `wake` ends the thread's current wait,
     // so that it sees `running` cleared at once; stop(), release() and the destructor call it.
@@ -122,6 +126,7 @@ private:
     Shared<std::optional<QString>> resume_handle_;
     Shared<QString> listen_mode_{QStringLiteral("continuous")};
     std::atomic<int> quick_fail_{0};
+    std::atomic<bool> sender_asleep_{false};
     std::atomic<double> bot_audio_until_{0.0};
     std::atomic<double> awake_until_{0.0};
     std::atomic<double> session_started_{0.0};

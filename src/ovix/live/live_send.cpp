@@ -43,7 +43,7 @@ void SendTask::start() {
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, [this] {
-        idle_ = false;
+        set_idle(false);
         run_passes();
     });
     run_->sender_wake = [this] { wake(); };
@@ -52,14 +52,20 @@ void SendTask::start() {
 
 void SendTask::cancel() {
     run_->sender_wake = nullptr;
+    set_idle(false);
     LiveTask::cancel();
 }
 
 void SendTask::wake() {
     if (finished() || !idle_ || in_passes_) return;
     timer_->stop();
-    idle_ = false;
+    set_idle(false);
     run_passes();
+}
+
+void SendTask::set_idle(bool on) {
+    idle_ = on;
+    run_->worker().set_sender_asleep(on);
 }
 
 void SendTask::wait(double seconds) {
@@ -79,7 +85,7 @@ void SendTask::run_passes() {
     if (more) {
         wait(0);  // a backlog: the loop gets a turn first
     } else if (delay < 0) {
-        idle_ = true;  // nothing queued: a new frame or the worker's stop wakes the task
+        set_idle(true);  // nothing queued: a new frame or the worker's stop wakes the task
     } else {
         wait(delay);
     }

@@ -30,6 +30,7 @@ private:
     bool pass(double* delay);
     void wait(double seconds);
     void wake();
+    void set_idle(bool on);
 
     SendResult send_audio(const QByteArray& pcm) override;
     SendResult send_audio_end() override;

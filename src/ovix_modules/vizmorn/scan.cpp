@@ -102,12 +102,14 @@ void CameraThread::_handle_enroll(const cv::Mat& frame, const std::vector<FaceRe
     }
 }
 
+bool is_face_match(double score) { return score > FACE_MATCH_THRESHOLD; }
+
 double CameraThread::_handle_verify(const cv::Mat& frame, const std::vector<FaceRect>& faces) {
     if (saved_img_.empty()) return 0.0;
     const cv::Mat region = _get_best_face_roi(frame, faces);
     if (region.empty()) return 0.0;
     const double score = _cmp(saved_img_, region);
-    if (score > FACE_MATCH_THRESHOLD) {
+    if (is_face_match(score)) {
         verified = true;
         running_ = false;
     }
@@ -314,7 +316,7 @@ void VizmornWindow::_on_roi(const cv::Mat&, const std::vector<FaceRect>& faces, 
         return;
     }
     const int p = std::min(99, int(similarity * 130));
-    const QString caption = similarity > FACE_MATCH_THRESHOLD ? QStringLiteral("MATCH FOUND") : QStringLiteral("ANALYZING");
+    const QString caption = is_face_match(similarity) ? QStringLiteral("MATCH FOUND") : QStringLiteral("ANALYZING");
     _overlay->set_status(caption, p, QStringLiteral("scan"));
     _st(QStringLiteral("CROSS-REFERENCING... %1%").arg(p));
 }

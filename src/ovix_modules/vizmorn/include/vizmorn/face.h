@@ -38,6 +38,8 @@ struct Module {
     bool FACE_DETECTION_OK = false;
 };
 extern const double FACE_MATCH_THRESHOLD;  // 0.78
+// A verification frame lets the user in only above the threshold: a score of exactly 0.78 is no match.
+bool is_face_match(double score);
 extern double STABLE_FACE_TIME;            // 3.0 s (tests shorten it)
 extern double CAMERA_TIMEOUT;              // 45 s (tests shorten it)
 extern int MAX_VERIFY_ATTEMPTS;            // 3
