@@ -11,6 +11,7 @@
 #include "zuvo/log.h"
 #include "zuvo/store_lock.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace tuneset {
 
@@ -40,7 +41,8 @@ WriteLock::~WriteLock() {
 
 QString _path() {
     const QString dir = QDir::homePath() + QStringLiteral("/.ovix");
-    if (!QFileInfo(dir).isDir()) QDir().mkdir(dir);  // the home folder itself is never made
+    // Owner-only, with the files in it; the home folder itself is never made.
+    if (QFileInfo(QDir::homePath()).isDir()) zuvo::make_private_folder(dir, QStringLiteral("[PREFS]"));
     return dir + QStringLiteral("/config.json");
 }
 

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "live/conversation_memory.h"
 #include "zuvo/json.h"
@@ -56,6 +57,27 @@ TEST_F(LiveMemory, FileFormatAndBlankTexts) {
               QByteArray("[\n  {\n    \"role\": \"User\",\n    \"text\": \"नमस्ते \\\"x\\\"\"\n  }\n]"));
 }
 
+// The last turns of both sides are the user's alone, also a file an older run left open.
+TEST_F(LiveMemory, TheTurnsAreTheUsersAlone) {
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    {
+        ConversationMemory m;
+        m.add("user", "pehli baat");
+    }
+    EXPECT_EQ(mode(home().file(".ovix")), 0700);
+    EXPECT_EQ(mode(ConversationMemory::path()), 0600);
+    ::chmod(QFile::encodeName(home().file(".ovix")).constData(), 0755);
+    ::chmod(QFile::encodeName(ConversationMemory::path()).constData(), 0644);
+    ConversationMemory m;
+    m.add("ovix", "doosri baat");
+    EXPECT_EQ(mode(home().file(".ovix")), 0700);
+    EXPECT_EQ(mode(ConversationMemory::path()), 0600);
+    EXPECT_EQ(file().size(), 2u);
+}
+
 TEST_F(LiveMemory, ContextBlockUsesTheLastThirtyTurns) {
     ConversationMemory m;
     EXPECT_EQ(m.get_context_prompt(), QString());
@@ -103,7 +125,8 @@ TEST_F(LiveMemory, AFailedWriteIsSaidOncePerCauseAndTheTurnsFollowLater) {
     m.add("user", "one");
     m.add("ovix", "two");
     const QString no_folder = m.take_notice();
-    EXPECT_TRUE(no_folder.startsWith("❌ Conversation memory save nahi hui: cannot create the folder ")) << no_folder.toStdString();
+    EXPECT_TRUE(no_folder.startsWith("❌ Conversation memory save nahi hui: ")) << no_folder.toStdString();
+    EXPECT_TRUE(no_folder.endsWith("/.ovix is a file, not a folder")) << no_folder.toStdString();
     EXPECT_EQ(m.take_notice(), QString()) << "taken once";
     EXPECT_EQ(logs.lines().filter("[MEMORY] Save failed: ").size(), 1);
 

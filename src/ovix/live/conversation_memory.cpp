@@ -12,6 +12,7 @@
 #include "zuvo/log.h"
 #include "zuvo/store_lock.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace ovix {
 
@@ -115,8 +116,9 @@ QString ConversationMemory::take_notice() {
 
 bool ConversationMemory::write_locked(QString* why) {
     const QString dir = QDir::homePath() + QStringLiteral("/.ovix");
-    if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir)) {
-        *why = QStringLiteral("cannot create the folder ") + dir;
+    QString error;
+    if (!QFileInfo(QDir::homePath()).isDir() || !zuvo::make_private_folder(dir, TAG, &error)) {
+        *why = error.isEmpty() ? QStringLiteral("cannot create the folder ") + dir : error;
         return false;
     }
     // Another process of this user may write the file too: one writer at a time, each adding
