@@ -315,6 +315,10 @@ TEST_F(StartupLoader, RealProductivityTools) {
     EXPECT_EQ(m->ADVANCED_TOOL_DECLARATIONS().size(), 23u);
     const QStringList all = names(m->ALL_TOOLS());
     for (const QString n : {"memory_search", "task_create", "task_list", "proactive_check"}) EXPECT_TRUE(all.contains(n)) << n.toStdString();
+    // The load opens the memory database on a pool thread: a tool that reaches it waits for that
+    // open and answers from the database.
+    EXPECT_EQ(route("memory_search", Json::parse(R"({"query": "loader"})")),
+              "🧠 'loader' ke baare mein koi purani baat nahi mili");
     EXPECT_TRUE(QFile::exists(home().file("Documents/KESMAR_Data/memory/KESMAR_memory.db"))) << "start() ran the load set-up";
 
     EXPECT_EQ(route("task_list"), "📋 Koi pending tasks nahi");
