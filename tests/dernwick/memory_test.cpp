@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <atomic>
 #include <sys/stat.h>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "dernwick/tasks.h"
 #include "fixture.h"
 #include "zuvo/text.h"
+#include "zuvo_test/wait.h"
 
 using namespace dernwick;
 
@@ -211,6 +214,41 @@ TEST_F(Memory, ConcurrentSavesAllLand) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(sql("SELECT COUNT(*) FROM messages"), QStringList({"30"}));
+}
+
+// The live session hands each turn's messages over without waiting: they land in the order given,
+// also when another connection (another process of the user) holds the database meanwhile, and
+// a context gets each answer on its own thread, in that order too.
+TEST_F(Memory, MessagesHandedOverLaterKeepTheirOrderWhileTheDatabaseIsBusy) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(MEMORY_DB().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QObject context;
+    QStringList given, answered;
+    std::atomic<int> saved{0};
+    for (int i = 0; i < 16; ++i) {
+        const QString role = i % 2 ? QStringLiteral("user") : QStringLiteral("ZUVO");
+        const QString text = QStringLiteral("m%1").arg(i);
+        given << text;
+        if (i < 12) {
+            memory_save_later(role, text, nullptr, [&saved](const QString& r) { if (r == "saved") ++saved; });
+        } else {
+            memory_save_later(role, text, &context, [&, text](const QString& r) {
+                EXPECT_EQ(QThread::currentThread(), context.thread());
+                answered << text + ":" + r;
+                ++saved;
+            });
+        }
+    }
+    // The other connection keeps the database a moment, long enough for saves that race each
+    // other to be waiting for it together.
+    QThread::msleep(200);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return saved == 16; }, 30000)) << saved.load();
+    EXPECT_EQ(sql("SELECT content FROM messages ORDER BY id"), given);
+    EXPECT_EQ(sql("SELECT role FROM messages WHERE content = 'm0'"), QStringList({"ZUVO"}));
+    EXPECT_EQ(answered, QStringList({"m12:saved", "m13:saved", "m14:saved", "m15:saved"}));
 }
 
 TEST_F(Memory, FailuresThrowAndWriteNothing) {

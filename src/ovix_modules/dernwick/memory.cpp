@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRunnable>
+#include <QThreadPool>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -14,7 +16,10 @@
 
 #include "dernwick/module.h"
 #include "dernwick/tasks.h"
+#include "zuvo/async.h"
 #include "zuvo/clock.h"
+#include "zuvo/error.h"
+#include "zuvo/log.h"
 #include "zuvo/files.h"
 #include "zuvo/text.h"
 
@@ -308,6 +313,41 @@ QString memory_save(const QString& role, const QString& content) {
         db.commit();
     });
     return QStringLiteral("saved");
+}
+
+namespace {
+
+// One thread: the messages go in in the order they were handed over. It is destroyed at the
+// end of the process, after it has stored everything it was given.
+QThreadPool* save_line() {
+    static QThreadPool line;
+    static const bool one = [] {
+        line.setMaxThreadCount(1);
+        return true;
+    }();
+    (void)one;
+    return &line;
+}
+
+}  // namespace
+
+void memory_save_later(const QString& role, const QString& content, QObject* context,
+                       std::function<void(const QString&)> done, std::function<void(const QString&)> failed) {
+    if (!failed) failed = [](const QString& e) { zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("memory_save failed: ") + e); };
+    if (context) {
+        zuvo::run_async<QString>(
+            context, [role, content] { return memory_save(role, content); },
+            [done](QString r) { if (done) done(r); }, std::move(failed), save_line());
+        return;
+    }
+    save_line()->start(QRunnable::create([role, content, done, failed] {
+        try {
+            const QString r = memory_save(role, content);
+            if (done) done(r);
+        } catch (...) {
+            failed(zuvo::describe_exception(std::current_exception()));
+        }
+    }));
 }
 
 QString memory_search(const QString& query, long long limit) {
