@@ -1,5 +1,6 @@
 #include "dernwick/memory.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRunnable>
@@ -317,16 +318,17 @@ QString memory_save(const QString& role, const QString& content) {
 
 namespace {
 
-// One thread: the messages go in in the order they were handed over. It is destroyed at the
-// end of the process, after it has stored everything it was given.
+// One thread: the messages go in in the order they were handed over. The application's end
+// waits for what it still holds, as it waits for the global pool; it is never destroyed, so a
+// message handed over later still finds it.
 QThreadPool* save_line() {
-    static QThreadPool line;
-    static const bool one = [] {
-        line.setMaxThreadCount(1);
-        return true;
+    static QThreadPool* const line = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        qAddPostRoutine([] { save_line()->waitForDone(); });
+        return pool;
     }();
-    (void)one;
-    return &line;
+    return line;
 }
 
 }  // namespace
