@@ -46,6 +46,7 @@ public:
     QString home() const { return home_.path(); }
     bool start();
     bool running() const { return p_.state() == QProcess::Running; }
+    qint64 pid() const { return p_.processId(); }
     // Asks the main window to close as a window manager does (WM_DELETE_WINDOW); false when the
     // window was not found.
     bool request_close();

@@ -6,7 +6,9 @@
 // the life memory, while the program runs and after its window was closed. (The cloud log is
 // written in hotkey mode only.)
 #include <QByteArray>
-#include <QThread>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -77,12 +79,72 @@ QStringList database_records(const QString& path) {
     return out;
 }
 
+QString database_path(const QString& home) { return home + "/Documents/KESMAR_Data/memory/KESMAR_memory.db"; }
+QStringList life_records(const QString& home) {
+    return records(home + "/.local/share/zuvo/KESMAR_memory/life_memory.json", "conversations", "content");
+}
+
 Stores read_stores(const QString& home) {
     Stores s;
     s.conv = records(home + "/.ovix/zuvo_session_memory.json", nullptr, "text");
-    s.database = database_records(home + "/Documents/KESMAR_Data/memory/KESMAR_memory.db");
-    s.life = records(home + "/.local/share/zuvo/KESMAR_memory/life_memory.json", "conversations", "content");
+    s.database = database_records(database_path(home));
+    s.life = life_records(home);
     return s;
+}
+
+// How many connections process `pid` has open on the file at `path`.
+int connections_to(qint64 pid, const QString& path) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    int n = 0;
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (!file.isEmpty() && QFileInfo(fds.filePath(fd)).symLinkTarget() == file) ++n;
+    return n;
+}
+
+// Another connection to the message database (another process of the user's), holding its
+// write lock.
+class DatabaseHold {
+public:
+    DatabaseHold() = default;
+    DatabaseHold(const DatabaseHold&) = delete;
+    DatabaseHold& operator=(const DatabaseHold&) = delete;
+    ~DatabaseHold() { release(); }
+
+    // Takes the lock once the program has made the database's tables; false when it cannot.
+    bool take(const QString& path) {
+        return zuvo::test::wait_until([&] {
+            if (!db_ && sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(db_);
+                db_ = nullptr;
+                return false;
+            }
+            return sqlite3_exec(db_, "SELECT 1 FROM messages LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                   sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }, 30000);
+    }
+    // Lets go (commits); false when that failed.
+    bool release() {
+        if (!db_) return true;
+        const bool ok = sqlite3_get_autocommit(db_) || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return ok;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// wait_until for checks that read the stores or walk the window: one look every 20 ms, so the
+// program keeps the machine's cores.
+bool poll(const std::function<bool()>& pred, int timeout_ms) {
+    QElapsedTimer since;
+    return zuvo::test::wait_until([&] {
+        if (since.isValid() && since.elapsed() < 20) return false;
+        since.start();
+        return pred();
+    }, timeout_ms) || pred();
 }
 
 Json content(Json sc) { return Json{{"serverContent", std::move(sc)}}; }
@@ -120,8 +182,8 @@ protected:
         SCOPED_TRACE(when);
         const Stores want = expected(exchanges);
         Stores got;
-        zuvo::test::wait_until([&] { return (got = read_stores(program_->home())) == want; }, 20000);
-        EXPECT_EQ(got, want) << "console:\n" << program_->console().toStdString();
+        poll([&] { return (got = read_stores(program_->home())) == want; }, 30000);
+        ASSERT_EQ(got, want) << "console:\n" << program_->console().toStdString();
     }
 
     // The chat shows each exchange once and in order: the words, then the answer under the
@@ -130,10 +192,10 @@ protected:
         QStringList want;
         for (const Exchange& e : exchanges) want << e.user << "AI" << "ZUVO" << e.ovix;
         const auto known = [&](const QString& t) { return want.contains(t); };
-        const bool opened = zuvo::test::wait_until([&] { return a11y_.press(QStringLiteral("Chat")); }, 30000);
+        const bool opened = poll([&] { return a11y_.press(QStringLiteral("Chat")); }, 30000);
         ASSERT_TRUE(opened) << "no Chat item to press";
         QStringList texts, shown, entries;
-        zuvo::test::wait_until([&] {
+        poll([&] {
             texts = a11y_.texts();
             shown.clear();
             // The chat's entries: from the first exchange's words to the last answer (the sidebar,
@@ -156,7 +218,7 @@ protected:
     // too, once the chat has been opened).
     bool shows(const QString& text) {
         bool opened = false;
-        return zuvo::test::wait_until([&] {
+        return poll([&] {
             if (!opened) opened = a11y_.press(QStringLiteral("Chat"));
             return opened && a11y_.texts().contains(text);
         }, 30000);
@@ -206,7 +268,7 @@ TEST_F(ProgramTurns, ABargeInAndSessionsEndingMidTurnLeaveOneRecordPerExchangeIn
         live_.send(conn, Json{{"sessionResumptionUpdate", {{"resumable", true}, {"newHandle", handle}}}});
     };
     const auto conv_holds = [&](size_t n) {
-        return zuvo::test::wait_until([&] { return read_stores(program_->home()).conv == expected(upto(n)).conv; }, 20000);
+        return poll([&] { return read_stores(program_->home()).conv == expected(upto(n)).conv; }, 30000);
     };
     ASSERT_TRUE(session(0)) << program_->console().toStdString();
 
@@ -214,17 +276,9 @@ TEST_F(ProgramTurns, ABargeInAndSessionsEndingMidTurnLeaveOneRecordPerExchangeIn
         SCOPED_TRACE("a barge-in during the playback");
         // Another connection (another process of the user) holds the message database while both
         // turns end: the waiting saves must not overtake each other.
-        const QString db_path = program_->home() + "/Documents/KESMAR_Data/memory/KESMAR_memory.db";
-        sqlite3* other = nullptr;
-        ASSERT_TRUE(zuvo::test::wait_until([&] {
-            if (!other && sqlite3_open_v2(db_path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-                sqlite3_close_v2(other);
-                other = nullptr;
-                return false;
-            }
-            return sqlite3_exec(other, "SELECT 1 FROM messages LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK &&
-                   sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        }, 30000)) << "no message database";
+        // (The program's saves wait 5 s for a lock: the hold lasts well below that.)
+        DatabaseHold other;
+        ASSERT_TRUE(other.take(database_path(program_->home()))) << "no message database";
 
         for (const char* f : {"tell me ", "a story"}) live_.send(0, said(f));
         for (const char* f : {"Ek din ", "ek raja ", "tha."}) {
@@ -235,18 +289,22 @@ TEST_F(ProgramTurns, ABargeInAndSessionsEndingMidTurnLeaveOneRecordPerExchangeIn
         for (const char* f : {"st", "op"}) live_.send(0, said(f));
         live_.send(0, flagged("interrupted"));
         live_.send(0, flagged("turnComplete"));
-        EXPECT_TRUE(conv_holds(1)) << read_stores(program_->home());
+        ASSERT_TRUE(conv_holds(1)) << read_stores(program_->home());
         live_.send(0, audio_chunk());
         live_.send(0, answered("Theek hai, "));
         live_.send(0, flagged("generationComplete"));
         live_.send(0, answered("ruk gaya."));
         live_.send(0, flagged("turnComplete"));
-        EXPECT_TRUE(conv_holds(2)) << read_stores(program_->home());
-        // Held a moment more, long enough for saves that race each other to wait for it together.
-        QThread::msleep(200);
-        EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close_v2(other);
-        expect_stores(upto(2), "after the barge-in and the answer to the new words");
+        ASSERT_TRUE(conv_holds(2)) << read_stores(program_->home());
+        // Let go once every message of both turns was handed over (the life memory is given each
+        // one after the database) and one of them waits for the database.
+        const bool waiting = poll([&] {
+            return life_records(program_->home()) == expected(upto(2)).life &&
+                   connections_to(program_->pid(), database_path(program_->home())) > 0;
+        }, 30000);
+        EXPECT_TRUE(other.release());
+        EXPECT_TRUE(waiting) << "no save waited for the database";
+        ASSERT_NO_FATAL_FAILURE(expect_stores(upto(2), "after the barge-in and the answer to the new words"));
     }
 
     // A go-away without time left: the close comes 2 s later, the turn still open.
@@ -255,7 +313,7 @@ TEST_F(ProgramTurns, ABargeInAndSessionsEndingMidTurnLeaveOneRecordPerExchangeIn
     live_.go_away(0);
     ASSERT_TRUE(session(1)) << program_->console().toStdString();
     EXPECT_EQ(live_.messages(1)[0]["setup"]["sessionResumption"].value("handle", ""), "h-0");
-    expect_stores(upto(3), "after the go-away without time left");
+    ASSERT_NO_FATAL_FAILURE(expect_stores(upto(3), "after the go-away without time left"));
 
     // The resumed session ends the last turn first; then a go-away with time to spare, during
     // which the open turn completes with a late fragment.
@@ -263,13 +321,25 @@ TEST_F(ProgramTurns, ABargeInAndSessionsEndingMidTurnLeaveOneRecordPerExchangeIn
     resumable(1, "h-1");
     ask(1, Exchange{all[3].user, "The capital of Germany is"}, "The capital ");
     live_.go_away(1, QStringLiteral("30s"));
-    // Past the 2 s after which a notice without room closes: the session stays open for the turn.
-    QThread::msleep(2500);
-    ASSERT_EQ(live_.connections()[1].closed_at, 0.0) << "closed with the turn still open";
+    // The turn completes after the program has the notice; the session closes after that.
+    ASSERT_TRUE(poll([&] { return program_->console().count(QStringLiteral("[ZUVO] goAway: ")) == 2; }, 60000))
+        << program_->console().toStdString();
     live_.send(1, answered(" Berlin."));
     live_.send(1, flagged("turnComplete"));
     ASSERT_TRUE(session(2)) << program_->console().toStdString();
-    expect_stores(upto(4), "after the go-away with time left");
+    {
+        double completed = 0;
+        for (const auto& m : live_.sent())
+            if (m.conn == 1) completed = m.at;
+        std::vector<zuvo::test::LiveClientFrame> closes;
+        for (const auto& f : live_.frames(1))
+            if (f.opcode == 8) closes.push_back(f);
+        ASSERT_EQ(closes.size(), 1u);
+        EXPECT_EQ(closes[0].close_code, 1000);
+        EXPECT_EQ(closes[0].close_reason, "goAway reconnect");
+        EXPECT_GT(closes[0].at, completed) << "closed before the turn completed";
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_stores(upto(4), "after the go-away with time left"));
 
     // A drop in the middle of the turn, once the program has the answer.
     ask(2, all[4], "The capital ");
@@ -277,15 +347,15 @@ TEST_F(ProgramTurns, ABargeInAndSessionsEndingMidTurnLeaveOneRecordPerExchangeIn
     ASSERT_TRUE(shows(all[4].ovix));
     live_.drop(2);
     ASSERT_TRUE(session(3)) << program_->console().toStdString();
-    expect_stores(upto(5), "after the drop");
+    ASSERT_NO_FATAL_FAILURE(expect_stores(upto(5), "after the drop"));
 
     // The resumed session goes on: a whole exchange, then one still open when the user closes
     // the window.
     live_.send(3, flagged("turnComplete"));
     ask(3, all[5], "You're ");
     live_.send(3, flagged("turnComplete"));
-    expect_stores(upto(6), "after a whole exchange on the resumed session");
-    expect_chat(upto(6));
+    ASSERT_NO_FATAL_FAILURE(expect_stores(upto(6), "after a whole exchange on the resumed session"));
+    ASSERT_NO_FATAL_FAILURE(expect_chat(upto(6)));
     ask(3, all[6], "Haan, ");
     ASSERT_TRUE(shows(all[6].ovix));
     close_program();
