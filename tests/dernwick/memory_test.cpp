@@ -1,7 +1,9 @@
 // The memory database: messages, code and facts, as the tools answer about them.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "dernwick/tasks.h"
 #include "fixture.h"
 #include "zuvo/text.h"
+#include "zuvo_test/open_files.h"
 #include "zuvo_test/wait.h"
 
 using namespace dernwick;
@@ -240,15 +243,46 @@ TEST_F(Memory, MessagesHandedOverLaterKeepTheirOrderWhileTheDatabaseIsBusy) {
             });
         }
     }
-    // The other connection keeps the database a moment, long enough for saves that race each
-    // other to be waiting for it together.
-    QThread::msleep(200);
+    // The other connection lets go once a save has the database open and waits for it.
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return zuvo::test::open_count(MEMORY_DB()) > 1; }, 30000));
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
     ASSERT_TRUE(zuvo::test::wait_until([&] { return saved == 16; }, 30000)) << saved.load();
     EXPECT_EQ(sql("SELECT content FROM messages ORDER BY id"), given);
     EXPECT_EQ(sql("SELECT role FROM messages WHERE content = 'm0'"), QStringList({"ZUVO"}));
     EXPECT_EQ(answered, QStringList({"m12:saved", "m13:saved", "m14:saved", "m15:saved"}));
+}
+
+// What the live session hands over as the application ends is stored before the process ends:
+// seen in this test's own child (in this test's home), which ends its application as soon as the
+// other connection lets the database go.
+TEST_F(Memory, MessagesHandedOverAsTheApplicationEndsAreStored) {
+    if (qgetenv("ZUVO_SAVE_LINE_CHILD") == "1") GTEST_SKIP() << "the child itself";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZUVO_SAVE_LINE_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MemoryAtExit.Child"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAll());
+    ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+    ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    QStringList given;
+    for (int i = 0; i < 16; ++i) given << QStringLiteral("m%1").arg(i);
+    EXPECT_EQ(sql("SELECT content FROM messages ORDER BY id"), given);
+}
+
+TEST(MemoryAtExit, Child) {
+    if (qgetenv("ZUVO_SAVE_LINE_CHILD") != "1") GTEST_SKIP() << "runs as the child of the test above";
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(MEMORY_DB().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < 16; ++i)
+        memory_save_later(i % 2 ? QStringLiteral("user") : QStringLiteral("ZUVO"), QStringLiteral("m%1").arg(i));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return zuvo::test::open_count(MEMORY_DB()) > 1; }, 30000));
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
 }
 
 TEST_F(Memory, FailuresThrowAndWriteNothing) {

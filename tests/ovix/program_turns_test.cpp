@@ -6,9 +6,7 @@
 // the life memory, while the program runs and after its window was closed. (The cloud log is
 // written in hotkey mode only.)
 #include <QByteArray>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -18,6 +16,7 @@
 #include "zuvo/text.h"
 #include "zuvo_test/fake_http.h"
 #include "zuvo_test/fake_live.h"
+#include "zuvo_test/open_files.h"
 #include "zuvo_test/wait.h"
 #include "zuvo_test/x_server.h"
 
@@ -90,16 +89,6 @@ Stores read_stores(const QString& home) {
     s.database = database_records(database_path(home));
     s.life = life_records(home);
     return s;
-}
-
-// How many connections process `pid` has open on the file at `path`.
-int connections_to(qint64 pid, const QString& path) {
-    const QString file = QFileInfo(path).canonicalFilePath();
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    int n = 0;
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        if (!file.isEmpty() && QFileInfo(fds.filePath(fd)).symLinkTarget() == file) ++n;
-    return n;
 }
 
 // Another connection to the message database (another process of the user's), holding its
@@ -300,7 +289,7 @@ TEST_F(ProgramTurns, ABargeInAndSessionsEndingMidTurnLeaveOneRecordPerExchangeIn
         // one after the database) and one of them waits for the database.
         const bool waiting = poll([&] {
             return life_records(program_->home()) == expected(upto(2)).life &&
-                   connections_to(program_->pid(), database_path(program_->home())) > 0;
+                   zuvo::test::open_count(database_path(program_->home()), program_->pid()) > 0;
         }, 30000);
         EXPECT_TRUE(other.release());
         EXPECT_TRUE(waiting) << "no save waited for the database";
