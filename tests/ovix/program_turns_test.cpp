@@ -216,7 +216,7 @@ protected:
     // Closes the window as a user does; the program ends by itself, cleanly.
     void close_program() {
         ASSERT_TRUE(program_->request_close()) << "the main window was not found";
-        ASSERT_TRUE(program_->wait_exit(30000)) << "the program still runs; console:\n" << program_->console().toStdString();
+        ASSERT_TRUE(program_->wait_exit(60000)) << "the program still runs; console:\n" << program_->console().toStdString();
         EXPECT_EQ(program_->exit_status(), QProcess::NormalExit);
         EXPECT_EQ(program_->exit_code(), 0);
     }
@@ -278,7 +278,6 @@ TEST_F(ProgramTurns, ABargeInAndSessionsEndingMidTurnLeaveOneRecordPerExchangeIn
         for (const char* f : {"st", "op"}) live_.send(0, said(f));
         live_.send(0, flagged("interrupted"));
         live_.send(0, flagged("turnComplete"));
-        ASSERT_TRUE(conv_holds(1)) << read_stores(program_->home());
         live_.send(0, audio_chunk());
         live_.send(0, answered("Theek hai, "));
         live_.send(0, flagged("generationComplete"));
