@@ -1,9 +1,7 @@
 // The memory database: messages, code and facts, as the tools answer about them.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -17,6 +15,7 @@
 #include "dernwick/tasks.h"
 #include "fixture.h"
 #include "zuvo/text.h"
+#include "zuvo_test/child_test.h"
 #include "zuvo_test/open_files.h"
 #include "zuvo_test/wait.h"
 
@@ -258,16 +257,8 @@ TEST_F(Memory, MessagesHandedOverLaterKeepTheirOrderWhileTheDatabaseIsBusy) {
 // other connection lets the database go.
 TEST_F(Memory, MessagesHandedOverAsTheApplicationEndsAreStored) {
     if (qgetenv("ZUVO_SAVE_LINE_CHILD") == "1") GTEST_SKIP() << "the child itself";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZUVO_SAVE_LINE_CHILD", "1");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MemoryAtExit.Child"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString out = QString::fromUtf8(child.readAll());
-    ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
-    ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    const QString failed = zuvo::test::run_child_test("MemoryAtExit.Child", "ZUVO_SAVE_LINE_CHILD", "1");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     QStringList given;
     for (int i = 0; i < 16; ++i) given << QStringLiteral("m%1").arg(i);
     EXPECT_EQ(sql("SELECT content FROM messages ORDER BY id"), given);
