@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <atomic>
 #include <sys/stat.h>
 #include <thread>
 
@@ -13,6 +15,9 @@
 #include "dernwick/tasks.h"
 #include "fixture.h"
 #include "zuvo/text.h"
+#include "zuvo_test/child_test.h"
+#include "zuvo_test/open_files.h"
+#include "zuvo_test/wait.h"
 
 using namespace dernwick;
 
@@ -211,6 +216,64 @@ TEST_F(Memory, ConcurrentSavesAllLand) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(sql("SELECT COUNT(*) FROM messages"), QStringList({"30"}));
+}
+
+// The live session hands each turn's messages over without waiting: they land in the order given,
+// also when another connection (another process of the user) holds the database meanwhile, and
+// a context gets each answer on its own thread, in that order too.
+TEST_F(Memory, MessagesHandedOverLaterKeepTheirOrderWhileTheDatabaseIsBusy) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(MEMORY_DB().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QObject context;
+    QStringList given, answered;
+    std::atomic<int> saved{0};
+    for (int i = 0; i < 16; ++i) {
+        const QString role = i % 2 ? QStringLiteral("user") : QStringLiteral("ZUVO");
+        const QString text = QStringLiteral("m%1").arg(i);
+        given << text;
+        if (i < 12) {
+            memory_save_later(role, text, nullptr, [&saved](const QString& r) { if (r == "saved") ++saved; });
+        } else {
+            memory_save_later(role, text, &context, [&, text](const QString& r) {
+                EXPECT_EQ(QThread::currentThread(), context.thread());
+                answered << text + ":" + r;
+                ++saved;
+            });
+        }
+    }
+    // The other connection lets go once a save has the database open and waits for it.
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return zuvo::test::open_count(MEMORY_DB()) > 1; }, 30000));
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return saved == 16; }, 30000)) << saved.load();
+    EXPECT_EQ(sql("SELECT content FROM messages ORDER BY id"), given);
+    EXPECT_EQ(sql("SELECT role FROM messages WHERE content = 'm0'"), QStringList({"ZUVO"}));
+    EXPECT_EQ(answered, QStringList({"m12:saved", "m13:saved", "m14:saved", "m15:saved"}));
+}
+
+// What the live session hands over as the application ends is stored before the process ends:
+// seen in this test's own child (in this test's home), which ends its application as soon as the
+// other connection lets the database go.
+TEST_F(Memory, MessagesHandedOverAsTheApplicationEndsAreStored) {
+    if (qgetenv("ZUVO_SAVE_LINE_CHILD") == "1") GTEST_SKIP() << "the child itself";
+    const QString failed = zuvo::test::run_child_test("MemoryAtExit.Child", "ZUVO_SAVE_LINE_CHILD", "1");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    QStringList given;
+    for (int i = 0; i < 16; ++i) given << QStringLiteral("m%1").arg(i);
+    EXPECT_EQ(sql("SELECT content FROM messages ORDER BY id"), given);
+}
+
+TEST(MemoryAtExit, Child) {
+    if (qgetenv("ZUVO_SAVE_LINE_CHILD") != "1") GTEST_SKIP() << "runs as the child of the test above";
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(MEMORY_DB().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < 16; ++i)
+        memory_save_later(i % 2 ? QStringLiteral("user") : QStringLiteral("ZUVO"), QStringLiteral("m%1").arg(i));
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return zuvo::test::open_count(MEMORY_DB()) > 1; }, 30000));
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
 }
 
 TEST_F(Memory, FailuresThrowAndWriteNothing) {

@@ -19,6 +19,7 @@
 
 #include "audio/mic_capture.h"
 #include "audio/speaker.h"
+#include "zuvo_test/child_test.h"
 #include "zuvo_test/fake_audio.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/maps.h"
@@ -143,16 +144,8 @@ TEST_F(AudioBackendTest, WavFiles) {
 // when the program loads or the backend is made: seen in a fresh process, this test's own child.
 TEST(AudioOnFirstUse, PortAudioIsOpenedWhenTheBackendFirstStarts) {
     if (qgetenv("ZUVO_AUDIO_TEST_CHILD") == "1") GTEST_SKIP() << "the child itself";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZUVO_AUDIO_TEST_CHILD", "1");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AudioOnFirstUse.Child"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    const QString failed = zuvo::test::run_child_test("AudioOnFirstUse.Child", "ZUVO_AUDIO_TEST_CHILD", "1");
+    EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
 }
 
 TEST(AudioOnFirstUse, Child) {

@@ -1,7 +1,6 @@
 // The screen-share manager and button of the built plugin.
 #include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "panecast_fixture.h"
+#include "zuvo_test/child_test.h"
 #include "zuvo_test/wait.h"
 
 using panecast_test::on_x;
@@ -163,16 +163,8 @@ TEST(Panecast, ButtonLooksLikeASwitchAndOnlyClicksSignal) {
 // start and says why.
 TEST(PanecastNoScreen, SharingDoesNotStartAndSaysWhy) {
     if (qgetenv("PANECAST_TEST_PLATFORM") == "minimal") GTEST_SKIP() << "the child itself";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PANECAST_TEST_PLATFORM", "minimal");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PanecastNoScreen.Child"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    const QString failed = zuvo::test::run_child_test("PanecastNoScreen.Child", "PANECAST_TEST_PLATFORM", "minimal");
+    EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
 }
 
 TEST(PanecastNoScreen, Child) {

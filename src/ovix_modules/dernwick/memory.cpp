@@ -1,7 +1,10 @@
 #include "dernwick/memory.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRunnable>
+#include <QThreadPool>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -14,7 +17,10 @@
 
 #include "dernwick/module.h"
 #include "dernwick/tasks.h"
+#include "zuvo/async.h"
 #include "zuvo/clock.h"
+#include "zuvo/error.h"
+#include "zuvo/log.h"
 #include "zuvo/files.h"
 #include "zuvo/text.h"
 
@@ -311,6 +317,42 @@ QString memory_save(const QString& role, const QString& content) {
         db.commit();
     });
     return QStringLiteral("saved");
+}
+
+namespace {
+
+// One thread: the messages go in in the order they were handed over. The application's end
+// waits for what it still holds, as it waits for the global pool; it is never destroyed, so a
+// message handed over later still finds it.
+QThreadPool* save_line() {
+    static QThreadPool* const line = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        qAddPostRoutine([] { save_line()->waitForDone(); });
+        return pool;
+    }();
+    return line;
+}
+
+}  // namespace
+
+void memory_save_later(const QString& role, const QString& content, QObject* context,
+                       std::function<void(const QString&)> done, std::function<void(const QString&)> failed) {
+    if (!failed) failed = [](const QString& e) { zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("memory_save failed: ") + e); };
+    if (context) {
+        zuvo::run_async<QString>(
+            context, [role, content] { return memory_save(role, content); },
+            [done](QString r) { if (done) done(r); }, std::move(failed), save_line());
+        return;
+    }
+    save_line()->start(QRunnable::create([role, content, done, failed] {
+        try {
+            const QString r = memory_save(role, content);
+            if (done) done(r);
+        } catch (...) {
+            failed(zuvo::describe_exception(std::current_exception()));
+        }
+    }));
 }
 
 QString memory_search(const QString& query, long long limit) {

@@ -2,8 +2,6 @@
 // module state, the task lock and the database paths are the same for the main module, the
 // task dialog and the automation page.
 #include <QObject>
-#include <QRunnable>
-#include <QThreadPool>
 #include <mutex>
 
 #include "dernwick/memory.h"
@@ -11,9 +9,6 @@
 #include "dernwick/surface.h"
 #include "dernwick/tasks.h"
 #include "dernwick_api.h"
-#include "zuvo/async.h"
-#include "zuvo/error.h"
-#include "zuvo/log.h"
 
 namespace dernwick {
 
@@ -48,29 +43,10 @@ public:
     QString take_notice() override { return dernwick::take_memory_notice(); }
     void watch_notices(std::function<void()> ready) override { dernwick::watch_memory_notices(std::move(ready)); }
 
-    // Always on the pool, also without a context: the live session never waits for it.
+    // On a thread of its own, in the order of the calls: the live session never waits for it.
     void memory_save(const QString& role, const QString& content, QObject* context, zuvo::ToolDone done,
                      zuvo::ToolFailed failed) override {
-        if (context) {
-            zuvo::run_async<QString>(
-                context, [role, content] { return dernwick::memory_save(role, content); },
-                [done](QString r) { if (done) done(r); },
-                [failed](QString e) {
-                    if (failed) failed(e);
-                    else zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("memory_save failed: ") + e);
-                });
-            return;
-        }
-        QThreadPool::globalInstance()->start(QRunnable::create([role, content, done, failed] {
-            try {
-                const QString r = dernwick::memory_save(role, content);
-                if (done) done(r);
-            } catch (...) {
-                const QString e = zuvo::describe_exception(std::current_exception());
-                if (failed) failed(e);
-                else zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("memory_save failed: ") + e);
-            }
-        }));
+        dernwick::memory_save_later(role, content, context, std::move(done), std::move(failed));
     }
 
     zuvo::Json _tasks_load() override { return dernwick::_tasks_load(); }

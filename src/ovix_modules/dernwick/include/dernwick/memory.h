@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
+class QObject;
+
 namespace dernwick {
 
 class MemoryError : public std::runtime_error {
@@ -38,6 +40,13 @@ void watch_memory_notices(std::function<void()> ready);
 
 // Stores one conversation message; answers "saved".
 QString memory_save(const QString& role, const QString& content);
+// memory_save on a thread of its own, after every message handed over before it: the rows keep
+// the order of the calls, also while another connection holds the database. Never waits.
+// `done` gets "saved" and `failed` the error, on `context`'s thread (never once it is gone), or
+// on that thread without a context; a failure without `failed` is logged. The application's end
+// waits until what was handed over is stored.
+void memory_save_later(const QString& role, const QString& content, QObject* context = nullptr,
+                       std::function<void(const QString&)> done = {}, std::function<void(const QString&)> failed = {});
 QString memory_search(const QString& query, long long limit = 8);
 QString memory_save_code(const QString& language, const QString& filename, const QString& code,
                          const QString& description = QString(), const QString& filepath = QString());
