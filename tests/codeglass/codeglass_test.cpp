@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <opencv2/wechat_qrcode.hpp>
+#include <zbar.h>
 
 #include "codeglass/codeglass.h"
 #include "zuvo_test/log_capture.h"
@@ -37,10 +38,9 @@ const Json kAll = Json::parse(R"({"success": true, "message": "✅ 'chai-site' c
   "project_name": "chai-site", "preview_url": "http://localhost:8000",
   "github_url": "https://github.com/zuvo/chai-site", "live_url": "https://chai-site.example.app"})");
 
-// The decoded text of a QR code drawn light on dark.
+// The decoded text of a QR code, by OpenCV's readers.
 std::string decode(const QImage& image) {
     QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    gray.invertPixels();
     QImage framed(gray.width() + 40, gray.height() + 40, QImage::Format_Grayscale8);
     framed.fill(255);
     for (int y = 0; y < gray.height(); ++y)
@@ -56,6 +56,23 @@ std::string decode(const QImage& image) {
     cv::wechat_qrcode::WeChatQRCode reader;
     const std::vector<std::string> texts = reader.detectAndDecode(m);
     return texts.empty() ? std::string("<not decoded>") : texts.front();
+}
+
+// Every QR symbol zbar reads in the image as it is: zbar takes dark modules on a light field
+// only, as phone readers do.
+std::vector<std::string> zbar_read(const QImage& image) {
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<unsigned char> luma(size_t(gray.width()) * size_t(gray.height()));
+    for (int y = 0; y < gray.height(); ++y)
+        memcpy(luma.data() + size_t(y) * size_t(gray.width()), gray.constScanLine(y), size_t(gray.width()));
+    zbar::ImageScanner scanner;
+    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+    zbar::Image frame(unsigned(gray.width()), unsigned(gray.height()), "Y800", luma.data(), luma.size());
+    scanner.scan(frame);
+    std::vector<std::string> out;
+    for (auto s = frame.symbol_begin(); s != frame.symbol_end(); ++s) out.push_back(s->get_data());
+    return out;
 }
 
 // The address rows: caption, address, copy button.
@@ -114,10 +131,48 @@ TEST(Dialog, AllThreeAddressesWithTheirQrCode) {
     const QPixmap big = codeglass::make_qr_pixmap("https://chai-site.example.app");
     EXPECT_EQ(big.size(), QSize(200, 200));
     const QImage img = big.toImage();
-    EXPECT_EQ(QColor(img.pixel(2, 2)), QColor("#040810")) << "quiet zone in the dark ground";
+    EXPECT_EQ(QColor(img.pixel(2, 2)), QColor("#E6FBFF")) << "the quiet zone is light field";
     const QString artifacts = QCoreApplication::applicationDirPath() + "/../artifacts";
     QDir().mkpath(artifacts);
     EXPECT_TRUE(big.save(artifacts + "/codeglass_qr.png"));
+}
+
+// What a phone sees: the dialog's own pixels read as the live address, without inverting, and
+// the code stands in a light quiet zone of at least four modules.
+TEST(Dialog, ThePaintedCodeReadsAsTheLiveAddressAsItIs) {
+    DeploySuccessDialog d(kAll);
+    d.show();
+    const QImage shot = d.grab().toImage();
+    EXPECT_EQ(zbar_read(shot), std::vector<std::string>{"https://chai-site.example.app"});
+
+    const QImage code = codeglass::make_qr_pixmap("https://chai-site.example.app").toImage();
+    const QColor dark("#040810"), light("#E6FBFF");
+    int top = -1, left = -1;
+    for (int y = 0; y < code.height() && top < 0; ++y)
+        for (int x = 0; x < code.width(); ++x)
+            if (QColor(code.pixel(x, y)) == dark) {
+                top = y;
+                left = x;
+                break;
+            }
+    ASSERT_GE(top, 0) << "dark modules";
+    int run = 0;  // the finder pattern's top edge: seven modules
+    while (left + run < code.width() && QColor(code.pixel(left + run, top)) == dark) ++run;
+    ASSERT_EQ(run % 7, 0) << run;
+    const int module = run / 7;
+    EXPECT_GE(left, 4 * module);
+    EXPECT_GE(top, 4 * module);
+    for (int x = 0; x < left; ++x) EXPECT_EQ(QColor(code.pixel(x, top)), light) << x;
+}
+
+// Without a live address there is no code, and no empty band where it would stand.
+TEST(Dialog, WithoutALiveAddressTheCardIsAsTallAsItsRows) {
+    DeploySuccessDialog d(Json::parse(R"({"project_name": "chai-site", "github_url": "https://github.com/zuvo/chai-site"})"));
+    EXPECT_EQ(d.width(), 430);
+    EXPECT_LT(d.height(), 560);
+    EXPECT_EQ(d.height(), d.layout()->sizeHint().height());
+    DeploySuccessDialog with_code(kAll);
+    EXPECT_EQ(with_code.size(), QSize(430, 560));
 }
 
 TEST(Dialog, CopyButtonsPutTheirRowsAddressOnTheClipboard) {

@@ -1,8 +1,13 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <optional>
+
 #include "zuvo/http.h"
+#include "zuvo/retry.h"
 #include "zuvo_test/fake_http.h"
+#include "zuvo_test/manual_clock.h"
 #include "zuvo_test/test_ca.h"
 
 using namespace zuvo;
@@ -95,4 +100,64 @@ TEST(Http, RawTargetLeavesAsWritten) {
         }
     }
     EXPECT_EQ(srv.requests().size(), 2u);
+}
+
+// The wait a transient answer names: Retry-After as seconds or as an HTTP date (any case of the
+// header's name), nothing for what cannot be read; the back-off doubles up to its cap.
+TEST(Http, RetryAfterAndBackOff) {
+    test::SleepLog clock;
+    clock.wall_now = 1445412480;  // Wed, 21 Oct 2015 07:28:00 GMT
+    set_clock(&clock);
+    struct Case {
+        const char* name;
+        const char* value;
+        std::optional<double> wait;
+    };
+    const Case cases[] = {
+        {"Retry-After", "7", 7.0},
+        {"retry-after", " 12 ", 12.0},
+        {"Retry-After", "Wed, 21 Oct 2015 07:28:30 GMT", 30.0},
+        {"Retry-After", "Wed, 21 Oct 2015 07:27:00 GMT", 0.0},
+        {"Retry-After", "soon", std::nullopt},
+        {"Retry-After", "-3", std::nullopt},
+        {"X-Other", "7", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        HttpResponse r;
+        r.status = 429;
+        r.headers.emplace(c.name, c.value);
+        EXPECT_EQ(retry_after_s(r), c.wait) << c.value;
+    }
+    const Backoff b{4, 2, 10};
+    EXPECT_EQ((std::vector<double>{b.wait(0), b.wait(1), b.wait(2), b.wait(3), b.wait(1, 3.0)}),
+              (std::vector<double>{2, 4, 8, 10, 3}));
+    EXPECT_TRUE(b.fits(10.0));
+    EXPECT_FALSE(b.fits(11.0));
+
+    // Two busy answers and a lost connection are waited out; the fourth try is answered.
+    test::FakeHttpServer srv;
+    test::FakeReply busy{429, "{}"};
+    busy.headers = {{"Retry-After", "5"}};
+    srv.queue("/q", busy);
+    srv.queue("/q", {503, "{}"});
+    srv.queue("/q", {200, "{\"ok\": true}"});
+    HttpRequest req;
+    req.url = srv.base_url() + "/q";
+    int tries = 0;
+    QStringList heard;
+    const HttpResponse r = send_waiting(
+        b,
+        [&] {
+            if (++tries == 3) throw HttpError("ConnectionError", "lost");
+            return http_request(req);
+        },
+        [&](const QString& why, double wait) { heard << why + " " + QString::number(wait); });
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(heard, (QStringList{"the service answered 429 5", "the service answered 503 4", "no answer 8"}));
+    EXPECT_EQ(clock.sleeps, (std::vector<double>{5, 4, 8}));
+    busy.headers = {{"Retry-After", "60"}};
+    srv.clear();
+    srv.queue("/q", busy);
+    EXPECT_EQ(send_waiting(b, [&] { return http_request(req); }).status, 429) << "a wait over the cap is not waited";
+    set_clock(nullptr);
 }

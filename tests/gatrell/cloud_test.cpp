@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "zuvo/clock.h"
+#include "zuvo_test/manual_clock.h"
 
 #include "fixture.h"
 
@@ -119,7 +120,7 @@ TEST_F(Cloud, FailedWritesPrintOneWarningAndReturnNothing) {
     EXPECT_FALSE(_fs_patch(path, doc, QString::fromStdString(fresh)).has_value());
     gatrell::timing().store_timeout_s = 0.4;
     fake->stall_ms = 2600;
-    fake->fail(Route::Patch, Failure::Stall);
+    fake->fail(Route::Patch, Failure::Stall, 1 + gatrell::timing().store_retries);  // every try times out
     EXPECT_FALSE(_fs_patch(path, doc, QString::fromStdString(fresh)).has_value());
 
     const QStringList lines = log.lines();
@@ -141,6 +142,55 @@ TEST_F(Cloud, FailedWritesPrintOneWarningAndReturnNothing) {
     EXPECT_LT(t.elapsed(), 3000);
     ASSERT_EQ(log.lines().size(), 4);
     EXPECT_TRUE(log.lines()[3].startsWith("Firestore warning: ConnectionError")) << log.lines()[3].toStdString();
+}
+
+// The store's transient answers are waited out through the clock; a refusal is the answer.
+TEST_F(Cloud, TransientWritesAreTriedAgainARefusalIsNot) {
+    const std::string uid = fake->add_user("tara@example.test", "pw-123456");
+    const QString token = QString::fromStdString(fake->token_for(uid));
+    const QString path = _doc_path({"users", QString::fromStdString(uid)});
+    const Json doc = {{"fields", {{"note", gatrell::string_value("hi")}}}};
+    gatrell::timing().store_backoff_s = 1;
+    gatrell::timing().store_timeout_s = 0.3;
+    fake->stall_ms = 900;
+    struct Step {
+        Failure failure;
+        int times;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int retry_after;
+        bool written;
+        std::vector<double> sleeps;
+        size_t patches;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"quota twice", {{Failure::Exhausted, 2}}, -1, true, {1, 2}, 3, nullptr},
+        {"quota names its wait", {{Failure::Exhausted, 1}}, 7, true, {7}, 2, nullptr},
+        {"unavailable, then a server error", {{Failure::Unavailable, 1}, {Failure::Html500, 1}}, -1, true, {1, 2}, 3, nullptr},
+        {"a time-out", {{Failure::Stall, 1}}, -1, true, {1}, 2, nullptr},
+        {"denied", {{Failure::Denied, 1}}, -1, false, {}, 1, "Firestore warning: 403 Client Error: Forbidden"},
+        {"unavailable throughout", {{Failure::Unavailable, 4}}, -1, false, {1, 2, 4}, 4,
+         "Firestore warning: 503 Server Error: Service Unavailable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zuvo::test::SleepLog clock;
+        zuvo::set_clock(&clock);
+        fake->clear_calls();
+        fake->retry_after_s = c.retry_after;
+        for (const Step& st : c.steps) fake->fail(Route::Patch, st.failure, st.times);
+        const int before = log.lines().size();
+        const auto written = _fs_patch(path, doc, token);
+        zuvo::set_clock(nullptr);
+        EXPECT_EQ(written.has_value(), c.written);
+        EXPECT_EQ(clock.sleeps, c.sleeps);
+        EXPECT_EQ(calls_of(Route::Patch).size(), c.patches);
+        EXPECT_EQ(log.lines().mid(before), c.warning ? QStringList{c.warning} : QStringList());
+    }
+    fake->retry_after_s = -1;
 }
 
 TEST_F(Cloud, TimestampsAreUtcTextWithMicroseconds) {

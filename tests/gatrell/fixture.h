@@ -63,6 +63,8 @@ protected:
         gatrell::_reload_settings();
         gatrell::timing().auth_timeout_s = 2;
         gatrell::timing().store_timeout_s = 2;
+        gatrell::timing().store_retries = 3;
+        gatrell::timing().store_backoff_s = 0.001;  // retries of transient answers in milliseconds
         worker = std::make_unique<gatrell::FirebaseWorker>();
         results.watch(worker.get());
     }

@@ -9,6 +9,7 @@
 #include "zuvo/text.h"
 #include "zuvo_test/fake_sites.h"
 #include "zuvo_test/log_capture.h"
+#include "zuvo_test/manual_clock.h"
 #include "zuvo_test/temp_home.h"
 
 using repolink::Json;
@@ -111,7 +112,7 @@ TEST_F(Push, RefusalsAndFailuresPerFile) {
     slow.delay_ms = 1500;
     gh.status("GET", "/repos/zuvo/chai-site/contents/js/", slow);
     const Json r = link("gh-test-token", "zuvo", 0.4).push_project("chai-site", site.path());
-    EXPECT_EQ(r["ok"], true) << "one file pushed is enough";
+    EXPECT_EQ(r["ok"], false) << "a repository missing files is no finished push";
     EXPECT_EQ(r["pushed"], 2);
     ASSERT_EQ(r["failed"].size(), 2u);
     EXPECT_EQ(r["failed"][0], "css/style.css");
@@ -119,6 +120,38 @@ TEST_F(Push, RefusalsAndFailuresPerFile) {
     EXPECT_EQ(timed_out.rfind("js/script.js(", 0), 0u) << timed_out;
     EXPECT_EQ(timed_out.back(), ')');
     EXPECT_GT(timed_out.size(), std::string("js/script.js()").size());
+    EXPECT_EQ(r["error"], "2 of 4 files not written: css/style.css, " + timed_out);
+}
+
+// GitHub's secondary rate limit names its wait; the file is sent again after it.
+TEST_F(Push, ASecondaryRateLimitIsWaitedOutAndTheFileSentAgain) {
+    zuvo::test::SleepLog clock;
+    zuvo::set_clock(&clock);
+    zuvo::test::LogCapture logs;
+    gh.secondary_limit("PUT", "/repos/zuvo/chai-site/contents/index.html", 1, 5);
+    gh.secondary_limit("GET", "/repos/zuvo/chai-site/contents/css/", 1, -1, clock.wall_now + 12, 429);
+    const Json r = link().push_project("chai-site", site.path());
+    EXPECT_EQ(r, Json::parse(R"({"ok": true, "github_url": "https://github.example/zuvo/chai-site", "pushed": 4, "failed": []})"));
+    EXPECT_EQ(clock.sleeps, (std::vector<double>{5, 7})) << "Retry-After; then up to the reset time, 5 s later";
+    EXPECT_EQ(gh.file("chai-site", "index.html"), "<h1>Chai</h1>");
+    EXPECT_EQ(gh.file("chai-site", "css/style.css"), "body{}");
+    EXPECT_TRUE(logs.contains("[GitHub] rate limited (403); trying again in 5 s"));
+
+    // A refusal without the limit's headers, a limit that does not end and one too long to wait
+    // leave their files unwritten: a failed push that names them.
+    clock.sleeps.clear();
+    FakeReply denied;
+    denied.status = 403;
+    denied.body = R"({"message": "Resource not accessible by personal access token"})";
+    gh.status("PUT", "/repos/zuvo/chai-site/contents/README.md", denied);
+    gh.secondary_limit("PUT", "/repos/zuvo/chai-site/contents/index.html", -1, 5);
+    gh.secondary_limit("PUT", "/repos/zuvo/chai-site/contents/js/", 1, 3600);
+    const Json failed = link().push_project("chai-site", site.path());
+    EXPECT_EQ(failed["ok"], false);
+    EXPECT_EQ(failed["pushed"], 1);
+    EXPECT_EQ(failed["error"], "3 of 4 files not written: README.md, index.html, js/script.js");
+    EXPECT_EQ(clock.sleeps, (std::vector<double>{5, 5, 5})) << "three more tries, then the file is given up";
+    zuvo::set_clock(nullptr);
 }
 
 TEST_F(Push, CreationRefusedGivesTheBodysFirst200Characters) {

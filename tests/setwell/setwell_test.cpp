@@ -56,7 +56,9 @@ TEST_F(Settings, DefaultsLiveUnderTheBuildersFolder) {
     EXPECT_EQ(v.DB_PATH, base + "/projects.json");
     EXPECT_EQ(v.HTTP_TIMEOUT, 30);
     EXPECT_EQ(v.DEPLOY_POLL, 3);
-    EXPECT_EQ(v.DEPLOY_TIMEOUT, 300);
+    EXPECT_EQ(v.DEPLOY_TIMEOUT, 900) << "room for a build queued on a free plan";
+    EXPECT_EQ(v.ALIAS_WAIT, 60);
+    EXPECT_TRUE(v.HOSTING_TEAM_ID.isEmpty());
     EXPECT_EQ(v.PREVIEW_PORT_START, 8000);
     EXPECT_EQ(v.PREVIEW_PORT_END, 8100);
     EXPECT_TRUE(v.GITHUB_TOKEN.isEmpty());
@@ -155,6 +157,26 @@ TEST_F(Settings, VercelTokenComesFromTheEnvironmentOrMovesFromDotenvIntoTheStore
     EXPECT_EQ(v.HOSTING_TOKEN, "vc_dotenvSecret32");
     EXPECT_TRUE(logs.contains("[Hexaloom] Imported from .env: VERCEL_TOKEN"));
     for (const QString& line : logs.lines()) EXPECT_FALSE(line.contains("vc_dotenvSecret32")) << line.toStdString();
+}
+
+// A team token acts for its team: the team's id from the environment, the settings file, or a
+// .env that moves it into the settings file.
+TEST_F(Settings, TheTeamIdComesFromTheEnvironmentTheSettingsOrDotenv) {
+    tuneset::set_("HOSTING_ALIAS_TIMEOUT", 15);
+    EXPECT_EQ(setwell::load(program.path()).ALIAS_WAIT, 15);
+
+    dotenv("VERCEL_TEAM_ID=team_fromFile\n");
+    zuvo::test::LogCapture logs;
+    EXPECT_EQ(setwell::load(program.path()).HOSTING_TEAM_ID, "team_fromFile");
+    EXPECT_TRUE(logs.contains("[Hexaloom] Imported from .env: VERCEL_TEAM_ID"));
+    EXPECT_EQ(tuneset::get("HOSTING_TEAM_ID"), "team_fromFile");
+
+    tuneset::set_("HOSTING_TEAM_ID", "team_settings");
+    dotenv("HOSTING_TEAM_ID=team_other\n");
+    EXPECT_EQ(setwell::load(program.path()).HOSTING_TEAM_ID, "team_settings") << "the settings file keeps its own";
+    qputenv("VERCEL_TEAM_ID", " team_env ");
+    EXPECT_EQ(setwell::load(program.path()).HOSTING_TEAM_ID, "team_env");
+    qunsetenv("VERCEL_TEAM_ID");
 }
 
 TEST_F(Settings, RefusingCredentialStoreKeepsTheTokenOutOfFiles) {

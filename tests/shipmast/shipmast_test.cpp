@@ -10,6 +10,7 @@
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 #include "zuvo_test/fake_sites.h"
+#include "zuvo_test/log_capture.h"
 #include "zuvo_test/manual_clock.h"
 #include "zuvo_test/temp_home.h"
 
@@ -17,15 +18,7 @@ using shipmast::Json;
 
 namespace {
 
-// Sleeps move the manual clock at once; each one is kept.
-class SleepLog : public zuvo::test::ManualClock {
-public:
-    void sleep(double seconds) override {
-        sleeps.push_back(seconds);
-        ManualClock::sleep(seconds);
-    }
-    std::vector<double> sleeps;
-};
+using zuvo::test::SleepLog;
 
 class Deploy : public zuvo::test::HomeTest {
 protected:
@@ -68,21 +61,26 @@ protected:
 const std::string kCreate = "POST /v13/deployments?skipAutoDetectionConfirmation=1";
 const std::string kState = "GET /v13/deployments/dpl_1";
 
-TEST_F(Deploy, AProductionDeploymentFromTheRepositoryAnswersItsFirstAlias) {
+TEST_F(Deploy, AProductionDeploymentFromTheRepositoryAnswersItsProductionAlias) {
+    const std::string unique = "https://" + zuvo::test::FakeHosting::deployment_host("chai-site");
     struct Case {
         std::vector<std::string> alias;
-        std::string url;
+        Json answer;
     };
     const std::vector<Case> cases = {
-        {{"chai-site.example.app", "chai-site-zuvo.vercel.app"}, "https://chai-site.example.app"},
-        {{}, "https://" + zuvo::test::FakeHosting::deployment_host("chai-site")},
+        {{"chai-site-zuvo.vercel.app", "chai-site.example.app"},
+         {{"ok", true}, {"vercel_url", "https://chai-site.example.app"}, {"live_url", "https://chai-site.example.app"}}},
+        {{},
+         {{"ok", true}, {"vercel_url", unique}, {"live_url", unique},
+          {"warning", "no production alias came in time; " + unique +
+                          " may ask visitors to log in (Deployment Protection)"}}},
     };
     int made = 0;
     for (const Case& c : cases) {
         host.forget_requests();
         clock.sleeps.clear();
         host.script({"QUEUED", "BUILDING", "READY"}, c.alias);
-        EXPECT_EQ(deploy(), (Json{{"ok", true}, {"vercel_url", c.url}, {"live_url", c.url}}));
+        EXPECT_EQ(deploy(), c.answer);
         const auto reqs = host.requests();
         const std::string state = "GET /v13/deployments/dpl_" + std::to_string(++made);
         EXPECT_EQ(seen(), (std::vector<std::string>{kCreate, state, state, state}));
@@ -171,6 +169,136 @@ TEST_F(Deploy, ADeployThatNeverFinishesEndsAtTheDeadline) {
     EXPECT_EQ(clock.sleeps, (std::vector<double>{3, 3, 3, 1})) << "the last wait ends at the deadline";
     EXPECT_EQ(clock.monotonic() - start, 10);
     EXPECT_EQ(seen(), (std::vector<std::string>{kCreate, kState, kState, kState, kState}));
+}
+
+// The first READY may come before the production aliases; their order says nothing.
+TEST_F(Deploy, AfterReadyTheAliasesAreAwaitedAndThePublicOneHandedOut) {
+    host.alias_late(2);
+    host.script({"BUILDING", "READY"},
+                {"chai-site-git-main-zuvo.vercel.app", "chai-site-zuvo.vercel.app", "chai-site.vercel.app"});
+    EXPECT_EQ(deploy(), (Json{{"ok", true}, {"vercel_url", "https://chai-site.vercel.app"},
+                              {"live_url", "https://chai-site.vercel.app"}}));
+    EXPECT_EQ(seen(), (std::vector<std::string>{kCreate, kState, kState, kState, kState}));
+
+    struct Case {
+        std::vector<std::string> alias;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {{"chai-site-zuvo.vercel.app", "chai-site.vercel.app"}, "https://chai-site.vercel.app"},
+        {{"chai-site-git-main-zuvo.vercel.app", "chai.example.com", "chai-site.vercel.app"}, "https://chai-site.vercel.app"},
+        {{"chai-site-git-main-zuvo.vercel.app", "chai-site-zuvo.vercel.app", "chai.example.com"}, "https://chai.example.com"},
+        {{"chai-site-git-main-zuvo.vercel.app", "chai-site-three.vercel.app"}, "https://chai-site-three.vercel.app"},
+    };
+    for (const Case& c : cases) {
+        host.script({"READY"}, c.alias);
+        EXPECT_EQ(deploy()["vercel_url"], c.url) << c.alias.front();
+    }
+
+    // Never assigned: the unique url after a bounded wait, with the warning.
+    host.forget_requests();
+    clock.sleeps.clear();
+    host.alias_late(-1);
+    host.script({"READY"}, {"chai-site.vercel.app"});
+    shipmast::Config c = shipmast::config("host-test-token", "zuvo");
+    c.poll_s = 3;
+    c.alias_wait_s = 10;
+    const Json r = shipmast::Shipmast(c).deploy_from_github("chai-site", "chai-site");
+    const std::string unique = "https://" + zuvo::test::FakeHosting::deployment_host("chai-site");
+    EXPECT_EQ(r["ok"], true);
+    EXPECT_EQ(r["vercel_url"], unique);
+    EXPECT_NE(r.value("warning", std::string()).find("may ask visitors to log in"), std::string::npos) << r.dump();
+    EXPECT_EQ(clock.sleeps, (std::vector<double>{3, 3, 3, 3, 1})) << "the first READY, then the alias wait of 10 s";
+}
+
+TEST_F(Deploy, TransientAnswersAreWaitedOutAndAFailedReadFailsNothing) {
+    zuvo::test::LogCapture logs;
+    host.fail_next("create", 429, 1, "7");
+    host.fail_next("create", 503, 1);
+    host.fail_next("state", 500, 2);
+    host.script({"BUILDING", "READY"}, {"chai-site.vercel.app"});
+    EXPECT_EQ(deploy()["vercel_url"], "https://chai-site.vercel.app");
+    EXPECT_EQ(seen(), (std::vector<std::string>{kCreate, kCreate, kCreate, kState, kState, kState, kState}));
+    EXPECT_EQ(clock.sleeps, (std::vector<double>{7, 4, 3, 3, 4, 3}))
+        << "Retry-After, then a doubling wait; reads go on at the poll interval or longer";
+    EXPECT_TRUE(logs.contains("[Vercel] the service answered 429; trying again in 7 s"));
+
+    // Uploads too; then the reads fail until the deadline.
+    host.forget_requests();
+    clock.sleeps.clear();
+    put("index.html", "<h1>chai</h1>");
+    host.refuse_git_source();
+    host.fail_next("files", 502, 1);
+    host.fail_next("state", 503, -1);
+    shipmast::Config c = shipmast::config("host-test-token", "zuvo");
+    c.poll_s = 3;
+    c.deadline_s = 20;
+    c.folder_of = [this](const QString&) { return site.path(); };
+    const Json r = shipmast::Shipmast(c).deploy_from_github("chai-site", "chai-site");
+    EXPECT_EQ(r, (Json{{"ok", false},
+                       {"error", "the deployment state could not be read for 20 s: An unexpected internal error occurred"}}));
+    const std::string second = "GET /v13/deployments/dpl_2";
+    EXPECT_EQ(seen(), (std::vector<std::string>{kCreate, "POST /v2/files", "POST /v2/files", kCreate, second, second,
+                                                second, second, second}));
+    EXPECT_EQ(host.uploads().size(), 1u);
+}
+
+TEST_F(Deploy, APlanLimitAnUnknownProjectOrALongBanIsTheAnswer) {
+    put("index.html", "<h1>chai</h1>");
+    struct Case {
+        int status;
+        std::string retry_after;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {402, "", "You have reached the limit of deployments per day on your plan."},
+        {404, "", "Project not found"},
+        {429, "86400", "Rate limit exceeded"},
+    };
+    for (const Case& c : cases) {
+        host.forget_requests();
+        clock.sleeps.clear();
+        host.fail_next("create", c.status, 1, c.retry_after);
+        EXPECT_EQ(deploy("host-test-token", site.path()), (Json{{"ok", false}, {"error", c.error}})) << c.status;
+        EXPECT_EQ(seen(), std::vector<std::string>{kCreate}) << "no files road, no day-long wait";
+        EXPECT_TRUE(clock.sleeps.empty());
+    }
+    EXPECT_TRUE(host.uploads().empty());
+}
+
+TEST_F(Deploy, ProjectNamesAreMadeFitTheRepositoryKeepsItsName) {
+    const std::vector<std::pair<QString, QString>> names = {
+        {"Chai-Site", "chai-site"},
+        {"chai---site", "chai-site"},
+        {"Chai Stall & Café", "chai-stall-caf-"},
+        {"a.b_c-9", "a.b_c-9"},
+        {QString(120, 'x'), QString(100, 'x')},
+    };
+    for (const auto& [in, out] : names) EXPECT_EQ(shipmast::project_name(in), out) << in.toStdString();
+
+    host.script({"READY"}, {"chai---site-zuvo.vercel.app", "chai-site_v2.vercel.app"});
+    shipmast::Config c = shipmast::config("host-test-token", "zuvo");
+    const Json r = shipmast::Shipmast(c).deploy_from_github("Chai---Site_V2", "Chai---Site_V2");
+    EXPECT_EQ(r["vercel_url"], "https://chai-site_v2.vercel.app") << r.dump();
+    const Json body = Json::parse(host.requests().front().body);
+    EXPECT_EQ(body["name"], "chai-site_v2");
+    EXPECT_EQ(body["gitSource"]["repo"], "Chai---Site_V2");
+}
+
+TEST_F(Deploy, ATeamTokenNamesItsTeamOnEveryCall) {
+    host.team("team_zuvo7");
+    host.refuse_git_source();
+    put("index.html", "<h1>chai</h1>");
+    host.script({"BUILDING", "READY"}, {"chai-site.vercel.app"});
+    EXPECT_EQ(deploy("host-test-token", site.path())["ok"], false) << "without the team: refused";
+    host.forget_requests();
+    shipmast::Config c = shipmast::config("host-test-token", "zuvo", "team_zuvo7");
+    c.folder_of = [this](const QString&) { return site.path(); };
+    EXPECT_EQ(shipmast::Shipmast(c).deploy_from_github("chai-site", "chai-site")["vercel_url"], "https://chai-site.vercel.app");
+    const std::vector<std::string> want = {kCreate + "&teamId=team_zuvo7", "POST /v2/files?teamId=team_zuvo7",
+                                           kCreate + "&teamId=team_zuvo7", kState + "?teamId=team_zuvo7",
+                                           kState + "?teamId=team_zuvo7"};
+    EXPECT_EQ(seen(), want);
 }
 
 TEST_F(Deploy, NoRequestWithoutTokenForABadNameOrOverPlainHttp) {

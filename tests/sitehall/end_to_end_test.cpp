@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -120,6 +121,32 @@ TEST_F(EndToEnd, CreatePreviewsPushesDeploysAndRecords) {
     EXPECT_EQ(records["chai-site"]["vercel_url"], "https://chai-site.example.app");
     EXPECT_EQ(records["chai-site"]["github_url"], "https://github.com/zuvo/chai-site");
     EXPECT_EQ(records["chai-site"]["preview_url"], zuvo::u8(preview));
+}
+
+// The first READY comes before the production aliases, in no documented order: the link
+// answered, written into the read-me, recorded and shown is the public one.
+TEST_F(EndToEnd, ThePublicAliasIsTheOneLinkEverywhere) {
+    host.alias_late(2);
+    host.script({"BUILDING", "READY"},
+                {"chai-site-git-main-zuvo.vercel.app", "chai-site-zuvo.vercel.app", "chai-site.vercel.app"});
+    std::vector<Json> shown;
+    sitehall::Parts parts = sitehall::real_parts(values);
+    parts.model = model.seam();
+    parts.show_deploy_success = [&shown](const Json& result, QWidget*) { shown.push_back(result); };
+    hall = std::make_unique<sitehall::Manager>(std::move(parts));
+    QWidget window;
+    const Json r = hall->handle_command("create a website for my chai stall", &window);
+    ASSERT_EQ(r["success"], true) << r.dump();
+    const std::string link = "https://chai-site.vercel.app";
+    EXPECT_EQ(r["live_url"], link);
+    const QStringList readme = zuvo::qs(gh.file("chai-site", "README.md")).split('\n');
+    ASSERT_GT(readme.size(), 4);
+    EXPECT_EQ(readme[4].toStdString(), link);
+    Json records;
+    ASSERT_EQ(zuvo::read_json_file(values.DB_PATH, records), zuvo::StoreState::Ok);
+    EXPECT_EQ(records["chai-site"]["vercel_url"], link);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]["live_url"], link);
 }
 
 TEST_F(EndToEnd, AHostWithoutSightOfTheRepositoryDeploysTheProjectFolder) {

@@ -284,16 +284,31 @@ TEST_F(Builder, CreateNeverClaimsSuccessForAFailedPushOrDeploy) {
         {R"({"ok": false, "error": "GITHUB_TOKEN or GITHUB_USERNAME missing in .env"})", nullptr,
          "❌ 'chai-site' GitHub push failed: GITHUB_TOKEN or GITHUB_USERNAME missing in .env", "", "",
          "[Hexaloom] GitHub warning: GITHUB_TOKEN or GITHUB_USERNAME missing in .env", false, false, false},
+        // A repository missing a file is not deployed.
+        {R"j({"ok": false, "github_url": "https://github.com/zuvo/chai-site", "pushed": 3, "failed": ["index.html(timed out)"],
+              "error": "1 of 4 files not written: index.html(timed out)"})j",
+         R"({"ok": true, "vercel_url": "https://v.app"})",
+         "❌ 'chai-site' GitHub push failed: 1 of 4 files not written: index.html(timed out)",
+         "https://github.com/zuvo/chai-site", "", "[Hexaloom] GitHub warning: 1 of 4 files not written", false, false, false},
         {R"j({"ok": false, "github_url": "https://github.com/zuvo/chai-site", "pushed": 0, "failed": ["index.html(timed out)"]})j",
          R"({"ok": true, "vercel_url": "https://v.app"})",
-         "❌ 'chai-site' GitHub push failed: no file pushed (index.html(timed out))", "https://github.com/zuvo/chai-site",
-         "https://v.app", "[Hexaloom] GitHub warning: ", true, true, true},
+         "❌ 'chai-site' GitHub push failed: no file pushed (index.html(timed out))", "https://github.com/zuvo/chai-site", "",
+         "[Hexaloom] GitHub warning: ", false, false, false},
+        // A failed deploy never gets the "Website Deployed!" dialog.
         {nullptr, R"({"ok": true, "vercel_url": "", "live_url": "https://l.app"})",
-         "❌ 'chai-site' deploy failed: no live address", "https://github.com/zuvo/chai-site", "", nullptr, true, false, true},
+         "❌ 'chai-site' deploy failed: no live address", "https://github.com/zuvo/chai-site", "", nullptr, true, false, false},
         {nullptr, R"({"ok": false, "error": "build failed"})", "❌ 'chai-site' deploy failed: build failed",
-         "https://github.com/zuvo/chai-site", "", "[Hexaloom] Vercel warning: build failed", true, false, true},
+         "https://github.com/zuvo/chai-site", "", "[Hexaloom] Vercel warning: build failed", true, false, false},
         {nullptr, R"({"ok": true, "live_url": "https://l.app"})", "✅ 'chai-site' created and deployed!",
          "https://github.com/zuvo/chai-site", "https://l.app", nullptr, true, true, true},
+        // No public alias in time: deployed, and told so.
+        {nullptr,
+         R"({"ok": true, "vercel_url": "https://chai-site-dpl1.vercel.app", "live_url": "https://chai-site-dpl1.vercel.app",
+             "warning": "no production alias came in time; https://chai-site-dpl1.vercel.app may ask visitors to log in"})",
+         "✅ 'chai-site' created and deployed! ⚠️ no production alias came in time; https://chai-site-dpl1.vercel.app may "
+         "ask visitors to log in",
+         "https://github.com/zuvo/chai-site", "https://chai-site-dpl1.vercel.app",
+         "[Hexaloom] Vercel warning: no production alias came in time", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -346,12 +361,14 @@ TEST_F(Builder, UpdateFallsBackToTheRecord) {
               result(false, "❌ 'chai-site' deploy failed: no live address", "chai-site", "http://localhost:8000",
                      "https://github.com/zuvo/chai-site", "https://old.vercel.app"));
 
+    // A failed push deploys nothing: the recorded repository holds an old or partial site.
     existing();
     repo->answer = Json::parse(R"({"ok": false, "error": "Bad credentials"})");
     hosting->answer = Json::parse(R"({"ok": true, "vercel_url": "https://v3.app"})");
     EXPECT_EQ(hall->handle_command(QStringLiteral("update the chai website"))["message"],
               "❌ 'chai-site' GitHub push failed: Bad credentials");
-    EXPECT_EQ(records()["chai-site"]["vercel_url"], "https://v3.app");
+    EXPECT_TRUE(ev.all().filter(QStringLiteral("deploy:")).isEmpty());
+    EXPECT_EQ(records()["chai-site"]["vercel_url"], "https://old.vercel.app");
 
     // A record without a page: the whole create pipeline.
     QFile::remove(dir() + "/index.html");
@@ -431,7 +448,10 @@ TEST_F(Builder, DialogRules) {
     hall->show_result_dialog(result(true, "Preview: http://localhost:8000", "chai-site", "http://localhost:8000", "", ""),
                              &window);
     hall->show_result_dialog(result(false, "❌ boom", "", "", "", ""), &window);
-    EXPECT_TRUE(ev.all().isEmpty());
+    hall->show_result_dialog(result(false, "❌ 'chai-site' deploy failed: Build failed", "chai-site", "http://localhost:8000",
+                                    "https://github.com/zuvo/chai-site", ""),
+                             &window);
+    EXPECT_TRUE(ev.all().isEmpty()) << "a failure shows no success dialog";
 
     // A failing or missing dialog costs only the dialog.
     zuvo::test::LogCapture log;

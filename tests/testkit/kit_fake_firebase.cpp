@@ -113,6 +113,7 @@ struct FakeFirebase::Impl {
     struct Script { bool is_failure; Failure failure; FakeReply reply; int times; int delay_ms = 0; };
     std::map<Route, std::deque<Script>> scripts;
     int* stall_ms = nullptr;
+    int* retry_after_s = nullptr;
     int pending_delay_ms = 0;  // set by scripted(), taken by the same request's handler
 
     // Sleeps out a scripted delay (outside the lock).
@@ -197,6 +198,18 @@ struct FakeFirebase::Impl {
             case Failure::Refused:  // handled by fail(); cut the connection if it ever gets here
                 r.status = 503;
                 r.drop = true;
+                break;
+            case Failure::Exhausted:
+                r = json_reply(429, Json{{"error", {{"code", 429}, {"message", "Quota exceeded."}, {"status", "RESOURCE_EXHAUSTED"}}}});
+                if (*retry_after_s >= 0) r.headers.push_back({"Retry-After", std::to_string(*retry_after_s)});
+                break;
+            case Failure::Unavailable:
+                r = json_reply(503, Json{{"error", {{"code", 503}, {"message", "The service is currently unavailable."},
+                                                     {"status", "UNAVAILABLE"}}}});
+                break;
+            case Failure::Denied:
+                r = json_reply(403, Json{{"error", {{"code", 403}, {"message", "Missing or insufficient permissions."},
+                                                     {"status", "PERMISSION_DENIED"}}}});
                 break;
         }
         return r;
@@ -376,6 +389,7 @@ FakeFirebase::FakeFirebase(std::string api_key, std::string project)
     impl_->api_key = api_key_;
     impl_->project = project_;
     impl_->stall_ms = &stall_ms;
+    impl_->retry_after_s = &retry_after_s;
     impl_->enumeration_protection = &enumeration_protection;
     impl_->lifetime_s = &token_lifetime_s;
     impl_->auth = std::make_unique<FakeHttpServer>();

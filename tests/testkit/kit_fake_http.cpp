@@ -59,6 +59,7 @@ struct FakeHttpServer::Impl {
         const FakeReply rep = pick(r);
         if (rep.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rep.delay_ms));
         res.status = rep.status;
+        for (const auto& h : rep.headers) res.set_header(h.first, h.second);
         if (rep.drop) {
             res.set_content_provider(rep.body.size() + 1024, rep.content_type.c_str(),
                                      [](size_t, size_t, httplib::DataSink&) { return false; });

@@ -43,6 +43,21 @@ void FakeGitHub::status(const std::string& method, const std::string& prefix, Fa
     overrides_.push_back({method, {prefix, reply}});
 }
 
+void FakeGitHub::secondary_limit(const std::string& method, const std::string& prefix, int times, double retry_after_s,
+                                 double reset_at, int status) {
+    FakeReply r = sites_reply(status, {{"message", "You have exceeded a secondary rate limit and have been temporarily "
+                                                   "blocked from content creation. Please retry your request again later."},
+                                       {"documentation_url", "https://docs.github.com/rest/overview/rate-limits-for-the-rest-api"}});
+    if (retry_after_s >= 0) {
+        r.headers.push_back({"Retry-After", std::to_string(int(retry_after_s))});
+    } else {
+        r.headers.push_back({"x-ratelimit-remaining", "0"});
+        r.headers.push_back({"x-ratelimit-reset", std::to_string((long long)reset_at)});
+    }
+    std::lock_guard<std::mutex> l(m_);
+    limits_.push_back({method, prefix, times, r});
+}
+
 bool FakeGitHub::has_repo(const std::string& repo) const {
     std::lock_guard<std::mutex> l(m_);
     return repos_.count(repo) > 0;
@@ -56,6 +71,21 @@ std::string FakeGitHub::file(const std::string& repo, const std::string& path) c
 
 FakeReply FakeGitHub::answer(const RecordedRequest& r) {
     std::lock_guard<std::mutex> l(m_);
+    for (auto it = limits_.begin(); it != limits_.end(); ++it) {
+        if (it->method != r.method || r.path.rfind(it->prefix, 0) != 0) continue;
+        const FakeReply reply = it->reply;
+        if (it->times > 0 && --it->times == 0) limits_.erase(it);
+        return reply;
+    }
+    FakeReply out = answer_locked(r);
+    // The primary limit's headers, with requests left, ride on every other answer.
+    out.headers.push_back({"x-ratelimit-limit", "5000"});
+    out.headers.push_back({"x-ratelimit-remaining", "4990"});
+    out.headers.push_back({"x-ratelimit-reset", "1900000000"});
+    return out;
+}
+
+FakeReply FakeGitHub::answer_locked(const RecordedRequest& r) {
     for (const auto& o : overrides_)
         if (o.first == r.method && r.path.rfind(o.second.first, 0) == 0) return o.second.second;
     if (header(r, "Authorization") != "token " + token_) return sites_reply(401, {{"message", "Bad credentials"}});
@@ -122,6 +152,21 @@ void FakeHosting::script(std::vector<std::string> states, std::vector<std::strin
     error_ = std::move(error);
 }
 
+void FakeHosting::alias_late(int reads) {
+    std::lock_guard<std::mutex> l(m_);
+    alias_late_ = reads;
+}
+
+void FakeHosting::fail_next(const std::string& route, int status, int times, std::string retry_after) {
+    std::lock_guard<std::mutex> l(m_);
+    failing_.push_back({route, status, times, std::move(retry_after)});
+}
+
+void FakeHosting::team(const std::string& team_id) {
+    std::lock_guard<std::mutex> l(m_);
+    team_ = team_id;
+}
+
 void FakeHosting::refuse_git_source(bool refuse) {
     std::lock_guard<std::mutex> l(m_);
     refuse_git_ = refuse;
@@ -146,6 +191,43 @@ namespace {
 FakeReply vercel_error(int status, const std::string& code, const std::string& message) {
     return sites_reply(status, {{"error", {{"code", code}, {"message", message}}}});
 }
+
+// The service's answers for a scripted failure, by status.
+FakeReply scripted_failure(int status, const std::string& retry_after) {
+    FakeReply r;
+    if (status == 429) r = vercel_error(429, "rate_limited", "Rate limit exceeded");
+    else if (status == 402) r = vercel_error(402, "payment_required", "You have reached the limit of deployments per day on your plan.");
+    else if (status == 404) r = vercel_error(404, "not_found", "Project not found");
+    else if (status >= 500) r = vercel_error(status, "internal_server_error", "An unexpected internal error occurred");
+    else r = vercel_error(status, "bad_request", "Invalid request");
+    if (!retry_after.empty()) r.headers.push_back({"Retry-After", retry_after});
+    return r;
+}
+
+// The query's value of `name`; empty when absent.
+std::string query_value(const RecordedRequest& r, const std::string& name) {
+    const size_t q = r.target.find('?');
+    if (q == std::string::npos) return std::string();
+    std::string rest = r.target.substr(q + 1);
+    size_t start = 0;
+    while (start <= rest.size()) {
+        const size_t amp = rest.find('&', start);
+        const std::string pair = rest.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+    return std::string();
+}
+
+// A project name as the service takes it: at most 100 lowercase letters, digits, ".", "_" and
+// "-", never "---".
+bool valid_project_name(const std::string& n) {
+    if (n.empty() || n.size() > 100 || n.find("---") != std::string::npos) return false;
+    for (const char c : n)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-')) return false;
+    return true;
+}
 }  // namespace
 
 FakeReply FakeHosting::answer(const RecordedRequest& r) {
@@ -159,6 +241,19 @@ FakeReply FakeHosting::answer(const RecordedRequest& r) {
                                       : vercel_error(refused->second, "forbidden",
                                                      "You don't have permission to create a deployment for this scope.");
     if (bearer != token_) return vercel_error(403, "forbidden", "Not authorized");
+    if (!team_.empty() && query_value(r, "teamId") != team_)
+        return vercel_error(403, "forbidden", "The token belongs to a team: name it with teamId.");
+
+    const std::string route = r.method == "POST" && r.path == "/v2/files"          ? "files"
+                              : r.method == "POST" && r.path == "/v13/deployments" ? "create"
+                              : r.method == "GET"                                  ? "state"
+                                                                                   : "";
+    for (auto it = failing_.begin(); it != failing_.end(); ++it) {
+        if (it->route != route) continue;
+        const FakeReply reply = scripted_failure(it->status, it->retry_after);
+        if (it->times > 0 && --it->times == 0) failing_.erase(it);
+        return reply;
+    }
 
     if (r.method == "POST" && r.path == "/v2/files") {
         const std::string digest = header(r, "x-vercel-digest");
@@ -179,8 +274,15 @@ FakeReply FakeHosting::answer(const RecordedRequest& r) {
         const std::string state = states_.empty() ? "QUEUED" : states_[std::min(next_, states_.size() - 1)];
         ++next_;
         Json out = {{"id", "dpl_" + std::to_string(made_)}, {"name", name_}, {"url", deployment_host(name_)},
-                    {"readyState", state}, {"target", "production"}, {"alias", Json::array()}};
-        if (state == "READY") out["alias"] = alias_;
+                    {"readyState", state}, {"target", "production"}, {"alias", Json::array()}, {"aliasAssigned", false}};
+        if (state == "READY") {
+            if (alias_late_ == 0) {
+                out["alias"] = alias_;
+                out["aliasAssigned"] = true;
+            } else if (alias_late_ > 0) {
+                --alias_late_;
+            }
+        }
         if (state == "ERROR") {
             out["errorCode"] = "BUILD_FAILED";
             out["errorMessage"] = error_;
@@ -194,6 +296,10 @@ FakeReply FakeHosting::create(const RecordedRequest& r) {
     const Json body = Json::parse(r.body, nullptr, false);
     if (!body.is_object() || !body.contains("name") || !body["name"].is_string() || body["name"].get<std::string>().empty())
         return vercel_error(400, "bad_request", "Invalid request: missing required property `name`.");
+    if (!valid_project_name(body["name"].get<std::string>()))
+        return vercel_error(400, "bad_request",
+                            "Invalid request: `name` must be at most 100 characters, lowercase letters, digits, '.', '_' "
+                            "and '-', and cannot contain the sequence '---'.");
     if (body.contains("gitSource")) {
         const Json& g = body["gitSource"];
         if (!g.is_object() || g.value("type", "") != "github" || !g.contains("org") || !g.contains("repo"))
@@ -222,7 +328,8 @@ FakeReply FakeHosting::create(const RecordedRequest& r) {
     next_ = 0;
     name_ = body["name"].get<std::string>();
     return sites_reply(200, {{"id", "dpl_" + std::to_string(made_)}, {"name", name_}, {"url", deployment_host(name_)},
-                             {"readyState", "QUEUED"}, {"target", body.value("target", Json())}, {"alias", Json::array()}});
+                             {"readyState", "QUEUED"}, {"target", body.value("target", Json())}, {"alias", Json::array()},
+                             {"aliasAssigned", false}});
 }
 
 }  // namespace zuvo::test

@@ -74,6 +74,9 @@ void run_job(sitehall::Sitehall* builder, const Job& job, const EventPoster& pos
         QString msg;
         if (live_ok) {
             msg = QStringLiteral("Live deploy ho gaya: ") + live + QStringLiteral(" | GitHub: ") + gh;
+            // No public alias came in time: the link may ask visitors to log in.
+            const QString warning = text_of(dep, "warning", QString());
+            if (!warning.isEmpty()) msg += QStringLiteral(" ⚠️ ") + zuvo::scrub_secrets(warning);
         } else {
             msg = QStringLiteral("GitHub pe push ho gaya: ") + gh + QStringLiteral(" (Vercel deploy skip: ") +
                   zuvo::scrub_secrets(text_of(dep, "error", QString())) + QStringLiteral(")");

@@ -14,6 +14,7 @@
 #include "zuvo/endpoints.h"
 #include "zuvo/http.h"
 #include "zuvo/log.h"
+#include "zuvo/retry.h"
 #include "zuvo/text.h"
 
 namespace gatrell {
@@ -249,10 +250,15 @@ std::optional<Json> _fs_patch(const QString& path, const Json& doc, const QStrin
         req.raw_target = true;  // path segments, token and masks are encoded already
         return zuvo::http_request(req);
     };
+    // Tried again after transient answers; the waits go through the clock.
+    const zuvo::Backoff backoff{timing().store_retries, timing().store_backoff_s, 30};
+    auto request_waiting = [&](const QString& credential) {
+        return zuvo::send_waiting(backoff, [&] { return request(credential); });
+    };
     try {
         QString credential = _fresh_token(token);
-        zuvo::HttpResponse res = request(credential);
-        if (res.status == 401 && grant_of(credential)) res = request(_fresh_token(credential, true));
+        zuvo::HttpResponse res = request_waiting(credential);
+        if (res.status == 401 && grant_of(credential)) res = request_waiting(_fresh_token(credential, true));
         if (res.status >= 400) throw HTTPError(res.status, res.body);
         Json reply;
         if (!zuvo::json_parse(res.body, reply)) throw std::runtime_error("JSONDecodeError: the answer is not valid JSON");

@@ -17,6 +17,7 @@ namespace setwell {
 const char* const GITHUB_TOKEN_TARGET = "ZUVO_GITHUB_TOKEN";
 const char* const HOSTING_TOKEN_TARGET = "ZUVO_HOSTING_TOKEN";
 const char* const VERCEL_TOKEN_ENV = "VERCEL_TOKEN";
+const char* const VERCEL_TEAM_ENV = "VERCEL_TEAM_ID";
 
 namespace {
 
@@ -78,9 +79,11 @@ QStringList import_into(const QString& path, std::map<QString, QString>* tokens)
                                          zuvo::scrub_secrets(QString::fromUtf8(e.what())));
             }
         } else if (key == QLatin1String("GITHUB_USERNAME") || key == QLatin1String("PROJECTS_DIR") ||
-                   key == QLatin1String("DB_PATH")) {
-            if (!text_setting(zuvo::u8(key).c_str()).isEmpty()) continue;
-            tuneset::set_(key, zuvo::u8(value));
+                   key == QLatin1String("DB_PATH") || key == QLatin1String("HOSTING_TEAM_ID") ||
+                   key == QLatin1String(VERCEL_TEAM_ENV)) {
+            const QString name = key == QLatin1String(VERCEL_TEAM_ENV) ? QStringLiteral("HOSTING_TEAM_ID") : key;
+            if (!text_setting(zuvo::u8(name).c_str()).isEmpty()) continue;
+            tuneset::set_(name, zuvo::u8(value));
             stored << key;
         }
     }
@@ -140,6 +143,8 @@ Values load_without_tokens(const QString& program_dir) {
     v.GITHUB_TOKEN = from_file[QStringLiteral("GITHUB_TOKEN")];
     v.HOSTING_TOKEN = from_file[QStringLiteral("HOSTING_TOKEN")];
     v.GITHUB_USERNAME = text_setting("GITHUB_USERNAME");
+    v.HOSTING_TEAM_ID = zuvo::strip(qEnvironmentVariable(VERCEL_TEAM_ENV));
+    if (v.HOSTING_TEAM_ID.isEmpty()) v.HOSTING_TEAM_ID = text_setting("HOSTING_TEAM_ID");
 
     const QString base = QDir::homePath() + QStringLiteral("/.ovix/hexaloom");
     QDir().mkpath(base);
@@ -152,6 +157,7 @@ Values load_without_tokens(const QString& program_dir) {
     v.HTTP_TIMEOUT = number_setting("HEXALOOM_HTTP_TIMEOUT", v.HTTP_TIMEOUT, 0.001);
     v.DEPLOY_POLL = number_setting("HOSTING_POLL_INTERVAL", v.DEPLOY_POLL, 0.001);
     v.DEPLOY_TIMEOUT = number_setting("HOSTING_DEPLOY_TIMEOUT", v.DEPLOY_TIMEOUT, 0.001);
+    v.ALIAS_WAIT = number_setting("HOSTING_ALIAS_TIMEOUT", v.ALIAS_WAIT, 0);
     const int start = int(number_setting("PREVIEW_PORT_START", v.PREVIEW_PORT_START, 1));
     const int end = int(number_setting("PREVIEW_PORT_END", v.PREVIEW_PORT_END, 2));
     if (start < end && end <= 65536) {

@@ -38,6 +38,7 @@ QString str(const Json& m, const char* key) {
 QString str(const std::optional<Json>& m, const char* key) { return m ? str(*m, key) : QString(); }
 
 bool ok_of(const Json& m) { return has(m, "ok") && zuvo::truthy(m["ok"]); }
+bool ok_of_success(const Json& m) { return has(m, "success") && zuvo::truthy(m["success"]); }
 
 QString text_of(const Json& v) {
     if (v.is_string()) return zuvo::qs(v.get<std::string>());
@@ -74,7 +75,8 @@ QString push_error(const Json& push) {
 }
 
 // A pipeline whose push or deploy did not succeed, or whose deploy gave no live address, never
-// answers its success sentence: the result becomes a failure with the reason.
+// answers its success sentence: the result becomes a failure with the reason. A deploy that
+// succeeded with a warning (no public alias yet) says so after the sentence.
 void mark_failure(Json& result, const QString& name, const Json& push, const std::optional<Json>& deploy,
                   const QString& deployed_address) {
     QString why;
@@ -86,7 +88,13 @@ void mark_failure(Json& result, const QString& name, const Json& push, const std
         const QString error = str(*deploy, "error");
         why = QStringLiteral("' deploy failed: ") + (error.isEmpty() ? QStringLiteral("no live address") : error);
     }
-    if (why.isEmpty()) return;
+    if (why.isEmpty()) {
+        const QString warning = deploy ? zuvo::scrub_secrets(str(*deploy, "warning")) : QString();
+        if (warning.isEmpty()) return;
+        zuvo::log_line(kTag, QStringLiteral("Vercel warning: ") + warning);
+        result["message"] = result["message"].get<std::string>() + zuvo::u8(QStringLiteral(" ⚠️ ") + warning);
+        return;
+    }
     const QString message = QStringLiteral("❌ '") + name + zuvo::scrub_secrets(why);
     zuvo::log_line(kTag, message);
     result["success"] = false;
@@ -118,7 +126,8 @@ void run_on_thread_of(QObject* context, const std::function<void()>& fn) {
 }  // namespace
 
 bool wants_dialog(const Json& result) {
-    if (!result.is_object()) return false;
+    // The dialog tells of a deployment that succeeded; a failure is told by the message alone.
+    if (!result.is_object() || !ok_of_success(result)) return false;
     if (str(result, "message").startsWith(QLatin1String("Status: "))) return false;
     return !str(result, "live_url").isEmpty() || !str(result, "github_url").isEmpty();
 }
@@ -188,9 +197,10 @@ Json Manager::_create_and_deploy(const Json& plan, QWidget* parent) {
     const QString github = str(push, "github_url");
     if (!ok_of(push)) zuvo::log_line(kTag, QStringLiteral("GitHub warning: ") + str(push, "error"));
 
+    // Only a repository that holds every file is deployed.
     QString live;
     std::optional<Json> deploy;
-    if (!github.isEmpty()) {
+    if (!github.isEmpty() && ok_of(push)) {
         deploy = vercel_->deploy_from_github(name, name);
         live = has(*deploy, "vercel_url") ? str(*deploy, "vercel_url") : str(*deploy, "live_url");
         if (!ok_of(*deploy)) zuvo::log_line(kTag, QStringLiteral("Vercel warning: ") + str(*deploy, "error"));
@@ -237,7 +247,7 @@ Json Manager::_update_and_redeploy(const Json& plan, QWidget* parent) {
     QString live = str(record, "vercel_url");
     QString deployed;
     std::optional<Json> deploy;
-    if (!github.isEmpty()) {
+    if (!github.isEmpty() && ok_of(push)) {
         deploy = vercel_->deploy_from_github(name, name);
         if (has(*deploy, "vercel_url")) live = deployed = str(*deploy, "vercel_url");
     }
@@ -277,7 +287,7 @@ Json Manager::_deploy_only(const QString& pname, QWidget* parent) {
 
     QString live;
     std::optional<Json> deploy;
-    if (!github.isEmpty()) {
+    if (!github.isEmpty() && ok_of(push)) {
         deploy = vercel_->deploy_from_github(pname, pname);
         live = str(*deploy, "vercel_url");
     }

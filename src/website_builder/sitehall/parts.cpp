@@ -121,10 +121,11 @@ public:
     Json deploy_from_github(const QString& name, const QString& repo) override {
         std::call_once(made_, [this] {
             const setwell::Values& v = t_->values();
-            shipmast::Config hosting = shipmast::config(v.HOSTING_TOKEN, v.GITHUB_USERNAME);
+            shipmast::Config hosting = shipmast::config(v.HOSTING_TOKEN, v.GITHUB_USERNAME, v.HOSTING_TEAM_ID);
             hosting.timeout_s = v.HTTP_TIMEOUT;
             hosting.poll_s = v.DEPLOY_POLL;
             hosting.deadline_s = v.DEPLOY_TIMEOUT;
+            hosting.alias_wait_s = v.ALIAS_WAIT;
             hosting.folder_of = [pushed = pushed_](const QString& repo) { return pushed->folder(repo); };
             s_.emplace(hosting);
         });

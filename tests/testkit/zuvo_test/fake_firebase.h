@@ -26,6 +26,10 @@ public:
         NotJson,   // 200 with a text that is no JSON
         Stall,     // answers only after stall_ms
         Refused,   // the route's whole host stops listening (connections are refused)
+        // The store's documented error bodies ({"error": {"code", "message", "status"}}):
+        Exhausted,    // 429 RESOURCE_EXHAUSTED (with "Retry-After" when retry_after_s >= 0)
+        Unavailable,  // 503 UNAVAILABLE
+        Denied,       // 403 PERMISSION_DENIED
     };
     struct User {
         std::string uid, email, password;
@@ -70,6 +74,7 @@ public:
     // The next `times` requests of `route` are answered as usual, but only after `ms`.
     void delay(Route route, int ms, int times = 1);
     int stall_ms = 1500;
+    int retry_after_s = -1;  // the Retry-After of Exhausted answers; none when negative
     // Sign-in answers INVALID_LOGIN_CREDENTIALS for a wrong password and an unknown address
     // alike, as a project with e-mail enumeration protection does.
     bool enumeration_protection = false;

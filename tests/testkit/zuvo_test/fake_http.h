@@ -24,6 +24,7 @@ struct FakeReply {
     std::string content_type = "application/json";
     int delay_ms = 0;    // wait before answering
     bool drop = false;   // send the status line, then cut the connection
+    std::vector<std::pair<std::string, std::string>> headers{};  // beside Content-Type
 };
 
 class FakeHttpServer {

@@ -1,6 +1,8 @@
 #pragma once
 #include "zuvo_test/print.h"
 // A clock that moves only when the test moves it; install with zuvo::set_clock.
+#include <vector>
+
 #include "zuvo/clock.h"
 
 namespace zuvo::test {
@@ -16,6 +18,16 @@ public:
     }
     double wall_now = 1700000000.0;
     double mono_now = 1000.0;
+};
+
+// A ManualClock that keeps every wait it was asked for, in order.
+class SleepLog : public ManualClock {
+public:
+    void sleep(double seconds) override {
+        sleeps.push_back(seconds);
+        ManualClock::sleep(seconds);
+    }
+    std::vector<double> sleeps;
 };
 
 // Installs a ManualClock for the life of the guard.

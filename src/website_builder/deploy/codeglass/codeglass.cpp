@@ -8,9 +8,11 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <qrencode.h>
@@ -25,8 +27,11 @@ const bool HAS_QT = true;
 
 namespace {
 
-constexpr int kModulePx = 5;
-constexpr int kQuiet = 3;
+// Dark modules on a light field with the standard quiet zone of four modules, as phone readers
+// expect; the dark is the dialog's own ground colour, the field a pale tint of its cyan.
+constexpr int kQuiet = 4;
+const QColor kDark(0x04, 0x08, 0x10);
+const QColor kLight(0xE6, 0xFB, 0xFF);
 
 QString entry(const Json& m, const char* key) {
     return m.is_object() && m.contains(key) && m[key].is_string() ? zuvo::qs(m[key].get<std::string>()) : QString();
@@ -68,25 +73,36 @@ QPixmap make_qr_pixmap(const QString& url, int size) {
         return QPixmap();
     }
     const int w = code->width;
-    const int side = (w + 2 * kQuiet) * kModulePx;
-    QImage img(side, side, QImage::Format_RGB32);
-    img.fill(QColor(0x04, 0x08, 0x10));
-    const QRgb dark = QColor(0x00, 0xDD, 0xFF).rgb();
+    const int modules = w + 2 * kQuiet;
+    // Whole pixels per module, so no module edge is blurred; the rest of `size` is more field.
+    const int px = std::max(1, size / modules);
+    QImage img(modules * px, modules * px, QImage::Format_RGB32);
+    img.fill(kLight);
+    const QRgb dark = kDark.rgb();
     for (int y = 0; y < w; ++y)
         for (int x = 0; x < w; ++x) {
             if (!(code->data[y * w + x] & 1)) continue;
-            for (int dy = 0; dy < kModulePx; ++dy) {
-                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine((y + kQuiet) * kModulePx + dy));
-                for (int dx = 0; dx < kModulePx; ++dx) line[(x + kQuiet) * kModulePx + dx] = dark;
+            for (int dy = 0; dy < px; ++dy) {
+                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine((y + kQuiet) * px + dy));
+                for (int dx = 0; dx < px; ++dx) line[(x + kQuiet) * px + dx] = dark;
             }
         }
     QRcode_free(code);
-    const QPixmap pm = QPixmap::fromImage(img);
+    QImage out;
+    if (img.width() > size) {
+        out = img.scaled(size, size, Qt::KeepAspectRatio, Qt::FastTransformation);
+    } else {
+        out = QImage(size, size, QImage::Format_RGB32);
+        out.fill(kLight);
+        QPainter p(&out);
+        p.drawImage((size - img.width()) / 2, (size - img.height()) / 2, img);
+    }
+    const QPixmap pm = QPixmap::fromImage(out);
     if (pm.isNull()) {
         zuvo::log_line(QStringLiteral("[QR]"), QStringLiteral("the image could not be made"));
         return QPixmap();
     }
-    return pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return pm;
 }
 
 DeploySuccessDialog::DeploySuccessDialog(const Json& result, QWidget* parent) : QDialog(parent), _result(result) {
@@ -117,7 +133,8 @@ void DeploySuccessDialog::_build() {
     col->addWidget(separator(card));
 
     const QString live = entry(_result, "live_url");
-    if (!live.isEmpty() && HAS_QR) {
+    const bool qr_block = !live.isEmpty() && HAS_QR;
+    if (qr_block) {
         auto* qr = centred(QString(), QStringLiteral("background:transparent;padding:6px;"), card);
         qr->setObjectName(QStringLiteral("qr"));
         const QPixmap pm = make_qr_pixmap(live, 180);
@@ -180,6 +197,9 @@ void DeploySuccessDialog::_build() {
     buttons->addWidget(open);
     buttons->addWidget(done);
     col->addLayout(buttons);
+    // Without the QR block the card is as tall as what it holds: no empty band where the code
+    // would stand.
+    if (!qr_block) setFixedSize(width(), std::min(height(), outer->sizeHint().height()));
 }
 
 void show_deploy_success(const Json& result, QWidget* parent) {

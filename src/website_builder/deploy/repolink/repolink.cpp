@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
+#include "zuvo/clock.h"
 #include "zuvo/endpoints.h"
 #include "zuvo/http.h"
 #include "zuvo/log.h"
@@ -59,23 +61,43 @@ std::string Repolink::file_url(const QString& repo, const QString& path) const {
 
 namespace {
 
-zuvo::HttpResponse send(const std::vector<std::pair<std::string, std::string>>& h, const char* method,
-                        const std::string& url, double timeout, const std::string& body = std::string()) {
-    zuvo::HttpRequest r;
-    r.method = method;
-    r.url = url;
-    r.headers = h;
-    r.body = body;
-    r.timeout_s = timeout;
-    r.raw_target = true;  // every segment is escaped already
-    return zuvo::http_request(r);
+// The wait GitHub's secondary rate limit names: Retry-After, else x-ratelimit-reset once no
+// request is left, else a minute for a bare 429; nothing for any other answer.
+std::optional<double> rate_limit_wait(const zuvo::HttpResponse& r) {
+    if (r.status != 403 && r.status != 429) return std::nullopt;
+    if (const auto asked = zuvo::retry_after_s(r)) return asked;
+    const QString reset = zuvo::qs(zuvo::header_value(r, "x-ratelimit-reset"));
+    const std::string left = zuvo::header_value(r, "x-ratelimit-remaining");
+    bool ok = false;
+    const double at = reset.toDouble(&ok);
+    if (ok && (left.empty() || left == "0")) return std::max(0.0, at - zuvo::clock().wall());
+    if (r.status == 429) return 60.0;
+    return std::nullopt;
 }
 
 }  // namespace
 
+zuvo::HttpResponse Repolink::send(const char* method, const std::string& url, const std::string& body) {
+    zuvo::HttpRequest req;
+    req.method = method;
+    req.url = url;
+    req.headers = _h;
+    req.body = body;
+    req.timeout_s = c_.timeout_s;
+    req.raw_target = true;  // every segment is escaped already
+    for (int n = 0;; ++n) {
+        zuvo::HttpResponse r = zuvo::http_request(req);
+        const std::optional<double> wait = rate_limit_wait(r);
+        if (!wait || n >= c_.limit.retries || !c_.limit.fits(wait)) return r;
+        zuvo::log_line(kTag, QStringLiteral("rate limited (") + QString::number(r.status) + QStringLiteral("); trying again in ") +
+                                 QString::number(*wait, 'g', 4) + QStringLiteral(" s"));
+        zuvo::clock().sleep(*wait);
+    }
+}
+
 bool Repolink::repo_exists(const QString& repo) {
     if (!zuvo::valid_repo_name(repo)) return false;
-    return send(_h, "GET", repo_url(repo), c_.timeout_s).status == 200;
+    return send("GET", repo_url(repo)).status == 200;
 }
 
 Json Repolink::create_repo(const QString& repo, const QString& desc) {
@@ -86,7 +108,7 @@ Json Repolink::create_repo(const QString& repo, const QString& desc) {
     body["description"] = zuvo::u8(desc.isEmpty() ? QStringLiteral("ZUVO Hexaloom — ") + repo : desc);
     body["private"] = false;
     body["auto_init"] = false;
-    const zuvo::HttpResponse r = send(_h, "POST", zuvo::u8(c_.base) + "/user/repos", c_.timeout_s, body.dump());
+    const zuvo::HttpResponse r = send("POST", zuvo::u8(c_.base) + "/user/repos", body.dump());
     // 422 is GitHub's answer to a name it will not create (taken, or not allowed): a failure.
     if (r.status == 201) return Json{{"ok", true}, {"url", zuvo::u8(web_url(repo))}};
     return Json{{"ok", false}, {"error", zuvo::u8(body_text(r))}};
@@ -94,7 +116,7 @@ Json Repolink::create_repo(const QString& repo, const QString& desc) {
 
 std::optional<QString> Repolink::_sha(const QString& repo, const QString& path) {
     if (!zuvo::valid_repo_name(repo)) return std::nullopt;
-    const zuvo::HttpResponse r = send(_h, "GET", file_url(repo, path), c_.timeout_s);
+    const zuvo::HttpResponse r = send("GET", file_url(repo, path));
     if (r.status != 200) return std::nullopt;
     const Json j = Json::parse(r.body, nullptr, false);
     if (!j.is_object()) throw std::runtime_error("the version answer is no JSON object");
@@ -109,7 +131,7 @@ bool Repolink::push_file(const QString& repo, const QString& path, const QByteAr
     body["message"] = zuvo::u8(msg);
     body["content"] = content.toBase64().toStdString();
     if (sha && !sha->isEmpty()) body["sha"] = zuvo::u8(*sha);
-    const int status = send(_h, "PUT", file_url(repo, path), c_.timeout_s, body.dump()).status;
+    const int status = send("PUT", file_url(repo, path), body.dump()).status;
     return status == 200 || status == 201;
 }
 
@@ -129,24 +151,31 @@ Json Repolink::push_project(const QString& repo, const QString& project_dir) {
     const QString msg = QStringLiteral("ZUVO Hexaloom update: ") + repo;
     int pushed = 0;
     Json failed = Json::array();
-    for (const QString& rel : zuvo::site_files(project_dir)) {
+    QStringList unwritten;
+    const QStringList files = zuvo::site_files(project_dir);
+    for (const QString& rel : files) {
         try {
             QFile f(project_dir + QLatin1Char('/') + rel);
             if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(zuvo::u8(f.errorString()));
             const QByteArray bytes = f.readAll();
             if (push_file(repo, rel, bytes, msg)) ++pushed;
-            else failed.push_back(zuvo::u8(rel));
+            else unwritten << rel;
         } catch (const std::exception& e) {
-            failed.push_back(zuvo::u8(rel + QLatin1Char('(') + zuvo::scrub_secrets(QString::fromUtf8(e.what())) + QLatin1Char(')')));
+            unwritten << rel + QLatin1Char('(') + zuvo::scrub_secrets(QString::fromUtf8(e.what())) + QLatin1Char(')');
         }
     }
     const QString url = web_url(repo);
     zuvo::log_line(kTag, QStringLiteral("Pushed ") + QString::number(pushed) + QStringLiteral(" files → ") + url);
+    for (const QString& f : unwritten) failed.push_back(zuvo::u8(f));
+    // A repository missing any file is no finished push: nothing may be deployed from it.
     Json out = Json::object();
-    out["ok"] = pushed > 0;
+    out["ok"] = pushed > 0 && unwritten.isEmpty();
     out["github_url"] = zuvo::u8(url);
     out["pushed"] = pushed;
     out["failed"] = failed;
+    if (!unwritten.isEmpty())
+        out["error"] = zuvo::u8(QString::number(unwritten.size()) + QStringLiteral(" of ") + QString::number(files.size()) +
+                                QStringLiteral(" files not written: ") + unwritten.join(QStringLiteral(", ")));
     return out;
 }
 

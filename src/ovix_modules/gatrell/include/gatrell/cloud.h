@@ -41,6 +41,10 @@ constexpr bool HAS_FIREBASE = true;
 struct Timing {
     double auth_timeout_s = 10;
     double store_timeout_s = 8;
+    // A document write answered 429, 5xx or not at all is sent again after 1, 2, 4 s (or the
+    // store's Retry-After), at most this many times.
+    int store_retries = 3;
+    double store_backoff_s = 1;
 };
 Timing& timing();
 
@@ -62,8 +66,9 @@ private:
 Json _firebase_post(const QString& endpoint, const Json& payload);
 
 // Writes one document (`path` relative to the documents root, already built with _doc_path).
-// Returns the parsed reply, or nothing after any failure, which prints one
-// "Firestore warning: " line. Never throws for the exchange. Blocks.
+// Transient answers (429, 5xx, no connection, a time-out) are tried again a few times; a refusal
+// (403 and the other 4xx) is not. Returns the parsed reply, or nothing after any failure, which
+// prints one "Firestore warning: " line. Never throws for the exchange. Blocks.
 std::optional<Json> _fs_patch(const QString& path, const Json& doc, const QString& token,
                               const QStringList& masks = {});
 

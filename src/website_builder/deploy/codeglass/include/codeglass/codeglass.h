@@ -16,8 +16,9 @@ extern bool HAS_QR;
 // The widget toolkit is there.
 extern const bool HAS_QT;
 
-// A size × size pixmap of the QR code of `url` (level M, smallest version, 5 px modules, quiet
-// zone of 3, #00DDFF on #040810); a null pixmap when the encoder is missing or fails ("[QR] ").
+// A size × size pixmap of the QR code of `url` (level M, smallest version, whole-pixel modules,
+// dark #040810 modules on a light #E6FBFF field with a quiet zone of at least 4 modules); a null
+// pixmap when the encoder is missing or fails ("[QR] ").
 QPixmap make_qr_pixmap(const QString& url, int size = 200);
 
 class DeploySuccessDialog : public QDialog {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sitehall_api.h"
+#include "zuvo/retry.h"
 
 namespace repolink {
 
@@ -21,6 +22,9 @@ struct Config {
     QString base_error;
     QString web_root;  // web root ending in "/"
     double timeout_s = 30;
+    // GitHub's secondary rate limit (403 or 429 with Retry-After or x-ratelimit-reset): the
+    // request is sent again after the wait it names, up to `retries` times, when the wait fits.
+    zuvo::Backoff limit{3, 60, 120};
 };
 
 // The account and token given, hosts from the "github_api" and "github_web" endpoints; a plain
@@ -43,8 +47,9 @@ public:
     // a network failure.
     bool push_file(const QString& repo, const QString& path, const QByteArray& content, const QString& msg);
     bool push_file(const QString& repo, const QString& path, const QString& content, const QString& msg);
-    // {"ok", "github_url", "pushed", "failed"}, or {"ok": false, "error"} before any push.
-    // A failure of the existence check or the creation throws.
+    // {"ok", "github_url", "pushed", "failed"}, or {"ok": false, "error"} before any push. "ok"
+    // only when every file was written; else "error" names the files that were not. A failure
+    // of the existence check or the creation throws.
     Json push_project(const QString& repo, const QString& project_dir) override;
 
     // The repository's web address.
@@ -54,6 +59,7 @@ public:
     const std::vector<std::pair<std::string, std::string>> _h;
 
 private:
+    zuvo::HttpResponse send(const char* method, const std::string& url, const std::string& body = std::string());
     std::string repo_url(const QString& repo) const;
     std::string file_url(const QString& repo, const QString& path) const;
     Config c_;
