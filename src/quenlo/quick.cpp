@@ -35,11 +35,14 @@ Quick::~Quick() {
 
 void Quick::shutdown() {
     stop_ = true;
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    for (auto& p : poms_) {
-        int pending = Pom::Pending;
-        p->state.compare_exchange_strong(pending, Pom::Cancelled);
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        for (auto& p : poms_) {
+            int pending = Pom::Pending;
+            p->state.compare_exchange_strong(pending, Pom::Cancelled);
+        }
     }
+    nap_.wake();  // sleeping threads end now, not at the end of their wait
 }
 
 zuvo::platform::ProgramRunner& Quick::runner() {
