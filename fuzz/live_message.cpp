@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         recv->start();
         run.deliver(fuzz::bytes(data, size));
         fuzz::drain_events();
+        recv->end_session();  // a turn the input left open ends as the run's end ends it
         recv->cancel();
     }
     fuzz::drain_events();

@@ -129,12 +129,9 @@ int main(int argc, char** argv) {
     QTemporaryDir home, tmp, cache;
     QDir(home.path()).mkpath(QStringLiteral(".ovix"));
     zuvo::write_file_atomic(home.path() + QStringLiteral("/.ovix/config.json"), "{\n  \"setup_asked\": true\n}");
-    QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
-    env.insert("HOME", home.path());
-    env.insert("TMPDIR", tmp.path());
+    QProcessEnvironment env = zuvo::test::user_program_env(QString::fromStdString(rest.base_url()), live.host(),
+                                                           home.path(), tmp.path(), x.display());
     env.insert("XDG_CACHE_HOME", cache.path());
-    env.insert("DISPLAY", x.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "soak-key-42");
     // The feature tools' and the face check's folders go into the home, not beside the modules.
     env.insert("ZUVO_TREVIX_ROOT", home.path() + QStringLiteral("/program"));

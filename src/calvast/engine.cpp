@@ -60,6 +60,8 @@ void StudioEngine::_begin(const QString& m, const QString& task, bool expect_fil
     working = true;
     rounds = 0;
     ready_sent_ = false;
+    issues_left.clear();
+    built_.clear();
     ++review_;  // a review still waiting for an earlier job's runtime check is void now
     emit sig_step(0);
     emit sig_log(m == "build" ? QStringLiteral("Brief padh rahi hoon, plan bana rahi hoon…")
@@ -133,7 +135,13 @@ void StudioEngine::_on_agent_error(const QString& msg) {
     live_ = false;
     wd_->stop();
     working = false;
+    _drop_empty_folder();
     emit sig_error(msg);
+}
+
+void StudioEngine::_drop_empty_folder() {
+    // A new site that never got a file is no site: its folder would only count in the list.
+    if (mode == "build") remove_if_empty(dir);
 }
 
 void StudioEngine::_watchdog() {
@@ -145,6 +153,7 @@ void StudioEngine::_watchdog() {
 
 void StudioEngine::_run_review(const QString& summary) {
     wd_->stop();
+    if (rounds == 0) built_ = summary;  // what the job made; fix rounds only repair it
     emit sig_step(4);
     emit sig_files();
     emit sig_log(QStringLiteral("Review: files padh kar check kar rahi hoon…"));
@@ -188,16 +197,19 @@ void StudioEngine::_finish(const QStringList& issues, const QString& summary) {
         return;
     }
     working = false;
+    issues_left = all;
     touch_meta(dir);
     emit sig_log(all.isEmpty() ? QStringLiteral("Review ✓ — koi issue nahi")
                                : QStringLiteral("Review: %1 chhote warnings bache").arg(all.size()));
     emit sig_files();
-    emit sig_done(dir, summary);
+    emit sig_done(dir, built_.isEmpty() ? summary : built_);
 }
 
 void StudioEngine::cancel() {
     wd_->stop();
+    const bool agent_ran = live_;
     _stop_agent();
+    if (working && agent_ran) _drop_empty_folder();
     working = false;
     emit sig_log(QStringLiteral("Stopped."));
 }

@@ -10,12 +10,15 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 #include "zuvo/clock.h"
 #include "zuvo/files.h"
 #include "zuvo/json.h"
+#include "zuvo/log.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace calvast {
 
@@ -30,15 +33,40 @@ QString& root_override() {
     return dir;
 }
 
-QString default_root() {
-    static const QString root = [] {
+QString& program_override() {
+    static QString dir;
+    return dir;
+}
+
+// The folder of the calvast library file, where older builds kept "Projects/Studio".
+QString library_dir() {
+    static const QString dir = [] {
         Dl_info info{};
         QString lib;
-        if (dladdr(reinterpret_cast<void*>(&default_root), &info) && info.dli_fname)
+        if (dladdr(reinterpret_cast<void*>(&library_dir), &info) && info.dli_fname)
             lib = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
-        const QString base = lib.isEmpty() ? QDir::currentPath() : QFileInfo(lib).absolutePath();
-        return QDir(base).filePath(QStringLiteral("Projects/Studio"));
+        return lib.isEmpty() ? QDir::currentPath() : QFileInfo(lib).absolutePath();
     }();
+    return dir;
+}
+
+// "Studio" in the user's data folder. A "Projects/Studio" beside the program that this user
+// owns is moved in once, the first time the root is asked for.
+QString default_root() {
+    static std::mutex m;
+    static QString made_for, root;
+    const QString program = program_override().isEmpty() ? library_dir() : program_override();
+    const QString key = zuvo::user_data_dir() + QLatin1Char('\n') + program;
+    std::lock_guard<std::mutex> lock(m);
+    if (key == made_for && !root.isEmpty()) return root;
+    QString error;
+    root = zuvo::user_data_folder(QStringLiteral("Studio"), QDir(program).filePath(QStringLiteral("Projects")),
+                                  QStringLiteral("[STUDIO]"), &error);
+    if (root.isEmpty()) {
+        zuvo::log_line(QStringLiteral("[STUDIO]"), error);
+        root = QDir(zuvo::user_data_dir()).filePath(QStringLiteral("Studio"));
+    }
+    made_for = key;
     return root;
 }
 
@@ -66,6 +94,7 @@ bool is_link(const QString& p) { return QFileInfo(p).isSymLink(); }
 
 QString studio_dir() { return root_override().isEmpty() ? default_root() : root_override(); }
 void set_studio_dir(const QString& dir) { root_override() = dir; }
+void set_program_dir(const QString& dir) { program_override() = dir; }
 
 QString _slug(const QString& text, int n) {
     static const QRegularExpression other(QStringLiteral("[^a-z0-9]+"));
@@ -208,6 +237,14 @@ bool remove_project(const QString& d) {
     // remove_all deletes links themselves and never descends through them.
     std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(fi.absoluteFilePath()).toStdString()), ec);
     return !ec;
+}
+
+bool remove_if_empty(const QString& d) {
+    if (d.isEmpty() || !QFileInfo(d).isDir()) return false;
+    const QStringList names = QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& n : names)
+        if (n != META && n != QLatin1String(".zuvo-coder")) return false;
+    return remove_project(d);
 }
 
 QString ago(double ts) {

@@ -713,10 +713,13 @@ void StudioPage::_submit() {
 
 void StudioPage::_stop() {
     engine->cancel();
+    const bool gone = !project.isEmpty() && !QFileInfo(project).exists();  // stopped before any file
+    if (gone) project.clear();
     _clock->stop();
     prog->hide();
     _msg(QStringLiteral("agent"), QStringLiteral("Roka gaya."));
     _sync_buttons();
+    if (gone) _set_editing();
 }
 
 void StudioPage::_new_site() {
@@ -783,18 +786,28 @@ void StudioPage::_on_done(const QString& folder, const QString& summary) {
     _refresh_sites();
     QString s = summary.isEmpty() ? QStringLiteral("Done.") : summary;
     s = zuvo::cut_chars(zuvo::strip(s.remove(QStringLiteral("DONE:"))), 600);
+    // Checks that still fail after the last fix round are told, one warning line each.
+    const QStringList left = engine->working ? QStringList() : engine->issues_left;
+    QStringList warnings;
+    for (const QString& issue : left) warnings << QStringLiteral("⚠️ ") + zuvo::cut_chars(issue, 200);
+    if (!warnings.isEmpty()) s += QStringLiteral("\n\n") + warnings.join(QLatin1Char('\n'));
     _msg(QStringLiteral("agent"), s + QStringLiteral("\n\n📁 ") + name_of(folder));
     _sync_buttons();
     _set_editing();
     _update_status();
-    emit bus->toast(QStringLiteral("✓ Website ready: ") + name_of(folder));
+    const QString toast = left.isEmpty() ? QStringLiteral("✓ Website ready: ")
+                                         : QStringLiteral("⚠️ Website ready, par %1 check fail: ").arg(left.size());
+    emit bus->toast(toast + name_of(folder));
 }
 
 void StudioPage::_on_error(const QString& msg) {
     _clock->stop();
     prog->hide();
+    const bool gone = !project.isEmpty() && !QFileInfo(project).exists();  // a new site that never got a file
+    if (gone) project.clear();
     _msg(QStringLiteral("error"), zuvo::cut_chars(msg, 400));
     _sync_buttons();
+    if (gone) _set_editing();
     if (_has_index())
         _show_site();
     else

@@ -15,12 +15,30 @@
 
 namespace zuvo {
 
+namespace {
+
+// A folder that lets nobody else in (the user's stores): a new file in it is owner-only too.
+bool private_folder_of(const QString& path) {
+#ifdef _WIN32
+    Q_UNUSED(path);
+    return false;
+#else
+    struct stat st;
+    return ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) == 0 && (st.st_mode & 077) == 0;
+#endif
+}
+
+}  // namespace
+
 bool write_file_atomic(const QString& path, const QByteArray& data, QString* error) {
     QSaveFile file(path);
+    const bool fresh = !QFileInfo::exists(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();
         return false;
     }
+    // A file that is there keeps its mode (QSaveFile copies it).
+    if (fresh && private_folder_of(path)) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // QSaveFile buffers: a failure while flushing (a full disk) would not stop commit() from
     // putting the cut-short file in place, so the flush is checked here.
     if (file.write(data) != data.size() || !file.flush()) {
@@ -35,16 +53,24 @@ bool write_file_atomic(const QString& path, const QByteArray& data, QString* err
     return true;
 }
 
-StoreState read_json_file(const QString& path, Json& out) {
-    QFile f(path);
-    if (!f.exists()) return StoreState::Missing;
-    if (!f.open(QIODevice::ReadOnly)) return StoreState::Damaged;
-    const QByteArray bytes = f.readAll();
+namespace {
+
+// Blank -> Missing; `out` is set only when the bytes parse.
+StoreState parse_store(const QByteArray& bytes, Json& out) {
     if (bytes.trimmed().isEmpty()) return StoreState::Missing;
     Json parsed;
     if (!json_parse(std::string(bytes.constData(), size_t(bytes.size())), parsed)) return StoreState::Damaged;
     out = std::move(parsed);
     return StoreState::Ok;
+}
+
+}  // namespace
+
+StoreState read_json_file(const QString& path, Json& out) {
+    QFile f(path);
+    if (!f.exists()) return StoreState::Missing;
+    if (!f.open(QIODevice::ReadOnly)) return StoreState::Damaged;
+    return parse_store(f.readAll(), out);
 }
 
 namespace {
@@ -94,8 +120,13 @@ qint64 now_ns() { return QDateTime::currentMSecsSinceEpoch() * 1000000; }
 struct KeptFile {
     QString path;
     DiskMark mark;
-    KeptJson content;
+    KeptJson content;  // what a look-up gets
     bool settled = false;
+    // While the file may still change without a new mark: the bytes last read, and what they
+    // parsed to (content may be the last good parse instead).
+    QByteArray bytes;
+    StoreState bytes_state = StoreState::Missing;
+    std::shared_ptr<const Json> good;  // the last content that parsed
 };
 
 // The few stores read this way, most recently read first.
@@ -117,25 +148,50 @@ KeptJson read_json_file_kept(const QString& path) {
     KeptFiles& k = kept_files();
     std::lock_guard<std::mutex> lock(k.m);
     const DiskMark mark = disk_mark(path);
-    for (auto it = k.files.begin(); it != k.files.end(); ++it) {
-        if (it->path != path) continue;
-        if (mark.exists && it->settled && it->mark == mark) {
-            std::rotate(k.files.begin(), it, it + 1);
-            return k.files.front().content;
-        }
-        k.files.erase(it);
-        break;
+    auto it = std::find_if(k.files.begin(), k.files.end(), [&](const KeptFile& f) { return f.path == path; });
+    if (it != k.files.end()) {
+        std::rotate(k.files.begin(), it, it + 1);
+        it = k.files.begin();
+        if (mark.exists && it->settled && it->mark == mark) return it->content;
     }
-    KeptJson read;
-    if (!mark.exists) return read;
+    if (!mark.exists) {
+        if (it != k.files.end()) k.files.erase(it);
+        return KeptJson();
+    }
     const bool settled = now_ns() - mark.mtime_ns >= kSettleNs;
+    QFile f(path);
+    const bool opened = f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? f.readAll() : QByteArray();
+    if (it == k.files.end()) {
+        k.files.insert(k.files.begin(), KeptFile{path, {}, {}, false, {}, StoreState::Missing, nullptr});
+        if (k.files.size() > kKeptFilesMax) k.files.pop_back();
+        it = k.files.begin();
+    } else if (opened && it->mark == mark && it->bytes == bytes && !it->settled) {
+        // The same bytes as the last look: not parsed again. Once settled, a file that would not
+        // parse is what it is.
+        if (settled && it->bytes_state != StoreState::Ok) it->content = KeptJson{it->bytes_state, nullptr};
+        it->settled = settled;
+        if (settled) it->bytes.clear();
+        return it->content;
+    }
     Json j;
-    read.state = read_json_file(path, j);
-    if (read.state == StoreState::Ok) read.json = std::make_shared<const Json>(std::move(j));
-    // Taken before the read: a change while reading is seen as a change on the next look.
-    k.files.insert(k.files.begin(), KeptFile{path, mark, read, settled});
-    if (k.files.size() > kKeptFilesMax) k.files.pop_back();
-    return read;
+    const StoreState state = opened ? parse_store(bytes, j) : StoreState::Damaged;
+    KeptFile& e = *it;
+    e.mark = mark;  // taken before the read: a change while reading is seen on the next look
+    e.settled = settled;
+    e.bytes = settled || !opened ? QByteArray() : bytes;
+    e.bytes_state = state;
+    if (state == StoreState::Ok) {
+        e.good = std::make_shared<const Json>(std::move(j));
+        e.content = KeptJson{StoreState::Ok, e.good};
+    } else if (!settled && e.good) {
+        // Emptied or half written a moment ago (an editor saving, `echo > file`): the last good
+        // content stands until the file has settled.
+        e.content = KeptJson{StoreState::Ok, e.good};
+    } else {
+        e.content = KeptJson{state, nullptr};
+    }
+    return e.content;
 }
 
 void forget_kept_json(const QString& path) {

@@ -47,7 +47,10 @@ QString scrub_secrets(const QString& text) {
                        "[^\"]*\""),
         QRegularExpression::CaseInsensitiveOption);
     out.replace(json_pairs, QStringLiteral("\\1***\""));
-    static const QRegularExpression bearer(QStringLiteral("(Bearer|token)\\s+[A-Za-z0-9._~+/=-]{8,}"),
+    // What follows "Bearer" or "token" where it has a secret's shape: a long run without spaces
+    // of the characters tokens are written in (JWT and base64url ones included). An ordinary word
+    // ("The token provided is expired") stays.
+    static const QRegularExpression bearer(QStringLiteral("(Bearer|token)\\s+[A-Za-z0-9._~+/=_-]{16,}"),
                                            QRegularExpression::CaseInsensitiveOption);
     out.replace(bearer, QStringLiteral("\\1 ***"));
     static const QRegularExpression google_key(QStringLiteral("AIza[0-9A-Za-z_-]{20,}"));

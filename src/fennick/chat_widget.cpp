@@ -232,6 +232,8 @@ void ChatWidget::_catch_up() {
         // At once: the column's late growth is followed from here (`follow_`).
         scroll_owed_ = false;
         _bot();
+    } else if (!follow_) {
+        _build_seen();  // the view rests on older entries: those in reach are widgets again
     }
 }
 
@@ -251,7 +253,16 @@ void ChatWidget::_scroll_later(int ms) {
 namespace {
 
 // What kind of entry a column widget is, kept on it as the "entry" property.
-enum EntryKind { USER_ENTRY = 1, OVIX_ENTRY = 2, LINE_ENTRY = 3 };
+enum EntryKind { USER_ENTRY = 1, OVIX_ENTRY = 2, LINE_ENTRY = 3, STORM_ENTRY = 4 };
+
+// One line of a system entry as shown: its text with its count, and its colour.
+struct ShownLine {
+    QString text, color;
+    bool operator==(const ShownLine& o) const { return text == o.text && color == o.color; }
+};
+
+// The lines of a storm stand closer together than entries do: they read as one.
+constexpr int STORM_SPACING = 2;
 
 QWidget* user_row(const QString& txt, QLabel** text) {
     QLabel* l = plain_label(txt);
@@ -310,6 +321,11 @@ QWidget* ovix_row(const QString& txt, QLabel** text) {
 QLabel* line_label(const QString& shown, const QString& color) {
     QLabel* l = plain_label(shown);
     l->setAlignment(Qt::AlignCenter);
+    // A line longer than the column wraps within it; its own width never widens the column.
+    l->setWordWrap(true);
+    QSizePolicy policy = l->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    l->setSizePolicy(policy);
     const bool known = std::any_of(std::begin(LINE_COLOURS), std::end(LINE_COLOURS),
                                    [&color](const char* c) { return color == QLatin1String(c); });
     if (known) l->setProperty("chat", QStringLiteral("line") + color.mid(1));
@@ -319,11 +335,77 @@ QLabel* line_label(const QString& shown, const QString& color) {
     return l;
 }
 
-// An entry of `kind` showing `text`; `label` gets its text label.
-QWidget* entry_widget(int kind, const QString& text, const QString& color, QLabel** label) {
-    if (kind == USER_ENTRY) return user_row(text, label);
-    if (kind == OVIX_ENTRY) return ovix_row(text, label);
-    return *label = line_label(text, color);
+// The lines of a storm, stacked, each in its own colour.
+QWidget* storm_entry(const std::vector<ShownLine>& lines) {
+    auto* w = new QWidget;
+    w->setProperty("chat", QStringLiteral("row"));
+    w->setProperty("entry", int(STORM_ENTRY));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(STORM_SPACING);
+    for (const ShownLine& l : lines) v->addWidget(line_label(l.text, l.color));
+    return w;
+}
+
+QList<QLabel*> storm_labels(const QWidget* storm) {
+    return storm->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The lines a storm entry shows.
+std::vector<ShownLine> storm_lines(const QWidget* storm) {
+    std::vector<ShownLine> out;
+    for (const QLabel* l : storm_labels(storm)) out.push_back({l->text(), l->property("line_color").toString()});
+    return out;
+}
+
+// Shows `lines` on a storm entry built for lines of the same colours; false when it is not one.
+bool show_storm(QWidget* storm, const std::vector<ShownLine>& lines) {
+    const QList<QLabel*> labels = storm_labels(storm);
+    if (size_t(labels.size()) != lines.size()) return false;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (labels[int(i)]->property("line_color").toString() != lines[i].color) return false;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (labels[int(i)]->text() != lines[i].text) labels[int(i)]->setText(lines[i].text);
+    return true;
+}
+
+// The lines of a system entry as shown.
+template <class Lines>
+std::vector<ShownLine> shown_lines(const Lines& lines) {
+    std::vector<ShownLine> out;
+    for (const auto& l : lines) out.push_back({ChatWidget::counted(l.text, l.count), l.color});
+    return out;
+}
+
+// A system entry: a line's own label, or a storm of several.
+QWidget* line_entry(const std::vector<ShownLine>& lines) {
+    return lines.size() == 1 ? line_label(lines[0].text, lines[0].color) : storm_entry(lines);
+}
+
+// An entry as kept while it is no widget: its kind, its text (a row's or a line's), a line's
+// colour, and a storm's lines.
+struct KeptEntry {
+    int kind;
+    QString text, color;
+    std::vector<ShownLine> lines;
+};
+
+KeptEntry kept_of(QWidget* entry, QLabel* text) {
+    KeptEntry k{entry->property("entry").toInt(), text->text(), entry->property("line_color").toString(), {}};
+    if (k.kind == STORM_ENTRY) k.lines = storm_lines(entry);
+    return k;
+}
+
+// The widget of a kept entry; `label` gets its text label.
+QWidget* entry_widget(const KeptEntry& k, QLabel** label) {
+    if (k.kind == USER_ENTRY) return user_row(k.text, label);
+    if (k.kind == OVIX_ENTRY) return ovix_row(k.text, label);
+    if (k.kind == STORM_ENTRY) {
+        QWidget* w = storm_entry(k.lines);
+        *label = storm_labels(w).back();
+        return w;
+    }
+    return *label = line_label(k.text, k.color);
 }
 
 // The column's width inside its margins: the width entries are laid out at.
@@ -351,10 +433,7 @@ QLabel* text_label(QWidget* entry) {
 // kind, given the text and rendered in place, so it shows exactly as its own widgets would.
 class EarlierEntries : public QWidget {
 public:
-    struct Kept {
-        int kind;
-        QString text, color;
-    };
+    using Kept = KeptEntry;
 
     explicit EarlierEntries(ChatWidget* chat) : chat_(chat) {
         QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -401,6 +480,9 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         measured_at(width());
         QPainter p(this);
+        // A widget rendered into a painter lands at the offset given in the painter's device (the
+        // window, a grab or an image), not in this block: where the block lies there is added.
+        const QPoint at = (p.deviceTransform().map(QPointF(0, 0)) / devicePixelRatioF()).toPoint();
         int y = 0;
         for (size_t i = 0; i < kept.size() && y <= e->rect().bottom(); ++i) {
             const int h = heights_[i];
@@ -408,7 +490,7 @@ protected:
                 QWidget* s = stamp(kept[i]);
                 s->setGeometry(-width() - 100, 0, width(), h);
                 if (s->layout()) s->layout()->activate();
-                s->render(&p, QPoint(0, y), QRegion(), QWidget::DrawChildren);
+                s->render(&p, at + QPoint(0, y), QRegion(), QWidget::DrawChildren);
             }
             y += h + SPACING;
         }
@@ -428,9 +510,20 @@ private:
     // The stamp for an entry, holding its text; stamps sit beside this block, out of its sight.
     QWidget* stamp(const Kept& k) {
         QLabel* text = nullptr;
-        QWidget*& s = k.kind == USER_ENTRY ? user_ : k.kind == OVIX_ENTRY ? ovix_ : lines_[k.color];
+        QWidget*& s = k.kind == USER_ENTRY   ? user_
+                      : k.kind == OVIX_ENTRY  ? ovix_
+                      : k.kind == STORM_ENTRY ? storm_
+                                              : lines_[k.color];
+        bool changed = false;
+        if (s && k.kind == STORM_ENTRY && storm_lines(s) != k.lines) {
+            changed = true;
+            if (!show_storm(s, k.lines)) {
+                delete s;  // a storm of other lines
+                s = nullptr;
+            }
+        }
         if (!s) {
-            s = entry_widget(k.kind, k.text, k.color, &text);
+            s = entry_widget(k, &text);
             s->setParent(this);
             s->move(-100000, 0);
             s->show();
@@ -438,7 +531,10 @@ private:
         text = text_label(s);
         if (text->text() != k.text) {
             text->setText(k.text);
-            // Each layout keeps its height-for-width; nested ones are not told of the new text.
+            changed = true;
+        }
+        if (changed) {
+            // Each layout keeps its height-for-width; nested ones are not told of new texts.
             for (QLayout* l : s->findChildren<QLayout*>()) l->invalidate();
         }
         return s;
@@ -449,6 +545,7 @@ private:
     int heights_width_ = -1;
     QWidget* user_ = nullptr;
     QWidget* ovix_ = nullptr;
+    QWidget* storm_ = nullptr;
     std::map<QString, QWidget*> lines_;
     bool build_owed_ = false;
 };
@@ -466,14 +563,22 @@ QStringList ChatWidget::entry_texts() const {
         if (kind == OVIX_ENTRY) out << QStringLiteral("AI") << QStringLiteral("ZUVO");
         out << text;
     };
+    const auto add_lines = [&out](const std::vector<ShownLine>& lines) {
+        for (const ShownLine& l : lines) out << l.text;
+    };
     if (earlier_)
-        for (const EarlierEntries::Kept& k : earlier_->kept) add(k.kind, k.text);
+        for (const EarlierEntries::Kept& k : earlier_->kept) {
+            if (k.kind == STORM_ENTRY) add_lines(k.lines);
+            else add(k.kind, k.text);
+        }
     for (int i = 0; i < ml_->count(); ++i) {
         QWidget* w = ml_->itemAt(i)->widget();
         if (!w || w == earlier_) continue;
-        add(w->property("entry").toInt(), text_label(w)->text());
+        const int kind = w->property("entry").toInt();
+        if (kind == STORM_ENTRY) add_lines(storm_lines(w));
+        else add(kind, text_label(w)->text());
     }
-    for (const HeldLine& h : held_) out << counted(h.text, h.count);
+    for (const LineEntryPtr& h : held_) add_lines(shown_lines(h->lines));
     return out;
 }
 
@@ -491,15 +596,14 @@ void ChatWidget::_keep_earliest() {
         QLabel* text = w ? text_label(w) : nullptr;
         if (!text || text == live_u_ || text == live_a_ || text->hasSelectedText() || text->underMouse()) break;
         if (!anywhere && w->geometry().bottom() >= above) break;
-        if (std::any_of(tail_.begin(), tail_.end(), [text](const TailLine& t) { return t.label == text; })) break;
+        if (std::any_of(tail_.begin(), tail_.end(), [w](const LineEntryPtr& t) { return t->widget == w; })) break;
         if (!earlier_) {
             earlier_ = new EarlierEntries(this);
             ml_->insertWidget(0, earlier_);
             earlier_->show();  // at once: its height stands in for the entries' from the next layout on
         }
         earlier_->measured_at(width);
-        const int kind = w->property("entry").toInt();
-        earlier_->push({kind, text->text(), w->property("line_color").toString()}, entry_height(w, width));
+        earlier_->push(kept_of(w, text), entry_height(w, width));
         ml_->removeWidget(w);
         delete w;
         --built;
@@ -517,8 +621,8 @@ void ChatWidget::_build_seen() {
         bottom -= earlier_->height_of(earlier_->kept.size() - 1) + EarlierEntries::SPACING;
         const EarlierEntries::Kept k = earlier_->pop();
         QLabel* text = nullptr;
-        QWidget* w = entry_widget(k.kind, k.text, k.color, &text);
-        if (k.kind != LINE_ENTRY) static_cast<SelectOnHover*>(hover_)->watch(text);
+        QWidget* w = entry_widget(k, &text);
+        if (k.kind == USER_ENTRY || k.kind == OVIX_ENTRY) static_cast<SelectOnHover*>(hover_)->watch(text);
         ml_->insertWidget(1, w);
         w->show();
     }
@@ -557,69 +661,88 @@ QString ChatWidget::counted(const QString& text, int count) {
 }
 
 void ChatWidget::_sys_lbl(const QString& txt, const QString& color) {
-    for (auto it = tail_.begin(); it != tail_.end(); ++it)
-        if (it->text == txt && it->color == color) {
-            _repeat(it);
-            return;
-        }
+    for (size_t i = tail_.size(); i-- > 0;)
+        for (size_t j = 0; j < tail_[i]->lines.size(); ++j)
+            if (tail_[i]->lines[j].text == txt && tail_[i]->lines[j].color == color) {
+                _repeat(i, j);
+                return;
+            }
+    auto e = std::make_shared<LineEntry>();
+    e->lines.push_back({txt, color});
     if (!seen() && int(held_.size()) < HELD_MAX) {
         // Nobody sees it yet: it is built when the transcript is seen (or with the next entry).
-        held_.push_back({txt, color});
-        tail_.push_back({txt, color});
+        held_.push_back(e);
         scroll_owed_ = true;
     } else {
         _build_held();
-        tail_.push_back({txt, color, 1, _build_line(txt, color)});
+        _build_entry(*e);
         _scroll_later(20);
     }
+    tail_.push_back(e);
     if (int(tail_.size()) > REPEAT_WINDOW) tail_.erase(tail_.begin());
 }
 
-void ChatWidget::_repeat(std::vector<TailLine>::iterator it) {
-    TailLine line = *it;
-    ++line.count;
-    tail_.erase(it);
-    if (line.label && !held_.empty()) {
-        // Lines wait after it: it waits with them, as the newest.
-        ml_->removeWidget(line.label);
-        delete line.label;
-        line.label = nullptr;
-    }
-    if (line.label) {
-        line.label->setText(counted(line.text, line.count));
-        ml_->removeWidget(line.label);
-        ml_->addWidget(line.label);
-        _scroll_later(20);
-    } else {
-        for (auto h = held_.rbegin(); h != held_.rend(); ++h)
-            if (h->text == line.text && h->color == line.color) {
-                held_.erase(std::next(h).base());
-                break;
+// Line `line` of the tail's entry `at` came again.
+void ChatWidget::_repeat(size_t at, size_t line) {
+    const LineEntryPtr e = tail_[at];
+    const bool storm = at + 1 < tail_.size();
+    if (storm) {
+        // The lines from that entry on took turns: they become one entry where the first stood.
+        bool waits = !e->widget;
+        for (size_t i = at + 1; i < tail_.size(); ++i) {
+            LineEntry& later = *tail_[i];
+            e->lines.insert(e->lines.end(), later.lines.begin(), later.lines.end());
+            if (later.widget) {
+                ml_->removeWidget(later.widget);
+                delete later.widget;
+                later.widget = nullptr;
+            } else {
+                waits = true;
+                const auto h = std::find(held_.begin(), held_.end(), tail_[i]);
+                if (h != held_.end()) held_.erase(h);
             }
-        held_.push_back({line.text, line.color, line.count});
-        scroll_owed_ = true;
+        }
+        tail_.resize(at + 1);
+        if (e->widget && waits) {
+            // Entries after it were waiting: it waits with them, as the newest.
+            ml_->removeWidget(e->widget);
+            delete e->widget;
+            e->widget = nullptr;
+            held_.push_back(e);
+        }
     }
-    tail_.push_back(line);
+    ++e->lines[line].count;
+    if (!e->widget) {
+        if (!seen()) {
+            scroll_owed_ = true;
+            return;
+        }
+        _build_held();
+    } else if (storm && !show_storm(e->widget, shown_lines(e->lines))) {
+        QWidget* old = e->widget;
+        e->widget = line_entry(shown_lines(e->lines));
+        ml_->insertWidget(ml_->indexOf(old), e->widget);
+        ml_->removeWidget(old);
+        delete old;
+        e->widget->show();
+    } else if (auto* label = qobject_cast<QLabel*>(e->widget)) {
+        label->setText(counted(e->lines[line].text, e->lines[line].count));
+    } else {
+        show_storm(e->widget, shown_lines(e->lines));
+    }
+    _scroll_later(20);
 }
 
-QLabel* ChatWidget::_build_line(const QString& txt, const QString& color, int count) {
-    QLabel* l = line_label(counted(txt, count), color);
-    _add_entry(l);
-    return l;
+void ChatWidget::_build_entry(LineEntry& e) {
+    e.widget = line_entry(shown_lines(e.lines));
+    _add_entry(e.widget);
 }
 
 void ChatWidget::_build_held() {
     if (held_.empty()) return;
-    std::vector<HeldLine> held;
+    std::vector<LineEntryPtr> held;
     held.swap(held_);
-    std::vector<QLabel*> built;
-    for (const HeldLine& h : held) built.push_back(_build_line(h.text, h.color, h.count));
-    // The waiting entries of the tail are the newest held lines, in order.
-    size_t waiting = 0;
-    for (const TailLine& t : tail_) waiting += t.label == nullptr;
-    size_t next = built.size() - std::min(waiting, built.size());
-    for (TailLine& t : tail_)
-        if (!t.label && next < built.size()) t.label = built[next++];
+    for (const LineEntryPtr& h : held) _build_entry(*h);
 }
 
 void ChatWidget::_bot() {

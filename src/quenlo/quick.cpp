@@ -5,12 +5,14 @@
 #include "internal.h"
 #include "zuvo/log.h"
 #include "zuvo/program_runner.h"
+#include "zuvo/user_data.h"
 
 namespace quenlo {
 
 Quick::Quick(Options options) : options_(std::move(options)) {
     data_dir_ = options_.data_dir.isEmpty() ? QDir::homePath() + QStringLiteral("/.vodo_zedi") : options_.data_dir;
-    if (!QDir().mkpath(data_dir_) || !QFileInfo(data_dir_).isDir())
+    // The user's notes, reminders and lists: owner-only.
+    if (!zuvo::make_private_folder(data_dir_, QStringLiteral("[QUICK]")))
         throw std::runtime_error("cannot create the data folder " + zuvo::u8(QDir::toNativeSeparators(data_dir_)));
     Facilities& f = options_.facilities;
     if (!f.open_url) f.open_url = default_open_url;

@@ -25,7 +25,7 @@
 
 #include "internal.h"
 #include "quorvane.h"
-#include "zuvo/files.h"
+#include "zuvo/output_file.h"
 #include "zuvo/program_runner.h"
 #include "zuvo/text.h"
 
@@ -434,6 +434,82 @@ void extract_7z(const QString& seven, const QString& archive, const QString& roo
     move_in(fresh, root, root, names);
 }
 
+// A ZIP archive written straight into an open file (libzip's own file target writes beside the
+// file under a name of its own and renames that into place).
+struct FdSink {
+    int fd;
+    zip_error_t error;
+};
+
+zip_int64_t fd_sink(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* s = static_cast<FdSink*>(ud);
+    auto failed = [s](int code) {
+        zip_error_set(&s->error, code, errno);
+        return zip_int64_t(-1);
+    };
+    switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                  ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+                                                  ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+                                                  ZIP_SOURCE_REMOVE, -1);
+        case ZIP_SOURCE_STAT: {
+            // Always a new, empty archive.
+            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
+            if (!st) return -1;
+            zip_stat_init(st);
+            st->size = 0;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_COMMIT_WRITE:
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->error, data, len);
+        case ZIP_SOURCE_BEGIN_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+            if (::ftruncate(s->fd, 0) != 0 || ::lseek(s->fd, 0, SEEK_SET) != 0) return failed(ZIP_ER_WRITE);
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            const char* p = static_cast<const char*>(data);
+            zip_uint64_t left = len;
+            while (left > 0) {
+                const ssize_t n = ::write(s->fd, p, size_t(left));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    if (n == 0) errno = ENOSPC;
+                    return failed(ZIP_ER_WRITE);
+                }
+                p += n;
+                left -= zip_uint64_t(n);
+            }
+            return zip_int64_t(len);
+        }
+        case ZIP_SOURCE_SEEK_WRITE: {
+            auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &s->error);
+            if (!args) return -1;
+            if (::lseek(s->fd, off_t(args->offset), args->whence) < 0) return failed(ZIP_ER_SEEK);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: {
+            const off_t at = ::lseek(s->fd, 0, SEEK_CUR);
+            if (at < 0) return failed(ZIP_ER_TELL);
+            return zip_int64_t(at);
+        }
+        default:
+            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
 }  // namespace
 
 QString file_extract(const QString& archive_path, const QString& destination) {
@@ -485,22 +561,36 @@ QString file_compress(const QString& source, const QString& output_name, const Q
     if (format != QLatin1String("zip")) return QStringLiteral("❌ Format ") + format + QStringLiteral(" ke liye 7-Zip use karo");
     try {
         const QString own = QDir::cleanPath(QFileInfo(out).absoluteFilePath());
-        int err = 0;
-        zip_t* z = zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        if (!z) throw std::runtime_error(u8(zip_error_text(err)) + ": '" + u8(out) + "'");
+        // Written whole beside its place: an archive that fails half way leaves the old one.
+        zuvo::OutputFile file(out);
+        if (!file.open()) throw std::runtime_error(u8(file.error()));
+        struct stat part {};
+        ::fstat(file.fd(), &part);
+        FdSink sink{file.fd(), {}};
+        zip_error_init(&sink.error);
+        zip_error_t ze;
+        zip_error_init(&ze);
+        zip_source_t* target = zip_source_function_create(fd_sink, &sink, &ze);
+        if (!target) throw std::runtime_error(zip_error_strerror(&ze));
+        zip_t* z = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &ze);
+        if (!z) {
+            zip_source_free(target);
+            throw std::runtime_error(std::string(zip_error_strerror(&ze)) + ": '" + u8(out) + "'");
+        }
         int added = 0;
         // Only files that hold data (a link stands for the file it leads to): a pipe, a device or
         // a socket is never opened, as reading one can wait for good, nor a file of /proc, whose
-        // "files" show no size or one they never end at (/proc/kcore).
-        auto add = [&](const QString& file, const QString& entry) {
-            const QByteArray name = QFile::encodeName(file);
+        // "files" show no size or one they never end at (/proc/kcore); nor the unfinished archive.
+        auto add = [&](const QString& file_path, const QString& entry) {
+            const QByteArray name = QFile::encodeName(file_path);
             struct stat st;
             struct statfs fs;
             if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
             if (::statfs(name.constData(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) return false;
+            if (st.st_dev == part.st_dev && st.st_ino == part.st_ino) return true;
             ++added;
             zip_source_t* s = zip_source_file(z, name.constData(), 0, -1);
-            if (!s) throw std::runtime_error(std::string(zip_strerror(z)) + ": '" + u8(file) + "'");
+            if (!s) throw std::runtime_error(std::string(zip_strerror(z)) + ": '" + u8(file_path) + "'");
             const zip_int64_t idx = zip_file_add(z, entry.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
             if (idx < 0) {
                 zip_source_free(s);
@@ -535,7 +625,7 @@ QString file_compress(const QString& source, const QString& output_name, const Q
                 throw std::runtime_error("not a regular file: '" + u8(src) + "'");
             }
         } catch (...) {
-            zip_close(z);
+            zip_discard(z);
             throw;
         }
         if (zip_close(z) != 0) {
@@ -544,12 +634,13 @@ QString file_compress(const QString& source, const QString& output_name, const Q
             throw std::runtime_error(why);
         }
         if (added == 0) {
-            // libzip writes no file for an empty archive; an empty ZIP is its end record alone.
+            // libzip writes nothing for an empty archive; an empty ZIP is its end record alone.
             QByteArray empty("PK\x05\x06", 4);
             empty.append(18, '\0');
-            QString why;
-            if (!zuvo::write_file_atomic(out, empty, &why)) throw std::runtime_error(u8(why));
+            if (::ftruncate(file.fd(), 0) != 0 || ::lseek(file.fd(), 0, SEEK_SET) != 0 || !file.write(empty))
+                throw std::runtime_error(u8(file.error().isEmpty() ? zuvo::errno_text(errno, out) : file.error()));
         }
+        if (file.commit() != zuvo::OutputFile::Put::Done) throw std::runtime_error(u8(file.error()));
         return QStringLiteral("✅ Compressed: ") + out + QStringLiteral(" (") + kb_text(QFileInfo(out).size()) + QStringLiteral(" KB)");
     } catch (const std::exception& e) {
         return error_text(e);

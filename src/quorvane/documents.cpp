@@ -8,9 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -20,7 +18,9 @@
 #include "documents.h"
 #include "ooxml.h"
 #include "quorvane.h"
+#include "xlsx.h"
 #include "zuvo/clock.h"
+#include "zuvo/output_file.h"
 #include "zuvo/text.h"
 
 namespace quorvane {
@@ -40,9 +40,11 @@ std::optional<QDate> parse_iso_date(const QString& text) {
     return d;
 }
 
-bool open_or_fail(const QString& path) {
-    if (!open_with_default(path)) throw ToolError("the file could not be opened: " + u8(path));
-    return true;
+// Showing the new file is a courtesy: the answer is the save's, and a file nothing could open
+// adds one line to it.
+QString shown_note(const QString& path) {
+    if (open_with_default(path)) return QString();
+    return QStringLiteral("\n⚠️ File apne aap khul nahi saki (koi program nahi mila) — upar ke path se kholo");
 }
 
 QString last_component(const QString& name) {
@@ -59,14 +61,6 @@ bool climbs_or_absolute(const QString& name) {
     return false;
 }
 
-[[noreturn]] void lxw_fail(const char* what, lxw_error e) {
-    throw ToolError(std::string(what) + ": " + lxw_strerror(e));
-}
-
-std::string errno_text(int e, const QString& path) {
-    return "[Errno " + std::to_string(e) + "] " + std::strerror(e) + ": '" + u8(path) + "'";
-}
-
 // 0, or the system's reason why `dir` (and the folders above it) could not be made.
 int make_folder(const QString& dir) {
     if (QFileInfo(dir).isDir()) return 0;
@@ -76,45 +70,21 @@ int make_folder(const QString& dir) {
     return ::mkdir(QFile::encodeName(dir).constData(), 0777) == 0 || errno == EEXIST ? 0 : errno;
 }
 
-// A workbook written under a hidden name beside `path` and renamed into place once whole: a
-// write that fails (a full disk, a folder that takes no file) leaves no part of it behind.
-class WorkbookFile {
-public:
-    explicit WorkbookFile(const QString& path) : path_(path) {
-        const QFileInfo info(path);
-        for (int n = 0;; ++n) {
-            part_ = info.absolutePath() + QStringLiteral("/.~") + info.fileName() +
-                    QStringLiteral(".%1.%2").arg(::getpid()).arg(n);
-            const int fd = ::open(QFile::encodeName(part_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                break;
-            }
-            if (errno != EEXIST || n > 100) throw ToolError(errno_text(errno, path));
-        }
-    }
-    ~WorkbookFile() {
-        if (!part_.isEmpty()) ::unlink(QFile::encodeName(part_).constData());
-    }
-    WorkbookFile(const WorkbookFile&) = delete;
-    WorkbookFile& operator=(const WorkbookFile&) = delete;
-    QByteArray part() const { return QFile::encodeName(part_); }
-    // Closes the workbook (freed whatever happens) and puts the file in place, or throws the reason.
-    void close(lxw_workbook* wb) {
-        errno = 0;
-        const lxw_error e = workbook_close(wb);
-        const int system = errno;
-        if (e != LXW_NO_ERROR) {
-            if (system != 0 && system != ENOENT) throw ToolError(errno_text(system, path_));
-            lxw_fail("the workbook could not be saved", e);
-        }
-        if (::rename(part().constData(), QFile::encodeName(path_).constData()) != 0) throw ToolError(errno_text(errno, path_));
-        part_.clear();
-    }
+// A tool's workbook: written into the part of `out`, then put in place.
+lxw_workbook* new_workbook(zuvo::OutputFile& out) {
+    if (!out.open()) throw ToolError(u8(out.error()));
+    lxw_workbook* wb = workbook_new(QFile::encodeName(out.part_path()).constData());
+    if (!wb) throw ToolError("the workbook could not be made");
+    return wb;
+}
 
-private:
-    QString path_, part_;
-};
+void close_workbook(lxw_workbook* wb, zuvo::OutputFile& out) {
+    try {
+        xlsx::close_into(wb, out);
+    } catch (const std::runtime_error& e) {
+        throw ToolError(e.what());
+    }
+}
 
 // ---- salary values ------------------------------------------------------------------------
 
@@ -169,14 +139,16 @@ QString excel_create_file(const QString& filename, const QString& sheet_name) {
     if (!name.endsWith(QLatin1String(".xlsx"))) name += QStringLiteral(".xlsx");
     if (climbs_or_absolute(name)) name = last_component(name);
     const QString base = join_path(frame().EXCEL_DIR, name.left(name.size() - 5));
-    QString path = base + QStringLiteral(".xlsx");
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
-        path = base + QStringLiteral(" (%1).xlsx").arg(n);
+    // The first of "name.xlsx", "name (2).xlsx", ... where nothing stands: the workbook never
+    // replaces a file, also one made under the name while it was written.
+    auto name_for = [&base](int n) { return n <= 1 ? base + QStringLiteral(".xlsx") : base + QStringLiteral(" (%1).xlsx").arg(n); };
+    int first = 1;
+    while (QFileInfo::exists(name_for(first)) || QFileInfo(name_for(first)).isSymLink()) ++first;
+    const QString wanted = name_for(first);
 
-    if (const int e = make_folder(frame().EXCEL_DIR)) throw ToolError(errno_text(e, path));
-    WorkbookFile out(path);
-    lxw_workbook* wb = workbook_new(out.part().constData());
-    if (!wb) throw ToolError("the workbook could not be made");
+    if (const int e = make_folder(frame().EXCEL_DIR)) throw ToolError(u8(zuvo::errno_text(e, wanted)));
+    zuvo::OutputFile out(wanted, zuvo::OutputFile::Existing::Keep);
+    lxw_workbook* wb = new_workbook(out);
     const QByteArray title = sheet_name.toUtf8();
     const lxw_error bad = workbook_validate_sheet_name(wb, title.constData());
     if (bad != LXW_NO_ERROR) {
@@ -185,10 +157,11 @@ QString excel_create_file(const QString& filename, const QString& sheet_name) {
         throw ToolError("invalid worksheet title '" + title.toStdString() + "': " + why);
     }
     workbook_add_worksheet(wb, title.constData());
-    out.close(wb);
-    open_or_fail(path);
+    close_workbook(wb, out);
+    if (!out.commit_free(name_for, first)) throw ToolError(u8(out.error()));
+    const QString path = out.path();
     location_set("active_file", u8(path));
-    return QStringLiteral("✅ Excel file bani: ") + path;
+    return QStringLiteral("✅ Excel file bani: ") + path + shown_note(path);
 }
 
 // ---- excel_create_salary_sheet ------------------------------------------------------------
@@ -240,10 +213,9 @@ QString excel_create_salary_sheet(const Json& workers, const QString& month, con
     sheet.replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")), QStringLiteral("_"));
     sheet = zuvo::cut_chars(sheet, 31);
 
-    if (const int e = make_folder(frame().EXCEL_DIR)) throw ToolError(errno_text(e, path));
-    WorkbookFile out(path);
-    lxw_workbook* wb = workbook_new(out.part().constData());
-    if (!wb) throw ToolError("the workbook could not be made");
+    if (const int e = make_folder(frame().EXCEL_DIR)) throw ToolError(u8(zuvo::errno_text(e, path)));
+    zuvo::OutputFile out(path);
+    lxw_workbook* wb = new_workbook(out);
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.toUtf8().constData());
     if (!ws) {
         workbook_close(wb);
@@ -369,12 +341,12 @@ QString excel_create_salary_sheet(const Json& workers, const QString& month, con
     worksheet_write_number(ws, T + 5, 1, double(working), nullptr);
     worksheet_write_string(ws, T + 6, 0, "Generated by KESMAR", footer_f);
     worksheet_freeze_panes(ws, 3, 0);
-    out.close(wb);
+    close_workbook(wb, out);
+    if (out.commit() != zuvo::OutputFile::Put::Done) throw ToolError(u8(out.error()));
 
-    open_or_fail(path);
     location_set("active_file", u8(path));
     return QStringLiteral("✅ Salary sheet bani: ") + path + QStringLiteral("\n📊 ") + QString::number(n) +
-           QStringLiteral(" employees | ") + QString::number(working) + QStringLiteral(" working days");
+           QStringLiteral(" employees | ") + QString::number(working) + QStringLiteral(" working days") + shown_note(path);
 }
 
 // ---- word_create_file ---------------------------------------------------------------------
@@ -390,9 +362,8 @@ QString word_create_file(const QString& filename) {
     } catch (const std::runtime_error& e) {
         throw ToolError(e.what());
     }
-    open_or_fail(path);
     location_set("active_file", u8(path));
-    return QStringLiteral("✅ Word document bana: ") + path;
+    return QStringLiteral("✅ Word document bana: ") + path + shown_note(path);
 }
 
 // ---- ppt_create_presentation ---------------------------------------------------------------
@@ -462,10 +433,9 @@ QString ppt_create_presentation(const QString& topic, const Json& slides_content
     } catch (const std::runtime_error& e) {
         throw ToolError(e.what());
     }
-    open_or_fail(path);
     location_set("active_file", u8(path));
     return QStringLiteral("✅ PPT bani: ") + path + QStringLiteral("\n📊 ") + QString::number(slides.size()) +
-           QStringLiteral(" slides | Topic: ") + topic;
+           QStringLiteral(" slides | Topic: ") + topic + shown_note(path);
 }
 
 }  // namespace quorvane

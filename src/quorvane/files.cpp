@@ -11,6 +11,7 @@
 
 #include "internal.h"
 #include "quorvane.h"
+#include "zuvo/output_file.h"
 #include "zuvo/text.h"
 #include "zuvo/trash.h"
 
@@ -48,8 +49,10 @@ struct Fd {
     }
 };
 
-// Copies one file's content, its times and its mode (links followed).
-void copy_file_with_times(const QString& source, const QString& target) {
+// Copies one file's content, its times and its mode (links followed), written whole beside the
+// target and put in place once complete: a copy that fails half way leaves the target as it
+// was. With `replace` false a target that stands (or appears meanwhile) is never replaced.
+void copy_file_with_times(const QString& source, const QString& target, bool replace = true) {
     if (same_file(source, target))
         throw std::runtime_error("'" + u8(source) + "' and '" + u8(target) + "' are the same file");
     Fd in{::open(native(source).constData(), O_RDONLY | O_CLOEXEC)};
@@ -57,8 +60,8 @@ void copy_file_with_times(const QString& source, const QString& target) {
     struct stat st {};
     if (::fstat(in.fd, &st) != 0) fail_errno(errno, source);
     if (S_ISDIR(st.st_mode)) fail_errno(EISDIR, source);
-    Fd out{::open(native(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-    if (out.fd < 0) fail_errno(errno, target);
+    zuvo::OutputFile out(target, replace ? zuvo::OutputFile::Existing::Replace : zuvo::OutputFile::Existing::Keep);
+    if (!out.open()) throw std::runtime_error(u8(out.error()));
     char buf[1 << 16];
     for (;;) {
         const ssize_t n = ::read(in.fd, buf, sizeof buf);
@@ -67,21 +70,12 @@ void copy_file_with_times(const QString& source, const QString& target) {
             if (errno == EINTR) continue;
             fail_errno(errno, source);
         }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out.fd, buf + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                fail_errno(errno, target);
-            }
-            done += w;
-        }
+        if (!out.write(QByteArray::fromRawData(buf, int(n)))) throw std::runtime_error(u8(out.error()));
     }
-    ::fchmod(out.fd, st.st_mode & 07777);
+    ::fchmod(out.fd(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.fd, times);
-    const int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0) fail_errno(errno, target);
+    ::futimens(out.fd(), times);
+    if (out.commit() != zuvo::OutputFile::Put::Done) throw std::runtime_error(u8(out.error()));
 }
 
 void make_parents_of(const QString& target) {
@@ -191,7 +185,7 @@ QString file_copy(const QString& source, const QString& destination, bool overwr
         if (!into) make_parents_of(dst);
         const QString target = into ? join_path(dst, final_name(src)) : dst;
         if (!overwrite && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) fail_errno(EEXIST, target);
-        copy_file_with_times(src, target);
+        copy_file_with_times(src, target, overwrite);
         return QStringLiteral("✅ File copy ho gayi:\n  From: ") + src + QStringLiteral("\n  To:   ") + target;
     } catch (const std::exception& e) {
         return error_text(e);

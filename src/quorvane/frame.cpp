@@ -12,6 +12,7 @@
 #include "automation.h"
 #include "automation_excel.h"
 #include "documents.h"
+#include "zuvo/application.h"
 #include "zuvo/async.h"
 #include "zuvo/office_automation.h"
 #include "zuvo/synthetic_input.h"
@@ -32,6 +33,9 @@ std::function<Facilities()> probe_override;
 std::mutex frame_mutex;
 Frame the_frame;
 std::atomic<bool> is_loaded{false};
+// Set when the module loaded before the application object: the clipboard is looked at again
+// by the first frame() after it exists.
+std::atomic<bool> gui_undecided{false};
 }  // namespace
 
 Facilities probe_facilities() {
@@ -40,7 +44,7 @@ Facilities probe_facilities() {
     f.office_automation = p::office_automation().available();
     f.windows = p::window_system().available();
     f.keys = p::synthetic_input().available();
-    f.clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    f.clipboard = zuvo::gui_application_exists();
     f.xlsx = true;   // libxlsxwriter and the built-in reader are linked
     f.pdf = true;    // poppler-qt5 and qpdf are linked
     f.docx = true;   // our own OOXML writers over libzip
@@ -68,6 +72,7 @@ void load() {
     }
     Frame f;
     f.has = probe ? probe() : probe_facilities();
+    const bool undecided = !probe && !f.has.clipboard && !zuvo::gui_application_exists();
     f.HAS_WIN32 = f.has.office_automation && f.has.windows;
     f.HAS_GUI = f.has.keys && f.has.clipboard;
     f.HAS_XLSX = f.has.xlsx;
@@ -87,12 +92,23 @@ void load() {
     {
         std::lock_guard<std::mutex> lock(frame_mutex);
         the_frame = f;
+        gui_undecided.store(undecided, std::memory_order_release);
     }
     reset_location_state();
     is_loaded = true;
 }
 
-const Frame& frame() { return the_frame; }
+const Frame& frame() {
+    if (gui_undecided.load(std::memory_order_acquire) && zuvo::gui_application_exists()) {
+        std::lock_guard<std::mutex> lock(frame_mutex);
+        if (gui_undecided.load(std::memory_order_relaxed)) {
+            the_frame.has.clipboard = true;
+            the_frame.HAS_GUI = the_frame.has.keys;
+            gui_undecided.store(false, std::memory_order_release);
+        }
+    }
+    return the_frame;
+}
 bool loaded() { return is_loaded.load(); }
 
 QString xlsx_missing_text() { return QStringLiteral("❌ apt install libxlsxwriter4"); }
@@ -193,7 +209,7 @@ std::vector<Tool> make_tools() {
         {"excel_add_headers", "Excel mein header row banao — bold, colored headers", true,
          {A("headers", str), I("row", 1), I("start_col", 1), B("bold", true), S("bg_color", "4472C4")}, [](const zuvo::BoundArgs& a) {
              return excel_add_headers(a.array("headers"), a.integer("row"), a.integer("start_col"), a.boolean("bold"), T(a, "bg_color")); }, {}},
-        {"excel_add_data_row", "Excel mein next empty row mein data add karo", true, {A("data", Json::object()), I("row", 0)},
+        {"excel_add_data_row", "Excel mein next empty row mein data add karo", true, {A("data", str), I("row", 0)},
          [](const zuvo::BoundArgs& a) { return excel_add_data_row(a.array("data"), a.integer("row")); }, {}},
         {"excel_formula", "Excel cell mein formula daalo — =SUM(B2:B10), =AVERAGE etc.", false, {S("cell"), S("formula")},
          [](const zuvo::BoundArgs& a) { return excel_formula(T(a, "cell"), T(a, "formula")); }, {}},
@@ -222,7 +238,7 @@ std::vector<Tool> make_tools() {
              return word_type_text({T(a, "text"), a.integer("heading_level"), a.boolean("bold"), a.boolean("italic"), a.integer("font_size"), a.boolean("new_line")}); }, {}},
         {"word_click_button", "Word ka ribbon button click karo — bold, italic, underline, align_center, align_left, save, undo, redo, heading1, heading2, bullet_list, numbered_list, find, replace, print, page_break, spell_check", false,
          {S("button_name")}, [](const zuvo::BoundArgs& a) { return word_click_button(T(a, "button_name")); }, {}},
-        {"word_insert_table", "Word mein table insert karo", true, {I("rows"), I("cols"), A0("data", Json{{"type", "array"}, {"items", Json::object()}})},
+        {"word_insert_table", "Word mein table insert karo", true, {I("rows"), I("cols"), A0("data", Json{{"type", "array"}, {"items", str}})},
          [](const zuvo::BoundArgs& a) { return word_insert_table(a.integer("rows"), a.integer("cols"), a.array("data")); }, {}},
         {"word_format_text", "Word mein specific text ko format karo — bold, italic, color, size", false,
          {S("text_to_find"), B("bold", false), B("italic", false), S("color", ""), I("size", 0)}, [](const zuvo::BoundArgs& a) {

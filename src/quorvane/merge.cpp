@@ -1,5 +1,6 @@
 // File merging: texts with a header per file, PDFs page after page, workbooks sheet by sheet.
-// Every input is read before the output is written, so an output may also be an input.
+// Every input is read before the output is written, so an output may also be an input; the
+// output is written whole beside its place and put there only when complete.
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,13 +9,17 @@
 #include <qpdf/QPDFWriter.hh>
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 #include "internal.h"
 #include "quorvane.h"
 #include "xlsx.h"
-#include "zuvo/files.h"
+#include "zuvo/output_file.h"
 #include "zuvo/text.h"
 
 namespace quorvane {
@@ -85,7 +90,7 @@ QString merge_text(const QStringList& paths, int count, const QString& output) {
         data += crlf(drop_invalid_utf8(raw));
     }
     QString why;
-    if (!zuvo::write_file_atomic(output, data, &why)) throw std::runtime_error(u8(why) + ": '" + u8(output) + "'");
+    if (!zuvo::write_output_file(output, data, &why)) throw std::runtime_error(u8(why));
     return QStringLiteral("✅ ") + QString::number(count) + QStringLiteral(" files merge ho gayi: ") + output;
 }
 
@@ -105,10 +110,24 @@ QString merge_pdf(const QStringList& paths, const QString& output) {
         inputs.push_back(in);
         ++appended;
     }
-    // The writer keeps the name's pointer until it writes.
-    const QByteArray out_name = QFile::encodeName(output);
-    QPDFWriter w(merged, out_name.constData());
-    w.write();
+    zuvo::OutputFile out(output);
+    if (!out.open()) throw std::runtime_error(u8(out.error()));
+    // The writer gets a stream of its own over the part; what it leaves unflushed is checked here.
+    FILE* stream = ::fdopen(::dup(out.fd()), "wb");
+    if (!stream) throw std::runtime_error(u8(zuvo::errno_text(errno, output)));
+    const QByteArray description = QFile::encodeName(output);
+    try {
+        QPDFWriter w(merged, description.constData(), stream, false);
+        w.write();
+    } catch (...) {
+        std::fclose(stream);
+        throw;
+    }
+    errno = 0;
+    const bool flushed = std::fflush(stream) == 0;
+    const int e = errno;
+    if (std::fclose(stream) != 0 || !flushed) throw std::runtime_error(u8(zuvo::errno_text(e ? e : EIO, output)));
+    if (out.commit() != zuvo::OutputFile::Put::Done) throw std::runtime_error(u8(out.error()));
     return QStringLiteral("✅ ") + QString::number(appended) + QStringLiteral(" PDFs merge ho gayi: ") + output;
 }
 
@@ -126,8 +145,11 @@ QString merge_excel(const QStringList& paths, int count, const QString& output) 
         for (xlsx::Sheet& s : xlsx::read_workbook(p))
             all.push_back({zuvo::cut_chars(stem + QLatin1Char('_') + s.title, 31), std::move(s)});
     }
-    lxw_workbook* wb = workbook_new(QFile::encodeName(output).constData());
+    zuvo::OutputFile out(output);
+    if (!out.open()) throw std::runtime_error(u8(out.error()));
+    lxw_workbook* wb = workbook_new(QFile::encodeName(out.part_path()).constData());
     if (!wb) throw std::runtime_error("cannot create the workbook '" + u8(output) + "'");
+    // A refused sheet ends the merge: the workbook is closed into the part, which goes.
     try {
         for (const Named& n : all) {
             const QByteArray title = n.title.toUtf8();
@@ -150,9 +172,56 @@ QString merge_excel(const QStringList& paths, int count, const QString& output) 
         workbook_close(wb);
         throw;
     }
-    const lxw_error closed = workbook_close(wb);
-    if (closed != LXW_NO_ERROR) throw std::runtime_error(std::string(lxw_strerror(closed)) + ": '" + u8(output) + "'");
+    xlsx::close_into(wb, out);
+    if (out.commit() != zuvo::OutputFile::Put::Done) throw std::runtime_error(u8(out.error()));
     return QStringLiteral("✅ ") + QString::number(count) + QStringLiteral(" Excel files merge ho gayi: ") + output;
+}
+
+// What a suffix names: the kind's name and the merge that makes it (empty when none does).
+struct NamedKind {
+    QString name, merge;
+};
+std::optional<NamedKind> named_kind(const QString& suffix) {
+    static const std::vector<std::pair<QStringList, NamedKind>> kinds = {
+        {{".pdf"}, {"PDF", "pdf"}},
+        {{".xlsx"}, {"Excel workbook", "excel"}},
+        {{".xls", ".xlsm", ".xlsb", ".ods"}, {"spreadsheet", ""}},
+        {{".docx", ".doc", ".odt", ".rtf"}, {"Word document", ""}},
+        {{".pptx", ".ppt", ".odp"}, {"presentation", ""}},
+        {{".png", ".jpg", ".jpeg", ".gif", ".bmp", ".tif", ".tiff", ".webp", ".heic"}, {"image", ""}},
+        {{".zip", ".7z", ".rar", ".gz", ".tgz", ".bz2", ".xz", ".tar"}, {"archive", ""}},
+    };
+    for (const auto& [suffixes, kind] : kinds)
+        if (suffixes.contains(suffix)) return kind;
+    return std::nullopt;
+}
+
+// An output named as another kind than the merge makes: the refusal, before anything is written.
+std::optional<QString> misnamed_output(const QString& output, const QString& merge_type) {
+    const QString suffix = kind_text(output);
+    const auto named = named_kind(suffix);
+    struct Made {
+        const char* type;
+        const char* what;
+        const char* suffix;
+    };
+    static const Made made[] = {{"text", "text file", ".txt"}, {"pdf", "PDF", ".pdf"}, {"excel", "Excel workbook (.xlsx)", ".xlsx"}};
+    const Made* m = nullptr;
+    for (const Made& x : made)
+        if (merge_type == QLatin1String(x.type)) m = &x;
+    if (!m) return std::nullopt;
+    // A text merge takes any name that names no other kind; the others their own suffix or none.
+    const bool fits = merge_type == QLatin1String("text") ? !named : (suffix.isEmpty() || suffix == QLatin1String(m->suffix));
+    if (fits) return std::nullopt;
+    QString text = QStringLiteral("❌ output_path '") + output + QStringLiteral("' ") + (named ? named->name : suffix) +
+                   QStringLiteral(" ka naam hai, par merge_type '") + merge_type + QStringLiteral("' ") + QLatin1String(m->what) +
+                   QStringLiteral(" banata hai — kuch nahi likha. ");
+    if (named && !named->merge.isEmpty())
+        text += QStringLiteral("merge_type '") + named->merge + QStringLiteral("' do, ya naam ") + QLatin1String(m->suffix) +
+                QStringLiteral(" se khatam karo");
+    else
+        text += QStringLiteral("Naam ") + QLatin1String(m->suffix) + QStringLiteral(" se khatam karo");
+    return text;
 }
 
 }  // namespace
@@ -168,6 +237,7 @@ QString file_merge(const Json& files, const QString& output_path, const QString&
         if (r.isEmpty()) missing << name;
     }
     if (!missing.isEmpty()) return QStringLiteral("❌ Files nahi mili: ") + missing.join(QStringLiteral(", "));
+    if (const auto refused = misnamed_output(output_path, merge_type)) return *refused;
     try {
         if (merge_type == QLatin1String("text")) return merge_text(resolved, passed.size(), output_path);
         if (merge_type == QLatin1String("pdf")) return merge_pdf(resolved, output_path);

@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cstring>
 #include <stdexcept>
 #include <zip.h>
+
+#include "zuvo/output_file.h"
 
 namespace quorvane::ooxml {
 
@@ -67,41 +68,43 @@ QString app_props() {
 }  // namespace
 
 void write_package(const QString& path, const std::vector<std::pair<QString, QByteArray>>& parts) {
-    const QFileInfo info(path);
-    if (!info.dir().exists()) throw std::runtime_error("[Errno 2] No such file or directory: '" + path.toStdString() + "'");
-    QTemporaryFile tmp(info.dir().filePath(QStringLiteral(".~") + info.fileName() + QStringLiteral(".XXXXXX")));
-    if (!tmp.open()) throw std::runtime_error("[Errno 13] Permission denied: '" + path.toStdString() + "'");
-    tmp.close();
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(tmp.fileName()).constData(), ZIP_TRUNCATE, &err);
-    if (!z) throw std::runtime_error("cannot write '" + path.toStdString() + "'");
+    // Packed in memory (a document is small), then written whole beside its place and put there.
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    if (!buffer) throw std::runtime_error("cannot pack '" + path.toStdString() + "': " + zip_error_strerror(&ze));
+    struct Buffer {
+        zip_source_t* s;
+        ~Buffer() { zip_source_free(s); }
+    } held{buffer};
+    zip_t* z = zip_open_from_source(buffer, ZIP_TRUNCATE, &ze);
+    if (!z) throw std::runtime_error("cannot pack '" + path.toStdString() + "': " + zip_error_strerror(&ze));
+    zip_source_keep(buffer);  // the archive's close must leave the bytes to read back
+    auto give_up = [&](const std::string& why) {
+        zip_discard(z);
+        throw std::runtime_error("cannot pack '" + path.toStdString() + "': " + why);
+    };
     for (const auto& [name, data] : parts) {
-        void* copy = malloc(size_t(data.size()) + 1);
-        memcpy(copy, data.constData(), size_t(data.size()));
-        zip_source_t* s = zip_source_buffer(z, copy, zip_uint64_t(data.size()), 1);
-        if (!s) {
-            free(copy);
-            zip_discard(z);
-            throw std::runtime_error("cannot write '" + path.toStdString() + "'");
-        }
+        zip_source_t* s = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!s) give_up(zip_strerror(z));
         const zip_int64_t i = zip_file_add(z, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8);
         if (i < 0) {
             zip_source_free(s);
-            zip_discard(z);
-            throw std::runtime_error("cannot write '" + path.toStdString() + "'");
+            give_up(zip_strerror(z));
         }
         zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_DEFLATE, 0);
     }
-    if (zip_close(z) != 0) {
-        const std::string why = zip_strerror(z);
-        zip_discard(z);
-        throw std::runtime_error("cannot write '" + path.toStdString() + "': " + why);
-    }
-    QFile::setPermissions(tmp.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                              QFileDevice::ReadOther);
-    if (::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        throw std::runtime_error("[Errno 13] Permission denied: '" + path.toStdString() + "'");
-    tmp.setAutoRemove(false);
+    if (zip_close(z) != 0) give_up(zip_strerror(z));
+    QByteArray bytes;
+    zip_stat_t st;
+    if (zip_source_stat(buffer, &st) != 0 || zip_source_open(buffer) != 0)
+        throw std::runtime_error("cannot pack '" + path.toStdString() + "'");
+    bytes.resize(int(st.size));
+    const zip_int64_t got = zip_source_read(buffer, bytes.data(), zip_uint64_t(bytes.size()));
+    zip_source_close(buffer);
+    if (got != zip_int64_t(bytes.size())) throw std::runtime_error("cannot pack '" + path.toStdString() + "'");
+    QString why;
+    if (!zuvo::write_output_file(path, bytes, &why)) throw std::runtime_error(why.toStdString());
 }
 
 // ---- DOCX -------------------------------------------------------------------------------

@@ -7,8 +7,8 @@
 
 namespace quorvane::ooxml {
 
-// Writes the parts as a ZIP package at `path`, through a temporary file in the same folder
-// that then replaces `path`. Throws std::runtime_error on failure.
+// Writes the parts as a ZIP package at `path`, whole, replacing what is there; a failure
+// leaves the old file as it was. Throws std::runtime_error on failure.
 void write_package(const QString& path, const std::vector<std::pair<QString, QByteArray>>& parts);
 
 // A blank document whose Normal style is Calibri 11 pt.

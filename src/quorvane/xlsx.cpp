@@ -4,9 +4,12 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
+#include <xlsxwriter.h>
 #include <zip.h>
 
+#include "zuvo/output_file.h"
 #include "zuvo/text.h"
 
 namespace quorvane::xlsx {
@@ -70,6 +73,16 @@ QString resolve_target(const QString& target) {
 }
 
 }  // namespace
+
+void close_into(lxw_workbook* wb, zuvo::OutputFile& out) {
+    errno = 0;
+    const lxw_error e = workbook_close(wb);
+    const int system = errno;
+    if (e == LXW_NO_ERROR) return;
+    // The library says only that a file operation failed; the system says which.
+    if (system != 0 && system != ENOENT) throw std::runtime_error(zuvo::u8(zuvo::errno_text(system, out.path())));
+    throw std::runtime_error(std::string("the workbook could not be saved: ") + lxw_strerror(e));
+}
 
 bool parse_address(const QString& ref, int* row, int* col) {
     int i = 0, c = 0, r = 0;

@@ -181,6 +181,7 @@ void ZuvoCoderEngine::run(const QString& task, const std::optional<QString>& out
 
 void ZuvoCoderEngine::_launch_failed(const QString& message) {
     running_ = false;
+    if (!progress_file_.isEmpty()) QFile::remove(progress_file_);
     _post(true, [this, message] { emit sig_error(message); });
 }
 
@@ -189,6 +190,7 @@ void ZuvoCoderEngine::_launch(const QString& extra) {
     attempt_over_ = false;
     before_ = _snapshot(ctx_.dir);
 
+    progress_file_.clear();  // the last attempt's file goes with its process
     const QString pf = create_progress_file();
     if (pf.isEmpty()) {
         _launch_failed(QStringLiteral("ZUVO Coder progress file nahi bani (temp folder check karo)"));
@@ -292,6 +294,8 @@ void ZuvoCoderEngine::_finish_exit(Attempt* a) {
     if (a->exit_handled) return;
     a->exit_handled = true;
     _tail_pass(a, true);  // events written just before the exit still count
+    // The attempt is over and its file read to the end: nothing of it stays in the temp folder.
+    QFile::remove(a->pf);
     const QString tail = joined(a->last, FAILURE_LINES);
     if (a->crashed || a->exit_code != 0) {
         _attempt_failed(a, QStringLiteral("ZUVO Coder process error (exit %1)\n").arg(a->exit_code) + tail);

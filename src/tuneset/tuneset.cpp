@@ -10,6 +10,7 @@
 #include "zuvo/files.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace tuneset {
 
@@ -22,7 +23,8 @@ QRecursiveMutex& _lock() {
 
 QString _path() {
     const QString dir = QDir::homePath() + QStringLiteral("/.ovix");
-    if (!QFileInfo(dir).isDir()) QDir().mkdir(dir);  // the home folder itself is never made
+    // Owner-only, with the files in it; the home folder itself is never made.
+    if (QFileInfo(QDir::homePath()).isDir()) zuvo::make_private_folder(dir, QStringLiteral("[PREFS]"));
     return dir + QStringLiteral("/config.json");
 }
 

@@ -249,7 +249,9 @@ TEST_F(Engine, RuntimeIssuesAreMergedAndFixed) {
     EXPECT_EQ(l[at + 1], "  • Console error: boom");
     EXPECT_EQ(l[at + 2], "  • " + ("Console error: " + QString(120, 'z')).left(100));
     EXPECT_EQ(l.last(), "Review ✓ — koi issue nahi");
-    EXPECT_EQ(seen.last(), "done: " + d + " | fixed the console");
+    // The job's answer is what its first run made; the fix round only repaired it.
+    EXPECT_EQ(seen.last(), "done: " + d + " | first");
+    EXPECT_TRUE(e.issues_left.isEmpty());
     const auto c = calls();
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(task_of(c[1]), fix_task({"Console error: boom", "Console error: " + QString(120, 'z')}));
@@ -272,8 +274,53 @@ TEST_F(Engine, TwoFixRoundsAtMost) {
     EXPECT_TRUE(l.contains("Review: 3 issue mile — code padhkar fix kar rahi hoon (round 2/2)"));
     EXPECT_FALSE(l.join("\n").contains("round 3"));
     EXPECT_EQ(l.last(), "Review: 3 chhote warnings bache");
-    EXPECT_EQ(seen.mid(seen.size() - 2), QStringList({"files", "done: " + d + " | tried"}));
+    // What was built, not the last fix's words, and the checks that still fail.
+    EXPECT_EQ(seen.mid(seen.size() - 2), QStringList({"files", "done: " + d + " | built"}));
+    EXPECT_EQ(e.issues_left, issues);
     EXPECT_EQ(task_of(calls()[2]), fix_task(issues));
+
+    // The next job starts with none left over.
+    scenario(Json::array({with(good_site_steps(), {done("rebuilt")})}));
+    seen.clear();
+    e.build("better");
+    EXPECT_TRUE(e.issues_left.isEmpty());
+    ASSERT_TRUE(wait_end());
+    EXPECT_TRUE(e.issues_left.isEmpty());
+}
+
+// A new site that ends before the agent wrote any file leaves no folder to count among the
+// sites; one with a file, and a site being changed, keep theirs.
+TEST_F(Engine, ABuildThatEndsWithNothingLeavesNoFolder) {
+    auto& e = engine();
+    scenario(Json::array({Json::array({ev({{"type", "error"}, {"message", "API key invalid"}})})}));
+    const QString failed = e.build("fails at once");
+    ASSERT_TRUE(wait_end());
+    EXPECT_EQ(seen.last(), "error: API key invalid");
+    EXPECT_FALSE(QFileInfo::exists(failed));
+
+    seen.clear();
+    scenario(
+        Json::array({Json::array({write("index.html", "<p>"), ev({{"type", "error"}, {"message", "quota gone"}})})}));
+    const QString half = e.build("fails after a file");
+    ASSERT_TRUE(wait_end());
+    EXPECT_TRUE(QFileInfo::exists(half + "/index.html"));
+
+    seen.clear();
+    scenario(Json::array({Json::array({hang()})}));
+    const QString stopped = e.build("stopped early");
+    ASSERT_TRUE(wait_until([&] { return calls().size() == 3; }));
+    e.cancel();
+    EXPECT_FALSE(QFileInfo::exists(stopped));
+
+    seen.clear();
+    scenario(Json::array({Json::array({ev({{"type", "error"}, {"message", "API key invalid"}})})}));
+    const QString site = root() + "/kept";
+    write_files(site, {{".zuvo-site.json", "{}"}});
+    e.refine(site, "change it");
+    ASSERT_TRUE(wait_end());
+    EXPECT_TRUE(QFileInfo::exists(site + "/.zuvo-site.json"));
+
+    ASSERT_EQ(list_projects().size(), 2u);
 }
 
 TEST_F(Engine, WatchdogStopsTheRunAndReviewsWhatExists) {

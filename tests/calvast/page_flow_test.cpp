@@ -143,10 +143,36 @@ TEST_F(Flow, AgentErrorIsShownCutAndThePageSettles) {
     EXPECT_TRUE(p.prog->isHidden());
     EXPECT_FALSE(p._clock->isActive());
     EXPECT_TRUE(p.btn_go->isEnabled());
-    // The failed build keeps its folder as the project; it has no page yet, so Build it is.
-    EXPECT_TRUE(p.project.startsWith(root() + "/a-shop-"));
+    // The failed build wrote nothing: no folder is left, none counts among the sites, and the
+    // next brief builds anew.
+    EXPECT_TRUE(p.project.isEmpty());
+    EXPECT_TRUE(QDir(root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(p.editing->text().isEmpty());
     EXPECT_EQ(p.btn_go->text(), "  Build");
     EXPECT_TRUE(toasts.isEmpty());
+    p._left_tab("sites");
+    EXPECT_EQ(p.tabs->_btns[1].second->text(), "Your sites (0)");
+}
+
+// Checks still failing after the last fix round are the build's last word, one warning each;
+// the answer says what was built, not the last fix, and no plain success is told.
+TEST_F(Flow, ChecksLeftAfterTheFixRoundsAreTold) {
+    const QByteArray bad = "<!doctype html><link rel=stylesheet href=\"style.css\">" + QByteArray(500, 'w');
+    scenario(Json::array(
+        {Json::array({write("index.html", bad), result("Created index.html"), done("Built a page for the shop")}),
+         Json::array({tool("Editing index.html"), done("Fixed the title")})}));
+    auto& p = page();
+    ASSERT_TRUE(p.start_build("A shop"));
+    ASSERT_TRUE(wait_idle());
+    EXPECT_EQ(launches(), 3);
+    const QString name = QFileInfo(p.project).fileName();
+    EXPECT_EQ(texts().last(),
+              "Built a page for the shop<br><br>"
+              "⚠️ index.html: &lt;title&gt; missing<br>"
+              "⚠️ index.html: &lt;meta name=&quot;viewport&quot;&gt; missing (not responsive)<br>"
+              "⚠️ index.html links &#x27;style.css&#x27; but that file does not exist<br><br>📁 " +
+                  name);
+    EXPECT_EQ(toasts, QStringList{"⚠️ Website ready, par 3 check fail: " + name});
 }
 
 TEST_F(Flow, RefusalOnTheSpotLeavesNoProgressBehind) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -5,6 +7,8 @@
 
 #include "calvast/store.h"
 #include "studio_fixture.h"
+#include "zuvo/user_data.h"
+#include "zuvo_test/log_capture.h"
 
 using namespace calvast;
 using namespace calvast::test;
@@ -66,6 +70,59 @@ TEST_F(Store, NewProjectFolderAndRecordBytes) {
     const QString d2 = new_project_dir(QString(1000, 'x'));
     EXPECT_EQ(read_bytes(d2 + "/.zuvo-site.json"),
               "{\"prompt\": \"" + QByteArray(600, 'x') + "\", \"created\": 1765757800.0, \"updated\": 1765757800.0, \"edits\": []}");
+}
+
+// The sites are the user's own: in the user's data folder, owner-only; a "Projects/Studio"
+// beside the program from an older build, owned by this user, is moved in once, whole.
+TEST_F(Store, TheRootIsTheUsersOwnAndAnOldOneBesideTheProgramMovesIn) {
+    set_studio_dir(QString());
+    const QString program = home().file("program");
+    set_program_dir(program);
+    const QString old = program + "/Projects/Studio";
+    write_files(old + "/old-site-0101-101010", {{".zuvo-site.json", "{\"prompt\": \"old one\", \"updated\": 5.0}"},
+                                                {"index.html", "<title>Old</title>"},
+                                                {"css/style.css", "p{}"}});
+    zuvo::test::LogCapture log;
+    const QString want = zuvo::user_data_dir() + "/Studio";
+    ASSERT_EQ(studio_dir(), want);
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(log.contains(QStringLiteral("[STUDIO] moved %1 to %2").arg(old, want)))
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(read_bytes(want + "/old-site-0101-101010/css/style.css"), "p{}");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(want).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(list_projects().size(), 1u);
+    EXPECT_EQ(list_projects()[0].title, "Old");
+    const QString d = new_project_dir("A new site");
+    EXPECT_TRUE(d.startsWith(want + "/a-new-site-")) << d.toStdString();
+    EXPECT_TRUE(QDir(program + "/Projects").isEmpty());
+
+    // Once per process: asking again moves nothing and keeps the user's sites whole.
+    write_files(old + "/again", {{"index.html", "x"}});
+    EXPECT_EQ(studio_dir(), want);
+    EXPECT_TRUE(QFileInfo::exists(old + "/again/index.html"));
+    EXPECT_EQ(list_projects().size(), 2u);
+
+    // Another user of the same installation has a studio of their own.
+    zuvo::test::TempHome other;
+    EXPECT_NE(studio_dir(), want);
+    EXPECT_TRUE(studio_dir().startsWith(zuvo::user_data_dir()));
+}
+
+TEST_F(Store, AFolderWithNothingButItsRecordIsRemovedOnlyThen) {
+    const QString empty = new_project_dir("nothing came");
+    QDir().mkpath(empty + "/.zuvo-coder");
+    const QString one = new_project_dir("one file came");
+    write_files(one, {{"index.html", "<p>"}});
+    write_files(home().file("elsewhere"), {{".zuvo-site.json", "{}"}});
+    EXPECT_FALSE(remove_if_empty(one));
+    EXPECT_FALSE(remove_if_empty(home().file("elsewhere")));  // not a project folder of the studio
+    EXPECT_FALSE(remove_if_empty(root() + "/never-made"));
+    EXPECT_TRUE(remove_if_empty(empty));
+    EXPECT_FALSE(QFileInfo::exists(empty));
+    EXPECT_TRUE(QFileInfo::exists(one + "/index.html"));
+    EXPECT_TRUE(QFileInfo::exists(home().file("elsewhere/.zuvo-site.json")));
 }
 
 TEST_F(Store, NewProjectFailsWhenRootCannotBeMade) {

@@ -19,6 +19,7 @@ void StudioTest::SetUp() {
 void StudioTest::TearDown() {
     zuvo::set_clock(nullptr);
     set_studio_dir(QString());
+    set_program_dir(QString());
     set_node_program(QString());
     set_node_timeout_ms(0);
     HomeTest::TearDown();

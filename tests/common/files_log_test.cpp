@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -8,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 #include <csignal>
 #include <string>
@@ -52,6 +54,87 @@ TEST_F(Files, AtomicWriteThatRunsOutOfSpaceKeepsTheOldFile) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(home().read("store.json"), QByteArray("{\"old\": true}"));
     EXPECT_EQ(QDir(home().path()).entryList(QDir::Files), QStringList{"store.json"});
+}
+
+int mode_of(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A folder for the user's stores: owner-only, and so are the files in it and new ones; a file
+// there keeps its mode through a save; files elsewhere get the usual mode.
+TEST_F(Files, StoresInAPrivateFolderArePrivate) {
+    const QString dir = home().file("store");
+    home().write("store/a.json", "{}");
+    home().write("store/b.db", "x");
+    home().write("store/inner/c.txt", "x");
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+    ::chmod(QFile::encodeName(dir + "/a.json").constData(), 0644);
+    ::chmod(QFile::encodeName(dir + "/b.db").constData(), 0664);
+    ::chmod(QFile::encodeName(dir + "/inner/c.txt").constData(), 0644);
+    ASSERT_TRUE(make_private_folder(dir, "[TEST]"));
+    EXPECT_EQ(mode_of(dir), 0700);
+    EXPECT_EQ(mode_of(dir + "/a.json"), 0600);
+    EXPECT_EQ(mode_of(dir + "/b.db"), 0600);
+    EXPECT_EQ(mode_of(dir + "/inner/c.txt"), 0644) << "only the folder's own files";
+
+    ASSERT_TRUE(write_file_atomic(dir + "/new.json", "{}"));
+    EXPECT_EQ(mode_of(dir + "/new.json"), 0600);
+    ::chmod(QFile::encodeName(dir + "/a.json").constData(), 0640);
+    ASSERT_TRUE(write_file_atomic(dir + "/a.json", "{\"a\": 1}"));
+    EXPECT_EQ(mode_of(dir + "/a.json"), 0640) << "a save keeps the mode";
+
+    home().write("plain/x", "x");
+    ::chmod(QFile::encodeName(home().file("plain")).constData(), 0755);
+    ASSERT_TRUE(write_file_atomic(home().file("plain/out.txt"), "x"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(home().file("plain/out.txt")), int(0666 & ~mask));
+
+    // Made when missing, parents too; what cannot be a folder says why.
+    ASSERT_TRUE(make_private_folder(home().file("x/y/z"), "[TEST]"));
+    EXPECT_EQ(mode_of(home().file("x/y/z")), 0700);
+    ASSERT_TRUE(QFile::link(home().file("nowhere"), home().file("dangling")));
+    const std::pair<const char*, QString> odd[] = {
+        {"plain/x", home().file("plain/x") + " is a file, not a folder"},
+        {"dangling", home().file("dangling") + " is a link to " + home().file("nowhere") + ", which does not exist"},
+        {"plain/x/under", home().file("plain/x/under") + ": Not a directory"},
+    };
+    for (const auto& [where, why] : odd) {
+        QString error;
+        EXPECT_FALSE(make_private_folder(home().file(where), "[TEST]", &error)) << where;
+        EXPECT_TRUE(error.startsWith(why)) << error.toStdString();
+    }
+}
+
+// A settings file being rewritten by someone else: an empty or half-written read within the
+// settle time keeps the last content that parsed, and the same bytes are not parsed again.
+TEST_F(Files, AKeptStoreBeingRewrittenKeepsItsLastGoodContent) {
+    const QString p = home().file("kept.json");
+    const auto write_now = [&](const QByteArray& bytes) {
+        home().write("kept.json", bytes);
+        // Changed "just now" however slowly this test runs.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 600, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times, 0);
+    };
+    write_now("{\"n\": 1}");
+    const KeptJson first = read_json_file_kept(p);
+    ASSERT_EQ(first.state, StoreState::Ok);
+    for (const QByteArray& moment : {QByteArray(""), QByteArray("{\"n\": ")}) {
+        write_now(moment);
+        const KeptJson during = read_json_file_kept(p);
+        EXPECT_EQ(during.state, StoreState::Ok) << moment.toStdString();
+        EXPECT_EQ(during.json, first.json) << "the last good parse itself";
+        EXPECT_EQ(read_json_file_kept(p).json, first.json);
+    }
+    write_now("{\"n\": 2}");
+    const KeptJson after = read_json_file_kept(p);
+    ASSERT_TRUE(after.json);
+    EXPECT_EQ(*after.json, Json::parse("{\"n\": 2}"));
+    EXPECT_EQ(read_json_file_kept(p).json, after.json) << "young, unchanged: not parsed again";
+    forget_kept_json(p);
+    write_now("{\"n\": ");
+    EXPECT_EQ(read_json_file_kept(p).state, StoreState::Damaged) << "no good content to keep";
 }
 
 TEST_F(Files, DamagedStoreIsKeptAsideNeverLost) {
@@ -195,6 +278,56 @@ TEST(Log, ScrubsSecretsFromEveryLine) {
         EXPECT_FALSE(lines.join("\n").contains(secret)) << secret;
     EXPECT_EQ(lines[0], "[T] GET https://h/v1beta/models/m:generateContent?key=*** failed");
     EXPECT_EQ(scrub_secrets("plain words, 1011 and monkey=business"), "plain words, 1011 and monkey=business");
+}
+
+// After "token" or "Bearer" only what has a secret's shape is scrubbed: the services' own error
+// texts read as they were sent, real-shaped tokens never show, and registered secrets never do.
+TEST(Log, TokensAreScrubbedByTheirShapeNotByTheWordBeforeThem) {
+    // The services' own words, as they answer.
+    for (const char* text : {
+             "The token provided is expired",
+             "HTTP 403: {\"error\": {\"code\": \"forbidden\", \"message\": \"The token provided is expired\", \"invalidToken\": true}}",
+             "Request had invalid authentication credentials. Expected OAuth 2 access token, login cookie or other valid "
+             "authentication credential.",
+             "INVALID_ID_TOKEN", "TOKEN_EXPIRED", "INVALID_REFRESH_TOKEN : Invalid refresh token",
+             "Resource not accessible by personal access token", "Token has been expired or revoked.",
+             "The request is missing an authentication token", "Bearer token required",
+             "API key not valid. Please pass a valid API key.",
+         })
+        EXPECT_EQ(scrub_secrets(QString::fromUtf8(text)), QString::fromUtf8(text));
+
+    // Real-shaped tokens: an ID token (a JWT in base64url, "-" and "_" in it), a refresh token,
+    // a hosting token, a repository token.
+    const QString jwt = QStringLiteral(
+        "eyJhbGciOiJSUzI1NiIsImtpZCI6ImY4NzZiNzIxNDAwYmZhZmEyOWQ0MTFmZTYwODE2YmRhZWMyM2IzODIiLCJ0eXAiOiJKV1QifQ."
+        "eyJpc3MiOiJodHRwczovL3NlY3VyZXRva2VuLmdvb2dsZS5jb20venV2by10ZXN0IiwiYXVkIjoienV2by10ZXN0Iiwic3ViIjoiVTEifQ."
+        "Kx_9fQm-2Lw8_ZpT3vN-aYqRc0_Hd5Ue-7sJbGk_4XoP1tWn-yVzM6iC2rE_8lD");
+    const QString refresh = QStringLiteral("AMf-vBwq7Kc3_Xz9L2pQ-rT5yU8iO1aS4dF6gH0jK_lZxCvBnM3qW7eR9tY2uI5oP8");
+    const QString hosting = QStringLiteral("Xq7Lk2Pz9Wm4Rt6Yb1Nc3Vd8");
+    const struct {
+        QString text, want;
+    } leaks[] = {
+        {"Authorization: Bearer " + jwt, "Authorization: Bearer ***"},
+        {"refresh failed for token " + refresh + " (400)", "refresh failed for token *** (400)"},
+        {"deploy refused: Bearer " + hosting, "deploy refused: Bearer ***"},
+        {"push with token ghp_Zq8Lm3Nx7Vb2Kc9Wd4Rf6Tg1Yh5Uj0Ik3OpA: 401", "push with token ***: 401"},
+        {"id token " + jwt + " expired", "id token *** expired"},
+    };
+    for (const auto& l : leaks) {
+        const QString got = scrub_secrets(l.text);
+        EXPECT_EQ(got, l.want) << l.text.toStdString();
+        for (const QString& secret : {jwt, refresh, hosting})
+            for (const QString& piece : secret.split(QRegularExpression("[._-]"), Qt::SkipEmptyParts)) {
+                if (piece.size() >= 6) {
+                    EXPECT_FALSE(got.contains(piece)) << got.toStdString();
+                }
+            }
+    }
+
+    // A registered secret goes wherever it stands, short words after "token" or not.
+    register_secret("hosting-Q7-key");
+    EXPECT_EQ(scrub_secrets("token hosting-Q7-key was refused"), "token *** was refused");
+    EXPECT_EQ(scrub_secrets("key: hosting-Q7-key"), "key: ***");
 }
 
 TEST(Assets, TheyAreReadBesideTheLibrariesNeverFromASourceTree) {

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 
 #include "dernwick/memory.h"
@@ -269,6 +270,89 @@ TEST_F(Memory, ADamagedDatabaseIsKeptAsideAndANewOneStarts) {
         ASSERT_NO_THROW(init_advanced());
         EXPECT_EQ(take_memory_notice(), QString()) << "a sound database stays";
     }
+}
+
+// Pages damaged behind a whole header, found when the database opens (its quick check) or met
+// by an operation while running: kept aside once, said once, and the operation and the tools
+// go on with a new database.
+TEST_F(Memory, DamagedPagesBehindAWholeHeaderAreKeptAsideToo) {
+    for (int i = 0; i < 300; ++i) say("user", QStringLiteral("baat %1 ").arg(i) + QString(900, QLatin1Char('x')));
+    const auto file_bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto put = [](const QByteArray& bytes) {
+        QFile f(MEMORY_DB());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const QByteArray whole = file_bytes(MEMORY_DB());
+    const int page = (uchar(whole[16]) << 8) | uchar(whole[17]);
+    ASSERT_GT(whole.size(), 40 * page);
+    QByteArray damaged = whole;  // the header page and the size stay as they were
+    QRandomGenerator rng(62);
+    for (int at = 4 * page; at < damaged.size() - 2 * page; ++at) damaged[at] = char(rng.bounded(256));
+    int watched = 0;
+    watch_memory_notices([&] { ++watched; });
+    const auto notice_for = [](const QString& kept) {
+        return QStringLiteral("Memory database kharab thi — ") + QFileInfo(kept).fileName() +
+               QStringLiteral(" mein alag rakh di, nayi database shuru ki");
+    };
+
+    // Damaged before the start.
+    put(damaged);
+    ASSERT_NO_THROW(load_setup());
+    EXPECT_EQ(file_bytes(MEMORY_DB() + ".bad"), damaged);
+    EXPECT_EQ(take_memory_notice(), notice_for(MEMORY_DB() + ".bad"));
+    EXPECT_EQ(watched, 1);
+    say("user", QStringLiteral("nayi baat"));
+    EXPECT_EQ(sql("SELECT content FROM messages"), QStringList({"nayi baat"}));
+
+    // Damaged while running: the search that meets it answers from the new database.
+    put(damaged);
+    EXPECT_EQ(memory_search(QStringLiteral("baat")), QStringLiteral("🧠 'baat' ke baare mein koi purani baat nahi mili"));
+    EXPECT_EQ(file_bytes(MEMORY_DB() + ".bad.2"), damaged);
+    EXPECT_EQ(take_memory_notice(), notice_for(MEMORY_DB() + ".bad.2"));
+    EXPECT_EQ(watched, 2);
+    say("user", QStringLiteral("aur ek baat"));
+    EXPECT_EQ(memory_stats(), QStringLiteral("🧠 KESMAR Memory\n  Conversations: 1\n  Code files: 0\n  Facts: 0\n  Since: 2026-12-14"));
+    ASSERT_NO_THROW(init_advanced());
+    EXPECT_EQ(take_memory_notice(), QString()) << "said once";
+    EXPECT_EQ(watched, 2);
+    EXPECT_FALSE(QFileInfo::exists(MEMORY_DB() + ".bad.3"));
+    watch_memory_notices(nullptr);
+}
+
+// Messages, facts, tasks and captures are the user's alone: owner-only folders and files, the
+// database's journal too, and the files an older run left open are closed at the next load.
+TEST_F(Memory, StoresAreTheUsersAlone) {
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    for (const QString& d : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR(), DEBUG_DIR()}) EXPECT_EQ(mode(d), 0700) << d.toStdString();
+    EXPECT_EQ(mode(MEMORY_DB()), 0600);
+    _tasks_save(zuvo::Json::array({zuvo::Json{{"id", 1}, {"title", "doodh lana"}}}));
+    EXPECT_EQ(mode(TASKS_FILE()), 0600);
+
+    // A write in progress: its journal is as private as the database.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(MEMORY_DB().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO facts (ts,key,value) VALUES ('t','k','v')", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(mode(MEMORY_DB() + "-journal"), 0600);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    // Left open by an older run: closed when the module loads.
+    for (const QString& d : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR()}) ::chmod(QFile::encodeName(d).constData(), 0755);
+    for (const QString& f : {MEMORY_DB(), TASKS_FILE()}) ::chmod(QFile::encodeName(f).constData(), 0644);
+    home().write("Documents/KESMAR_Data/memory/KESMAR_memory.db.bad", "kept aside once");
+    ::chmod(QFile::encodeName(MEMORY_DB() + ".bad").constData(), 0644);
+    load_setup();
+    for (const QString& d : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR()}) EXPECT_EQ(mode(d), 0700) << d.toStdString();
+    for (const QString& f : {MEMORY_DB(), TASKS_FILE(), MEMORY_DB() + ".bad"}) EXPECT_EQ(mode(f), 0600) << f.toStdString();
+    memory_save_fact(QStringLiteral("k"), QStringLiteral("v"));
+    EXPECT_EQ(mode(MEMORY_DB()), 0600) << "a write keeps the mode";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "dernwick/memory.h"
 #include "dernwick/module.h"
@@ -180,14 +181,15 @@ TEST_F(Dispatch, UnknownNamesAnswerAndBindingErrorsFailChangingNothing) {
     EXPECT_THROW(call_tool(QStringLiteral("task_done"), Json::object()), zuvo::ArgsError);
 }
 
+// (A damaged database is kept aside and a new one started: memory_test.)
 TEST_F(Dispatch, DatabaseErrorsOfTheToolsGoToFailed) {
-    QFile db(MEMORY_DB());
-    ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    db.write(QByteArray(4096, 'x'));
-    db.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(MEMORY_DB().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE facts", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
     const Outcome o = call("memory_stats", "{}");
     EXPECT_TRUE(o.done.isEmpty());
-    EXPECT_EQ(o.failed, QStringLiteral("file is not a database"));
+    EXPECT_EQ(o.failed, QStringLiteral("no such table: facts"));
     EXPECT_THROW(call_tool(QStringLiteral("memory_list_facts"), Json::object()), MemoryError);
 }
 

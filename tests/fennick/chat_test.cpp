@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QTest>
@@ -45,6 +46,15 @@ void drag(QWidget* w, QPoint from, QPoint to) {
 QColor text_color(QLabel* l) {
     l->ensurePolished();
     return l->palette().color(QPalette::WindowText);
+}
+// A chat filling `window` at 500×400, shown.
+ChatWidget* shown_chat(QWidget& window) {
+    auto* lay = new QVBoxLayout(&window);
+    auto* chat = new ChatWidget;
+    lay->addWidget(chat);
+    window.resize(500, 400);
+    window.show();
+    return chat;
 }
 
 // Counts the timer events of single-shot timers and of the transcript's own objects while it lives.
@@ -97,11 +107,12 @@ TEST(Chat, BubbleKindsAreBuiltAsTheirRowsAndShowTextPlainly) {
     for (QLabel* l : a->findChildren<QLabel*>()) names << l->text();
     EXPECT_EQ(names, (QStringList{"AI", "ZUVO", "<a href='x'>link</a>"}));
 
-    // System line: the label itself, centred, never wrapped.
+    // System line: the label itself, centred, wrapped within the column, never widening it.
     auto* s = qobject_cast<QLabel*>(entry(c, 2));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->alignment(), Qt::AlignCenter);
-    EXPECT_FALSE(s->wordWrap());
+    EXPECT_TRUE(s->wordWrap());
+    EXPECT_EQ(s->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     EXPECT_EQ(s->textFormat(), Qt::PlainText);
 }
 
@@ -333,19 +344,31 @@ TEST(Chat, WhileNotSeenLinesWaitAndNoTimerRunsThenTheyShowScrolledIntoView) {
 }
 
 namespace {
+// Each entry's text; the lines of a storm entry joined by " | ".
+QString shown(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    QStringList lines;
+    for (QLabel* l : w->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (l->property("line_color").isValid()) lines << l->text();
+    if (!lines.isEmpty()) return lines.join(" | ");
+    const auto labels = w->findChildren<QLabel*>();
+    return labels.isEmpty() ? QString() : labels.back()->text();
+}
 QStringList texts_of(const ChatWidget& c) {
     QStringList out;
-    for (int i = 0; i < entries(c); ++i) out << text_of(c, i)->text();
+    for (int i = 0; i < entries(c); ++i) out << shown(entry(c, i));
     return out;
 }
 }  // namespace
 
-// A system line repeated shows once with a growing count, also when a few lines take turns (a
-// reconnect storm); the entry counted moves to the end, so the newest line is always last. A
-// bubble, another colour or a line older than the last few starts a new entry.
-TEST(Chat, RepeatedSystemLinesShowOnceWithACount) {
+// Repeated system lines are counted and never moved: the order shown is the order things
+// happened. Back to back, a line counts in its entry; lines that take turns among the last few
+// (a reconnect storm) become one entry where the first of them stood, each line once, in the
+// order they first came, with its count. A bubble, another colour or a line older than the last
+// few starts a new entry.
+TEST(Chat, RepeatedSystemLinesAreCountedWhereTheyFirstStood) {
     const QString lost = "⚡ Connection lost — reconnecting...", os = "⚠️  OSError: refused",
-                  mic = "Mic: Koi microphone nahi mila — connect karo";
+                  mic = "Mic: Koi microphone nahi mila — connect karo", online = "⚡  ZUVO ONLINE";
     struct Case {
         const char* name;
         std::function<void(ChatWidget&)> feed;
@@ -357,7 +380,7 @@ TEST(Chat, RepeatedSystemLinesShowOnceWithACount) {
              for (int i = 0; i < 12; ++i) c.add_warning("Connection lost — reconnecting...");
              c.add_sys("⚡  ZUVO ONLINE");
          },
-         {lost + " ×12", "⚡  ZUVO ONLINE"}},
+         {lost + " ×12", online}},
         {"a storm of three lines",
          [](ChatWidget& c) {
              c.add_sys("🎤 Mic active");
@@ -367,7 +390,7 @@ TEST(Chat, RepeatedSystemLinesShowOnceWithACount) {
                  if (i % 3 == 0) c.add_sys("Mic: Koi microphone nahi mila — connect karo");
              }
          },
-         {"🎤 Mic active", mic + " ×4", lost + " ×12", os + " ×12"}},
+         {"🎤 Mic active", lost + " ×12 | " + os + " ×12 | " + mic + " ×4"}},
         {"a bubble in between",
          [](ChatWidget& c) {
              c.add_sys("🔇 Mic muted");
@@ -376,13 +399,37 @@ TEST(Chat, RepeatedSystemLinesShowOnceWithACount) {
              c.add_sys("🔇 Mic muted");
          },
          {"🔇 Mic muted", "hello", "🔇 Mic muted ×2"}},
-        {"the newest last",
+        {"a line again after another",
          [](ChatWidget& c) {
              c.add_sys("🔇 Mic muted");
              c.add_sys("🎤 Mic active");
              c.add_sys("🔇 Mic muted");
          },
-         {"🎤 Mic active", "🔇 Mic muted ×2"}},
+         {"🔇 Mic muted ×2 | 🎤 Mic active"}},
+        {"the first warning stays above what came after it",
+         [](ChatWidget& c) {
+             c.add_error("Mic: Koi microphone nahi mila — connect karo");
+             c.add_sys("⚡  ZUVO ONLINE");
+             c.add_warning("Connection lost — reconnecting...");
+             c.finalize_ovix("Main wapas aa gayi");
+             c.add_sys("⚡  ZUVO ONLINE");
+             c.add_warning("Connection lost — reconnecting...");
+             c.add_sys("⚡  ZUVO ONLINE");
+         },
+         {"⚠️  " + mic, online, lost, "Main wapas aa gayi", online + " ×2 | " + lost}},
+        {"a line among a storm's joins it",
+         [](ChatWidget& c) {
+             for (int i = 0; i < 3; ++i) {
+                 c.add_warning("Connection lost — reconnecting...");
+                 c.add_sys("⚡  ZUVO ONLINE");
+             }
+             c.add_sys("🎤 Mic active");
+             for (int i = 0; i < 3; ++i) {
+                 c.add_warning("Connection lost — reconnecting...");
+                 c.add_sys("⚡  ZUVO ONLINE");
+             }
+         },
+         {lost + " ×6 | " + online + " ×6 | 🎤 Mic active"}},
         {"same text, other colour", [](ChatWidget& c) {
              c.add_sys("x");
              c.add_hexaloom_badge("x", false);
@@ -397,26 +444,55 @@ TEST(Chat, RepeatedSystemLinesShowOnceWithACount) {
     };
     for (const Case& c : cases) {
         QWidget window;
-        auto* lay = new QVBoxLayout(&window);
-        auto* chat = new ChatWidget;
-        lay->addWidget(chat);
-        window.resize(500, 400);
-        window.show();
+        ChatWidget* chat = shown_chat(window);
         ASSERT_TRUE(chat->seen()) << c.name;
         c.feed(*chat);
         EXPECT_EQ(texts_of(*chat), c.want) << c.name;
         EXPECT_EQ(chat->held_lines(), 0) << c.name;
+        QStringList lines;  // every line once, in the entries' order
+        for (const QString& e : c.want) lines << e.split(" | ");
+        EXPECT_EQ(chat->entry_texts().filter(QRegularExpression("^(?!AI$|ZUVO$)")), lines) << c.name;
 
         // Out of sight the waiting lines are counted the same way.
         ChatWidget hidden;
         c.feed(hidden);
         EXPECT_FALSE(hidden.seen());
+        EXPECT_EQ(hidden.entry_texts().filter(QRegularExpression("^(?!AI$|ZUVO$)")), lines) << c.name << " (out of sight)";
         EXPECT_EQ(texts_of(hidden), c.want) << c.name << " (out of sight)";
     }
 }
 
-// A line seen and counted while later ones wait out of sight keeps its place as the newest.
-TEST(Chat, ACountedLineStaysNewestWhenLinesWaitAfterIt) {
+// A storm counts where it stands: its entry is the same widget in the same place while it grows,
+// and the next bubble comes after it.
+TEST(Chat, AStormEntryCountsInPlace) {
+    QWidget window;
+    ChatWidget* c = shown_chat(window);
+    c->finalize_user("suno");
+    c->add_warning("Connection lost — reconnecting...");
+    c->add_error("Receive error: refused");
+    c->add_warning("Connection lost — reconnecting...");
+    ASSERT_EQ(entries(*c), 2);
+    QWidget* storm = entry(*c, 1);
+    for (int i = 0; i < 20; ++i) {
+        c->add_error("Receive error: refused");
+        c->add_warning("Connection lost — reconnecting...");
+    }
+    EXPECT_EQ(entries(*c), 2);
+    EXPECT_EQ(entry(*c, 1), storm);
+    EXPECT_EQ(shown(storm), "⚡ Connection lost — reconnecting... ×22 | ⚠️  Receive error: refused ×21");
+    // Each line keeps its colour.
+    const auto labels = storm->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(text_color(labels[0]), QColor(255, 170, 51, 204));
+    EXPECT_EQ(text_color(labels[1]), QColor(255, 68, 68, 204));
+    c->finalize_ovix("wapas aa gayi");
+    c->add_warning("Connection lost — reconnecting...");
+    EXPECT_EQ(texts_of(*c), QStringList({"suno", shown(storm), "wapas aa gayi", "⚡ Connection lost — reconnecting..."}));
+}
+
+// Lines that wait out of sight join a storm with the ones built before them; the storm waits
+// with them and shows where its first line stood.
+TEST(Chat, AStormThatReachesWaitingLinesWaitsWithThem) {
     QStackedWidget stack;
     auto* other = new QWidget;
     auto* c = new ChatWidget;
@@ -433,12 +509,12 @@ TEST(Chat, ACountedLineStaysNewestWhenLinesWaitAfterIt) {
     c->add_sys("c");
     c->add_sys("a");
     c->add_sys("c");
-    EXPECT_EQ(c->held_lines(), 2);
+    EXPECT_EQ(c->held_lines(), 1);
     stack.setCurrentWidget(c);
     QApplication::processEvents();
-    EXPECT_EQ(texts_of(*c), QStringList({"b", "a ×2", "c ×2"}));
-    c->add_sys("a");  // counted once more, with its built label
-    EXPECT_EQ(texts_of(*c), QStringList({"b", "c ×2", "a ×3"}));
+    EXPECT_EQ(texts_of(*c), QStringList({"a ×2 | b | c ×2"}));
+    c->add_sys("a");  // counted once more, in its built entry
+    EXPECT_EQ(texts_of(*c), QStringList({"a ×3 | b | c ×2"}));
 }
 
 // A long transcript keeps its oldest entries as texts, drawn exactly as their widgets were; seen

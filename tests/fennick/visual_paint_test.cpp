@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -12,7 +14,11 @@
 #include "fennick/goal_orb.h"
 #include "fennick/older_widgets.h"
 #include "fennick/task_manager_dialog.h"
+#include "zuvo/window_cover.h"
+#include "zuvo_test/fake_window_cover.h"
+#include "zuvo_test/frames.h"
 #include "zuvo_test/temp_home.h"
+#include "zuvo_test/wait.h"
 
 using namespace fennick;
 
@@ -51,9 +57,121 @@ std::string str(const QColor& c) {
     return "(" + std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue()) + ")";
 }
 
+// A transcript as a session fills it: every kind of entry, long answers, a reconnect storm.
+void fill_transcript(ChatWidget& c) {
+    c.add_sys("⚡  ZUVO ONLINE");
+    for (int i = 0; i < 18; ++i) {
+        c.finalize_user(QString("sawaal %1: ").arg(i) + QString("kuch lamba sa ").repeated(i % 5 + 1));
+        c.add_sys(QString("⚙  tool_%1(city=Delhi)").arg(i));
+        if (i % 4 == 0) c.add_error(QString("Receive error: connection refused %1").arg(i));
+        if (i % 5 == 0)
+            for (int k = 0; k < 3; ++k) {
+                c.add_warning("Connection lost — reconnecting...");
+                c.add_sys("⚡  ZUVO ONLINE");
+            }
+        if (i % 7 == 0) c.add_hexaloom_badge("✅ Website ready: portfolio");
+        c.finalize_ovix(QString("jawaab %1 ").arg(i) + QString("yeh raha answer ").repeated(i % 6 + 1));
+    }
+}
+
+// A window that holds a transcript away from its corner, as the main window does: a side bar
+// on the left and a bar above it.
+struct ChatWindow {
+    std::unique_ptr<QWidget> root;
+    ChatWidget* chat = nullptr;
+
+    ChatWindow(int built_max, int x) : root(std::make_unique<QWidget>()) {
+        root->setObjectName("root");
+        root->setStyleSheet("#root{background:#05070C;}#side{background:#0B1020;}#bar{background:#101828;}");
+        root->setAttribute(Qt::WA_StyledBackground);
+        auto* outer = new QHBoxLayout(root.get());
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(0);
+        auto* side = new QWidget;
+        side->setObjectName("side");
+        side->setAttribute(Qt::WA_StyledBackground);
+        side->setFixedWidth(230);
+        outer->addWidget(side);
+        auto* col = new QVBoxLayout;
+        col->setContentsMargins(18, 0, 18, 18);
+        auto* bar = new QWidget;
+        bar->setObjectName("bar");
+        bar->setAttribute(Qt::WA_StyledBackground);
+        bar->setFixedHeight(96);
+        col->addWidget(bar);
+        chat = new ChatWidget;
+        chat->set_built_max(built_max);
+        col->addWidget(chat, 1);
+        outer->addLayout(col, 1);
+        fill_transcript(*chat);
+        root->setGeometry(x, 40, 760, 900);
+        root->show();
+    }
+    QScrollBar* bar() const { return chat->scroll_area()->verticalScrollBar(); }
+    QImage on_screen() const { return QGuiApplication::primaryScreen()->grabWindow(root->winId()).toImage(); }
+    QImage grabbed() const { return root->grab().toImage(); }
+};
+
 }  // namespace
 
 class Paint : public zuvo::test::HomeTest {};
+
+// The entries kept as texts are painted where their widgets would be, inside a window that holds
+// the transcript away from its corner: on screen, grabbed while the window is covered, and with
+// the view on older entries, pixel for pixel as a transcript that keeps every entry a widget.
+TEST_F(Paint, KeptEntriesInsideAWindowPaintExactlyAsTheirWidgets) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";
+    zuvo::platform::FakeWindowCover cover;
+    zuvo::platform::set_window_cover(&cover);
+    {
+        ChatWindow plain(1 << 20, 0), kept(12, 800);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(plain.root.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(kept.root.get()));
+        ASSERT_GT(kept.chat->mapTo(kept.root.get(), QPoint(0, 0)).x(), 200);
+        ASSERT_TRUE(zuvo::test::wait_until([&] {
+            return plain.bar()->maximum() > 0 && plain.bar()->value() == plain.bar()->maximum() &&
+                   kept.bar()->value() == kept.bar()->maximum() && kept.bar()->maximum() == plain.bar()->maximum() &&
+                   kept.chat->kept_entries() > 0;
+        })) << kept.bar()->maximum() << " " << plain.bar()->maximum() << " kept " << kept.chat->kept_entries();
+        ASSERT_EQ(kept.chat->entry_texts(), plain.chat->entry_texts());
+        const auto compare = [&](const char* what, bool screen) {
+            QTest::qWait(60);
+            QApplication::processEvents();
+            const QImage k = kept.grabbed(), p = plain.grabbed();
+            if (zuvo::test::max_channel_diff(k, p) != 0) {
+                k.save(artifacts() + "/fennick_chat_kept_differs.png");
+                p.save(artifacts() + "/fennick_chat_kept_plain.png");
+            }
+            EXPECT_EQ(zuvo::test::max_channel_diff(k, p), 0) << what << ": grabbed";
+            if (screen) EXPECT_EQ(zuvo::test::max_channel_diff(kept.on_screen(), plain.on_screen()), 0) << what << ": on screen";
+        };
+        compare("at the end", true);
+
+        // Covered: nobody sees it, so the kept entries stay texts wherever the view is.
+        for (ChatWindow* w : {&plain, &kept}) cover.cover(w->root->windowHandle(), true);
+        QApplication::processEvents();
+        ASSERT_FALSE(kept.chat->seen());
+        const int kept_count = kept.chat->kept_entries();
+        QWidget* block = kept.chat->column()->itemAt(0)->widget();
+        ASSERT_GT(block->height(), 600);
+        for (const int value : {0, block->height() / 3, block->height() - 200}) {
+            SCOPED_TRACE(value);
+            plain.bar()->setValue(value);
+            kept.bar()->setValue(value);
+            ASSERT_EQ(kept.bar()->value(), value);
+            compare("covered, the view on older entries", true);
+            EXPECT_EQ(kept.chat->kept_entries(), kept_count) << "painted from the kept texts";
+        }
+        kept.root->grab().save(artifacts() + "/fennick_chat_kept_block.png");
+
+        // Seen again with the view on older entries: built again where they were drawn.
+        for (ChatWindow* w : {&plain, &kept}) cover.cover(w->root->windowHandle(), false);
+        QApplication::processEvents();
+        compare("seen again", true);
+        EXPECT_LT(kept.chat->kept_entries(), kept_count);
+    }
+    zuvo::platform::set_window_cover(nullptr);
+}
 
 TEST_F(Paint, ChatShowsEachEntryKindInItsColours) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no display";

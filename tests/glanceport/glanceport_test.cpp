@@ -12,6 +12,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "glanceport/glanceport.h"
 #include "zuvo/http.h"
 #include "zuvo_test/fake_http.h"
@@ -73,6 +77,41 @@ zuvo::HttpResponse get(int port, const std::string& path) {
     return zuvo::http_request(r);
 }
 
+// A connection to the preview on 127.0.0.1.
+int open_connection(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server has closed its end (nothing waiting to be read here).
+bool closed_by_server(int fd) {
+    char c;
+    const ssize_t k = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    return k == 0 || (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// The status of a GET, or -1 when none came.
+int status_of(int port, const std::string& path, std::string* body = nullptr) {
+    try {
+        zuvo::HttpRequest r;
+        r.url = "http://127.0.0.1:" + std::to_string(port) + path;
+        r.timeout_s = 30;
+        const auto answer = zuvo::http_request(r);
+        if (body) *body = answer.body;
+        return answer.status;
+    } catch (const zuvo::HttpError&) {
+        return -1;
+    }
+}
+
 class Preview : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,6 +132,7 @@ protected:
         opener.reset();
         for (const char* n : {"a", "b"}) glanceport::stop_preview(n);
         glanceport::set_port_range(8000, 8100);
+        glanceport::set_limits(0, 0);
     }
     void write(const QString& rel, const QByteArray& data) {
         const QString path = dir.path() + "/" + rel;
@@ -187,6 +227,114 @@ TEST_F(Preview, HalfSentRequestsDelayNobody) {
         EXPECT_TRUE(k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) << "the server has given up on a half request already";
         ::close(fd);
     }
+}
+
+// Connections that send a request head a byte every 20 ms, on a thread of their own, until the
+// server closes them or they are told to stop.
+class Drippers {
+public:
+    Drippers(int port, int n) {
+        for (int i = 0; i < n; ++i) fds_.push_back(open_connection(port));
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Drippers() { stop(); }
+    bool all_open() const {
+        for (int fd : fds_)
+            if (fd < 0) return false;
+        return true;
+    }
+    int cut() const { return cut_; }
+    int size() const { return int(fds_.size()); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int& fd : fds_)
+            if (fd >= 0) ::close(fd);
+        fds_.clear();
+    }
+
+private:
+    void run() {
+        const std::string head = "GET /index.html HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + std::string(4000, 'z');
+        std::vector<size_t> at(fds_.size(), 0);
+        std::vector<bool> gone(fds_.size(), false);
+        while (!stop_ && cut_ < int(fds_.size())) {
+            for (size_t i = 0; i < fds_.size(); ++i) {
+                if (gone[i]) continue;
+                if (fds_[i] < 0 || closed_by_server(fds_[i]) ||
+                    ::send(fds_[i], &head[at[i] % head.size()], 1, MSG_NOSIGNAL) != 1) {
+                    gone[i] = true;
+                    ++cut_;
+                    continue;
+                }
+                ++at[i];
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::vector<int> fds_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> cut_{0};
+    std::thread thread_;
+};
+
+// Clients that send a head a byte at a time, more of them than the server has threads: each is
+// closed when the head's one deadline runs out, however often its bytes come; a normal request
+// beside them is answered, and a new preview of the project does not wait for them.
+TEST_F(Preview, DripFeedersAreCutAtTheHeadDeadlineAndHoldNobody) {
+    glanceport::set_limits(1000, 0);
+    start(folder("a"), "a");
+    {
+        Drippers slow(base, 12);
+        ASSERT_TRUE(slow.all_open());
+        std::string body;
+        EXPECT_EQ(status_of(base, "/css/style.css", &body), 200);
+        EXPECT_EQ(body, "body{color:red}");
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return slow.cut() == slow.size(); }, 30000))
+            << slow.cut() << " of " << slow.size() << " slow heads cut";
+    }
+
+    // With a long deadline and drippers at work, a new preview of the project neither waits for
+    // them nor loses its port.
+    glanceport::set_limits(60000, 0);
+    start(folder("a"), "a");
+    Drippers slow(base, 12);
+    ASSERT_TRUE(slow.all_open());
+    EXPECT_EQ(status_of(base, "/"), 200);
+    auto again = std::async(std::launch::async, [&] { return glanceport::start_preview(folder("a"), "a"); });
+    const bool returned = again.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the restart waits for clients that never finish their heads";
+    slow.stop();  // lets a waiting restart go on, so the test ends either way
+    EXPECT_EQ(again.get(), address(base));
+    ++started;
+    EXPECT_EQ(status_of(base, "/"), 200);
+}
+
+// Clients that connect and send nothing take no more than the cap of open connections: beyond
+// it the oldest of them is closed, and a normal request still gets its answer.
+TEST_F(Preview, IdleClientsBeyondTheCapAreClosedOldestFirst) {
+    glanceport::set_limits(60000, 8);
+    start(folder("a"), "a");
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = open_connection(base);
+        ASSERT_GE(fd, 0);
+        idle.push_back(fd);
+    }
+    const auto closed = [&](size_t from, size_t to) {
+        int n = 0;
+        for (size_t i = from; i < to; ++i) n += closed_by_server(idle[i]);
+        return n;
+    };
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return closed(0, 32) == 32; }, 30000))
+        << closed(0, 32) << " of the 32 oldest closed";
+    std::string body;
+    EXPECT_EQ(status_of(base, "/css/style.css", &body), 200);
+    EXPECT_EQ(body, "body{color:red}");
+    // The request made room by the oldest of the rest; the newest seven are still open.
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return closed(32, 33) == 1; }, 30000));
+    EXPECT_EQ(closed(33, 40), 0);
+    for (int fd : idle) ::close(fd);
 }
 
 TEST_F(Preview, NextPortWhenHeldSideBySideAndRestartKeepsItsPort) {

@@ -9,6 +9,7 @@
 #include "zuvo/text.h"
 #include "zuvo_test/fake_http.h"
 #include "zuvo_test/log_capture.h"
+#include "zuvo_test/manual_clock.h"
 #include "zuvo_test/temp_home.h"
 
 using namespace oraclet;
@@ -18,12 +19,6 @@ using zuvo::test::FakeReply;
 namespace {
 
 const char* KEY = "test-key-ZX42";
-
-class SleepRecorder : public zuvo::Clock {
-public:
-    void sleep(double s) override { sleeps.push_back(s); }
-    std::vector<double> sleeps;
-};
 
 const std::string OK_BODY = R"({"candidates": [{"content": {"parts": [{"text": " hello "}]}}]})";
 
@@ -68,7 +63,7 @@ protected:
         zuvo::set_clock(nullptr);
         HomeTest::TearDown();
     }
-    SleepRecorder clock;
+    zuvo::test::SleepLog clock;
     ModelService svc;
 };
 
@@ -163,6 +158,74 @@ TEST_F(Generate, SkipSetLastsAcrossCallsUntilEveryModelIsIn) {
         EXPECT_STREQ(e.what(), "HTTP 429 (gemini-flash-lite-latest): quota");
     }
     EXPECT_EQ(svc.asked, (std::vector<std::string>{"gemini-3.5-flash-lite", "gemini-flash-lite-latest"}));
+}
+
+// The service's 429 for a per-minute quota, naming its wait as the service does.
+std::string quota_body(const char* delay) {
+    return std::string(R"({"error": {"code": 429, "message": "You exceeded your current quota, please check your plan and billing details.", "status": "RESOURCE_EXHAUSTED", "details": [{"@type": "type.googleapis.com/google.rpc.QuotaFailure", "violations": [{"quotaMetric": "generativelanguage.googleapis.com/generate_content_free_tier_requests", "quotaId": "GenerateRequestsPerMinutePerProjectPerModel-FreeTier"}]}, {"@type": "type.googleapis.com/google.rpc.Help", "links": [{"description": "Learn more about Gemini API quotas", "url": "https://ai.google.dev/gemini-api/docs/rate-limits"}]}, {"@type": "type.googleapis.com/google.rpc.RetryInfo", "retryDelay": ")") +
+           delay + R"("}]}})";
+}
+
+// A 429 skips its model only until the wait it names (or a short one when it names none); a
+// 404 skips it for good. A burst of quota answers over the whole chain is waited out.
+TEST_F(Generate, AQuotaAnswerSkipsItsModelUntilItsWaitHasPassed) {
+    const std::string lite = "gemini-3.5-flash-lite", latest = "gemini-flash-lite-latest", flash = "gemini-3.5-flash";
+    const FakeReply ok{200, OK_BODY};
+    const auto ask = [&](double after) {
+        clock.advance(after);
+        svc.asked.clear();
+        return generate(hello_payload(), KEY).second;
+    };
+    struct Case {
+        const char* name;
+        FakeReply quota;
+        double wait;
+    };
+    for (const Case& c : {Case{"named wait", {429, quota_body("17s")}, 17}, Case{"fractional wait", {429, quota_body("0.250s")}, 0.25},
+                          Case{"no wait named", {429, R"({"error": {"code": 429, "status": "RESOURCE_EXHAUSTED"}})"}, 10},
+                          Case{"not JSON", {429, "quota"}, 10}}) {
+        SCOPED_TRACE(c.name);
+        _reset_bad();
+        svc.script = {{lite, {c.quota, ok}}};
+        EXPECT_EQ(ask(0), latest);
+        EXPECT_EQ(svc.asked, (std::vector<std::string>{lite, latest}));
+        EXPECT_EQ(_bad(), std::set<std::string>{lite});
+        EXPECT_EQ(ask(c.wait * 0.9), latest) << "still waiting";
+        EXPECT_EQ(svc.asked, std::vector<std::string>{latest});
+        EXPECT_EQ(ask(c.wait * 0.1 + 0.001), lite) << "the wait has passed";
+        EXPECT_EQ(svc.asked, std::vector<std::string>{lite});
+        EXPECT_TRUE(_bad().empty());
+        EXPECT_TRUE(clock.sleeps.empty()) << "nobody waits for a quota; the chain goes on";
+    }
+
+    // A model the service does not know stays skipped, however long it is.
+    _reset_bad();
+    svc.script = {{lite, {{404, "nf"}, ok}}};
+    EXPECT_EQ(ask(0), latest);
+    EXPECT_EQ(ask(86400), latest);
+    EXPECT_EQ(svc.asked, std::vector<std::string>{latest});
+
+    // Every model over its quota at once: the call fails, and once the waits pass the chain
+    // answers again, from its first model, without a restart.
+    _reset_bad();
+    svc.script.clear();
+    for (const std::string& m : CHAIN) svc.script[m] = {{429, quota_body("30s")}, ok};
+    try {
+        ask(0);
+        FAIL();
+    } catch (const GeminiError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("HTTP 429 (gemini-flash-latest): ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(svc.asked, CHAIN);
+    EXPECT_EQ(_bad().size(), CHAIN.size());
+    svc.script.clear();
+    EXPECT_EQ(ask(31), lite);
+    EXPECT_EQ(svc.asked, std::vector<std::string>{lite});
+    // A part of the chain over quota: the others answer meanwhile, in order.
+    svc.script = {{lite, {{429, quota_body("5s")}, ok}}, {latest, {{429, quota_body("60s")}, ok}}};
+    EXPECT_EQ(ask(0), flash);
+    EXPECT_EQ(ask(6), lite);
+    EXPECT_EQ(_bad(), std::set<std::string>{latest});
 }
 
 TEST_F(Generate, ErrorBodyCutByCodePointsAndDecodedLossily) {

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "live/conversation_memory.h"
 #include "zuvo/json.h"
@@ -54,6 +55,27 @@ TEST_F(LiveMemory, FileFormatAndBlankTexts) {
     m.add("User", QString::fromUtf8(" नमस्ते \"x\" "));
     EXPECT_EQ(home().read(".ovix/zuvo_session_memory.json"),
               QByteArray("[\n  {\n    \"role\": \"User\",\n    \"text\": \"नमस्ते \\\"x\\\"\"\n  }\n]"));
+}
+
+// The last turns of both sides are the user's alone, also a file an older run left open.
+TEST_F(LiveMemory, TheTurnsAreTheUsersAlone) {
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    {
+        ConversationMemory m;
+        m.add("user", "pehli baat");
+    }
+    EXPECT_EQ(mode(home().file(".ovix")), 0700);
+    EXPECT_EQ(mode(ConversationMemory::path()), 0600);
+    ::chmod(QFile::encodeName(home().file(".ovix")).constData(), 0755);
+    ::chmod(QFile::encodeName(ConversationMemory::path()).constData(), 0644);
+    ConversationMemory m;
+    m.add("ovix", "doosri baat");
+    EXPECT_EQ(mode(home().file(".ovix")), 0700);
+    EXPECT_EQ(mode(ConversationMemory::path()), 0600);
+    EXPECT_EQ(file().size(), 2u);
 }
 
 TEST_F(LiveMemory, ContextBlockUsesTheLastThirtyTurns) {

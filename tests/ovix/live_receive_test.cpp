@@ -543,9 +543,9 @@ TEST_F(LiveRecv, AHugeMessageClosesTheSessionAsTooBigAndBuffersStayCapped) {
     EXPECT_LT(top, 2 * resting) << "resting " << resting << " KiB, peak " << top << " KiB";
     EXPECT_TRUE(logs->contains("[ZUVO] Connection closed: sent 1009 (message too big)"));
     EXPECT_EQ(server->messages(1)[0]["setup"]["sessionResumption"], (Json{{"handle", "h-big"}}));
-    for (const QString& t : sig->of("sig_ovix_live")) EXPECT_LE(t.size(), MAX_TRANSCRIPT_CHARS);
+    for (const QString& t : sig->of("sig_ovix_live")) EXPECT_LE(zuvo::len_chars(t), MAX_TRANSCRIPT_CHARS);
 
-    // Fragments beyond the cap: cut before a character that would not fit whole, then dropped.
+    // Fragments beyond the cap: cut after the last character that fits whole; nothing after.
     ASSERT_TRUE(zuvo::test::wait_until([&] { return sig->of("sig_status").count("standby|STANDBY") == 2; }));
     const int from = sig->all().size();
     const QString big = QString(MAX_TRANSCRIPT_CHARS - 1, QChar('a')) + QString::fromUtf8("😀 and more");
@@ -556,10 +556,9 @@ TEST_F(LiveRecv, AHugeMessageClosesTheSessionAsTooBigAndBuffersStayCapped) {
     ASSERT_TRUE(zuvo::test::wait_until([&] { return sig->all().mid(from).contains("sig_status|standby|STANDBY"); }));
     const QStringList got = sig->all().mid(from);
     ASSERT_FALSE(got.isEmpty());
-    const QString kept = big.left(MAX_TRANSCRIPT_CHARS - 1);  // the emoji's two halves would not fit
+    const QString kept = big.left(MAX_TRANSCRIPT_CHARS + 1);  // the emoji is one character of the cap
     EXPECT_EQ(got.filter(QRegularExpression("^sig_(ovix|user)_live\\|.")),
-              (QStringList{"sig_ovix_live|" + kept, "sig_user_live|" + kept, "sig_ovix_live|" + kept + "x",
-                           "sig_user_live|" + kept + "y"}));
-    EXPECT_TRUE(got.contains("sig_ovix_msg|" + kept + "x"));
-    EXPECT_TRUE(got.contains("sig_user_msg|" + kept + "y"));
+              (QStringList{"sig_ovix_live|" + kept, "sig_user_live|" + kept}));
+    EXPECT_TRUE(got.contains("sig_ovix_msg|" + kept));
+    EXPECT_TRUE(got.contains("sig_user_msg|" + kept));
 }

@@ -129,6 +129,8 @@ TEST_F(LiveTest, OnlyAnUnexpectedCloseCodeGivesAConnectionClosedLine) {
     server->set_scenario(Json{{"connections", conns}});
     start_worker();
     ASSERT_TRUE(wait_for_messages(4, 1, 15000));
+    // Signals reach this thread queued: the last one seen, every one before it has come too.
+    ASSERT_TRUE(wait_for_signal("sig_error_msg|Connection closed: 1008"));
     EXPECT_EQ(sig->of("sig_error_msg").filter(QRegularExpression("^Connection closed: ")), QStringList{"Connection closed: 1008"});
     for (const char* code : {"1011", "1000", "1001"})
         EXPECT_TRUE(logs->contains(QStringLiteral("[ZUVO] Connection closed: received %1").arg(code))) << code;
@@ -188,6 +190,7 @@ TEST_F(LiveTest, NonDefaultModelFallsBackAfterTwoQuickFailures) {
         {}]})"));
     start_worker();
     ASSERT_TRUE(wait_for_messages(2, 1));
+    ASSERT_TRUE(wait_for_signal("sig_model_fallback|3.1"));
     EXPECT_TRUE(sig->has("sig_warn_msg|2.5 Flash Native Audio abhi server par stable nahi (error) — Gemini 3.1 par wapas aa gaye"));
     EXPECT_EQ(sig->of("sig_model_fallback"), QStringList{"3.1"});
     EXPECT_EQ(LIVE_MODEL_KEY.get(), "3.1");
@@ -220,6 +223,10 @@ TEST_F(LiveTest, QuickFailureCountNeedsYoungFailuresOnAnotherModel) {
         {"3.8", R"({"connections": [{"steps": [{"after_ms": 10, "close": {"code": 1011, "reason": "x"}}]},
                                     {"steps": [{"after_ms": 10, "close": {"code": 1000, "reason": "x"}}]},
                                     {"steps": [{"after_ms": 10, "close": {"code": 1001, "reason": "x"}}]}, {}]})"},
+        // Try again later counts; a service restart and a bad gateway neither count nor reset.
+        {"3.8", R"({"connections": [{"steps": [{"after_ms": 10, "close": {"code": 1012, "reason": "x"}}]},
+                                    {"steps": [{"after_ms": 10, "close": {"code": 1013, "reason": "x"}}]},
+                                    {"steps": [{"after_ms": 10, "close": {"code": 1014, "reason": "x"}}]}, {}]})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);

@@ -75,6 +75,7 @@ TEST(LiveServerAudio, TheReaderTakesOnlyMessagesWhoseOnlyEffectIsAudio) {
         {R"({"serverContent": {"modelTurn": {"parts": [)" + audio + R"(]}, "inputTranscript": "a"}})", false, 0},
         {R"({"toolCall": {"functionCalls": []}, "serverContent": {"modelTurn": {"parts": [)" + audio + "]}}}", false, 0},
         {R"({"serverContent": {"modelTurn": {"parts": [)" + audio + R"(]}}, "goAway": {}})", false, 0},
+        {R"({"serverContent": {"modelTurn": {"parts": [)" + audio + R"(]}}, "toolCallCancellation": {"ids": ["c1"]}})", false, 0},
         {R"({"sessionResumptionUpdate": {}, "serverContent": {"modelTurn": {"parts": [)" + audio + "]}}}", false, 0},
         {R"({"serverContent": {"modelTurn": {"parts": []}}, "serverContent": {"turnComplete": true}})", false, 0},
         {R"({"serverContent": {"modelTurn": {"parts": [{"inlineData": {"mimeType": "audio/pcm", "data": "AAAA", "data": "AA=="}}]}}})", false, 0},
@@ -133,7 +134,8 @@ TEST(LiveServerAudio, NoMangledMessageIsTakenThatTheFullParseRefusesOrReadsOther
         SCOPED_TRACE(s);
         ASSERT_TRUE(Json::accept(s));
         const Json msg = Json::parse(s);
-        for (const char* key : {"toolCall", "sessionResumptionUpdate", "goAway"}) ASSERT_FALSE(msg.contains(key));
+        for (const char* key : {"toolCall", "toolCallCancellation", "sessionResumptionUpdate", "goAway"})
+            ASSERT_FALSE(msg.contains(key));
         const Json& sc = msg["serverContent"];
         for (const char* key : {"interrupted", "turnComplete", "generationComplete", "outputTranscription", "outputTranscript",
                                 "inputTranscription", "inputTranscript"})

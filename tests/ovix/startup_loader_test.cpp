@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 
 #include "live/conversation_memory.h"
@@ -347,6 +348,55 @@ TEST_F(StartupLoader, RealFeatureToolsAnswerThroughTheRouter) {
     m->OVIXMemory()->add_note("T:run_code", "42", {"tool"});
     m->OVIXMemory()->save();
     EXPECT_TRUE(route("search_memory", Json::parse(R"({"query": "run_code"})")).startsWith("🧠 1 memories found:"));
+}
+
+// The schema of a declaration's parameters, level by level: each names a type a strict service
+// knows, a list names the type of its items, a map the types of its members. Faults, by path.
+void check_schema(const Json& s, const std::string& path, QStringList& faults) {
+    static const std::set<std::string> types = {"string", "integer", "number", "boolean", "array", "object"};
+    const auto fault = [&](const std::string& what) { faults << QString::fromStdString(path + ": " + what); };
+    if (!s.is_object()) return fault("not a schema");
+    const auto t = s.find("type");
+    if (t == s.end() || !t->is_string() || !types.count(t->get<std::string>())) return fault("no type of a known kind");
+    if (*t == "array") {
+        if (!s.contains("items")) return fault("a list without its item type");
+        check_schema(s["items"], path + ".items", faults);
+    }
+    if (*t == "object" && s.contains("properties")) {
+        if (!s["properties"].is_object()) return fault("properties not a map");
+        for (const auto& [name, member] : s["properties"].items()) check_schema(member, path + "." + name, faults);
+        for (const Json& r : s.value("required", Json::array()))
+            if (!r.is_string() || !s["properties"].contains(r.get<std::string>())) fault("requires what it does not declare");
+    }
+}
+
+// Every declaration of every module in the real modules folder, as the router assembles them
+// (and the one list the session sends), names a type at every level of its parameters.
+TEST_F(StartupLoader, EveryDeclarationOfTheRealModulesNamesATypeAtEveryLevel) {
+    qputenv("ZUVO_TREVIX_ROOT", dir_.path().toUtf8());
+    load(QStringLiteral(ZUVO_REAL_MODULES_DIR));
+    qunsetenv("ZUVO_TREVIX_ROOT");
+    ASSERT_TRUE(m->HAS_OFFICE() && m->HAS_ADV() && m->HAS_PRODUCTIVITY() && m->HAS_ZUVO_CODER()) << lines.join('\n').toStdString();
+    const struct {
+        const char* owner;
+        const Json& list;
+    } lists[] = {{"base tools", m->TOOL_DECLARATIONS()},       {"productivity", m->ADVANCED_TOOL_DECLARATIONS()},
+                 {"messenger", m->WA_FILE_TOOL_DECLARATIONS()}, {"feature tools", m->ADVANCED_FEATURES_TOOLS()},
+                 {"office", m->KESMAR_OFFICE_TOOLS()},          {"sent", m->ALL_TOOLS()}};
+    QStringList faults;
+    size_t declared = 0;
+    for (const auto& l : lists) {
+        EXPECT_FALSE(l.list.empty()) << l.owner;
+        for (const Json& d : l.list) {
+            ++declared;
+            const std::string name = d.value("name", std::string("?"));
+            if (!d.value("description", Json()).is_string()) faults << QString::fromStdString(name + ": no description");
+            if (d.contains("parameters")) check_schema(d["parameters"], std::string(l.owner) + " " + name, faults);
+        }
+    }
+    EXPECT_GT(declared, 150u);
+    EXPECT_TRUE(names(m->ALL_TOOLS()).contains("build_website"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 TEST(StartupEvents, TypesAreDistinctAndCarryDefaults) {

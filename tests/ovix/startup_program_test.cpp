@@ -28,6 +28,7 @@
 #include "zuvo_test/fake_services_env.h"
 #include "zuvo_test/test_ca.h"
 #include "zuvo_test/wait.h"
+#include "zuvo_test/x_server.h"
 
 namespace {
 
@@ -117,16 +118,25 @@ private:
 };
 
 // The program's environment: a temporary home, the private display, every host at a fake.
-QProcessEnvironment program_env(const QTemporaryDir& home, const QTemporaryDir& tmp, const PrivateX& x,
+QProcessEnvironment program_env(const QTemporaryDir& home, const QTemporaryDir& tmp, const QString& display,
                                 zuvo::test::FakeLiveServer& live, zuvo::test::FakeHttpServer& rest) {
     QProcessEnvironment env = zuvo::test::fake_services_env(QString::fromStdString(rest.base_url()), live.host());
     env.insert("HOME", home.path());
     env.insert("TMPDIR", tmp.path());
-    env.insert("DISPLAY", x.display());
+    env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("GEMINI_API_KEY", "startup-key-QQ42");
     env.insert("ZUVO_TREVIX_ROOT", home.path());  // the feature tools' folders stay in the home
     return env;
+}
+
+// Waits until the window is built: its live session has sent its setup (the constructor's last
+// step). False when the program ended first or took longer than 90 s.
+bool window_built(const QProcess& p, const zuvo::test::FakeLiveServer& live) {
+    return zuvo::test::wait_until([&] {
+        const auto c = live.connections();
+        return (!c.empty() && !c.front().setup.isEmpty()) || p.state() == QProcess::NotRunning;
+    }, 90000) && p.state() != QProcess::NotRunning;
 }
 
 TEST(StartupProgram, EveryPluginInTheModulesFolderLoadsWithItsApiInterface) {
@@ -319,16 +329,13 @@ TEST(StartupProgram, ABackgroundStartIsTheOrbAndASecondStartShowsTheWindow) {
     zuvo::test::FakeLiveServer live(true);
     zuvo::test::FakeHttpServer rest(false);
     QProcessEnvironment env;
-    ASSERT_NO_FATAL_FAILURE(env = program_env(home, tmp, x, live, rest));
+    ASSERT_NO_FATAL_FAILURE(env = program_env(home, tmp, x.display(), live, rest));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(ZUVO_OVIX_BIN), {"--background"});
     ASSERT_TRUE(p.waitForStarted(20000));
-    const bool built = zuvo::test::wait_until([&] {
-        const auto c = live.connections();
-        return (!c.empty() && !c.front().setup.isEmpty()) || p.state() == QProcess::NotRunning;
-    }, 90000);
+    const bool built = window_built(p, live);
     zuvo::platform::X11WindowSystem ws(x.display());
     const qint64 pid = p.processId();
     auto shown = [&](bool main) {
@@ -359,6 +366,95 @@ TEST(StartupProgram, ABackgroundStartIsTheOrbAndASecondStartShowsTheWindow) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(second_out.contains("[ZUVO] Pehle se chal rahi hai")) << second_out.toStdString();
     EXPECT_TRUE(brought) << "the running window did not come forward; console:\n" << out.toStdString();
+}
+
+// The facilities that need the application object (the clipboard, the screen) work in the program
+// a user starts, where the modules load before the application exists: Word typing and ribbon
+// buttons into a Word window in front, the feature tools' clipboard and screen, the productivity
+// tools' screenshot. Tool calls come from the fake live server as the model sends them.
+TEST(StartupProgram, ClipboardAndScreenToolsWorkInTheStartedProgram) {
+    const auto files = plugin_files(QStringLiteral(ZUVO_REAL_MODULES_DIR));
+    for (const char* n : {"quorvane", "trevix", "dernwick"})
+        if (!files.count(QLatin1String(n))) GTEST_SKIP() << n << " is not in the build";
+    ZUVO_PRIVATE_X(x, zuvo::test::PrivateX::Options{true});
+    QTemporaryDir home, tmp;
+    ASSERT_TRUE(QDir(home.path()).mkpath(".ovix"));
+    QString error;
+    ASSERT_TRUE(zuvo::write_file_atomic(home.path() + "/.ovix/config.json", R"({"setup_asked": true})", &error))
+        << error.toStdString();
+    zuvo::test::FakeLiveServer live(true);
+    zuvo::test::FakeHttpServer rest(false);
+    rest.handle("/v1beta/models/", [](const zuvo::test::RecordedRequest&) {
+        return zuvo::test::FakeReply{200, R"({"candidates": [{"content": {"parts": [{"text": "A grey desktop with one window."}]}}]})"};
+    });
+    QProcess p;
+    p.setProcessEnvironment(program_env(home, tmp, x.display(), live, rest));
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(ZUVO_OVIX_BIN), QStringList());
+    ASSERT_TRUE(p.waitForStarted(20000));
+    struct Ender {
+        QProcess& p;
+        ~Ender() {
+            if (p.state() == QProcess::NotRunning) return;
+            p.terminate();
+            if (!p.waitForFinished(15000)) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        }
+    } ender{p};
+    ASSERT_TRUE(window_built(p, live)) << QString::fromUtf8(p.readAll()).toStdString();
+    zuvo::test::wait_until([] { return false; }, 1500);  // the window settles
+
+    int n = 0;
+    auto call = [&](const std::string& name, const Json& args) {
+        const std::string id = "c" + std::to_string(++n);
+        live.send(0, Json{{"toolCall", {{"functionCalls", Json::array({Json{{"id", id}, {"name", name}, {"args", args}}})}}}});
+        QString result = QStringLiteral("(no answer)");
+        zuvo::test::wait_until([&] {
+            for (const Json& msg : live.messages(0)) {
+                if (!msg.contains("toolResponse")) continue;
+                for (const Json& r : msg["toolResponse"]["functionResponses"])
+                    if (r.value("id", "") == id) {
+                        const Json& res = r["response"].contains("result") ? r["response"]["result"] : r["response"];
+                        result = res.is_string() ? zuvo::qs(res.get<std::string>()) : zuvo::qs(res.dump());
+                        return true;
+                    }
+            }
+            return false;
+        }, 30000);
+        return result;
+    };
+
+    // A Word window in front: the text goes in through the clipboard and ctrl+v, the button as its keys.
+    zuvo::test::TestXWindow word(x.display(), {QStringLiteral("Report draft - Word"), QStringLiteral("OpusApp"),
+                                                QRect(200, 150, 600, 400), true, 0, true});
+    ASSERT_TRUE(word.wait_mapped());
+    zuvo::platform::X11WindowSystem ws(x.display());
+    auto front = [&] {
+        ws.activate(zuvo::platform::WindowId(word.id()));
+        return zuvo::test::wait_until([&] {
+            const auto a = ws.active();
+            return a && quint64(a->id) == word.id();
+        }, 5000);
+    };
+    ASSERT_TRUE(front());
+    EXPECT_EQ(call("word_type_text", Json{{"text", "Hello from Zuvo"}}), "✅ Text type kiya (clipboard method)");
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return word.pastes().contains("text:Hello from Zuvo"); }, 5000))
+        << word.pastes().join(' ').toStdString();
+    ASSERT_TRUE(front());
+    EXPECT_EQ(call("word_click_button", Json{{"button_name", "bold"}}), "✅ 'bold' button click hua");
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return word.keys().contains("ctrl+b"); }, 5000)) << word.keys().join(' ').toStdString();
+
+    // The feature tools' clipboard and screen.
+    EXPECT_EQ(call("clipboard_action", Json{{"action", "set"}, {"text", "notes for later"}}), "✅ Clipboard set");
+    EXPECT_EQ(call("clipboard_action", Json{{"action", "get"}}), "📋 Clipboard:\nnotes for later");
+    const QString screen = call("analyze_screen", Json{{"prompt", "What is on the screen?"}});
+    EXPECT_EQ(screen, "🖥️ Screen analyzed\n\n👁️ What I see:\nA grey desktop with one window.") << screen.toStdString();
+
+    // The productivity tools' screenshot.
+    const QString status = call("check_ocr_status", Json::object());
+    EXPECT_TRUE(status.contains("Qt (screenshot) : ✅")) << status.toStdString();
 }
 
 }  // namespace

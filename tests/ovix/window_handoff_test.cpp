@@ -237,6 +237,18 @@ TEST_F(Handoff, GrowingTranscriptStartsOneStudioJob) {
     // The same two words pass as a final transcript.
     h()._on_user_msg_website("website banao");
     EXPECT_EQ(rig->host.studio_.briefs.last(), "website banao");
+
+    // Checks still failing at the end are told as what they are, never as a plain success.
+    rec().clear();
+    rig->host.studio_.engine_obj.setProperty("issues_left",
+                                             QStringList({"index.html: <title> missing", "style.css: almost empty"}));
+    rig->host.studio_.finish("/tmp/Projects/Studio/website-banao-1215-101011");
+    const QStringList seen = rec().all();
+    EXPECT_TRUE(seen.contains("badge:0:⚠️ Website ready, par 2 check fail: website-banao-1215-101011"))
+        << seen.join('\n').toStdString();
+    EXPECT_TRUE(seen.filter("successfully").isEmpty()) << seen.join('\n').toStdString();
+    EXPECT_TRUE(seen.last().endsWith("Bache hue checks:\n- index.html: <title> missing\n- style.css: almost empty"))
+        << seen.join('\n').toStdString();
 }
 
 TEST_F(Handoff, ForcedAndRefusedAndPageStartedJobs) {

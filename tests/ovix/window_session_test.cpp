@@ -401,6 +401,19 @@ TEST_F(WindowSession, AProductivityNoticeIsSaidOnceInTheChat) {
     EXPECT_EQ(chat().filter("Memory database kharab thi"), QStringList{QStringLiteral("⚡ ") + notice});
 }
 
+// A notice that turns up while the session runs (damage met by a tool) reaches the chat on
+// its own, once.
+TEST_F(WindowSession, AProductivityNoticeFromARunningSessionIsSaidOnce) {
+    const QString notice = QStringLiteral("Memory database kharab thi — KESMAR_memory.db.bad.2 mein alag rakh di, nayi database shuru ki");
+    qputenv("ZUVO_TEST_DERNWICK_LATER_NOTICE", notice.toUtf8());
+    build(true);
+    win->_start_worker();
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return !chat().filter("Memory database kharab thi").isEmpty(); }));
+    win->_start_worker();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chat().filter("Memory database kharab thi"), QStringList{QStringLiteral("⚡ ") + notice});
+}
+
 TEST_F(WindowSession, WithoutTheLauncherTheWarmUpIsLoggedAndTheSessionStarts) {
     build(false);
     EXPECT_TRUE(logs->contains("[ZUVO] app index warm: No module named 'holtern'"));

@@ -14,6 +14,8 @@
 #include "window/first_run.h"
 #include "zuvo_test/temp_home.h"
 
+#include "visual_helpers.h"
+
 namespace {
 
 // Rows of `r` in `img` holding text-coloured (light on the dark dialog) pixels: first, last, count.
@@ -49,9 +51,7 @@ TEST_F(FirstRunPaint, EveryBoxShowsItsWholeTextInsideTheDialog) {
     QTest::qWait(200);
     EXPECT_EQ(dlg.width(), 520);
     const QImage img = dlg.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString dir = QCoreApplication::applicationDirPath() + "/../artifacts";
-    QDir().mkpath(dir);
-    img.save(dir + "/ovix_first_run.png");
+    img.save(ovix::visual::artifacts() + "/ovix_first_run.png");
 
     struct Case {
         const char* name;

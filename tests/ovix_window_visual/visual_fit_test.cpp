@@ -25,6 +25,8 @@
 #include "zuvo_test/test_ca.h"
 #include "zuvo_test/wait.h"
 
+#include "visual_helpers.h"
+
 using namespace ovix;
 
 namespace {
@@ -50,22 +52,12 @@ protected:
         o.program_dir = empty.path();
         o.run_load_steps = false;
         modules = Modules::load(o);
-        audio = zuvo::test::FakeAudio::create();
-        audio->add_device("Headset Microphone (USB Audio)", 1, 0, 16000);
-        audio->set_default_output(audio->add_device("Speakers (USB Audio)", 0, 2, 48000));
-        set_live_parts(audio_live_parts(audio, LiveAudioTiming()));
-        win = std::make_unique<OVIXWindow>(std::nullopt, modules.get(), WindowTiming(),
-                                           [](GeminiWorker& w) { w.set_timing(LiveTiming().scaled(0.01)); });
+        audio = visual::headset_audio();
+        win = visual::quick_window(modules.get());
     }
     void TearDown() override {
         if (!win) return;
-        win->close();
-        QPointer<GeminiWorker> w = win->_worker();
-        win.reset();
-        EXPECT_TRUE(zuvo::test::wait_until([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return !w;
-        }, 20000));
+        visual::close_window(win);
         modules.reset();
         set_live_parts({});
         server.reset();
@@ -96,8 +88,7 @@ protected:
 };
 
 TEST_F(WindowFit, EveryPageFitsTheSmallestAndTheFirstWindow) {
-    const QString shots = QCoreApplication::applicationDirPath() + "/../artifacts";
-    QDir().mkpath(shots);
+    const QString shots = visual::artifacts();
     EXPECT_EQ(win->minimumSize(), QSize(1180, 720));
     EXPECT_EQ(win->size(), QSize(1440, 880));
     for (const QSize size : {QSize(1180, 720), QSize(1440, 880), QSize(1280, 800)}) {

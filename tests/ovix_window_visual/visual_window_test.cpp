@@ -33,18 +33,14 @@
 #include "zuvo_test/test_ca.h"
 #include "zuvo_test/wait.h"
 
+#include "visual_helpers.h"
+
 // Every frame again with nothing kept (ZUVO_NO_KEPT=1): the same pixels.
 ZUVO_TEST_PAINT_BOTH_WAYS();
 
 using namespace ovix;
 
 namespace {
-
-QString artifacts() {
-    const QString dir = QCoreApplication::applicationDirPath() + "/../artifacts";
-    QDir().mkpath(dir);
-    return dir;
-}
 
 QRect rect_in(QWidget* root, QWidget* w) { return QRect(w->mapTo(root, QPoint(0, 0)), w->size()); }
 
@@ -70,13 +66,7 @@ protected:
         set_conv_memory(std::make_shared<ConversationMemory>());
     }
     void TearDown() override {
-        if (win) win->close();
-        QPointer<GeminiWorker> w = win ? win->_worker() : nullptr;
-        win.reset();
-        EXPECT_TRUE(zuvo::test::wait_until([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return !w;
-        }, 20000));
+        visual::close_window(win);
         modules.reset();
         set_live_parts({});
         server.reset();
@@ -126,7 +116,7 @@ TEST_F(WindowPaint, HomePageThenATypedMessageRoundTrip) {
 
     // Home page: the sidebar, the hero panel and the dashboard cards are painted, the frame shows.
     QImage home = win->grab().toImage();
-    home.save(artifacts() + "/ovix_window_home.png");
+    home.save(visual::artifacts() + "/ovix_window_home.png");
     const QColor bg(skelda::T.bg);
     EXPECT_EQ(win->_pages()->currentIndex(), 0);
     EXPECT_GT(painted(home, rect_in(win.get(), win->_sidebar()), bg), 200);
@@ -172,7 +162,7 @@ TEST_F(WindowPaint, HomePageThenATypedMessageRoundTrip) {
     EXPECT_EQ(win->_pages()->currentIndex(), 1);
     QTest::qWait(300);
     QImage chat = win->grab().toImage();
-    chat.save(artifacts() + "/ovix_window_chat.png");
+    chat.save(visual::artifacts() + "/ovix_window_chat.png");
     // Both bubbles are painted: the user's on the right, the assistant's on the left.
     QLabel* user = nullptr;
     QLabel* reply = nullptr;

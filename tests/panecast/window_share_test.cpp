@@ -24,6 +24,8 @@
 #include "zuvo_test/test_ca.h"
 #include "zuvo_test/wait.h"
 
+#include "../ovix_window_visual/visual_helpers.h"
+
 using namespace ovix;
 using zuvo::Json;
 
@@ -42,19 +44,10 @@ protected:
         qputenv("ZUVO_CA_FILE", QByteArray::fromStdString(zuvo::test::test_ca().ca_cert));
         qputenv("GEMINI_API_KEY", "share-key-42");
         set_conv_memory(std::make_shared<ConversationMemory>());
-        audio = zuvo::test::FakeAudio::create();
-        audio->add_device("Headset Microphone (USB Audio)", 1, 0, 16000);
-        audio->set_default_output(audio->add_device("Speakers (USB Audio)", 0, 2, 48000));
-        set_live_parts(audio_live_parts(audio, LiveAudioTiming()));
+        audio = visual::headset_audio();
     }
     void TearDown() override {
-        if (win) win->close();
-        QPointer<GeminiWorker> w = win ? win->_worker() : nullptr;
-        win.reset();
-        EXPECT_TRUE(zuvo::test::wait_until([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return !w;
-        }, 20000));
+        visual::close_window(win);
         modules.reset();
         set_live_parts({});
         server.reset();

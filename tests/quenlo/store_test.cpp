@@ -1,6 +1,7 @@
 // The store in ~/.vodo_zedi and the shared functions: amounts, durations, folders, the walk.
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fixture.h"
 
@@ -56,6 +57,22 @@ TEST_F(QuenloStore, UnreadableDocumentsGiveTheDefaultAndAreKeptAside) {
     EXPECT_EQ(home().read(".vodo_zedi/alarms.json.bad"), "{not json") << "the damaged file is kept, not overwritten";
     EXPECT_TRUE(log.contains("damaged file kept aside")) << log.lines().join('\n').toStdString();
     EXPECT_EQ(json("alarms").size(), 1u);
+}
+
+// Notes, reminders and lists are the user's alone, also those an older run left open.
+TEST_F(QuenloStore, DocumentsAreTheUsersAlone) {
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(data("")), 0700);
+    EXPECT_EQ(ask("kharcha 200 chai"), "💸 ₹200 (chai) add. Aaj ka total: ₹200");
+    EXPECT_EQ(mode(data("expenses.json")), 0600);
+    ::chmod(QFile::encodeName(data("")).constData(), 0755);
+    ::chmod(QFile::encodeName(data("expenses.json")).constData(), 0644);
+    make();
+    EXPECT_EQ(mode(data("")), 0700);
+    EXPECT_EQ(mode(data("expenses.json")), 0600);
 }
 
 TEST_F(QuenloStore, FailedSavesAreToldNotHidden) {

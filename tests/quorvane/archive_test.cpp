@@ -14,6 +14,7 @@
 #include "fixture.h"
 #include "zuvo/program_runner.h"
 #include "zuvo_test/fake_program_runner.h"
+#include "zuvo_test/file_limits.h"
 
 namespace {
 
@@ -396,6 +397,62 @@ TEST_F(Archives, FullDiskStopsWithTheReasonAndLeavesNoHalfFile) {
         EXPECT_EQ(read(work(c.dest) + "/first.txt"), QByteArray("whole"));
         QDir(work(c.dest)).removeRecursively();
     }
+}
+
+}  // namespace
+
+namespace {
+
+using qtest::Json;
+
+// A compress that fails (a source that is no file, a disk that fills up) answers the error and
+// leaves the archive that stood under the output's name byte for byte, and no part beside it.
+TEST_F(Archives, AFailedCompressKeepsTheArchiveThatWasThere) {
+    write(work("Photos/a.txt"), "a");
+    ASSERT_TRUE(text("file_compress", {{"source", "Photos"}, {"output_name", "backup"}}).startsWith("✅ Compressed: "));
+    const QByteArray archive = read(work("backup.zip"));
+    ASSERT_FALSE(archive.isEmpty());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work("pipe")).constData(), 0600), 0);
+    const QString answer = text("file_compress", {{"source", "pipe"}, {"output_name", "backup"}});
+    EXPECT_TRUE(answer.startsWith("❌ Error: not a regular file")) << answer.toStdString();
+    EXPECT_EQ(read(work("backup.zip")), archive);
+    int status = -1;
+    run("unzip", {"-tq", work("backup.zip")}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(zuvo::test::every_entry(work()),
+              (QStringList{"Photos", "backup.zip", "pipe"}));
+
+    // A disk that fills up half way: a small file system of its own (mounted as root).
+    const QString full = work("full");
+    QDir().mkpath(full);
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) return;
+    struct Unmount {
+        QString at;
+        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
+    } unmount{full};
+    ASSERT_TRUE(QFile::copy(work("backup.zip"), full + "/backup.zip"));
+    QByteArray big(1 << 20, '\0');  // random bytes: no compression makes them small
+    QRandomGenerator rng(11);
+    for (int i = 0; i < big.size(); i += 4) {
+        const quint32 v = rng.generate();
+        memcpy(big.data() + i, &v, 4);
+    }
+    write(work("Big/big.bin"), big);
+    const QString filled = text("file_compress", {{"source", "Big"}, {"output_name", zuvo::u8(full + "/backup.zip")}});
+    EXPECT_TRUE(filled.startsWith("❌ Error: ")) << filled.toStdString();
+    EXPECT_EQ(read(full + "/backup.zip"), archive);
+    EXPECT_EQ(zuvo::test::every_entry(full), QStringList{"backup.zip"});
+}
+
+// An archive at the longest name the file system takes (255 bytes), read back by unzip.
+TEST_F(Archives, CompressAtTheLongestNameTheFileSystemTakes) {
+    write(work("Photos/a.txt"), "a");
+    const QString name = zuvo::test::name_of_bytes(255, ".zip");
+    ASSERT_EQ(name.toUtf8().size(), 255);
+    const QString answer = text("file_compress", {{"source", "Photos"}, {"output_name", zuvo::u8(name)}});
+    EXPECT_TRUE(answer.startsWith("✅ Compressed: " + name)) << answer.toStdString();
+    EXPECT_EQ(QString::fromUtf8(run("unzip", {"-Z1", work(name)})).trimmed(), QStringLiteral("Photos/a.txt"));
+    EXPECT_EQ(zuvo::test::every_entry(work()), (QStringList{"Photos", name}));
 }
 
 }  // namespace

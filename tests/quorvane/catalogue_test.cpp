@@ -27,12 +27,15 @@ TEST(Catalogue, MapAndNamesHoldTheFortyInOneOrder) {
     for (const QString& n : map)
         if (n.startsWith("excel_") || n.startsWith("word_") || n.startsWith("ppt_")) ++office_docs;
     EXPECT_EQ(office_docs, 21);
-    // No parameters: empty map and list; open items stay an empty map; hidden parameters stay hidden.
+    // No parameters: empty map and list; every list names the type of its items (a row of texts,
+    // a table of text rows); hidden parameters stay hidden.
     for (const int i : {0, 4, 13, 20, 33, 38}) {
         EXPECT_EQ(decls[size_t(i)]["parameters"]["properties"], Json::object()) << i;
         EXPECT_EQ(decls[size_t(i)]["parameters"]["required"], Json::array()) << i;
     }
-    EXPECT_EQ(decls[7]["parameters"]["properties"]["data"], (Json{{"type", "array"}, {"items", Json::object()}}));
+    EXPECT_EQ(decls[7]["parameters"]["properties"]["data"], (Json{{"type", "array"}, {"items", {{"type", "string"}}}}));
+    EXPECT_EQ(decls[18]["parameters"]["properties"]["data"],
+              (Json{{"type", "array"}, {"items", {{"type", "array"}, {"items", {{"type", "string"}}}}}}));
     const std::string all = zuvo::json_dumps(decls, zuvo::JsonStyle::CompactUtf8);
     EXPECT_EQ(all.find("\"template\""), std::string::npos);
     EXPECT_EQ(all.find("\"theme_color\""), std::string::npos);

@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 
 #include "fixture.h"
+#include "zuvo_test/file_limits.h"
 #include "zuvo_test/maps.h"
 
 namespace {
@@ -84,18 +85,35 @@ TEST_F(Merge, PdfPagesCountedByPdfinfo) {
     EXPECT_TRUE(text("file_merge", {{"files", {"broken.pdf"}}, {"output_path", "b.pdf"}, {"merge_type", "pdf"}}).startsWith("❌ Error: "));
 }
 
+// A workbook with a title cell, a number, a formula and a truth value on each sheet.
+void make_book(const QString& path, const std::vector<std::pair<const char*, double>>& sheets) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    for (const auto& [title, n] : sheets) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, title);
+        worksheet_write_string(ws, 0, 0, title, nullptr);
+        worksheet_write_number(ws, 1, 1, n, nullptr);
+        worksheet_write_formula_num(ws, 2, 1, "=B2*2", nullptr, n * 2);
+        worksheet_write_boolean(ws, 3, 2, 1, nullptr);
+    }
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+// The sheet titles and first cells openpyxl reads, one line per sheet ("" when it cannot).
+QString openpyxl_sheets(const QString& path) {
+    QProcess pr;
+    pr.start("/usr/bin/python3", {"-c",
+                                  "import openpyxl, sys\n"
+                                  "wb = openpyxl.load_workbook(open(sys.argv[1], 'rb'))  # also a name without .xlsx\n"
+                                  "for ws in wb.worksheets:\n"
+                                  "    print(ws.title, ws['A1'].value, ws['B2'].value)\n",
+                                  path});
+    pr.waitForFinished(60000);
+    return pr.exitCode() == 0 ? QString::fromUtf8(pr.readAllStandardOutput()) : QString();
+}
+
 TEST_F(Merge, ExcelSheetsReadByOpenpyxl) {
-    auto book = [&](const QString& name, const std::vector<std::pair<const char*, double>>& sheets) {
-        lxw_workbook* wb = workbook_new(QFile::encodeName(work(name)).constData());
-        for (const auto& [title, n] : sheets) {
-            lxw_worksheet* ws = workbook_add_worksheet(wb, title);
-            worksheet_write_string(ws, 0, 0, title, nullptr);
-            worksheet_write_number(ws, 1, 1, n, nullptr);
-            worksheet_write_formula_num(ws, 2, 1, "=B2*2", nullptr, n * 2);
-            worksheet_write_boolean(ws, 3, 2, 1, nullptr);
-        }
-        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
-    };
+    auto book = [&](const QString& name, const std::vector<std::pair<const char*, double>>& sheets) { make_book(work(name), sheets); };
     book("Sales.xlsx", {{"Jan", 10}, {"Feb", 20}});
     book("Costs.xlsx", {{"Sheet1", 5}});
     book("Quarterly Sales Report 2024.xlsx", {{"Summary", 1}});
@@ -113,6 +131,97 @@ TEST_F(Merge, ExcelSheetsReadByOpenpyxl) {
                              "Quarterly Sales Report 2024_Sum Summary 1 2 True\n"));
     write(work("fake.xlsx"), "not a zip");
     EXPECT_TRUE(text("file_merge", {{"files", {"fake.xlsx"}}, {"output_path", "n.xlsx"}, {"merge_type", "excel"}}).startsWith("❌ Error: "));
+}
+
+// A merge that fails half way (a sheet title taken twice, a damaged PDF) answers the error and
+// leaves the file that stood under the output's name byte for byte, and no part beside it.
+TEST_F(Merge, AFailedMergeKeepsTheFileThatWasThere) {
+    make_book(work("jan.xlsx"), {{"Jan", 1}});
+    make_book(work("other/jan.xlsx"), {{"Jan", 2}});
+    make_book(work("keep.xlsx"), {{"Keep", 7}});
+    const QByteArray book = read(work("keep.xlsx"));
+    const QString answer = text("file_merge", {{"files", {"jan.xlsx", "other/jan.xlsx"}}, {"output_path", "keep.xlsx"}, {"merge_type", "excel"}});
+    EXPECT_TRUE(answer.startsWith("❌ Error: ")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains("jan_Jan")) << answer.toStdString();
+    EXPECT_EQ(read(work("keep.xlsx")), book);
+    EXPECT_EQ(openpyxl_sheets(work("keep.xlsx")), "Keep Keep 7\n");
+
+    make_pdf(work("keep.pdf"), numbered("kept", 2));
+    const QByteArray pdf = read(work("keep.pdf"));
+    make_pdf(work("good.pdf"), numbered("good", 1));
+    write(work("broken.pdf"), "%PDF-1.4 garbage");
+    EXPECT_TRUE(text("file_merge", {{"files", {"good.pdf", "broken.pdf"}}, {"output_path", "keep.pdf"}, {"merge_type", "pdf"}})
+                    .startsWith("❌ Error: "));
+    EXPECT_EQ(read(work("keep.pdf")), pdf);
+    EXPECT_TRUE(QString::fromUtf8(run("pdfinfo", {work("keep.pdf")})).contains(QRegularExpression("Pages:\\s+2\\n")));
+    EXPECT_EQ(zuvo::test::every_entry(work()), (QStringList{"broken.pdf", "good.pdf", "jan.xlsx", "keep.pdf", "keep.xlsx", "other"}));
+}
+
+// An output whose name says another kind than the merge makes is refused, naming both, before
+// anything is written; a name of the merge's own kind, or one that names no kind, is written.
+TEST_F(Merge, AnOutputNamedAsAnotherKindIsRefusedBeforeAnythingIsWritten) {
+    write(work("a.txt"), "alpha");
+    make_pdf(work("p.pdf"), numbered("page", 1));
+    make_book(work("b.xlsx"), {{"S", 1}});
+    struct Case {
+        const char* type;  // nullptr: the default, "text"
+        const char* output;
+        const char* says;  // nullptr: written
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "out.xlsx", "❌ output_path 'out.xlsx' Excel workbook ka naam hai, par merge_type 'text' text file banata hai — "
+                              "kuch nahi likha. merge_type 'excel' do, ya naam .txt se khatam karo"},
+        {nullptr, "out.PDF", "❌ output_path 'out.PDF' PDF ka naam hai, par merge_type 'text' text file banata hai — kuch nahi likha. "
+                             "merge_type 'pdf' do, ya naam .txt se khatam karo"},
+        {"text", "out.docx", "❌ output_path 'out.docx' Word document ka naam hai, par merge_type 'text' text file banata hai — "
+                             "kuch nahi likha. Naam .txt se khatam karo"},
+        {"pdf", "out.txt", "❌ output_path 'out.txt' .txt ka naam hai, par merge_type 'pdf' PDF banata hai — kuch nahi likha. "
+                           "Naam .pdf se khatam karo"},
+        {"pdf", "out.xlsx", "❌ output_path 'out.xlsx' Excel workbook ka naam hai, par merge_type 'pdf' PDF banata hai — kuch nahi "
+                            "likha. merge_type 'excel' do, ya naam .pdf se khatam karo"},
+        {"excel", "out.pdf", "❌ output_path 'out.pdf' PDF ka naam hai, par merge_type 'excel' Excel workbook (.xlsx) banata hai — "
+                             "kuch nahi likha. merge_type 'pdf' do, ya naam .xlsx se khatam karo"},
+        {"excel", "out.xls", "❌ output_path 'out.xls' spreadsheet ka naam hai, par merge_type 'excel' Excel workbook (.xlsx) banata "
+                             "hai — kuch nahi likha. Naam .xlsx se khatam karo"},
+        {nullptr, "merged.txt", nullptr}, {nullptr, "merged", nullptr}, {"text", "merged.md", nullptr},
+        {"pdf", "merged.PDF", nullptr},   {"pdf", "merged_pdf", nullptr}, {"excel", "merged.xlsx", nullptr},
+        {"excel", "merged_book", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString type = c.type ? c.type : "text";
+        Json args = {{"files", type == "pdf" ? Json{"p.pdf"} : type == "excel" ? Json{"b.xlsx"} : Json{"a.txt"}}, {"output_path", c.output}};
+        if (c.type) args["merge_type"] = c.type;
+        const QString answer = text("file_merge", args);
+        if (c.says) {
+            EXPECT_EQ(answer, QString::fromUtf8(c.says));
+            EXPECT_FALSE(QFileInfo::exists(work(c.output)));
+            continue;
+        }
+        EXPECT_TRUE(answer.startsWith("✅ ")) << answer.toStdString();
+        if (type == "pdf") EXPECT_TRUE(QString::fromUtf8(run("pdfinfo", {work(c.output)})).contains("Pages:"));
+        if (type == "excel") EXPECT_EQ(openpyxl_sheets(work(c.output)), "b_S S 1\n");
+        if (type == "text") EXPECT_TRUE(read(work(c.output)).endsWith("alpha"));
+    }
+    EXPECT_EQ(zuvo::test::every_entry(work()).filter(".~"), QStringList());
+}
+
+// Outputs at the longest name the file system takes (255 bytes), read back by outside readers.
+TEST_F(Merge, OutputsAtTheLongestNameTheFileSystemTakes) {
+    write(work("a.txt"), "alpha");
+    make_pdf(work("p.pdf"), numbered("page", 2));
+    make_book(work("b.xlsx"), {{"S", 3}});
+    const QString txt = zuvo::test::name_of_bytes(255, ".txt"), pdf = zuvo::test::name_of_bytes(255, ".pdf"), xlsx = zuvo::test::name_of_bytes(255, ".xlsx");
+    ASSERT_EQ(xlsx.toUtf8().size(), 255);
+    EXPECT_EQ(text("file_merge", {{"files", {"a.txt"}}, {"output_path", zuvo::u8(txt)}}), "✅ 1 files merge ho gayi: " + txt);
+    EXPECT_TRUE(read(work(txt)).endsWith("alpha"));
+    EXPECT_EQ(text("file_merge", {{"files", {"p.pdf"}}, {"output_path", zuvo::u8(pdf)}, {"merge_type", "pdf"}}),
+              "✅ 1 PDFs merge ho gayi: " + pdf);
+    EXPECT_TRUE(QString::fromUtf8(run("pdfinfo", {work(pdf)})).contains(QRegularExpression("Pages:\\s+2\\n")));
+    EXPECT_EQ(text("file_merge", {{"files", {"b.xlsx"}}, {"output_path", zuvo::u8(xlsx)}, {"merge_type", "excel"}}),
+              "✅ 1 Excel files merge ho gayi: " + xlsx);
+    EXPECT_EQ(openpyxl_sheets(work(xlsx)), "b_S S 3\n");
+    EXPECT_EQ(zuvo::test::every_entry(work()).filter(".~"), QStringList());
 }
 
 class Pdf : public OfficeTest {};

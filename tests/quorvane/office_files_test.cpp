@@ -19,6 +19,7 @@
 #include "zuvo/clock.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo_test/fake_synthetic_input.h"
+#include "zuvo_test/file_limits.h"
 
 namespace {
 
@@ -165,6 +166,81 @@ TEST_F(OfficeFiles, ExcelCreateFileWithoutTheLibraryTouchesNothing) {
     EXPECT_EQ(text("excel_create_file"), quorvane::xlsx_missing_text());
     EXPECT_EQ(text("excel_create_salary_sheet", {{"workers", Json::array()}}), quorvane::xlsx_missing_text());
     EXPECT_FALSE(QFileInfo::exists(quorvane::frame().EXCEL_DIR));
+}
+
+// Workbooks, documents and a copy at the longest name the file system takes (255 bytes): made,
+// read back by openpyxl and python-docx, and nothing else left in the folder.
+TEST_F(OfficeFiles, FilesAtTheLongestNameTheFileSystemTakes) {
+    const QString book = zuvo::test::name_of_bytes(255, ".xlsx");
+    ASSERT_EQ(book.toUtf8().size(), 255);
+    EXPECT_EQ(text("excel_create_file", {{"filename", zuvo::u8(book)}}), QStringLiteral("✅ Excel file bani: ") + excel(book));
+    EXPECT_EQ(py("import openpyxl, sys\nprint(openpyxl.load_workbook(sys.argv[1]).sheetnames)\n", {excel(book)}), "['Sheet1']\n");
+
+    // "Salary_" + company + "_March_2025_" + stamp + ".xlsx" of 255 bytes.
+    const QString tail = "_March_2025_20250303_142509.xlsx";
+    QString company = QStringLiteral("Äcme");
+    while (QString("Salary_" + company + tail).toUtf8().size() < 255) company += QLatin1Char('c');
+    const QString salary = "Salary_" + company + tail;
+    ASSERT_EQ(salary.toUtf8().size(), 255);
+    EXPECT_TRUE(text("excel_create_salary_sheet", {{"workers", Json::array({{{"name", "Asha"}, {"basic", 100}}})},
+                                                   {"month", "March 2025"}, {"company_name", zuvo::u8(company)}})
+                    .startsWith(QStringLiteral("✅ Salary sheet bani: ") + excel(salary) + "\n"));
+    EXPECT_EQ(py("import openpyxl, sys\nprint(openpyxl.load_workbook(sys.argv[1]).active['B4'].value)\n", {excel(salary)}), "Asha\n");
+    EXPECT_EQ(zuvo::test::every_entry(quorvane::frame().EXCEL_DIR), (QStringList{salary, book}));
+
+    const QString doc = zuvo::test::name_of_bytes(255, ".docx");
+    const QString word = quorvane::frame().WORD_DIR + "/" + doc;
+    EXPECT_EQ(text("word_create_file", {{"filename", zuvo::u8(doc)}}), QStringLiteral("✅ Word document bana: ") + word);
+    EXPECT_EQ(py("import docx, sys\nprint(docx.Document(sys.argv[1]).styles['Normal'].font.name)\n", {word}), "Calibri\n");
+    EXPECT_EQ(zuvo::test::every_entry(quorvane::frame().WORD_DIR), QStringList{doc});
+
+    // A copy replacing a file of that name.
+    const QString copy = zuvo::test::name_of_bytes(255, ".txt");
+    write(work(copy), "old");
+    write(work("src.txt"), "new text");
+    EXPECT_TRUE(text("file_copy", {{"source", "src.txt"}, {"destination", zuvo::u8(work(copy))}}).startsWith("✅ File copy ho gayi:"));
+    EXPECT_EQ(read(work(copy)), QByteArray("new text"));
+    EXPECT_EQ(zuvo::test::every_entry(work()), (QStringList{"src.txt", copy}));
+}
+
+// A file made is the answer, whether or not anything could open it: one "✅" line with the
+// path, and one more line when it could not be shown. The file is there and reads back.
+TEST_F(OfficeFiles, AFileNothingCouldOpenIsStillMadeAndSaidSo) {
+    QDesktopServices::setUrlHandler("file", &opener, "no_such_slot");  // every open fails
+    const QString shown_not = QStringLiteral("\n⚠️ File apne aap khul nahi saki (koi program nahi mila) — upar ke path se kholo");
+
+    const qtest::Outcome book = call("excel_create_file", {{"filename", "budget"}});
+    EXPECT_FALSE(book.failed) << book.text.toStdString();
+    EXPECT_EQ(book.text, QStringLiteral("✅ Excel file bani: ") + excel("budget.xlsx") + shown_not);
+    EXPECT_EQ(quorvane::location_get("active_file"), zuvo::u8(excel("budget.xlsx")));
+    EXPECT_EQ(py("import openpyxl, sys\nprint(openpyxl.load_workbook(sys.argv[1]).sheetnames)\n", {excel("budget.xlsx")}), "['Sheet1']\n");
+
+    const QString salary = excel("Salary_Company_March_2025_20250303_142509.xlsx");
+    const qtest::Outcome sheet = call("excel_create_salary_sheet", {{"workers", Json::array({{{"name", "Asha"}}})}, {"month", "March 2025"}});
+    EXPECT_FALSE(sheet.failed) << sheet.text.toStdString();
+    EXPECT_EQ(sheet.text, QStringLiteral("✅ Salary sheet bani: ") + salary + QStringLiteral("\n📊 1 employees | 23 working days") + shown_not);
+    EXPECT_EQ(py("import openpyxl, sys\nprint(openpyxl.load_workbook(sys.argv[1]).active['B4'].value)\n", {salary}), "Asha\n");
+
+    const QString doc = quorvane::frame().WORD_DIR + "/notes.docx";
+    const qtest::Outcome word = call("word_create_file", {{"filename", "notes"}});
+    EXPECT_FALSE(word.failed) << word.text.toStdString();
+    EXPECT_EQ(word.text, QStringLiteral("✅ Word document bana: ") + doc + shown_not);
+    EXPECT_EQ(py("import docx, sys\nprint(len(docx.Document(sys.argv[1]).paragraphs))\n", {doc}), "1\n");
+
+    const qtest::Outcome deck = call("ppt_create_presentation", {{"topic", "Solar"}, {"num_slides", 2}});
+    EXPECT_FALSE(deck.failed) << deck.text.toStdString();
+    const QString pptx = deck.text.section('\n', 0, 0).mid(QStringLiteral("✅ PPT bani: ").size());
+    EXPECT_TRUE(deck.text.startsWith(QStringLiteral("✅ PPT bani: ") + quorvane::frame().PPT_DIR + "/KESMAR_PPT_Solar_")) << deck.text.toStdString();
+    EXPECT_TRUE(deck.text.endsWith(QStringLiteral("\n📊 2 slides | Topic: Solar") + shown_not)) << deck.text.toStdString();
+    int status = -1;
+    run("unzip", {"-tq", pptx}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(member(pptx, "ppt/slides/slide2.xml").isEmpty());
+
+    // Asked again, the same name gives the next free one: nothing made is ever replaced.
+    EXPECT_EQ(text("excel_create_file", {{"filename", "budget"}}), QStringLiteral("✅ Excel file bani: ") + excel("budget (2).xlsx") + shown_not);
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    EXPECT_EQ(text("excel_create_file", {{"filename", "budget"}}), QStringLiteral("✅ Excel file bani: ") + excel("budget (3).xlsx"));
 }
 
 TEST(SalaryDays, WorkingDaysOfTheMonthText) {

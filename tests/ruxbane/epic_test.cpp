@@ -21,6 +21,8 @@ protected:
     void item(const QString& file, const QByteArray& body) {
         home().write("Epic/EpicGamesLauncher/Data/Manifests/" + file, body);
     }
+    // The manifest files in the order the folder lists them.
+    QStringList listed() { return listing(home().file("Epic/EpicGamesLauncher/Data/Manifests"), "*.item"); }
     const QString exe = "C:/Epic/EpicGamesLauncher.exe";
 };
 
@@ -34,24 +36,43 @@ TEST_F(Epic, ManifestsReadOneByOne) {
     item("f.item", "[1]");
     item("g.item", "\xEF\xBB\xBF{\"AppName\":\"Bom\"}");
     item("h.txt", R"({"AppName":"NotAnItem"})");
-    const auto games = _get_epic_games();
-    ASSERT_EQ(games.size(), 3u);
-    EXPECT_EQ(games[0].id + "|" + games[0].name, "Fn|Fortnite");
-    EXPECT_EQ(games[1].id + "|" + games[1].name, "OnlyApp|OnlyApp");
-    EXPECT_EQ(games[2].id + "|" + games[2].name, "|No App");
+    const QMap<QString, QString> records = {{"a.item", "Fn|Fortnite"}, {"b.item", "OnlyApp|OnlyApp"}, {"c.item", "|No App"}};
+    QStringList want, got;
+    for (const QString& f : listed())
+        if (records.contains(f)) want << records[f];
+    for (const EpicGame& g : _get_epic_games()) got << g.id + "|" + g.name;
+    ASSERT_EQ(want.size(), 3);
+    EXPECT_EQ(got, want);
     // Elsewhere than Windows and macOS there is no manifest folder.
     P::set_os_name("Linux");
     EXPECT_TRUE(_get_epic_games().empty());
+}
+
+// Manifests are read in the order the folder lists them, never sorted.
+TEST_F(Epic, ManifestsComeInTheFoldersOwnListingOrder) {
+    // Written neither in name order nor against it.
+    for (const char* n : {"g", "c", "k", "a", "i", "e", "l", "b", "h", "d", "j", "f"})
+        item(QString(n) + ".item", QString(R"({"AppName":"%1","DisplayName":"Game %1"})").arg(n).toUtf8());
+    const QStringList files = listed();
+    QStringList sorted = files;
+    sorted.sort();
+    ASSERT_NE(files, sorted) << "this folder lists its files sorted; the order would prove nothing";
+    QStringList want, got;
+    for (const QString& f : files) want << f.chopped(5);
+    for (const EpicGame& g : _get_epic_games()) got << g.id;
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(Epic, OneGameLink) {
     item("a.item", R"({"AppName":"Fn","DisplayName":"Fortnite"})");
     item("b.item", R"({"AppName":"Fort2","DisplayName":"Fortress"})");
     runner.install("EpicGamesLauncher.exe");
-    EXPECT_EQ(_update_epic_games(exe, QString("FORT")), "Opened Epic for 'Fortnite'.");
+    // Both match: the one the folder lists first is opened.
+    const bool fortnite = listed().indexOf("a.item") < listed().indexOf("b.item");
+    EXPECT_EQ(_update_epic_games(exe, QString("FORT")), fortnite ? "Opened Epic for 'Fortnite'." : "Opened Epic for 'Fortress'.");
     EXPECT_EQ(_update_epic_games(exe, QString("fn")), "'fn' not found in Epic.");
-    EXPECT_EQ(runner.detached(),
-              QStringList{"C:/Epic/EpicGamesLauncher.exe com.epicgames.launcher://apps/Fn?action=launch&silent=true"});
+    EXPECT_EQ(runner.detached(), QStringList{QString("C:/Epic/EpicGamesLauncher.exe com.epicgames.launcher://apps/%1?action=launch&silent=true")
+                                                 .arg(fortnite ? "Fn" : "Fort2")});
     P::FakeProgramRunner none;
     P::set_program_runner(&none);
     EXPECT_EQ(_update_epic_games(exe, QString("fort")).left(21), "Epic update failed: [");
@@ -66,7 +87,10 @@ TEST_F(Epic, TenLinksHalfASecondApart) {
     EXPECT_EQ(_update_epic_games(exe), "Triggered update check for 15 Epic game(s).");
     const QStringList links = runner.detached();
     ASSERT_EQ(links.size(), 10);
-    EXPECT_EQ(links[9], exe + " com.epicgames.launcher://apps/A9?action=launch&silent=true");
+    QStringList want;
+    for (const QString& f : listed().mid(0, 10))
+        want << exe + " com.epicgames.launcher://apps/A" + QString::number(f.mid(1, 2).toInt()) + "?action=launch&silent=true";
+    EXPECT_EQ(links, want) << "the first ten the folder lists";
     ASSERT_EQ(runner.started_at.size(), 10u);
     for (size_t i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(runner.started_at[i] - runner.started_at[0], 0.5 * double(i));
     EXPECT_EQ(clock.slept, std::vector<double>(10, 0.5));

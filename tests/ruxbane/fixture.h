@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <algorithm>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -137,6 +140,29 @@ protected:
                     .toUtf8());
     }
     void game(const QString& id, const QString& name, int state) { manifest(steam_dir() + "/steamapps", id, name, state); }
+    // The names in `dir` matching `pattern`, in the order the file system lists them (unsorted).
+    static QStringList listing(const QString& dir, const char* pattern) {
+        QStringList out;
+        if (DIR* d = opendir(QFile::encodeName(dir).constData())) {
+            while (const dirent* e = readdir(d))
+                if (fnmatch(pattern, e->d_name, 0) == 0) out << QFile::decodeName(e->d_name);
+            closedir(d);
+        }
+        return out;
+    }
+    // The app ids of the Steam folder's own manifests, in the order the folder lists them.
+    QStringList listed_ids() const {
+        QStringList ids;
+        for (const QString& f : listing(steam_dir() + "/steamapps", "appmanifest_*.acf")) ids << f.mid(12).chopped(4);
+        return ids;
+    }
+    // The names of `names` (keyed by app id) in that order.
+    QStringList in_listing_order(const QMap<QString, QString>& names) const {
+        QStringList out;
+        for (const QString& id : listed_ids())
+            if (names.contains(id)) out << names[id];
+        return out;
+    }
     // Steam answers pgrep as running.
     void steam_running() { runner.script("pgrep", {"-x", "steam"}, P::program_ok("4242\n")); }
 

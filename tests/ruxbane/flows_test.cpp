@@ -49,15 +49,17 @@ TEST_F(Flows, UpdateSentences) {
               "Update started for: Delta. Already updating: Gamma. 2 game(s) already up to date.");
     EXPECT_EQ(runner.detached(), QStringList{"xdg-open steam://validate/4"});
     EXPECT_EQ(_update_steam_games(steam, QString("ALP")), "Alpha is already up to date.");
-    EXPECT_EQ(_update_steam_games(steam, QString("Zeta")), "Game 'Zeta' not found. Installed: Alpha, Beta, Gamma, Delta...");
+    // Games are named in the order the folder lists their manifests.
+    const QStringList installed = in_listing_order({{"1", "Alpha"}, {"2", "Beta"}, {"3", "Gamma"}, {"4", "Delta"}});
+    EXPECT_EQ(_update_steam_games(steam, QString("Zeta")), "Game 'Zeta' not found. Installed: " + installed.join(", ") + "...");
     for (int i = 5; i <= 8; ++i) game(QString::number(i), "Extra" + QString::number(i), 0);
-    EXPECT_EQ(_update_steam_games(steam, QString("extra")),
-              "Update started for: Extra5, Extra6, Extra7 and 1 more.");
+    const QStringList extras = in_listing_order({{"5", "Extra5"}, {"6", "Extra6"}, {"7", "Extra7"}, {"8", "Extra8"}});
+    EXPECT_EQ(_update_steam_games(steam, QString("extra")), "Update started for: " + extras.mid(0, 3).join(", ") + " and 1 more.");
     // Every hand-over failing: only the errors.
     P::FakeProgramRunner bare;
     bare.script("pgrep", {"-x", "steam"}, P::program_ok("1\n"));
     P::set_program_runner(&bare);
-    EXPECT_EQ(_update_steam_games(steam, QString("extra")).left(22), "Errors: Extra5: [Errno");
+    EXPECT_EQ(_update_steam_games(steam, QString("extra")).left(22), "Errors: " + extras[0] + ": [Errno");
 }
 
 TEST_F(Flows, InstallAnswers) {

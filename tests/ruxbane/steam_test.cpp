@@ -61,8 +61,10 @@ TEST_F(Discovery, ManifestsReadAsTheClientWritesThem) {
                  "\"appid\" \"50\"\n\"appid\" \"51\"\n\"name\" \"Say \\\"Hi\\\"\xff\"\n\"StateFlags\" \"1026\"\n");
     home().write(".steam/steam/steamapps/other.acf", "\"appid\" \"60\"\n\"name\" \"NotAManifest\"\n");
 
-    const auto games = _get_steam_games(steam_dir());
+    auto games = _get_steam_games(steam_dir());
     ASSERT_EQ(games.size(), 3u);
+    // In the folder's own order (tested below); here by id.
+    std::sort(games.begin(), games.end(), [](const SteamGame& a, const SteamGame& b) { return a.id < b.id; });
     EXPECT_EQ(games[0].id, "10");
     EXPECT_EQ(games[0].state, 4);
     EXPECT_EQ(games[0].size, 1000);
@@ -74,6 +76,30 @@ TEST_F(Discovery, ManifestsReadAsTheClientWritesThem) {
     EXPECT_EQ(games[2].id, "50");
     EXPECT_EQ(games[2].name, "Say \\");
     EXPECT_EQ(games[2].state, 1026);
+}
+
+// Manifests are read in the order the folder lists them, library by library, never sorted.
+TEST_F(Discovery, ManifestsComeInTheFoldersOwnListingOrder) {
+    const QString own = make_steam() + "/steamapps";
+    const QString other = home().path() + "/Games/steamapps";
+    home().write(".steam/steam/steamapps/libraryfolders.vdf",
+                 QStringLiteral("\"libraryfolders\" { \"1\" { \"path\" \"%1/Games\" } }\n").arg(home().path()).toUtf8());
+    // Written neither in name order nor against it.
+    for (const char* id : {"70", "30", "110", "10", "90", "50", "120", "20", "80", "40", "100", "60"}) {
+        manifest(own, id, QStringLiteral("Own %1").arg(id), 4);
+        manifest(other, QString(id) + "1", QStringLiteral("Other %1").arg(id), 4);
+    }
+    QStringList want;
+    for (const QString& lib : {own, other}) {
+        const QStringList listed = listing(lib, "appmanifest_*.acf");
+        QStringList sorted = listed;
+        sorted.sort();
+        ASSERT_NE(listed, sorted) << "this folder lists its files sorted; the order would prove nothing";
+        for (const QString& f : listed) want << lib + "/" + f;
+    }
+    QStringList got;
+    for (const SteamGame& g : _get_steam_games(steam_dir())) got << g.acf;
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(Discovery, WindowsSearchRegistryThenDefaults) {

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "fixture.h"
+#include "zuvo_test/wait.h"
 
 namespace ruxbane_test {
 namespace {
@@ -29,12 +30,16 @@ TEST_F(Updater, ListTails) {
     for (int i = 1; i <= 12; ++i) {
         game(QString("%1").arg(i, 2, 10, QChar('0')), "N" + QString::number(i), 4);
         const QString got = game_updater(cmd({{"action", "list"}, {"platform", "steam"}}));
+        // The first eight names in the order the folder lists the manifests.
+        QStringList first;
+        for (const QString& f : listing(steam_dir() + "/steamapps", "appmanifest_*.acf").mid(0, 8))
+            first << "N" + QString::number(f.mid(12, 2).toInt());
         if (i == 8) {
-            EXPECT_EQ(got, "Steam (8 games): N1, N2, N3, N4, N5, N6, N7, N8.");
+            EXPECT_EQ(got, "Steam (8 games): " + first.join(", ") + ".");
         } else if (i == 9) {
-            EXPECT_EQ(got, "Steam (9 games): N1, N2, N3, N4, N5, N6, N7, N8 and 1 more.");
+            EXPECT_EQ(got, "Steam (9 games): " + first.join(", ") + " and 1 more.");
         } else if (i == 12) {
-            EXPECT_EQ(got, "Steam (12 games): N1, N2, N3, N4, N5, N6, N7, N8 and 4 more.");
+            EXPECT_EQ(got, "Steam (12 games): " + first.join(", ") + " and 4 more.");
         }
     }
     P::set_os_name("Windows");
@@ -167,6 +172,55 @@ TEST(Program, ScheduledRunPrintsTwoLines) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+}
+
+// The daily run updates the installed games in the order the library folder lists their
+// manifests, as the Steam client has left them there.
+TEST_F(Updater, TheScheduledProgramUpdatesGamesInTheFoldersListingOrder) {
+    QTemporaryDir home;
+    const QString lib = home.path() + "/.steam/steam/steamapps";
+    for (const char* id : {"70", "30", "110", "10", "90"}) manifest(lib, id, QStringLiteral("Game %1").arg(id), 0);
+    // Steam runs; the link handler notes each link it is given.
+    const auto tool = [&](const QString& name, const QByteArray& script) {
+        QFile f(home.path() + "/bin/" + name);
+        QDir().mkpath(home.path() + "/bin");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    tool("pgrep", "echo 4242\n");
+    tool("xdg-open", "echo \"$1\" >> \"$HOME/opened\"\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("PATH", home.path() + "/bin:/bin:/usr/bin");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(RUXBANE_BIN, {"--scheduled"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+
+    QStringList ids, names;
+    for (const QString& f : listing(lib, "appmanifest_*.acf")) {
+        ids << f.mid(12).chopped(4);
+        names << "Game " + ids.last();
+    }
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines[1], "[VoruDivodar] ✅ Steam: Update started for: " + names.mid(0, 3).join(", ") +
+                            " and 2 more. | Epic: Not natively supported on Linux. Use Heroic Launcher.");
+    QStringList links;
+    for (const QString& id : ids) links << "steam://validate/" + id;
+    QStringList opened;
+    EXPECT_TRUE(zuvo::test::wait_until([&] {
+        QFile f(home.path() + "/opened");
+        opened = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+        return opened.size() >= links.size();
+    }, 20000));
+    // Each link goes to a handler of its own; the handlers may write in any order.
+    opened.sort();
+    links.sort();
+    EXPECT_EQ(opened, links);
 }
 
 }  // namespace

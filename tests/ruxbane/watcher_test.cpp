@@ -15,8 +15,15 @@ TEST_F(Watcher, StatusText) {
     EXPECT_EQ(_get_download_status(steam), "No active downloads or pending updates.");
     game("2", "Down", 1026);
     game("3", "Down Two", 1026);
-    for (int i = 0; i < 7; ++i) game(QString::number(10 + i), "P" + QString::number(i), i % 2 ? 6 : 516);
-    EXPECT_EQ(_get_download_status(steam), "Downloading: Down, Down Two. Pending updates: P0, P1, P2, P3, P4 and 2 more.");
+    QMap<QString, QString> pending;
+    for (int i = 0; i < 7; ++i) {
+        game(QString::number(10 + i), "P" + QString::number(i), i % 2 ? 6 : 516);
+        pending[QString::number(10 + i)] = "P" + QString::number(i);
+    }
+    // Named in the order the folder lists the manifests.
+    EXPECT_EQ(_get_download_status(steam), "Downloading: " + in_listing_order({{"2", "Down"}, {"3", "Down Two"}}).join(", ") +
+                                               ". Pending updates: " + in_listing_order(pending).mid(0, 5).join(", ") +
+                                               " and 2 more.");
 }
 
 class Watch : public Watcher {
@@ -58,7 +65,9 @@ TEST_F(Watch, DownloadThenDoneShutsDownOnce) {
     // Before the first check, two checks downloading, then both up to date.
     script({{{"A", 0}, {"B", 4}}, {{"A", 1026}, {"B", 1026}}, {{"A", 1026}, {"B", 4}}, {{"A", 4}, {"B", 4}}});
     _watch_and_shutdown(steam_dir(), recorder(), 30, 12);
-    EXPECT_EQ(spoken, QStringList({"Download started for A, B. I'll shut down when done.", "Download complete. Shutting down now."}));
+    const QString both = in_listing_order({{"1", "A"}, {"2", "B"}}).join(", ");
+    EXPECT_EQ(spoken, QStringList({"Download started for " + both + ". I'll shut down when done.",
+                                   "Download complete. Shutting down now."}));
     EXPECT_EQ(power.calls(), std::vector<QString>{"shutdown_now"});
     EXPECT_EQ(clock.slept, std::vector<double>({5, 30, 30, 5})) << "5 s after the last check, then the command";
 }

@@ -88,6 +88,10 @@ std::unique_ptr<ZuvoCoderEngine> CoderTest::engine() {
     return e;
 }
 
+QStringList CoderTest::progress_files_left() {
+    return QDir(home().file("tmp")).entryList({"*_zc.jsonl"}, QDir::Files | QDir::Hidden);
+}
+
 bool CoderTest::wait_end(Recorder& r, int ms) {
     return zuvo::test::wait_until([&] { return r.ended(); }, ms);
 }

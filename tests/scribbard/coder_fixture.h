@@ -35,6 +35,8 @@ protected:
     std::vector<Json> calls() const;
     std::unique_ptr<ZuvoCoderEngine> engine();
     bool wait_end(Recorder& r, int ms = 15000);
+    // The agent's progress files in the test's temporary folder.
+    QStringList progress_files_left();
 
     QString module_;
     QString scenario_path_;

@@ -206,6 +206,30 @@ TEST_F(Engine, FailuresRetryWithTheResumeNote) {
     ASSERT_EQ(c.size(), 3u);
     EXPECT_EQ(arg(c[1], 2), "t\n\n" + RESUME_NOTE);
     EXPECT_EQ(arg(c[2], 2), "t\n\n" + CREATE_FILES_REMINDER);
+    // Each attempt's progress file goes once its process has ended and the file is read.
+    EXPECT_TRUE(wait_until([&] { return progress_files_left().isEmpty(); }, 15000))
+        << progress_files_left().join(' ').toStdString();
+}
+
+// A run that failed for good and a launch without Node.js leave no progress file behind either.
+TEST_F(Engine, ProgressFilesGoWhenTheirAttemptsEnd) {
+    scenario(Json::array({Json::array({ev({{"type", "error"}, {"message", "boom"}})})}));
+    auto e = engine();
+    Recorder r;
+    r.attach(e.get());
+    e->run("t", out_, "gemini", std::nullopt, true);
+    ASSERT_TRUE(wait_end(r));
+    EXPECT_EQ(r.seen.last(), "error: boom");
+    EXPECT_TRUE(wait_until([&] { return progress_files_left().isEmpty(); }, 15000))
+        << progress_files_left().join(' ').toStdString();
+
+    set_node_lookup({home().file("none/node.exe")}, "zc-no-such-node");
+    Recorder r2;
+    r2.attach(e.get());
+    e->run("t", out_);
+    set_node_lookup({});
+    ASSERT_EQ(r2.count("error: Node.js nahi mila!"), 1);
+    EXPECT_TRUE(progress_files_left().isEmpty()) << progress_files_left().join(' ').toStdString();
 }
 
 TEST_F(Engine, FailureMessagesAndFatalMarkers) {
@@ -350,9 +374,11 @@ TEST_F(Engine, StopEndsTheRunSilently) {
     ASSERT_TRUE(wait_end(r));
     settle();
     EXPECT_EQ(r.seen, (QStringList{"started: ? | ?", "notice: second run", "done: All set"}));
+    // A run that ended by itself has removed its progress file with its process; a stop
+    // after it is harmless.
     const QString pf2 = arg(calls().at(1), 6);
-    EXPECT_TRUE(QFile::exists(pf2));
-    e->stop();  // after a run that ended by itself it removes that run's progress file
+    EXPECT_TRUE(wait_until([&] { return !QFile::exists(pf2); }, 15000));
+    e->stop();
     EXPECT_FALSE(QFile::exists(pf2));
 }
 

@@ -23,4 +23,14 @@ QProcessEnvironment fake_services_env(const QString& rest_base_url, const QStrin
     return env;
 }
 
+QProcessEnvironment user_program_env(const QString& rest_base_url, const QString& live_host, const QString& home,
+                                     const QString& tmp, const QString& display) {
+    QProcessEnvironment env = fake_services_env(rest_base_url, live_host);
+    env.insert("HOME", home);
+    env.insert("TMPDIR", tmp);
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
 }  // namespace zuvo::test

@@ -5,6 +5,9 @@
 
 #include "fixture.h"
 #include "trevix/assignment.h"
+#include "trevix/dispatch.h"
+#include "zuvo/text.h"
+#include "zuvo_test/file_limits.h"
 
 namespace trevix::test {
 namespace {
@@ -77,6 +80,38 @@ TEST_F(TrevixAssignment, EmptyContentGivesCoverContentsAndReferences) {
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith("assignment_"));
     const QString info = tool("pdfinfo", {path});
     EXPECT_TRUE(info.contains(QRegularExpression(R"(Pages:\s+3\n)"))) << info.toStdString();
+}
+
+// The longest name the file system takes (255 bytes) is written, and read back by pdfinfo; a
+// failed write keeps the PDF that stood under the name and leaves no part behind.
+TEST_F(TrevixAssignment, ThePdfAtTheLongestNameAndAFailedWrite) {
+    QString content;
+    for (int i = 0; i < 30; ++i) content += QStringLiteral("Sentence number %1 explains one more idea in detail. ").arg(i);
+    const QString name = QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
+    ASSERT_EQ(QFile::encodeName(name).size(), 255);
+    const QString answer = run_feature("create_assignment_pdf", Json{{"title", "Long"}, {"content", zuvo::u8(content)},
+                                                                      {"output_filename", zuvo::u8(name)}});
+    const QString path = QDir(ASSIGN_DIR()).filePath(name);
+    EXPECT_TRUE(answer.startsWith("✅ Assignment PDF ready!\n📁 Path: " + path + "\n")) << answer.toStdString();
+    EXPECT_TRUE(tool("pdfinfo", {path}).contains(QRegularExpression(R"(Pages:\s+\d+)")));
+    EXPECT_EQ(QDir(ASSIGN_DIR()).entryList(QDir::Files | QDir::Hidden), QStringList({name})) << "no part left";
+
+    // A write cut short (the file size limit) keeps the PDF there byte for byte.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    QString failed;
+    {
+        zuvo::test::FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.ok());
+        failed = run_feature("create_assignment_pdf", Json{{"title", "Other"}, {"content", zuvo::u8(content + content)},
+                                                          {"output_filename", zuvo::u8(name)}});
+    }
+    EXPECT_TRUE(failed.startsWith("❌ PDF failed: Error: [Errno 27] File too large")) << failed.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(ASSIGN_DIR()).entryList(QDir::Files | QDir::Hidden), QStringList({name})) << "no part left";
 }
 
 }  // namespace

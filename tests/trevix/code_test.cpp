@@ -80,6 +80,24 @@ TEST_F(TrevixRunCode, OutputCutsAndHints) {
     EXPECT_THROW(run_feature("run_code", Json{{"code", "1"}, {"timeout", "5"}}), TypeError);
 }
 
+// A time-out that is no number is refused with a text saying what is taken (a whole number of
+// seconds), and what came instead; nothing is run.
+TEST_F(TrevixRunCode, ATimeOutThatIsNoNumberIsRefusedSayingWhatIsTaken) {
+    auto refusal = [this](const Json& timeout) {
+        try {
+            run_feature("run_code", Json{{"code", "print(1)"}, {"timeout", timeout}});
+        } catch (const TypeError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no refusal)");
+    };
+    EXPECT_EQ(refusal("5"), "timeout must be a whole number of seconds such as 30 (a number, not text), not a text ('5')");
+    EXPECT_EQ(refusal(Json::array({5})), "timeout must be a whole number of seconds such as 30 (a number, not text), not a list");
+    EXPECT_EQ(refusal(1e300), "timeout must be a whole number of seconds such as 30 (a number, not text), not a number out of range (1e+300)");
+    EXPECT_TRUE(scripts().isEmpty());
+    EXPECT_EQ(run_feature("run_code", Json{{"code", "print(2)"}, {"timeout", 7.5}}), "✅ Code successful:\n2\n");
+}
+
 TEST_F(TrevixRunCode, TimeOutEndsTheScriptAndItsChildren) {
     const QString marker = QDir(tmp_.path()).filePath("child_alive");
     const std::string code = "import subprocess, sys\n"

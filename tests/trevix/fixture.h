@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 #include "trevix/memory.h"
 #include "trevix/module.h"
@@ -18,6 +19,12 @@
 #include "zuvo_test/temp_home.h"
 
 namespace trevix::test {
+
+// The permission bits of a file or folder, -1 when there is none.
+inline int mode_of(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 class FeatureTest : public zuvo::test::HomeTest {
 protected:

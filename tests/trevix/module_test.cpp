@@ -12,11 +12,6 @@
 namespace trevix::test {
 namespace {
 
-int mode_of(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
 TEST(TrevixDeclarations, MatchTheGoldenListByte_for_byte) {
     zuvo::Json golden;
     ASSERT_EQ(zuvo::read_json_file(QStringLiteral(ZUVO_TREVIX_TEST_DIR "/golden/tools.json"), golden), zuvo::StoreState::Ok);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <hpdf.h>
+#include <sys/stat.h>
 
 #include "fixture.h"
 #include "trevix/dispatch.h"
@@ -188,6 +189,59 @@ TEST_F(TrevixReaders, QuizWithAnInjectedDraw) {
     EXPECT_EQ(run_feature("read_file", Json{{"file_path", zuvo::u8(pdf)}, {"action", "quiz"}}),
               "📚 Quiz (1 questions):\n\nQ1: In a hole in the ground there _____ a hobbit of renown and fame\nAnswer: lived");
     PDFReader::set_draw({});
+}
+
+// read_file picks the reader by what the file is (its first bytes), not by its name; what is
+// no file (a folder, a device, a pipe) is refused without being opened.
+TEST_F(TrevixReaders, TheReaderIsChosenByTheContent) {
+    auto read = [this](const QString& path) { return run_feature("read_file", Json{{"file_path", zuvo::u8(path)}}); };
+    const QDir docs(home().file("Documents"));
+    docs.mkpath(".");
+
+    // A phone photo: an image, to the image reader (here the model), never to the PDF reader.
+    QByteArray heic("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24);
+    heic += QByteArray(200, '\x11');
+    write(docs.filePath("IMG_0412.heic"), heic);
+    {
+        set_api_key("zk-photo-KEY3");
+        zuvo::test::FakeModelRest model("Notice: exams on Monday");
+        EXPECT_EQ(read(docs.filePath("IMG_0412.heic")), "📄 Text extracted from image:\n\nNotice: exams on Monday");
+        ASSERT_EQ(model.bodies().size(), 1u);
+        EXPECT_EQ(model.bodies()[0]["contents"][0]["parts"][1]["inline_data"]["mime_type"], "image/heic");
+    }
+
+    // Text files are read as text, whatever their name.
+    write(docs.filePath("passwd"), "root:x:0:0:root:/root:/bin/bash\nasha:x:1000:1000::/home/asha:/bin/sh\n");
+    EXPECT_EQ(read(docs.filePath("passwd")),
+              "📄 Text File (passwd):\n\nroot:x:0:0:root:/root:/bin/bash\nasha:x:1000:1000::/home/asha:/bin/sh");
+    write(docs.filePath("notes.txt"), "Chapter 3 — नमस्ते\n");
+    EXPECT_EQ(run_feature("read_file", Json{{"file_path", "notes.txt"}}), "📄 Text File (notes.txt):\n\nChapter 3 — नमस्ते");
+    if (QFileInfo(QStringLiteral("/etc/passwd")).isReadable())
+        EXPECT_TRUE(read("/etc/passwd").startsWith("📄 Text File (passwd):\n\n")) << read("/etc/passwd").toStdString();
+
+    // A PDF under another name is read as the PDF it is; a Word document without its suffix as Word.
+    make_pdf(docs.filePath("scan-copy.txt"), {"Alpha page one"}, false, root());
+    EXPECT_EQ(read(docs.filePath("scan-copy.txt")), "📄 PDF (scan-copy.txt):\n\nAlpha page one");
+    QProcess py;
+    py.start(QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"),
+             {"-c", "import docx, sys\nd = docx.Document()\nd.add_paragraph('Minutes of the meeting')\nd.save(sys.argv[1])\n",
+              docs.filePath("minutes")});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(read(docs.filePath("minutes")), "📄 Word File (minutes):\n\nMinutes of the meeting");
+
+    // What is no file is refused, and nothing blocks on a pipe or reads a device for ever.
+    EXPECT_EQ(read("/dev/urandom"), "❌ Yeh file nahi hai (folder, device ya pipe): /dev/urandom");
+    EXPECT_EQ(read(docs.path()), "❌ Yeh file nahi hai (folder, device ya pipe): " + docs.path());
+    const QString fifo = docs.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(read(fifo), "❌ Yeh file nahi hai (folder, device ya pipe): " + fifo);
+
+    // An empty file, and bytes of a kind no reader here takes, are said so.
+    write(docs.filePath("empty.pdf"), "");
+    EXPECT_EQ(read(docs.filePath("empty.pdf")), "❌ File khali hai (0 bytes): " + docs.filePath("empty.pdf"));
+    write(docs.filePath("data.bin"), QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + QByteArray(100, '\0'));
+    EXPECT_EQ(read(docs.filePath("data.bin")), "❌ data.bin: yeh PDF, Word, image ya text file nahi hai — is format ko padh nahi sakte");
 }
 
 TEST_F(TrevixReaders, FolderListingAndSearchRules) {

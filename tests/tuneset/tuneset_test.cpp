@@ -12,6 +12,7 @@
 
 #include "tuneset/tuneset.h"
 #include "zuvo/endpoints.h"
+#include "zuvo/files.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
 
@@ -162,6 +163,79 @@ TEST_F(Prefs, LookUpsReadTheFileOnlyWhenItChangedOnDisk) {
     // A write of this process is seen at once.
     tuneset::set_("guardian", false);
     EXPECT_EQ(tuneset::get("guardian", true), Json(false));
+}
+
+// An editor or `echo ... > config.json` empties the file before it writes it again: a look-up in
+// that moment keeps what the file held, and the same bytes are not parsed again; only a file
+// that stays damaged past the settle time is taken for damaged (and kept aside at the next write).
+TEST_F(Prefs, AFileBeingRewrittenKeepsItsLastGoodContent) {
+    const QString path = home().file(".ovix/config.json");
+    const QByteArray good = "{\"guardian\": true, \"endpoints\": {\"probe\": \"http://127.0.0.1:9/live\"}}";
+    home().write(".ovix/config.json", good);
+    age(path, 60);
+    ASSERT_EQ(zuvo::endpoint("probe"), "http://127.0.0.1:9/live");
+    const auto rewrite = [&](const QByteArray& bytes) {
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));  // the same file, emptied first
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        age(path, -600);  // changed "just now" however slowly this test runs
+    };
+    for (const QByteArray& moment : {QByteArray(), QByteArray("{\"guardian\": tr"), QByteArray("  \n")}) {
+        SCOPED_TRACE(moment.toStdString());
+        rewrite(moment);
+        EXPECT_EQ(zuvo::endpoint("probe"), "http://127.0.0.1:9/live") << "not the built-in host";
+        EXPECT_EQ(tuneset::get("guardian", false), Json(true));
+        const auto first = zuvo::read_json_file_kept(path).json;
+        EXPECT_EQ(zuvo::read_json_file_kept(path).json, first) << "the same bytes are not parsed again";
+    }
+    // A write of this process in that moment goes on from the last good content.
+    rewrite("{\"guardian");
+    tuneset::set_("orb_ui_scale", 120);
+    EXPECT_FALSE(QFile::exists(path + ".bad"));
+    EXPECT_EQ(file(), QByteArray("{\n  \"guardian\": true,\n  \"endpoints\": {\n    \"probe\": \"http://127.0.0.1:9/live\"\n"
+                                 "  },\n  \"orb_ui_scale\": 120\n}"));
+
+    // The new content is seen once it is written; a young file that parses needs no settling.
+    rewrite("{\"guardian\": false}");
+    EXPECT_EQ(tuneset::get("guardian", true), Json(false));
+    EXPECT_EQ(zuvo::endpoint("probe"), "");
+
+    // Damaged and settled: damaged, and kept aside before the next write.
+    rewrite("{\"guardian\": fal");
+    EXPECT_EQ(tuneset::get("guardian", true), Json(false)) << "still being written";
+    age(path, 3);
+    EXPECT_EQ(tuneset::get("guardian", true), Json(true)) << "the default once settled";
+    zuvo::test::LogCapture log;
+    tuneset::set_("guardian", true);
+    EXPECT_EQ(home().read(".ovix/config.json.bad"), QByteArray("{\"guardian\": fal"));
+    EXPECT_TRUE(log.contains("[PREFS] damaged file kept aside"));
+    EXPECT_EQ(file(), QByteArray("{\n  \"guardian\": true\n}"));
+}
+
+// The settings folder and its files are the user's alone, also those an older run left open.
+TEST_F(Prefs, TheSettingsFolderIsTheUsersAlone) {
+    const auto mode = [&](const char* relative) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(home().file(relative)).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    tuneset::set_("guardian", true);
+    EXPECT_EQ(mode(".ovix"), 0700);
+    EXPECT_EQ(mode(".ovix/config.json"), 0600);
+
+    zuvo::test::TempHome older;  // a home an older run left open
+    older.write(".ovix/config.json", "{\"guardian\": true}");
+    older.write(".ovix/zuvo_session_memory.json", "[]");
+    for (const char* f : {".ovix/config.json", ".ovix/zuvo_session_memory.json"})
+        ::chmod(QFile::encodeName(older.file(f)).constData(), 0644);
+    ::chmod(QFile::encodeName(older.file(".ovix")).constData(), 0755);
+    EXPECT_EQ(tuneset::get("guardian", false), Json(true));
+    for (const char* f : {".ovix", ".ovix/config.json", ".ovix/zuvo_session_memory.json"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(older.file(f)).constData(), &st), 0);
+        EXPECT_EQ(int(st.st_mode & 077), 0) << f;
+    }
 }
 
 TEST(Clamp, ConvertsLikePythonInt) {

@@ -1,5 +1,6 @@
 // The face check gate with scripted runners: every route and each denial.
 #include <QApplication>
+#include <sys/stat.h>
 
 #include "fixture.h"
 #include "gatrell/cloud.h"
@@ -111,6 +112,17 @@ TEST_F(Gate, FirstRunEnrolsAndStores) {
     EXPECT_TRUE(log.lines().contains(QStringLiteral("[Vizmorn] First time registration for OS user: alice")));
     EXPECT_FALSE(qApp->quitOnLastWindowClosed());
     qApp->setQuitOnLastWindowClosed(true);
+}
+
+// The enrolled face and the device lock are the user's alone.
+TEST_F(Gate, EnrolledFilesAreTheUsersAlone) {
+    EXPECT_TRUE(gate());
+    qApp->setQuitOnLastWindowClosed(true);
+    for (const QString& f : {face_dir(), face_path, lock_path}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0) << f.toStdString();
+        EXPECT_EQ(int(st.st_mode & 077), 0) << f.toStdString();
+    }
 }
 
 TEST_F(Gate, FailedEnrolmentDenies) {

@@ -27,36 +27,161 @@ std::vector<Json> read_events(const QString& path) {
     return out;
 }
 
+FakeReply invalid(const std::string& message) { return service_error(400, "INVALID_ARGUMENT", message); }
+
+std::vector<const Json*> parts_with(const Json& content, const char* key) {
+    std::vector<const Json*> out;
+    if (!content.is_object() || !content.contains("parts") || !content["parts"].is_array()) return out;
+    for (const Json& p : content["parts"])
+        if (p.is_object() && p.contains(key)) out.push_back(&p);
+    return out;
+}
+
 }  // namespace
 
 bool have_agent() { return QFileInfo(QStringLiteral(ZUVO_CODER_CLI)).isFile(); }
 
-FakeReply model_text(const std::string& raw) {
-    Json part = Json::object();
-    part["text"] = raw;
-    Json content = Json::object();
-    content["parts"] = Json::array({part});
-    content["role"] = "model";
-    Json cand = Json::object();
-    cand["content"] = content;
-    cand["finishReason"] = "STOP";
+QByteArray read_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_bytes(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(data);
+}
+
+Json call(const std::string& name, Json args) { return Json{{"name", name}, {"args", std::move(args)}}; }
+
+Turn calls(std::vector<Json> list) {
+    Turn t;
+    t.calls = std::move(list);
+    return t;
+}
+
+Turn text(const std::string& s) {
+    Turn t;
+    t.text = s;
+    return t;
+}
+
+Turn finish_only(const std::string& reason) {
+    Turn t;
+    t.finish = reason;
+    return t;
+}
+
+Turn reply(FakeReply r) {
+    Turn t;
+    t.reply = std::move(r);
+    return t;
+}
+
+FakeReply service_error(int code, const std::string& status, const std::string& message, Json details) {
+    Json err = Json::object();
+    err["code"] = code;
+    err["message"] = message;
+    err["status"] = status;
+    err["details"] = std::move(details);
     FakeReply r;
-    r.body = zuvo::json_dumps(Json{{"candidates", Json::array({cand})}});
+    r.status = code;
+    r.body = zuvo::json_dumps(Json{{"error", err}});
     return r;
 }
 
-FakeReply model_answer(const Json& payload) { return model_text(zuvo::json_dumps(payload)); }
-
-Json plan(const QStringList& files, const std::string& summary) {
-    Json list = Json::array();
-    for (const QString& f : files) list.push_back(zuvo::u8(f));
-    return Json{{"summary", summary}, {"steps", Json::array({"Lay out the page", "Style it"})}, {"files", list}};
+std::vector<Json> responses_of(const Json& body) {
+    std::vector<Json> out;
+    if (!body.contains("contents") || body["contents"].empty()) return out;
+    for (const Json* p : parts_with(body["contents"].back(), "functionResponse"))
+        out.push_back((*p)["functionResponse"]);
+    return out;
 }
 
-Json files(const std::vector<std::pair<std::string, std::string>>& list, const std::string& summary) {
-    Json out = Json::array();
-    for (const auto& [p, c] : list) out.push_back(Json{{"path", p}, {"content", c}});
-    return Json{{"files", out}, {"summary", summary}};
+ToolModel::ToolModel(zuvo::test::FakeHttpServer& server) : server_(server) { clear_requests(); }
+
+void ToolModel::clear_requests() {
+    server_.clear();
+    server_.handle("/v1beta/models/", [this](const RecordedRequest& r) { return answer(r); });
+}
+
+void ToolModel::script(std::vector<Turn> turns) {
+    std::lock_guard<std::mutex> l(m_);
+    turns_ = std::move(turns);
+    cursor_ = 0;
+}
+
+void ToolModel::busy(std::vector<FakeReply> replies) {
+    std::lock_guard<std::mutex> l(m_);
+    busy_.assign(replies.begin(), replies.end());
+}
+
+std::vector<Json> ToolModel::bodies() const {
+    std::vector<Json> out;
+    for (const RecordedRequest& r : server_.requests()) {
+        Json j;
+        out.push_back(zuvo::json_parse(r.body, j) ? j : Json());
+    }
+    return out;
+}
+
+FakeReply ToolModel::answer(const RecordedRequest& r) {
+    Json body;
+    if (!zuvo::json_parse(r.body, body) || !body.is_object()) return invalid("Invalid JSON payload received.");
+    if (!body.contains("contents") || !body["contents"].is_array() || body["contents"].empty())
+        return invalid("* GenerateContentRequest.contents: contents is not specified");
+    const Json& contents = body["contents"];
+    // Each turn of calls is answered by the next turn, one response per call, same names, and
+    // hands back the signature the service gave it.
+    int model_turns = 0;
+    for (size_t i = 0; i < contents.size(); ++i) {
+        const Json& c = contents[i];
+        if (c.value("role", std::string()) != "model") continue;
+        const auto fcs = parts_with(c, "functionCall");
+        const int at = model_turns++;
+        if (fcs.empty()) continue;
+        if ((*fcs[0]).value("thoughtSignature", std::string()) != "sig-" + std::to_string(at))
+            return invalid(
+                "Function call is missing a thought_signature in functionCall parts. This is required for "
+                "tools to work correctly, and missing thought_signature may lead to degraded model "
+                "performance.");
+        const auto frs =
+            i + 1 < contents.size() ? parts_with(contents[i + 1], "functionResponse") : std::vector<const Json*>();
+        if (frs.size() != fcs.size())
+            return invalid(
+                "Please ensure that the number of function response parts is equal to the number of "
+                "function call parts of the function call turn.");
+        for (size_t k = 0; k < fcs.size(); ++k)
+            if ((*frs[k])["functionResponse"].value("name", std::string()) !=
+                (*fcs[k])["functionCall"].value("name", std::string()))
+                return invalid(
+                    "Please ensure that function response turn comes immediately after a function call turn.");
+    }
+    Turn t;
+    {
+        std::lock_guard<std::mutex> l(m_);
+        if (!busy_.empty()) {
+            FakeReply b = busy_.front();
+            busy_.pop_front();
+            return b;
+        }
+        t = cursor_ < turns_.size() ? turns_[cursor_++] : text("Done.");
+    }
+    if (t.reply) return *t.reply;
+    Json parts = Json::array();
+    if (!t.text.empty()) parts.push_back(Json{{"text", t.text}});
+    for (size_t k = 0; k < t.calls.size(); ++k) {
+        Json p = Json{{"functionCall", t.calls[k]}};
+        if (k == 0) p["thoughtSignature"] = "sig-" + std::to_string(model_turns);
+        parts.push_back(p);
+    }
+    Json cand = Json::object();
+    if (!parts.empty()) cand["content"] = Json{{"parts", parts}, {"role", "model"}};
+    cand["finishReason"] = t.finish;
+    cand["index"] = 0;
+    FakeReply out;
+    out.body = zuvo::json_dumps(Json{{"candidates", Json::array({cand})}, {"modelVersion", MODEL}});
+    return out;
 }
 
 QStringList AgentRun::types() const {
@@ -72,16 +197,30 @@ std::vector<Json> AgentRun::of(const char* type) const {
     return out;
 }
 
+QStringList AgentRun::labels() const {
+    QStringList out;
+    for (const Json& e : of("tool")) out << zuvo::qs(e.value("label", std::string()));
+    return out;
+}
+
+QStringList AgentRun::summaries() const {
+    QStringList out;
+    for (const Json& e : of("tool_result")) out << zuvo::qs(e.value("summary", std::string()));
+    return out;
+}
+
 void AgentTest::SetUp() {
     HomeTest::SetUp();
     if (!have_agent()) GTEST_SKIP() << "the coding agent is not built (no Node.js)";
     server = std::make_unique<zuvo::test::FakeHttpServer>(false);
+    model = std::make_unique<ToolModel>(*server);
     use_service(server->base_url());
     work = home().file("work");
     QDir().mkpath(work);
 }
 
 void AgentTest::TearDown() {
+    model.reset();
     server.reset();
     HomeTest::TearDown();
 }
@@ -92,16 +231,11 @@ void AgentTest::use_service(const std::string& url) {
     home().write(".ovix/config.json", QByteArray::fromStdString(zuvo::json_dumps(cfg)));
 }
 
-void AgentTest::answer(FakeReply p, FakeReply f) {
-    server->handle("/v1beta/models/", [p, f](const RecordedRequest& r) {
-        return r.body.find("STEP 1 of 2") != std::string::npos ? p : f;
-    });
-}
-
 QProcessEnvironment AgentTest::base_env() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QDir::homePath());
     env.insert("GEMINI_API_KEY", KEY);
+    env.insert("ZUVO_CODER_RETRY_MS", "20");
     env.remove("ZUVO_ENDPOINT_GEMINI_REST");
     env.remove("ZUVO_CA_FILE");
     return env;

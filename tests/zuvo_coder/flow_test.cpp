@@ -21,11 +21,6 @@ using zuvo::test::wait_until;
 
 namespace {
 
-QByteArray read_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A page the studio's review passes: doctype, title, viewport, its stylesheet and script, text.
 std::string good_html() {
     std::string body;
@@ -52,9 +47,17 @@ protected:
         old_tmp_ = qgetenv("TMPDIR");
         QDir().mkpath(home().file("tmp"));
         qputenv("TMPDIR", QFile::encodeName(home().file("tmp")));
-        answer(model_answer(plan({"index.html", "style.css", "script.js"})),
-               model_answer(files({{"index.html", good_html()}, {"style.css", GOOD_CSS}, {"script.js", GOOD_JS}},
-                                  "Chai Tapri site: index.html, style.css, script.js")));
+        model->script(site_script());
+    }
+    // How a model builds the site with the tools: a plan, the three files in order, a read back.
+    static std::vector<Turn> site_script() {
+        return {calls({call("update_todos", {{"todos", Json::array({Json{{"content", "Write the three files"},
+                                                                         {"status", "in_progress"}}})}})}),
+                calls({call("write_file", {{"path", "index.html"}, {"content", good_html()}})}),
+                calls({call("write_file", {{"path", "style.css"}, {"content", GOOD_CSS}})}),
+                calls({call("write_file", {{"path", "script.js"}, {"content", GOOD_JS}})}),
+                calls({call("read_file", {{"path", "index.html"}})}),
+                text("Chai Tapri site: index.html, style.css, script.js")};
     }
     void TearDown() override {
         qunsetenv("GEMINI_API_KEY");
@@ -80,7 +83,7 @@ TEST_F(AgentFlow, TheBridgeFindsAndRunsTheBuiltAgent) {
                      [&](const QString& s, bool ok) { seen << QString("result %1 ").arg(ok) + s.section(' ', 0, 1); });
     QObject::connect(&engine, &scribbard::ZuvoCoderEngine::sig_todos, [&](const QVariantList& t) { seen << QString("todos %1").arg(t.size()); });
     QObject::connect(&engine, &scribbard::ZuvoCoderEngine::sig_code_line, [&](const QString& l) {
-        if (l.contains("wrote")) seen << "line " + l.section(' ', 2, 3);
+        if (l.startsWith("  └ ")) seen << "line " + l.mid(2).section(' ', 0, 1);
     });
     QObject::connect(&engine, &scribbard::ZuvoCoderEngine::sig_done, [&](const QString& s) { seen << "done " + s; });
     QObject::connect(&engine, &scribbard::ZuvoCoderEngine::sig_error, [&](const QString& m) { seen << "error " + m; });
@@ -89,24 +92,22 @@ TEST_F(AgentFlow, TheBridgeFindsAndRunsTheBuiltAgent) {
     engine.run("Build a website for a chai stall", dir, "gemini", QString(MODEL));
     ASSERT_TRUE(wait_until([&] { return !seen.filter(QRegularExpression("^(done|error) ")).isEmpty(); }, 60000))
         << seen.join('\n').toStdString();
-    EXPECT_EQ(seen.filter(QRegularExpression("^(started|tool|done|error) ")),
-              QStringList({"started gemini gemini-test-model", "tool Planning the work", "tool Generating code for 3 file(s)",
+    EXPECT_EQ(seen.filter(QRegularExpression("^(started|tool|todos|done|error) ")),
+              QStringList({"started gemini gemini-test-model", "tool Planning: to-do list", "todos 1",
                            "tool Writing index.html", "tool Writing style.css", "tool Writing script.js",
-                           "done Chai Tapri site: index.html, style.css, script.js"}))
+                           "tool Reading index.html", "done Chai Tapri site: index.html, style.css, script.js"}))
         << seen.join('\n').toStdString();
     EXPECT_EQ(seen.filter("result 1 Created").size(), 3);
-    EXPECT_EQ(seen.filter("line wrote").size(), 3) << "the agent's console reaches the runner";
+    EXPECT_EQ(seen.filter("line └ Created").size(), 3) << "the agent's console reaches the runner";
     EXPECT_EQ(read_bytes(dir + "/script.js"), GOOD_JS);
     // The run's task carried the bridge's website instructions to the model.
     EXPECT_NE(server->requests().at(0).body.find("[ZUVO instructions]"), std::string::npos);
 }
 
 TEST_F(AgentFlow, TheBridgeGivesUpAfterItsRetriesWhenTheModelFails) {
-    server->clear();
-    FakeReply e500;
-    e500.status = 500;
-    e500.body = R"({"error": {"code": 500, "message": "backend down"}})";
-    server->queue("/v1beta/models/", e500);
+    model->clear_requests();
+    const FakeReply e500 = service_error(500, "INTERNAL", "backend down");
+    model->script({reply(e500), reply(e500), reply(e500)});
     scribbard::ZuvoCoderEngine engine;
     engine.timing.retry_pause_ms = 20;
     QStringList notices, errors, done;
@@ -147,8 +148,53 @@ TEST_F(AgentFlow, TheStudioBuildsTheSiteWithTheRealAgent) {
     EXPECT_EQ(read_bytes(dir + "/script.js"), GOOD_JS);
     EXPECT_TRUE(calvast::static_check(dir).isEmpty()) << calvast::static_check(dir).join('\n').toStdString();
     EXPECT_TRUE(logs.contains("Review ✓ — koi issue nahi")) << logs.join('\n').toStdString();
-    EXPECT_EQ(server->requests().size(), 2u) << "one agent run, no fix round";
+    EXPECT_EQ(server->requests().size(), 6u) << "one agent run, no fix round";
     EXPECT_NE(server->requests().at(0).body.find("USER BRIEF: A site for my chai stall"), std::string::npos);
+    EXPECT_TRUE(
+        wait_until([&] { return QDir(home().file("tmp")).entryList({"*_zc.jsonl"}, QDir::Files).isEmpty(); }, 15000))
+        << "no progress file left";
+    calvast::set_studio_dir(QString());
+}
+
+// A change request through the studio: the agent edits the one place with str_replace; the
+// review passes and the other files are byte for byte as they were.
+TEST_F(AgentFlow, TheStudioChangesASiteInPlace) {
+    calvast::set_studio_dir(home().file("Projects/Studio"));
+    const QString dir = home().file("Projects/Studio/chai-1214-003512");
+    write_bytes(dir + "/index.html", QByteArray::fromStdString(good_html()));
+    write_bytes(dir + "/style.css", GOOD_CSS);
+    write_bytes(dir + "/script.js", GOOD_JS);
+    model->script(
+        {calls({call("grep", {{"pattern", "--accent"}})}),
+         calls({call("read_file", {{"path", "style.css"}, {"start_line", 1}, {"end_line", 1}})}),
+         calls({call("str_replace",
+                     {{"path", "style.css"}, {"old_str", "--accent:#e0a458;"}, {"new_str", "--accent:#d4a017;"}})}),
+         text("style.css: the accent colour is gold now.")});
+    calvast::StudioEngine studio;
+    QStringList logs, errors;
+    QString done_dir, summary;
+    QObject::connect(&studio, &calvast::StudioEngine::sig_log, [&](const QString& l) { logs << l; });
+    QObject::connect(&studio, &calvast::StudioEngine::sig_error, [&](const QString& m) { errors << m; });
+    QObject::connect(&studio, &calvast::StudioEngine::sig_done, [&](const QString& d, const QString& s) {
+        done_dir = d;
+        summary = s;
+    });
+    studio.refine(dir, "make the accent gold");
+    ASSERT_TRUE(wait_until([&] { return !done_dir.isEmpty() || !errors.isEmpty(); }, 90000))
+        << logs.join('\n').toStdString();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(summary, "style.css: the accent colour is gold now.");
+    EXPECT_TRUE(studio.issues_left.isEmpty()) << studio.issues_left.join('\n').toStdString();
+    EXPECT_EQ(read_bytes(dir + "/index.html").toStdString(), good_html());
+    EXPECT_EQ(read_bytes(dir + "/script.js"), GOOD_JS);
+    QByteArray css = GOOD_CSS;
+    css.replace("--accent:#e0a458;", "--accent:#d4a017;");
+    EXPECT_EQ(read_bytes(dir + "/style.css"), css);
+    EXPECT_TRUE(logs.contains("Editing style.css (replacing text)")) << logs.join('\n').toStdString();
+    EXPECT_TRUE(logs.contains("✓ Replaced text in style.css (line 1)")) << logs.join('\n').toStdString();
+    EXPECT_TRUE(logs.contains("Review ✓ — koi issue nahi")) << logs.join('\n').toStdString();
+    ASSERT_EQ(server->requests().size(), 4u) << "one agent run, no fix round";
+    EXPECT_NE(server->requests().at(0).body.find("CHANGE REQUEST: make the accent gold"), std::string::npos);
     calvast::set_studio_dir(QString());
 }
 

@@ -23,6 +23,8 @@ public:
     // A notice for the chat about the module's stores (a damaged database kept aside), given
     // once; empty when there is none.
     virtual QString take_notice() { return QString(); }
+    // `ready` runs (on any thread) whenever a notice starts waiting for take_notice().
+    virtual void watch_notices(std::function<void()> ready) { (void)ready; }
     // Stores one message row on a pool thread; `done` gets "saved", `failed` the database error.
     virtual void memory_save(const QString& role, const QString& content, QObject* context = nullptr,
                              zuvo::ToolDone done = {}, zuvo::ToolFailed failed = {}) = 0;

@@ -10,6 +10,7 @@
 #include "zuvo/json.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace ovix {
 
@@ -65,7 +66,7 @@ void ConversationMemory::add(const QString& role, const QString& text) {
 
 void ConversationMemory::write_locked() {
     const QString dir = QDir::homePath() + QStringLiteral("/.ovix");
-    if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir)) return;
+    if (!QFileInfo(QDir::homePath()).isDir() || !zuvo::make_private_folder(dir, QStringLiteral("[MEMORY]"))) return;
     if (keep_aside_) {
         // A damaged or foreign file is moved aside before the first write replaces it.
         if (QFileInfo::exists(path()) && !zuvo::keep_file_aside(path(), QStringLiteral("[MEMORY]"))) return;

@@ -392,6 +392,8 @@ std::optional<LiveFailure> GeminiWorker::_session() {
         for (LiveTask* task : tasks) task->cancel();
         failure = LiveFailure::make(QStringLiteral("RuntimeError"), QString::fromUtf8(e.what()));
     }
+    // A turn the session leaves open ends with what was said, before the next session starts.
+    recv->end_session();
 
     // Clean-up: the speaker ends, the socket is forgotten.
     run->stop->store(true);

@@ -17,6 +17,7 @@ QString close_code_name(int code) {
     case 1011: return QStringLiteral("internal error");
     case 1012: return QStringLiteral("service restart");
     case 1013: return QStringLiteral("try again later");
+    case 1014: return QStringLiteral("bad gateway");
     default: return QString();
     }
 }

@@ -1,6 +1,7 @@
 #include "live/live_receive.h"
 
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <stdexcept>
 
 #include "live/conversation_memory.h"
@@ -48,27 +49,55 @@ void record_turn(const QString& conv_role, const QString& role, const QString& t
     if (hooks.add_conversation) hooks.add_conversation(role, text);
 }
 
-// Appends what still fits under MAX_TRANSCRIPT_CHARS, never half a surrogate pair; false when
-// nothing was added.
-bool append_capped(QString& buf, const QString& fragment) {
-    const int room = MAX_TRANSCRIPT_CHARS - buf.size();
-    if (room <= 0) return false;
-    if (fragment.size() <= room) {
-        buf += fragment;
-        return true;
-    }
-    int n = room;
-    if (fragment.at(n - 1).isHighSurrogate()) --n;
-    if (n <= 0) return false;
-    buf += fragment.leftRef(n);
-    return true;
+// Code points in text[from, to).
+int chars_between(const QString& text, int from, int to) {
+    int n = 0;
+    for (int i = from; i < to; ++i)
+        if (!(text.at(i).isLowSurrogate() && i > from && text.at(i - 1).isHighSurrogate())) ++n;
+    return n;
 }
 
 }  // namespace
 
+// ---- transcripts --------------------------------------------------------------------------
+
+bool TranscriptBuffer::append(const QString& fragment) {
+    if (full_ || fragment.isEmpty()) return false;
+    const int room = MAX_TRANSCRIPT_CHARS - chars_;
+    const int n = zuvo::len_chars(fragment);
+    if (n <= room) {
+        text_ += fragment;
+        chars_ += n;
+        return true;
+    }
+    full_ = true;
+    // The whole grapheme clusters that still fit.
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, fragment);
+    int cut = 0, kept = 0;
+    for (int at = clusters.toNextBoundary(); at > 0; at = clusters.toNextBoundary()) {
+        const int k = kept + chars_between(fragment, cut, at);
+        if (k > room) break;
+        cut = at;
+        kept = k;
+    }
+    if (cut == 0) return false;
+    text_ += fragment.leftRef(cut);
+    chars_ += kept;
+    return true;
+}
+
+void TranscriptBuffer::append(const TranscriptBuffer& other) {
+    append(other.text_);
+    if (other.full_) full_ = true;
+}
+
+bool TranscriptBuffer::has_text() const { return !zuvo::strip(text_).isEmpty(); }
+
+// ---- receive path --------------------------------------------------------------------------
+
 bool ReceivePath::allowed(GeminiWorker& w) const {
     if (w.listen_mode() != QLatin1String("wake")) return true;
-    const QString low = user_buf_.toLower();
+    const QString low = user_live().toLower();
     const double now = zuvo::clock().wall();
     for (const QString& word : GeminiWorker::WAKE_WORDS)
         if (low.contains(word)) {
@@ -84,7 +113,10 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
     if (flag(sc, "interrupted")) {
         w.set_bot_audio_until(0.0);
         emit w.sig_status(QStringLiteral("listening"), QStringLiteral("LISTENING"));
-        ovix_buf_.clear();
+        // An answer cut while it was generated is dropped; one generated whole stays the turn's
+        // answer, and what the user says from here on is the next turn.
+        if (generated_) barged_in_ = true;
+        else ovix_buf_.clear();
         speaking_ = false;
         drain_speaker_queue(*run.aq);
     }
@@ -117,12 +149,24 @@ void ReceivePath::on_server_content(LiveRun& run, const Json& sc) {
         }
     }
     const QString ovix = fragment(sc, "outputTranscription", "outputTranscript");
-    if (!ovix.isEmpty() && allowed(w) && append_capped(ovix_buf_, ovix)) emit w.sig_ovix_live(ovix_buf_);
+    if (!ovix.isEmpty() && allowed(w) && ovix_buf_.append(ovix)) emit w.sig_ovix_live(ovix_buf_.text());
     const QString user = fragment(sc, "inputTranscription", "inputTranscript");
-    if (!user.isEmpty() && append_capped(user_buf_, user)) emit w.sig_user_live(user_buf_);
+    if (!user.isEmpty() && (generated_ ? user_next_ : user_buf_).append(user)) emit w.sig_user_live(user_live());
     // The model may finish generating well before the turn is over (its audio still plays, and
     // transcript fragments keep coming): only the turn's completion ends it.
+    if (flag(sc, "generationComplete")) generated_ = true;
     if (flag(sc, "turnComplete")) end_of_turn(run);
+}
+
+bool ReceivePath::turn_open() const {
+    return speaking_ || ovix_buf_.has_text() || user_buf_.has_text() || user_next_.has_text();
+}
+
+void ReceivePath::on_session_end(LiveRun& run) {
+    if (!ovix_buf_.has_text() && !user_buf_.has_text() && !user_next_.has_text()) return;
+    end_of_turn(run);
+    // The words of a barge-in that no answer followed are a turn of their own.
+    if (user_buf_.has_text()) end_of_turn(run);
 }
 
 void ReceivePath::audio_part(LiveRun& run, SpeakerBatch& batch, const std::string_view* data, const char* missing) {
@@ -149,16 +193,27 @@ bool ReceivePath::on_audio_parts(LiveRun& run, const std::vector<InlinePart>& pa
 }
 
 void ReceivePath::end_of_turn(LiveRun& run) {
+    TranscriptBuffer next;
+    if (barged_in_) next = std::move(user_next_);
+    else user_buf_.append(user_next_);
+    user_next_.clear();
+    generated_ = barged_in_ = false;
+    record_and_clear(run);
+    user_buf_ = std::move(next);
+    if (!user_buf_.text().isEmpty()) emit run.worker().sig_user_live(user_buf_.text());
+}
+
+void ReceivePath::record_and_clear(LiveRun& run) {
     GeminiWorker& w = run.worker();
     // Never waits: on a full queue the oldest item gives way so the speaker still sees the marker.
     put_end_of_turn(*run.aq);
-    const QString a = zuvo::strip(ovix_buf_);
+    const QString a = zuvo::strip(ovix_buf_.text());
     if (!a.isEmpty()) {
         emit w.sig_ovix_msg(a);
         record_turn(QStringLiteral("ovix"), QStringLiteral("ZUVO"), a);
     }
     ovix_buf_.clear();
-    const QString u = zuvo::strip(user_buf_);
+    const QString u = zuvo::strip(user_buf_.text());
     if (!u.isEmpty()) {
         emit w.sig_user_msg(u);
         record_turn(QStringLiteral("user"), QStringLiteral("user"), u);
@@ -196,6 +251,16 @@ void send_tool_response(const ToolCall& c, const QString& result) {
     if (c.id.is_discarded()) {
         zuvo::log_line(ZUVO, QStringLiteral("tool call without an id: ") + c.name);
         return;
+    }
+    // A call the service cancelled while it ran has finished; the service wants no answer.
+    const auto open = c.run->open_calls.find(tool_call_key(c.id));
+    if (open != c.run->open_calls.end()) {
+        const bool cancelled = open->second;
+        c.run->open_calls.erase(open);
+        if (cancelled) {
+            zuvo::log_line(ZUVO, QStringLiteral("Tool call ") + c.name + QStringLiteral(" cancelled — its answer is not sent"));
+            return;
+        }
     }
     Json fr = Json::object();
     fr["id"] = c.id;
@@ -236,9 +301,12 @@ void call_done(const ToolCall& c, const QString& result) {
 
 }  // namespace
 
+std::string tool_call_key(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+
 void handle_tool_call(LiveRun& run, const Json& call) {
     if (!call.is_object() || !call.contains("name") || !call["name"].is_string()) {
         zuvo::log_line(ZUVO, QStringLiteral("tool call without a name"));
+        if (call.is_object() && call.contains("id")) run.open_calls.erase(tool_call_key(call["id"]));
         return;
     }
     GeminiWorker& w = run.worker();

@@ -15,6 +15,7 @@
 #include "live/gemini_worker.h"
 #include "live/live_receive.h"
 #include "live/live_setup.h"
+#include "live/live_socket.h"
 #include "zuvo/endpoints.h"
 #include "zuvo/log.h"
 
@@ -105,8 +106,8 @@ bool LiveRun::is_live() const {
 }
 
 void LiveRun::open(const QString& url) {
-    auto* raw = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
-    ws_ = std::shared_ptr<QWebSocket>(raw, [](QWebSocket* s) { s->deleteLater(); });
+    auto* raw = new LiveSocket;
+    ws_ = std::shared_ptr<LiveSocket>(raw, [](LiveSocket* s) { s->deleteLater(); });
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     const QString ca = zuvo::ca_file();
     if (!ca.isEmpty()) conf.setCaCertificates(conf.caCertificates() + QSslCertificate::fromPath(ca));
@@ -166,7 +167,7 @@ void LiveRun::open(const QString& url) {
         loop_->poke();
     });
     open_timer_->start(int(std::ceil(timing_.open_timeout * 1000.0)));
-    raw->open(QNetworkRequest(parsed));
+    raw->open_watched(QNetworkRequest(parsed));
 }
 
 void LiveRun::on_payload(const QByteArray& payload) {
@@ -182,8 +183,8 @@ LiveFailure LiveRun::close_failure() const {
     int code = 1006;
     QString reason;
     if (ws_ && close_frame_) {
-        code = int(ws_->closeCode());
-        reason = ws_->closeReason();
+        code = ws_->close_code();
+        reason = ws_->close_reason();
     }
     // 1009 is the socket's own close of a message over the bound.
     return LiveFailure::connection_closed(code, reason, close_sent_ || code == QWebSocketProtocol::CloseCodeTooMuchData);
@@ -245,6 +246,8 @@ bool LiveRun::send_bytes(const QByteArray& data, QString* error, bool* closed) {
     if (closed) *closed = false;
     return true;
 }
+
+std::shared_ptr<QWebSocket> LiveRun::socket() const { return ws_; }
 
 void LiveRun::close(int code, const QString& reason) {
     if (!ws_ || disconnected_) return;

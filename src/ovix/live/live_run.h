@@ -11,7 +11,9 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +32,7 @@ namespace ovix {
 
 using zuvo::Json;
 class GeminiWorker;
+class LiveSocket;
 
 // The microphone frame and queue come from audio/mic_capture.h, the speaker item (a shared
 // block of float samples, or a null end-of-turn marker) and queue from audio/speaker.h.
@@ -98,6 +101,10 @@ public:
     // without its JSON; false when this receiver takes only the whole content, which it is
     // then given. Throw to end the run with a failure.
     virtual bool on_audio_parts(LiveRun&, const std::vector<InlinePart>&) { return false; }
+    // Whether a turn has begun and not yet ended (a go-away close may wait for its end).
+    virtual bool turn_open() const { return false; }
+    // The run is ending: a turn still open ends here with what was said.
+    virtual void on_session_end(LiveRun&) {}
 };
 
 // Where the audio, sending, receiving and tool parts plug into every worker. Empty members keep
@@ -139,11 +146,14 @@ public:
     bool send_bytes(const QByteArray& data, QString* error = nullptr, bool* closed = nullptr);
     // Closes with a code and reason; failures are ignored.
     void close(int code, const QString& reason);
-    std::shared_ptr<QWebSocket> socket() const { return ws_; }
+    std::shared_ptr<QWebSocket> socket() const;
 
     std::shared_ptr<SpeakerQueue> aq;
     std::shared_ptr<std::atomic<bool>> stop;
     bool go_away = false;
+    // This run's tool calls not yet answered, by id, each with whether the service has
+    // cancelled it (loop thread only).
+    std::map<std::string, bool> open_calls;
     // Set by the sending task: runs a pass at once when input has arrived (loop thread only).
     std::function<void()> sender_wake;
     void wake_sender() {
@@ -174,7 +184,7 @@ private:
     const double session_start_;
     const std::optional<QString> handle_;
     const LiveTiming timing_;
-    std::shared_ptr<QWebSocket> ws_;
+    std::shared_ptr<LiveSocket> ws_;
     bool opened_ = false;
     bool disconnected_ = false;
     bool close_sent_ = false;

@@ -10,6 +10,7 @@
 #include "live/live_sources.h"
 #include "tuneset/tuneset.h"
 #include "zuvo/endpoints.h"
+#include "zuvo/files.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
@@ -122,11 +123,10 @@ Json _make_setup(const QString& prompt, bool include_history, const std::optiona
 
 QString _load_live_model_key() {
     try {
-        QFile f(tuneset::_path());
-        if (!f.open(QIODevice::ReadOnly)) return QString::fromLatin1(DEFAULT_LIVE_MODEL);
-        Json j;
-        if (!zuvo::json_parse(f.readAll().toStdString(), j) || !j.is_object())
-            return QString::fromLatin1(DEFAULT_LIVE_MODEL);
+        // A file being rewritten keeps its last content.
+        const auto kept = zuvo::read_json_file_kept(tuneset::_path()).json;
+        if (!kept || !kept->is_object()) return QString::fromLatin1(DEFAULT_LIVE_MODEL);
+        const Json& j = *kept;
         const auto it = j.find("live_model");
         if (it == j.end()) return QString::fromLatin1(DEFAULT_LIVE_MODEL);
         if (!it->is_string()) return QString::fromLatin1(DEFAULT_LIVE_MODEL);

@@ -1,5 +1,6 @@
 #include "live/live_tasks.h"
 
+#include <QRegularExpression>
 #include <QWebSocket>
 #include <cmath>
 #include <condition_variable>
@@ -19,6 +20,15 @@ namespace ovix {
 namespace {
 const QString ZUVO_TASKS = QStringLiteral("[ZUVO]");
 int to_ms(double seconds) { return std::max(0, int(seconds * 1000.0 + 0.5)); }
+
+// A duration as the service writes it ("10s", "1.5s"); none for anything else.
+std::optional<double> duration_seconds(const Json& v) {
+    if (!v.is_string()) return std::nullopt;
+    static const QRegularExpression form(QStringLiteral("^(\\d+(?:\\.\\d+)?)s$"));
+    const auto m = form.match(zuvo::qs(v.get<std::string>()));
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).toDouble();
+}
 }  // namespace
 
 // ---- receive -------------------------------------------------------------------------------
@@ -86,8 +96,50 @@ void RecvTask::on_message(const QByteArray& payload) {
     try {
         handle(msg);
     } catch (const std::exception& e) {
-        finish(LiveFailure::make(QStringLiteral("ValueError"), zuvo::scrub_secrets(QString::fromUtf8(e.what()))));
+        return finish(LiveFailure::make(QStringLiteral("ValueError"), zuvo::scrub_secrets(QString::fromUtf8(e.what()))));
     }
+    after_message();
+}
+
+void RecvTask::after_message() {
+    if (go_away_waiting_ && !(receiver_ && receiver_->turn_open())) go_away_due();
+}
+
+void RecvTask::end_session() {
+    if (session_ended_ || !receiver_) return;
+    session_ended_ = true;
+    try {
+        receiver_->on_session_end(*run_);
+    } catch (const std::exception& e) {
+        zuvo::log_line(ZUVO_TASKS, QStringLiteral("turn record failed: ") + zuvo::scrub_secrets(QString::fromUtf8(e.what())));
+    }
+}
+
+void RecvTask::start_go_away(const Json& notice) {
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<double> left;
+    if (notice.is_object() && notice.contains("timeLeft")) left = duration_seconds(notice["timeLeft"]);
+    const double room = left ? *left - run_->timing().go_away_margin : 0.0;
+    go_away_deadline_ = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(std::max(0.0, room)));
+    go_away_timer_ = new QTimer(this);
+    go_away_timer_->setSingleShot(true);
+    go_away_timer_->setTimerType(Qt::PreciseTimer);
+    connect(go_away_timer_, &QTimer::timeout, this, &RecvTask::go_away_due);
+    go_away_timer_->start(to_ms(run_->timing().go_away_delay));
+}
+
+void RecvTask::go_away_due() {
+    const auto now = std::chrono::steady_clock::now();
+    if (receiver_ && receiver_->turn_open() && now < go_away_deadline_) {
+        go_away_waiting_ = true;
+        const double left = std::chrono::duration<double>(go_away_deadline_ - now).count();
+        go_away_timer_->start(std::max(1, int(std::ceil(left * 1000.0))));
+        return;
+    }
+    go_away_waiting_ = false;
+    go_away_timer_->stop();
+    run_->close(1000, QStringLiteral("goAway reconnect"));
 }
 
 void RecvTask::handle(const Json& msg) {
@@ -100,15 +152,41 @@ void RecvTask::handle(const Json& msg) {
                 if (!call.is_object()) continue;
                 // Each call runs on its own once this message is done; the receive loop goes on.
                 // The call is copied once, and shared by the copies of the task.
+                std::optional<std::string> key;
+                if (call.contains("id")) {
+                    key = tool_call_key(call["id"]);
+                    run_->open_calls.emplace(*key, false);
+                }
                 QPointer<LiveRun> run(run_);
-                auto task = [run, call = std::make_shared<const Json>(call), handler = tool_handler_] {
+                auto task = [run, call = std::make_shared<const Json>(call), handler = tool_handler_, key] {
                     if (!run) return;
+                    if (key) {
+                        // Cancelled before it started: not started, and answered with nothing.
+                        const auto open = run->open_calls.find(*key);
+                        if (open != run->open_calls.end() && open->second) {
+                            run->open_calls.erase(open);
+                            const QString name = call->contains("name") && (*call)["name"].is_string()
+                                                     ? zuvo::qs((*call)["name"].get<std::string>())
+                                                     : QString();
+                            zuvo::log_line(ZUVO_TASKS, QStringLiteral("Tool call ") + name +
+                                                           QStringLiteral(" cancelled before it started"));
+                            return;
+                        }
+                    }
                     if (handler) handler(*run, *call);
                     else handle_tool_call(*run, *call);
                 };
                 if (!zuvo::at_next_turn(task)) QTimer::singleShot(0, run_, task);
             }
         }
+    }
+    if (msg.contains("toolCallCancellation") && msg["toolCallCancellation"].is_object()) {
+        const Json& c = msg["toolCallCancellation"];
+        if (c.contains("ids") && c["ids"].is_array())
+            for (const Json& id : c["ids"]) {
+                const auto open = run_->open_calls.find(tool_call_key(id));
+                if (open != run_->open_calls.end()) open->second = true;
+            }
     }
     if (msg.contains("sessionResumptionUpdate")) {
         const Json& u = msg["sessionResumptionUpdate"];
@@ -121,10 +199,7 @@ void RecvTask::handle(const Json& msg) {
         run_->go_away = true;
         zuvo::log_line(ZUVO_TASKS, QStringLiteral("goAway: ") + zuvo::qs(zuvo::json_dumps(msg["goAway"])) +
                                  QStringLiteral(" — seamless reconnect"));
-        QPointer<LiveRun> run(run_);
-        QTimer::singleShot(to_ms(run_->timing().go_away_delay), Qt::PreciseTimer, run_, [run] {
-            if (run) run->close(1000, QStringLiteral("goAway reconnect"));
-        });
+        start_go_away(msg["goAway"]);
     }
     if (msg.contains("serverContent") && msg["serverContent"].is_object() && !msg["serverContent"].empty() && receiver_)
         receiver_->on_server_content(*run_, msg["serverContent"]);

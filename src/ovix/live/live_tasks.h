@@ -18,14 +18,25 @@ public:
     RecvTask(LiveRun* run, std::unique_ptr<LiveReceiver> receiver);
     void start() override;
     void cancel() override;
+    // The run is ending: a turn still open ends with what was said (once).
+    void end_session();
 
 private:
     void on_message(const QByteArray& payload);
     void on_closed(const LiveFailure& f);
     void handle(const Json& msg);
     void on_idle();
+    void start_go_away(const Json& notice);
+    // The go-away closer: closes now, or waits for the open turn's end while the notice's time
+    // left allows.
+    void go_away_due();
+    void after_message();
     std::unique_ptr<LiveReceiver> receiver_;
     QTimer* idle_ = nullptr;
+    QTimer* go_away_timer_ = nullptr;
+    std::chrono::steady_clock::time_point go_away_deadline_;  // the last moment to close by
+    bool go_away_waiting_ = false;  // for the open turn's end
+    bool session_ended_ = false;
     // When the wait for a message began; a message moves it instead of re-arming the timer.
     std::chrono::steady_clock::time_point waiting_since_;
     std::vector<InlinePart> parts_;  // of the audio message in hand, kept for its room

@@ -19,6 +19,9 @@ struct LiveTiming {
     double keepalive_interval = 15.0;
     double keepalive_poll = 5.0;
     double go_away_delay = 2.0;
+    // A go-away close that waits for the open turn's end comes this long before the service's
+    // own close at the notice's time left.
+    double go_away_margin = 2.0;
     double recv_timeout = 90.0;
     double speaker_join = 2.0;          // wait for the speaker thread at the end of a run
     double audio_busy_wait = 0.2;       // after the service refused an audio frame
@@ -30,7 +33,7 @@ struct LiveTiming {
                             &t.bad_key_pause, &t.audio_reject_pause, &t.quick_fail_age, &t.open_timeout,
                             &t.close_timeout, &t.setup_ack_timeout, &t.greet_delay, &t.resume_delay,
                             &t.session_renew_after, &t.keepalive_interval, &t.keepalive_poll, &t.go_away_delay,
-                            &t.recv_timeout, &t.speaker_join, &t.audio_busy_wait};
+                            &t.go_away_margin, &t.recv_timeout, &t.speaker_join, &t.audio_busy_wait};
         for (double* f : fields) *f *= factor;
         return t;
     }

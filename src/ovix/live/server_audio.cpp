@@ -216,7 +216,8 @@ bool scan_audio_message(const QByteArray& payload, std::vector<InlinePart>& part
             content = true;
             return server_content(r, parts);
         }
-        if (key == "toolCall" || key == "sessionResumptionUpdate" || key == "goAway") return false;
+        if (key == "toolCall" || key == "toolCallCancellation" || key == "sessionResumptionUpdate" || key == "goAway")
+            return false;
         return r.skip();
     });
     return ok && content && r.at_end();

@@ -61,9 +61,11 @@ Json read_settings(const QString& path, bool missing_ok) {
 bool _load_edge_pref() {
     QMutexLocker lock(&tuneset::_lock());
     try {
-        const Json cfg = read_settings(_get_config_path_early(), false);
-        const auto it = cfg.find("edge_glow");
-        return it == cfg.end() ? true : zuvo::truthy(*it);
+        // Parsed once per change; a file being rewritten keeps its last content.
+        const auto cfg = zuvo::read_json_file_kept(_get_config_path_early()).json;
+        if (!cfg || !cfg->is_object()) return true;
+        const auto it = cfg->find("edge_glow");
+        return it == cfg->end() ? true : zuvo::truthy(*it);
     } catch (...) {
         return true;
     }

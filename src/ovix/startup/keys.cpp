@@ -16,6 +16,7 @@
 #include "zuvo/json.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace ovix {
 
@@ -192,7 +193,7 @@ void search(const QString& dir) {
 
 QString _get_config_path_early() {
     const QString dir = QDir::homePath() + QStringLiteral("/.ovix");
-    if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir)) fail(QStringLiteral("cannot create folder ") + dir);
+    if (!zuvo::make_private_folder(dir, QStringLiteral("[CONFIG]"))) fail(QStringLiteral("cannot create folder ") + dir);
     return dir + QStringLiteral("/config.json");
 }
 

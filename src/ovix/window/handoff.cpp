@@ -31,6 +31,10 @@ const QString kQuickSpeak = QStringLiteral("Ye result user ko short mein bolkar 
 const QString kStudioDone = QStringLiteral(
     "ZUVO Coder ne website successfully bana di (alag HTML/CSS/JS files, review aur fix ke saath). User ko warmly "
     "congratulate karo aur poocho aur kya badalna hai!");
+// The studio finished, but some of its checks still fail after the last fix round.
+const QString kStudioDoneWarnings = QStringLiteral(
+    "ZUVO Coder ne website bana di, lekin review aur fix rounds ke baad bhi kuch checks fail ho rahe hain. User ko "
+    "sach batao ki kya bacha hai aur poocho ki kya isse theek karwana hai. Bache hue checks:\n");
 
 QString value_text(const Json& v) {
     if (v.is_string()) return zuvo::qs(v.get<std::string>());
@@ -245,8 +249,20 @@ void Handoff::_on_studio_done(const QString& project_dir, const QString& summary
     _reset_busy();
     if (!ours) return;
     const QString name = QFileInfo(QDir::cleanPath(project_dir)).fileName();
-    host_.add_hexaloom_badge(QStringLiteral("✅ Website ready: ") + name, true);
-    if (host_.has_worker()) host_.send_text(kStudioDone);
+    // Checks that still fail are never told as a plain success.
+    StudioAccess* studio = host_.studio();
+    QObject* engine = studio ? studio->engine() : nullptr;
+    const QStringList left = engine ? engine->property("issues_left").toStringList() : QStringList();
+    if (left.isEmpty()) {
+        host_.add_hexaloom_badge(QStringLiteral("✅ Website ready: ") + name, true);
+        if (host_.has_worker()) host_.send_text(kStudioDone);
+    } else {
+        host_.add_hexaloom_badge(QStringLiteral("⚠️ Website ready, par %1 check fail: ").arg(left.size()) + name,
+                                 false);
+        QStringList lines;
+        for (const QString& issue : left) lines << QStringLiteral("- ") + zuvo::cut_chars(issue, 200);
+        if (host_.has_worker()) host_.send_text(kStudioDoneWarnings + lines.join(QLatin1Char('\n')));
+    }
     if (deploy_dir) deploy_dir(project_dir, name, true);
 }
 

@@ -70,8 +70,18 @@ void OVIXWindow::_start_worker() {
         // the screen helper keeps its basic features; the session goes on
     }
     guarded("productivity notice", [&] {
-        const QString notice = m_.dernwick()->take_notice();
-        if (!notice.isEmpty()) _on_warn_msg(notice);
+        // Said once in the chat: waiting now, and whenever one turns up while the session runs.
+        QPointer<OVIXWindow> self(this);
+        auto say = [self] {
+            if (!self) return;
+            const QString notice = self->m_.dernwick()->take_notice();
+            if (!notice.isEmpty()) self->_on_warn_msg(notice);
+        };
+        m_.dernwick()->watch_notices([say] {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, say, Qt::QueuedConnection);
+        });
+        say();
     });
 
     // A stopped worker never runs again; one still referenced is let go here.

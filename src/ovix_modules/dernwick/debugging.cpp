@@ -14,7 +14,9 @@
 #include "dernwick/screen.h"
 #include "dernwick/tasks.h"
 #include "zuvo/clock.h"
+#include "zuvo/image_file.h"
 #include "zuvo/os.h"
+#include "zuvo/output_file.h"
 #include "zuvo/program_runner.h"
 #include "zuvo/text.h"
 
@@ -47,13 +49,12 @@ std::optional<QString> read_text(const QString& path) {
     return text;
 }
 
-// Written with the platform's line breaks.
-bool write_text(const QString& path, QString text) {
+// Written whole with the platform's line breaks, put in place only once complete (a failure leaves
+// the file as it was); a backup (Keep) never replaces a file that appeared under its name.
+bool write_text(const QString& path, QString text, zuvo::OutputFile::Existing existing = zuvo::OutputFile::Existing::Replace) {
     if (zuvo::platform::is_windows()) text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const QByteArray bytes = text.toUtf8();
-    return f.write(bytes) == bytes.size() && f.flush();
+    zuvo::OutputFile out(path, existing);
+    return out.open() && out.write(text.toUtf8()) && out.commit() == zuvo::OutputFile::Put::Done;
 }
 
 // The first backup name not yet taken: f.bak, then f.bak.2, f.bak.3, ...
@@ -122,7 +123,7 @@ std::optional<QString> _apply_fix_to_file(const QString& filepath, const QString
     const auto before = read_text(filepath);
     if (!before) return std::nullopt;
     const QString backup = free_backup(filepath);
-    if (!write_text(backup, *before)) return std::nullopt;
+    if (!write_text(backup, *before, zuvo::OutputFile::Existing::Keep)) return std::nullopt;
     QString content = *before;
     QString fixed = fixed_code;
     fixed.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -170,7 +171,9 @@ QString debug_screenshot(const QString& save_path) {
     if (image.isNull()) return QStringLiteral("❌ Screenshot nahi le saka");
     QString path = save_path;
     if (path.isEmpty()) path = QDir(DEBUG_DIR()).filePath(QStringLiteral("debug_") + time_stamp() + QStringLiteral(".png"));
-    if (!image.save(path)) throw std::runtime_error(zuvo::u8(QStringLiteral("cannot save the image to ") + path));
+    QString why;
+    if (!zuvo::platform::save_image_file(image, path, nullptr, -1, &why))
+        throw std::runtime_error(zuvo::u8(QStringLiteral("cannot save the image to ") + path + QStringLiteral(": ") + why));
     if (!HAS_TESS())
         return QStringLiteral("📸 Screenshot: ") + path +
                QStringLiteral("\n⚠️ OCR ke liye Tesseract install karo: 'ocr install karo' bolo KESMAR ko");
@@ -219,7 +222,9 @@ QString debug_error(const QString& error_text, const QString& file_path, bool ta
     QString note;
     if (!image.isNull()) {
         const QString path = QDir(DEBUG_DIR()).filePath(QStringLiteral("error_") + time_stamp() + QStringLiteral(".png"));
-        if (!image.save(path, "PNG")) throw std::runtime_error(zuvo::u8(QStringLiteral("cannot save the image to ") + path));
+        QString why;
+        if (!zuvo::platform::save_image_file(image, path, "PNG", -1, &why))
+            throw std::runtime_error(zuvo::u8(QStringLiteral("cannot save the image to ") + path + QStringLiteral(": ") + why));
         note = QStringLiteral("\n📸 Screenshot: ") + path;
     }
     return QStringLiteral("🐛 Debug Analysis:\n\n") + analysis + note;

@@ -2,8 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -25,6 +29,9 @@ class MemoryDb {
 public:
     explicit MemoryDb(const QString& path) {
         const QByteArray file = path.toUtf8();
+        // A new database is the user's alone; its journals take its mode.
+        const int made = ::open(file.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (made >= 0) ::close(made);
         const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
             const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -33,6 +40,8 @@ public:
             throw MemoryError(why, rc & 0xff);
         }
         sqlite3_busy_timeout(db_, 5000);
+        struct stat st {};
+        if (::stat(file.constData(), &st) == 0) file_ = {quint64(st.st_dev), quint64(st.st_ino)};
     }
     ~MemoryDb() { sqlite3_close_v2(db_); }
     MemoryDb(const MemoryDb&) = delete;
@@ -81,9 +90,13 @@ public:
         return rows;
     }
 
+    // Which file this connection opened (device, inode).
+    std::pair<quint64, quint64> file() const { return file_; }
+
 private:
     [[noreturn]] void fail() { throw MemoryError(sqlite3_errmsg(db_), sqlite3_errcode(db_) & 0xff); }
     sqlite3* db_ = nullptr;
+    std::pair<quint64, quint64> file_{0, 0};
 };
 
 namespace {
@@ -136,6 +149,7 @@ namespace {
 
 std::mutex notice_mutex;
 QString notice;
+std::function<void()> notice_watch;
 
 quint32 be32(const QByteArray& b, int at) {
     return quint32(uchar(b[at])) << 24 | quint32(uchar(b[at + 1])) << 16 | quint32(uchar(b[at + 2])) << 8 | uchar(b[at + 3]);
@@ -156,6 +170,8 @@ bool cut_or_foreign(const QString& path) {
     return pages != 0 && be32(head, 24) == be32(head, 92) && f.size() < qint64(pages) * page;
 }
 
+bool damage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+
 // Keeps the damaged file (and its journal) aside and leaves the notice for the chat.
 void keep_database_aside(const QString& path) {
     const QString tag = QStringLiteral("[Memory]");
@@ -163,22 +179,99 @@ void keep_database_aside(const QString& path) {
     if (!zuvo::keep_file_aside(path, tag, &kept))
         throw MemoryError(zuvo::u8(QStringLiteral("the damaged database could not be kept aside: ") + path));
     for (const char* side : {"-journal", "-wal", "-shm"}) zuvo::keep_file_aside(path + QLatin1String(side), tag);
-    std::lock_guard<std::mutex> lock(notice_mutex);
-    notice = QStringLiteral("Memory database kharab thi — ") + QFileInfo(kept).fileName() +
-             QStringLiteral(" mein alag rakh di, nayi database shuru ki");
+    std::function<void()> watch;
+    {
+        std::lock_guard<std::mutex> lock(notice_mutex);
+        notice = QStringLiteral("Memory database kharab thi — ") + QFileInfo(kept).fileName() +
+                 QStringLiteral(" mein alag rakh di, nayi database shuru ki");
+        watch = notice_watch;
+    }
+    if (watch) watch();
 }
 
-void create_tables() {
+void create_tables(MemoryDb& db) {
+    db.begin();
+    db.run("CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, "
+           "role TEXT NOT NULL, content TEXT NOT NULL, session TEXT DEFAULT '')");
+    db.run("CREATE TABLE IF NOT EXISTS code_history (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, "
+           "language TEXT NOT NULL, filename TEXT NOT NULL, code TEXT NOT NULL, description TEXT DEFAULT '', "
+           "filepath TEXT DEFAULT '')");
+    db.run("CREATE TABLE IF NOT EXISTS facts (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, "
+           "key TEXT NOT NULL UNIQUE, value TEXT NOT NULL)");
+    db.commit();
+}
+
+// Which file, in which state: a file found whole once is not read through again while it
+// stays the same file, unchanged.
+struct FileMark {
+    QString path;
+    quint64 device = 0, inode = 0;
+    qint64 size = -1, mtime_ns = 0;
+    bool operator==(const FileMark& o) const {
+        return path == o.path && device == o.device && inode == o.inode && size == o.size && mtime_ns == o.mtime_ns;
+    }
+};
+
+FileMark mark_of(const QString& path, const struct stat& st) {
+    return {path, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::mutex checked_mutex;
+FileMark checked;
+
+// Reads every page of the database once (SQLite's quick check: page structure, record forms,
+// free lists); damage found throws MemoryError with SQLITE_CORRUPT.
+void check_whole(const QString& path) {
+    struct stat st {};
+    const QByteArray file = path.toUtf8();
+    if (::stat(file.constData(), &st) != 0 || st.st_size == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(checked_mutex);
+        if (checked == mark_of(path, st)) return;
+    }
+    {
+        MemoryDb db(path);
+        const std::vector<Row> rows = db.run("PRAGMA quick_check");
+        if (rows.size() != 1 || rows[0].size() != 1 || column_text(rows[0], 0) != QLatin1String("ok"))
+            throw MemoryError("database disk image is malformed", SQLITE_CORRUPT);
+    }
+    if (::stat(file.constData(), &st) != 0) return;
+    std::lock_guard<std::mutex> lock(checked_mutex);
+    checked = mark_of(path, st);
+}
+
+// Damage met while running: the file that `failed` opened is kept aside (unless another
+// connection has done it already) and a new database made.
+std::mutex recovery_mutex;
+
+void recover_from(std::pair<quint64, quint64> failed) {
+    std::lock_guard<std::mutex> lock(recovery_mutex);
+    const QString path = MEMORY_DB();
+    struct stat st {};
+    if (::stat(path.toUtf8().constData(), &st) == 0 && std::make_pair(quint64(st.st_dev), quint64(st.st_ino)) == failed)
+        keep_database_aside(path);
     auto db = _db();
-    db->begin();
-    db->run("CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, "
-            "role TEXT NOT NULL, content TEXT NOT NULL, session TEXT DEFAULT '')");
-    db->run("CREATE TABLE IF NOT EXISTS code_history (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, "
-            "language TEXT NOT NULL, filename TEXT NOT NULL, code TEXT NOT NULL, description TEXT DEFAULT '', "
-            "filepath TEXT DEFAULT '')");
-    db->run("CREATE TABLE IF NOT EXISTS facts (id INTEGER PRIMARY KEY AUTOINCREMENT, ts TEXT NOT NULL, "
-            "key TEXT NOT NULL UNIQUE, value TEXT NOT NULL)");
-    db->commit();
+    create_tables(*db);
+}
+
+// Runs `op` on a new connection. When the database turns out damaged, it is kept aside and
+// `op` runs once more on a new one.
+template <typename Op>
+auto with_db(Op op) -> decltype(op(std::declval<MemoryDb&>())) {
+    std::pair<quint64, quint64> file;
+    {
+        auto db = _db();
+        try {
+            return op(*db);
+        } catch (const MemoryError& e) {
+            if (!damage(e.code())) throw;
+        }
+        file = db->file();
+    }  // closed before its file is moved
+    recover_from(file);
+    auto db = _db();
+    return op(*db);
 }
 
 }  // namespace
@@ -187,11 +280,14 @@ void _init_db() {
     const QString path = MEMORY_DB();
     if (cut_or_foreign(path)) keep_database_aside(path);
     try {
-        create_tables();
+        check_whole(path);
+        auto db = _db();
+        create_tables(*db);
     } catch (const MemoryError& e) {
-        if (e.code() != SQLITE_NOTADB && e.code() != SQLITE_CORRUPT) throw;
+        if (!damage(e.code())) throw;
         keep_database_aside(path);
-        create_tables();
+        auto db = _db();
+        create_tables(*db);
     }
 }
 
@@ -200,11 +296,17 @@ QString take_memory_notice() {
     return std::exchange(notice, QString());
 }
 
+void watch_memory_notices(std::function<void()> ready) {
+    std::lock_guard<std::mutex> lock(notice_mutex);
+    notice_watch = std::move(ready);
+}
+
 QString memory_save(const QString& role, const QString& content) {
-    auto db = _db();
-    db->begin();
-    db->run("INSERT INTO messages (ts,role,content,session) VALUES (?,?,?,?)", {now_ts(), role, content, _session_id()});
-    db->commit();
+    with_db([&](MemoryDb& db) {
+        db.begin();
+        db.run("INSERT INTO messages (ts,role,content,session) VALUES (?,?,?,?)", {now_ts(), role, content, _session_id()});
+        db.commit();
+    });
     return QStringLiteral("saved");
 }
 
@@ -222,7 +324,7 @@ QString memory_search(const QString& query, long long limit) {
         }
         sql += " ORDER BY ts DESC LIMIT ?";
         values.emplace_back(limit);
-        rows = _db()->run(sql.c_str(), values);
+        rows = with_db([&](MemoryDb& db) { return db.run(sql.c_str(), values); });
     }
     if (rows.empty()) return QStringLiteral("🧠 '") + query + QStringLiteral("' ke baare mein koi purani baat nahi mili");
     QStringList out{QStringLiteral("🧠 Memory — '") + query + QStringLiteral("':\n")};
@@ -237,11 +339,12 @@ QString memory_search(const QString& query, long long limit) {
 
 QString memory_save_code(const QString& language, const QString& filename, const QString& code,
                          const QString& description, const QString& filepath) {
-    auto db = _db();
-    db->begin();
-    db->run("INSERT INTO code_history (ts,language,filename,code,description,filepath) VALUES (?,?,?,?,?,?)",
-            {now_ts(), language, filename, code, description, filepath});
-    db->commit();
+    with_db([&](MemoryDb& db) {
+        db.begin();
+        db.run("INSERT INTO code_history (ts,language,filename,code,description,filepath) VALUES (?,?,?,?,?,?)",
+               {now_ts(), language, filename, code, description, filepath});
+        db.commit();
+    });
     return QStringLiteral("✅ Code yaad rakha: ") + filename;
 }
 
@@ -261,7 +364,7 @@ QString memory_get_last_code(const QString& language, const QString& query, long
     }
     sql += " ORDER BY ts DESC LIMIT ?";
     values.emplace_back(limit);
-    const std::vector<Row> rows = _db()->run(sql.c_str(), values);
+    const std::vector<Row> rows = with_db([&](MemoryDb& db) { return db.run(sql.c_str(), values); });
     if (rows.empty()) return QStringLiteral("🧠 Koi code history nahi mili");
     QStringList blocks;
     for (const Row& r : rows) {
@@ -279,22 +382,24 @@ QString memory_get_last_code(const QString& language, const QString& query, long
 }
 
 QString memory_save_fact(const QString& key, const QString& value) {
-    auto db = _db();
-    db->begin();
-    db->run("INSERT OR REPLACE INTO facts (ts,key,value) VALUES (?,?,?)", {now_ts(), zuvo::strip(key), zuvo::strip(value)});
-    db->commit();
+    with_db([&](MemoryDb& db) {
+        db.begin();
+        db.run("INSERT OR REPLACE INTO facts (ts,key,value) VALUES (?,?,?)", {now_ts(), zuvo::strip(key), zuvo::strip(value)});
+        db.commit();
+    });
     return QStringLiteral("🧠 Yaad kar liya: ") + key + QStringLiteral(" = ") + value;
 }
 
 QString memory_get_fact(const QString& key) {
-    const std::vector<Row> rows =
-        _db()->run("SELECT value,ts FROM facts WHERE LOWER(key) LIKE ? ORDER BY ts DESC LIMIT 1", {pattern(key)});
+    const std::vector<Row> rows = with_db([&](MemoryDb& db) {
+        return db.run("SELECT value,ts FROM facts WHERE LOWER(key) LIKE ? ORDER BY ts DESC LIMIT 1", {pattern(key)});
+    });
     if (rows.empty()) return QStringLiteral("🧠 '") + key + QStringLiteral("' ke baare mein kuch save nahi hai");
     return QStringLiteral("🧠 ") + key + QStringLiteral(": ") + column_text(rows.front(), 0);
 }
 
 QString memory_list_facts() {
-    const std::vector<Row> rows = _db()->run("SELECT key,value,ts FROM facts ORDER BY ts DESC");
+    const std::vector<Row> rows = with_db([](MemoryDb& db) { return db.run("SELECT key,value,ts FROM facts ORDER BY ts DESC"); });
     if (rows.empty()) return QStringLiteral("🧠 Koi facts save nahi hain abhi");
     QStringList lines{QStringLiteral("🧠 Saved Facts:\n")};
     for (const Row& r : rows) lines << QStringLiteral("  • ") + column_text(r, 0) + QStringLiteral(": ") + column_text(r, 1);
@@ -304,14 +409,13 @@ QString memory_list_facts() {
 QString memory_stats() {
     long long messages = 0, code = 0, facts = 0;
     QString since = QStringLiteral("kuch nahi abhi");
-    {
-        auto db = _db();
-        messages = number(db->run("SELECT COUNT(*) FROM messages").at(0), 0);
-        code = number(db->run("SELECT COUNT(*) FROM code_history").at(0), 0);
-        facts = number(db->run("SELECT COUNT(*) FROM facts").at(0), 0);
-        const std::vector<Row> first = db->run("SELECT ts FROM messages ORDER BY ts ASC LIMIT 1");
+    with_db([&](MemoryDb& db) {
+        messages = number(db.run("SELECT COUNT(*) FROM messages").at(0), 0);
+        code = number(db.run("SELECT COUNT(*) FROM code_history").at(0), 0);
+        facts = number(db.run("SELECT COUNT(*) FROM facts").at(0), 0);
+        const std::vector<Row> first = db.run("SELECT ts FROM messages ORDER BY ts ASC LIMIT 1");
         if (!first.empty()) since = zuvo::cut_chars(column_text(first.front(), 0), 10);
-    }
+    });
     return QStringLiteral("🧠 KESMAR Memory\n  Conversations: ") + grouped(messages) + QStringLiteral("\n  Code files: ") +
            QString::number(code) + QStringLiteral("\n  Facts: ") + QString::number(facts) + QStringLiteral("\n  Since: ") +
            since;
@@ -319,11 +423,12 @@ QString memory_stats() {
 
 QString memory_clear(const QString& confirm) {
     if (confirm.toUpper() != QLatin1String("YES")) return QStringLiteral("⚠️ confirm='YES' do");
-    auto db = _db();
-    db->begin();
-    db->run("DELETE FROM messages");
-    db->run("DELETE FROM code_history");
-    db->commit();
+    with_db([](MemoryDb& db) {
+        db.begin();
+        db.run("DELETE FROM messages");
+        db.run("DELETE FROM code_history");
+        db.commit();
+    });
     return QStringLiteral("✅ Memory clear. Facts preserved.");
 }
 

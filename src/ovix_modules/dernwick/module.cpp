@@ -10,10 +10,12 @@
 #include "dernwick/memory.h"
 #include "dernwick/screen.h"
 #include "dernwick/tasks.h"
+#include "zuvo/application.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace dernwick {
 
@@ -27,6 +29,9 @@ struct State {
     QString api_key;
     SuggestionCb suggestion_cb;
     QString session_id;
+    // Loaded before the application object: the screen is looked at by the first facilities()
+    // after it exists.
+    bool screen_undecided = false;
 };
 
 State& state() {
@@ -43,8 +48,7 @@ Facilities probe() {
     } catch (...) {
         f.HAS_GUI = false;
     }
-    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    f.HAS_SCREEN_CAPTURE = gui && QGuiApplication::primaryScreen();
+    f.HAS_SCREEN_CAPTURE = zuvo::gui_application_exists() && QGuiApplication::primaryScreen();
     f.HAS_ARRAYS = true;    // OpenCV
     return f;
 }
@@ -53,12 +57,18 @@ Facilities probe() {
 
 Facilities facilities() {
     std::lock_guard<std::mutex> lock(state().mutex);
-    return state().facilities;
+    State& s = state();
+    if (s.screen_undecided && zuvo::gui_application_exists()) {
+        s.facilities.HAS_SCREEN_CAPTURE = QGuiApplication::primaryScreen() != nullptr;
+        s.screen_undecided = false;
+    }
+    return s.facilities;
 }
 
 void set_facilities(const Facilities& f) {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().facilities = f;
+    state().screen_undecided = false;
 }
 
 bool HAS_TESS() {
@@ -102,12 +112,14 @@ void load_setup() {
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().facilities = found;
+        state().screen_undecided = !zuvo::gui_application_exists();
         state().has_tess = false;
         state().tess_cmd.clear();
     }
     _setup_tesseract();
     for (const QString& dir : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR(), DEBUG_DIR()})
-        if (!QDir().mkpath(dir)) throw std::runtime_error(zuvo::u8(QStringLiteral("cannot create the folder ") + dir));
+        if (!zuvo::make_private_folder(dir, QStringLiteral("[KESMARFeatures v2]")))
+            throw std::runtime_error(zuvo::u8(QStringLiteral("cannot create the folder ") + dir));
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(zuvo::clock().wall() * 1000.0), Qt::LocalTime);
     {
         std::lock_guard<std::mutex> lock(state().mutex);

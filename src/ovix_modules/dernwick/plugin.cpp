@@ -45,6 +45,7 @@ public:
     }
 
     QString take_notice() override { return dernwick::take_memory_notice(); }
+    void watch_notices(std::function<void()> ready) override { dernwick::watch_memory_notices(std::move(ready)); }
 
     // Always on the pool, also without a context: the live session never waits for it.
     void memory_save(const QString& role, const QString& content, QObject* context, zuvo::ToolDone done,

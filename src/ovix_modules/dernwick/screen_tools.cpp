@@ -4,6 +4,7 @@
 #include "dernwick/module.h"
 #include "dernwick/screen.h"
 #include "dernwick/tasks.h"
+#include "zuvo/image_file.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
@@ -74,7 +75,7 @@ QString read_screen(const QString& region) {
     zuvo::log_line(QStringLiteral("[Screen]"), QStringLiteral("OCR result length: ") + QString::number(zuvo::len_chars(text)));
     if (zuvo::len_chars(zuvo::strip(text)) < 3) {
         const QString path = QDir(DEBUG_DIR()).filePath(QStringLiteral("screen_debug.png"));
-        if (!cropped.save(path, "PNG"))
+        if (!zuvo::platform::save_image_file(cropped, path, "PNG"))
             return QStringLiteral("❌ Screen pe koi text nahi mila aur screenshot save bhi nahi hua.");
         return QStringLiteral("❌ Screen pe koi text nahi mila.\n   Screenshot saved: ") + path +
                QStringLiteral("\n   Check karo ki Tesseract sahi install hua: ") + TESS_CMD();

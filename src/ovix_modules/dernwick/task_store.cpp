@@ -9,6 +9,7 @@
 #include "zuvo/files.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
+#include "zuvo/user_data.h"
 
 namespace dernwick {
 
@@ -27,7 +28,8 @@ QString TASKS_FILE() { return join_path(TASKS_DIR(), QStringLiteral("tasks.json"
 
 bool ensure_data_dirs() {
     bool ok = true;
-    for (const QString& d : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR(), DEBUG_DIR()}) ok = QDir().mkpath(d) && ok;
+    // Owner-only: messages, facts, tasks and screen captures are the user's alone.
+    for (const QString& d : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR(), DEBUG_DIR()}) ok = zuvo::make_private_folder(d, TAG) && ok;
     return ok;
 }
 
@@ -83,7 +85,7 @@ void _tasks_save(const Json& tasks) {
         throw TaskStoreError(std::string("cannot save tasks: ") + e.what());
     }
     const QString path = TASKS_FILE();
-    QDir().mkpath(TASKS_DIR());
+    zuvo::make_private_folder(TASKS_DIR(), TAG);
 
     // Never replace content that could not be read as a task list without keeping it.
     const TaskLoad current = tasks_load_checked();

@@ -1,7 +1,11 @@
 #include "oraclet/oraclet.h"
 
 #include <QtGlobal>
+#include <cmath>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "tuneset/tuneset.h"
 #include "zuvo/clock.h"
@@ -20,12 +24,41 @@ const std::vector<std::string> CHAIN = {
 namespace {
 
 std::mutex bad_mutex;
-std::set<std::string>& bad_set() {
-    static std::set<std::string> s;
+// Models skipped, each until a time on the monotonic clock: for good after a 404, until the
+// wait its answer names after a 429 (a quota recovers).
+std::map<std::string, double>& skipped() {
+    static std::map<std::string, double> s;
     return s;
 }
 
 constexpr double RETRY_WAIT_S = 1.5;
+// The wait after a 429 that names none.
+constexpr double QUOTA_BACKOFF_S = 10;
+
+// The wait a 429 names: `error.details[]`, the entry whose "@type" ends in "RetryInfo", its
+// "retryDelay" a duration text ("17s", "0.5s"). None when the body names no usable wait.
+std::optional<double> named_wait(const std::string& body) {
+    Json j;
+    if (!zuvo::json_parse(body, j) || !j.is_object()) return std::nullopt;
+    const auto error = j.find("error");
+    if (error == j.end() || !error->is_object()) return std::nullopt;
+    const auto details = error->find("details");
+    if (details == error->end() || !details->is_array()) return std::nullopt;
+    for (const Json& d : *details) {
+        if (!d.is_object()) continue;
+        const auto type = d.find("@type");
+        const auto delay = d.find("retryDelay");
+        if (type == d.end() || !type->is_string() || delay == d.end() || !delay->is_string()) continue;
+        if (!QString::fromStdString(type->get<std::string>()).endsWith(QLatin1String("RetryInfo"))) continue;
+        QString text = QString::fromStdString(delay->get<std::string>()).trimmed();
+        if (!text.endsWith(QLatin1Char('s'))) continue;
+        text.chop(1);
+        bool ok = false;
+        const double seconds = text.toDouble(&ok);
+        if (ok && std::isfinite(seconds) && seconds >= 0) return seconds;
+    }
+    return std::nullopt;
+}
 
 QString settings_key(const char* name) {
     const Json v = tuneset::get(QLatin1String(name));
@@ -35,13 +68,17 @@ QString settings_key(const char* name) {
 }  // namespace
 
 std::set<std::string> _bad() {
+    const double now = zuvo::clock().monotonic();
     std::lock_guard<std::mutex> lock(bad_mutex);
-    return bad_set();
+    std::set<std::string> out;
+    for (const auto& [model, until] : skipped())
+        if (until > now) out.insert(model);
+    return out;
 }
 
 void _reset_bad() {
     std::lock_guard<std::mutex> lock(bad_mutex);
-    bad_set().clear();
+    skipped().clear();
 }
 
 QString get_api_key() {
@@ -68,9 +105,12 @@ std::pair<Json, std::string> generate(const Json& payload, const QString& api_ke
     const std::vector<std::string> order = models.empty() ? CHAIN : models;
     std::vector<std::string> chain;
     {
+        const double now = zuvo::clock().monotonic();
         std::lock_guard<std::mutex> lock(bad_mutex);
-        for (const auto& m : order)
-            if (!bad_set().count(m)) chain.push_back(m);
+        for (const auto& m : order) {
+            const auto it = skipped().find(m);
+            if (it == skipped().end() || it->second <= now) chain.push_back(m);
+        }
     }
     if (chain.empty()) chain = order;
 
@@ -108,8 +148,11 @@ std::pair<Json, std::string> generate(const Json& payload, const QString& api_ke
                 continue;
             }
             if (res.status == 429 || res.status == 404) {
+                const double until = res.status == 404 ? std::numeric_limits<double>::infinity()
+                                                       : zuvo::clock().monotonic() +
+                                                             named_wait(res.body).value_or(QUOTA_BACKOFF_S);
                 std::lock_guard<std::mutex> lock(bad_mutex);
-                bad_set().insert(model);
+                skipped()[model] = until;
             }
             if (res.status != 429 && res.status != 404 && res.status != 503 && res.status != 500) throw *last;
             break;  // next model

@@ -83,7 +83,8 @@ std::vector<EpicGame> _get_epic_games() {
     const auto folder = _epic_manifests_path();
     if (!folder) return games;
     const QDir dir(*folder);
-    for (const QString& file : dir.entryList({QStringLiteral("*.item")}, QDir::Files, QDir::Name)) {
+    // In the order the folder lists them, unsorted.
+    for (const QString& file : dir.entryList({QStringLiteral("*.item")}, QDir::Files, QDir::Unsorted)) {
         QFile f(dir.filePath(file));
         if (!f.open(QIODevice::ReadOnly)) continue;
         const QByteArray b = f.readAll();

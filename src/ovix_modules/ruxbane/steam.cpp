@@ -349,8 +349,8 @@ std::vector<SteamGame> _get_steam_games(const QString& steam_path) {
     for (const QString& lib : _get_steam_libraries(steam_path)) {
         const QDir dir(lib);
         if (!dir.exists()) continue;
-        // Name order stands in for the listing's own order, so runs repeat.
-        for (const QString& file : dir.entryList({QStringLiteral("appmanifest_*.acf")}, QDir::Files, QDir::Name)) {
+        // In the order the folder lists them, unsorted.
+        for (const QString& file : dir.entryList({QStringLiteral("appmanifest_*.acf")}, QDir::Files, QDir::Unsorted)) {
             const QString acf = join(lib, {file});
             QString text;
             try {

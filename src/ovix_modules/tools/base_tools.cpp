@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "zuvo/clock.h"
-#include "zuvo/files.h"
+#include "zuvo/output_file.h"
 #include "zuvo/text.h"
 
 namespace tools {
@@ -119,12 +119,17 @@ QString run_tool(const QString& name, const Json& args) {
         if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create the ZUVO_Code folder");
         const QString file = safe_file_name(text_arg(args, "filename"), text_arg(args, "language"));
         const QFileInfo fi(file);
-        QString path = dir + QLatin1Char('/') + file;
-        // Never replace a file the user already has.
-        for (int n = 1; QFileInfo::exists(path); ++n)
-            path = dir + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("_%1.").arg(n) + fi.suffix();
-        QString error;
-        if (!zuvo::write_file_atomic(path, code.toUtf8(), &error)) throw std::runtime_error(zuvo::u8(error));
+        // Never replace a file the user already has, also one made while this one is written.
+        auto name_for = [&](int n) {
+            return n == 0 ? dir + QLatin1Char('/') + file
+                          : dir + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("_%1.").arg(n) + fi.suffix();
+        };
+        int first = 0;
+        while (QFileInfo::exists(name_for(first))) ++first;
+        zuvo::OutputFile out(name_for(first), zuvo::OutputFile::Existing::Keep);
+        if (!out.open() || !out.write(code.toUtf8()) || !out.commit_free(name_for, first))
+            throw std::runtime_error(zuvo::u8(out.error()));
+        const QString path = out.path();
         return QStringLiteral("✅ Code saved: ") + QDir::toNativeSeparators(path);
     }
     return QStringLiteral("❌ Tool nahi mila: ") + name;

@@ -10,7 +10,7 @@
 #include "pdf_layout.h"
 #include "trevix/module.h"
 #include "zuvo/clock.h"
-#include "zuvo/files.h"
+#include "zuvo/output_file.h"
 #include "zuvo/log.h"
 #include "zuvo/text.h"
 
@@ -54,7 +54,7 @@ QString escape_markup(const QString& text) {
 }
 
 AssignmentGenerator::AssignmentGenerator() {
-    if (!QDir().mkpath(ASSIGN_DIR())) throw std::runtime_error("cannot create " + zuvo::u8(ASSIGN_DIR()));
+    need_folder(ASSIGN_DIR());
 }
 
 std::map<QString, ParaStyle> AssignmentGenerator::_styles() const {
@@ -217,7 +217,7 @@ QString AssignmentGenerator::build_pdf(const QString& title, const QString& stud
     try {
         const QByteArray bytes = pdf::build(story, Margins{}, on_page, title);
         QString error;
-        if (!zuvo::write_file_atomic(out, bytes, &error)) throw std::runtime_error(zuvo::u8(error));
+        if (!zuvo::write_output_file(out, bytes, &error)) throw std::runtime_error(zuvo::u8(error));
     } catch (const std::exception& e) {
         zuvo::log_line(QStringLiteral("[Assignment]"), QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
         return QStringLiteral("Error: ") + QString::fromUtf8(e.what());

@@ -10,6 +10,7 @@
 #include "trevix/vision.h"
 #include "zuvo/camera.h"
 #include "zuvo/clock.h"
+#include "zuvo/image_file.h"
 #include "zuvo/log.h"
 #include "zuvo/os.h"
 
@@ -63,10 +64,11 @@ void WebcamThread::run() {
             emit sig_error(QStringLiteral("Frame capture failed"));
             return;
         }
-        QDir().mkpath(dir_);
+        need_folder(dir_);
         const QString path = QDir(dir_).filePath(QStringLiteral("cam_") + time_stamp() + QStringLiteral(".jpg"));
-        if (photo.to_image().save(path, "JPEG", 92)) emit sig_ok(path);
-        else emit sig_error(QStringLiteral("Could not write ") + path);
+        QString why;
+        if (zuvo::platform::save_image_file(photo.to_image(), path, "JPEG", 92, &why)) emit sig_ok(path);
+        else emit sig_error(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + why);
     } catch (const std::exception& e) {
         emit sig_error(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -93,7 +95,9 @@ void grab_primary(const QString& path) {
         if (!screen) throw std::runtime_error("no screen");
         const QPixmap shot = screen->grabWindow(0);
         if (shot.isNull()) throw std::runtime_error("the screen grab gave no image");
-        if (!shot.save(path, "PNG")) throw std::runtime_error("cannot write " + path.toStdString());
+        QString why;
+        if (!zuvo::platform::save_image_file(shot.toImage(), path, "PNG", -1, &why))
+            throw std::runtime_error("cannot write " + path.toStdString() + ": " + why.toStdString());
     });
 }
 
@@ -113,7 +117,7 @@ void ScreenCapture::set_methods(std::vector<Method> methods) {
 }
 
 std::optional<QString> ScreenCapture::capture(const QString& save_path) {
-    if (!QDir().mkpath(CAM_DIR())) throw std::runtime_error("cannot create " + CAM_DIR().toStdString());
+    need_folder(CAM_DIR());
     const QString path = save_path.isEmpty()
                              ? QDir(CAM_DIR()).filePath(QStringLiteral("screen_") + time_stamp() + QStringLiteral(".png"))
                              : save_path;

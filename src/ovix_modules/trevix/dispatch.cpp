@@ -1,6 +1,7 @@
 #include "trevix/dispatch.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <atomic>
@@ -80,6 +81,7 @@ void sweep_threads() {
 QString webcam(const Json& args) {
     const Json prompt = arg(args, "analyze_prompt",
                             "Describe in detail what you see. Identify objects, people, colors, text, background.");
+    if (const QString problem = folder_problem(CAM_DIR()); !problem.isEmpty()) return QStringLiteral("❌ Webcam error: ") + problem;
     sweep_threads();
     auto slot = std::make_shared<CamSlot>();
     auto thread = std::make_unique<WebcamThread>(CAM_DIR());
@@ -129,38 +131,17 @@ QString screen(const Json& args) {
     return QStringLiteral("🖥️ Screen analyzed\n\n👁️ What I see:\n") + _analyze_image_with_gemini(*path, need_text(prompt, "prompt"));
 }
 
-QString read_file(const Json& args) {
-    const Json action = arg(args, "action", "read");
-    const Json file_path_v = arg(args, "file_path", "");
-    if (!zuvo::truthy(file_path_v)) return QStringLiteral("📂 File path batao. Bol: '[filename] padho' ya full path do.");
-    const QString file_path = need_text(file_path_v, "file_path");
-    const QString ext = extension_of(file_path);
-    const QString act = action.is_string() ? qs(action.get<std::string>()) : QString();
-    const bool is_act = action.is_string();
-    auto name_of = [](const QString& p) { return QFileInfo(p).fileName(); };
-    if (ext == QLatin1String(".docx") || ext == QLatin1String(".doc")) {
-        const Located r = DocReader::find_and_extract(file_path);
-        if (!r.first) return r.second;
-        if (is_act && act == QLatin1String("read"))
-            return QStringLiteral("📄 Word File (") + name_of(*r.first) + QStringLiteral("):\n\n") + cut_chars(r.second, 4000);
-        if (is_act && act == QLatin1String("summarize")) return QStringLiteral("📝 Summary:\n") + PDFReader::summarize(r.second);
-        return cut_chars(r.second, 3000);
-    }
-    static const QStringList images = {".png", ".jpg", ".jpeg", ".bmp", ".gif", ".tiff", ".webp"};
-    if (images.contains(ext)) {
-        QString image = file_path;
-        if (!QFileInfo::exists(file_path)) {
-            const QStringList found = FileBrowser::find_file(file_path);
-            if (found.isEmpty()) return QStringLiteral("❌ Image not found: ") + file_path;
-            image = found.first();
-        }
-        return QStringLiteral("📄 Text extracted from image:\n\n") + extract_text_from_image(image);
-    }
-    const Located r = PDFReader::find_and_extract(file_path);
-    if (!r.first) return r.second;
-    const QString& text = r.second;
+// Up to 4 MiB of a text file, its bytes that are no UTF-8 left out.
+QString read_text_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(f.read(4 << 20));
+}
+
+// The answer for what the reader gave, by `action`: `label` names the kind in "read".
+QString read_answer(const QString& label, const QString& name, const QString& text, const QString& act, bool is_act) {
     if (is_act && act == QLatin1String("read"))
-        return QStringLiteral("📄 PDF (") + name_of(*r.first) + QStringLiteral("):\n\n") + cut_chars(text, 4000);
+        return QStringLiteral("📄 ") + label + QStringLiteral(" (") + name + QStringLiteral("):\n\n") + cut_chars(text, 4000);
     if (is_act && act == QLatin1String("summarize")) return QStringLiteral("📝 Summary:\n") + PDFReader::summarize(text);
     if (is_act && act == QLatin1String("quiz")) {
         const auto qs_ = PDFReader::quiz(text);
@@ -171,6 +152,71 @@ QString read_file(const Json& args) {
     }
     if (is_act && act == QLatin1String("ocr")) return QStringLiteral("📄 Content:\n") + cut_chars(text, 3000);
     return cut_chars(text, 2000);
+}
+
+QString read_file(const Json& args) {
+    const Json action = arg(args, "action", "read");
+    const Json file_path_v = arg(args, "file_path", "");
+    if (!zuvo::truthy(file_path_v)) return QStringLiteral("📂 File path batao. Bol: '[filename] padho' ya full path do.");
+    const QString file_path = need_text(file_path_v, "file_path");
+    const QString ext = extension_of(file_path);
+    const QString act = action.is_string() ? qs(action.get<std::string>()) : QString();
+    const bool is_act = action.is_string();
+    static const QStringList images = {".png", ".jpg", ".jpeg", ".bmp", ".gif", ".tiff", ".webp"};
+    const bool word_name = ext == QLatin1String(".docx") || ext == QLatin1String(".doc");
+    const bool image_name = images.contains(ext);
+
+    // The file: the path itself when something is there, else the first match of a search for
+    // the name (a Word or PDF name prefers a match of its own kind).
+    QString path = file_path;
+    if (!QFileInfo::exists(file_path)) {
+        const QStringList found = image_name ? FileBrowser::find_file(file_path) : FileBrowser::find_file(file_path, 3);
+        if (found.isEmpty())
+            return image_name ? QStringLiteral("❌ Image not found: ") + file_path : QStringLiteral("Not found: ") + file_path;
+        path = found.first();
+        if (!image_name)
+            for (const QString& p : found) {
+                const QString e = extension_of(p);
+                if (word_name ? (e == QLatin1String(".docx") || e == QLatin1String(".doc")) : e == QLatin1String(".pdf")) {
+                    path = p;
+                    break;
+                }
+            }
+    }
+    const QString name = QFileInfo(path).fileName();
+
+    // The reader is chosen by what the file is, not by its name.
+    const ContentKind kind = content_kind(path);
+    switch (kind) {
+        case ContentKind::Missing:
+            return QStringLiteral("File not found: ") + path;
+        case ContentKind::NotAFile:
+            return QStringLiteral("❌ Yeh file nahi hai (folder, device ya pipe): ") + path;
+        case ContentKind::Unreadable:
+            return QStringLiteral("❌ File padhi nahi ja saki (permission?): ") + path;
+        case ContentKind::Empty:
+            return QStringLiteral("❌ File khali hai (0 bytes): ") + path;
+        case ContentKind::Pdf:
+            return read_answer(QStringLiteral("PDF"), name, PDFReader::extract(path), act, is_act);
+        case ContentKind::Word:
+        case ContentKind::OldOffice:
+            if (kind == ContentKind::Word || ext == QLatin1String(".doc")) {
+                const QString text = DocReader::extract(path);
+                if (is_act && act == QLatin1String("read"))
+                    return QStringLiteral("📄 Word File (") + name + QStringLiteral("):\n\n") + cut_chars(text, 4000);
+                if (is_act && act == QLatin1String("summarize")) return QStringLiteral("📝 Summary:\n") + PDFReader::summarize(text);
+                return cut_chars(text, 3000);
+            }
+            break;
+        case ContentKind::Image:
+            return QStringLiteral("📄 Text extracted from image:\n\n") + extract_text_from_image(path);
+        case ContentKind::Text:
+            return read_answer(QStringLiteral("Text File"), name, zuvo::strip(read_text_file(path)), act, is_act);
+        case ContentKind::Other:
+            break;
+    }
+    return QStringLiteral("❌ ") + name +
+           QStringLiteral(": yeh PDF, Word, image ya text file nahi hai — is format ko padh nahi sakte");
 }
 
 QString browse(const Json& args) {
@@ -319,7 +365,8 @@ QString save_memory(const Json& args) {
         const QString s = zuvo::strip(t);
         if (!s.isEmpty()) tags << s;
     }
-    QString error;
+    QString error = folder_problem(MEM_DIR());
+    if (!error.isEmpty()) return QStringLiteral("❌ Memory save nahi hui: ") + error;
     const bool saved = type.is_string() && type.get<std::string>() == "note"
                            ? KESMARMemory::add_note(title, content, tags, KESMARMemory::Write::now, &error)
                            : KESMARMemory::add_fact(content, QString(), &error);
@@ -330,6 +377,8 @@ QString save_memory(const Json& args) {
 QString search_memory(const Json& args) {
     const QString query = text_arg(args, "query", "");
     const long long limit = int_arg(arg(args, "limit", 5), "limit");
+    if (const QString problem = folder_problem(MEM_DIR()); !problem.isEmpty())
+        return QStringLiteral("❌ Memory nahi mil saki: ") + problem;
     const auto found = KESMARMemory::search(query, limit);
     if (found.empty()) return QStringLiteral("Koi memory nahi mili.");
     QStringList lines{QStringLiteral("🧠 %1 memories found:").arg(found.size())};
@@ -347,6 +396,8 @@ QString search_memory(const Json& args) {
 }
 
 QString memory_summary() {
+    if (const QString problem = folder_problem(MEM_DIR()); !problem.isEmpty())
+        return QStringLiteral("❌ Memory nahi mil saki: ") + problem;
     const Json s = KESMARMemory::get_summary();
     const QString recent = KESMARMemory::get_recent_context(8);
     return QStringLiteral("🧠 Memory:\n  Conversations:") + py_str(s["conversations"]) + QStringLiteral("\n  Notes:") +

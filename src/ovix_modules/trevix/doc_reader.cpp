@@ -100,7 +100,9 @@ QString docx_text(const QString& path) {
 QString DocReader::extract(const QString& path) {
     if (!QFileInfo::exists(path)) return QStringLiteral("File not found: ") + path;
     const QString ext = extension_of(path);
-    if (ext == QLatin1String(".docx")) {
+    // A DOCX package is read as one whatever its name; a .doc goes to Word.
+    const ContentKind kind = content_kind(path);
+    if (kind == ContentKind::Word || (ext == QLatin1String(".docx") && kind != ContentKind::OldOffice)) {
         if (!flags().DOCX_OK) return QStringLiteral("❌ libzip not installed. Bol: 'sudo apt install libzip4'");
         try {
             return docx_text(path);
@@ -108,7 +110,7 @@ QString DocReader::extract(const QString& path) {
             return QStringLiteral("❌ Error reading .docx file: ") + QString::fromUtf8(e.what());
         }
     }
-    if (ext == QLatin1String(".doc")) {
+    if (ext == QLatin1String(".doc") || ext == QLatin1String(".docx")) {
         if (!zuvo::platform::is_windows()) return QStringLiteral("❌ .doc reading only supported on Windows");
         if (!flags().COM_OK) return QStringLiteral("❌ pywin32 not installed. Bol: 'pip install pywin32'");
         try {

@@ -118,8 +118,14 @@ QString ErrorDetector::python() {
 
 Json ErrorDetector::run_code(const QString& code, const Json& timeout) {
     const auto seconds = zuvo::py_int(timeout);
-    if (!seconds) throw TypeError("int() argument must be a string, a bytes-like object or a real number, not '" +
-                                  std::string(timeout.type_name()) + "'");
+    if (!seconds) {
+        // Says what is taken, and what came instead.
+        const std::string got = timeout.is_string() ? "a text ('" + zuvo::u8(zuvo::cut_chars(zuvo::qs(timeout.get<std::string>()), 40)) + "')"
+                                : timeout.is_number() ? "a number out of range (" + timeout.dump() + ")"
+                                : timeout.is_null()   ? "null"
+                                                      : std::string("a ") + (timeout.is_array() ? "list" : "map");
+        throw TypeError("timeout must be a whole number of seconds such as 30 (a number, not text), not " + got);
+    }
     Json out = Json::object();
     const auto verdict = check_safe(code);
     if (!verdict.first) {

@@ -8,9 +8,12 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
+#include <atomic>
+#include <map>
 #include <mutex>
 
 #include "trevix/memory.h"
+#include "zuvo/application.h"
 #include "zuvo/camera.h"
 #include "zuvo/clock.h"
 #include "zuvo/log.h"
@@ -32,15 +35,23 @@ const char* const MUTED = "#6b7394";
 
 namespace {
 
+const char* const FOLDERS[] = {"KESMAR_memory", "KESMAR_face_data", "KESMAR_webcam", "KESMAR_assignments"};
+
+// One of the four folders: where it is, and why it cannot be used (empty when it can).
+struct Folder {
+    QString path, problem;
+};
+
 struct State {
     std::mutex m;
     QString root;
     QString data;  // the user's data folder that holds the four folders
+    std::map<std::string, Folder> folders;
     QString module_file;
     QString key;
-    // MEM_FILE() for mem_file_data, once made.
+    // MEM_FILE() for mem_file_dir, once made.
     bool mem_file_made = false;
-    QString mem_file, mem_file_data;
+    QString mem_file, mem_file_dir;
 };
 
 State& st() {
@@ -52,17 +63,38 @@ QString dir_under(const QString& root, const char* name) {
     return root.isEmpty() ? QString() : QDir(root).filePath(QLatin1String(name));
 }
 
+// With st().m held.
+QString folder_locked(const char* name) {
+    const State& s = st();
+    const auto it = s.folders.find(name);
+    return it != s.folders.end() ? it->second.path : dir_under(s.data, name);
+}
+
 QString under_data(const char* name) {
     std::lock_guard<std::mutex> l(st().m);
-    return dir_under(st().data, name);
+    return folder_locked(name);
 }
 
 const char* word(bool b) { return b ? "True" : "False"; }
 
 }  // namespace
 
+namespace {
+// Set when the module loaded before the application object: the clipboard and the screen are
+// looked at again by the first flags() after it exists.
+std::atomic<bool> gui_undecided{false};
+std::mutex gui_lock;
+}  // namespace
+
 Flags& flags() {
     static Flags f;
+    if (gui_undecided.load(std::memory_order_acquire) && zuvo::gui_application_exists()) {
+        std::lock_guard<std::mutex> l(gui_lock);
+        if (gui_undecided.load(std::memory_order_relaxed)) {
+            f.CLIP_OK = f.SCREEN_CAPTURE_OK = true;
+            gui_undecided.store(false, std::memory_order_release);
+        }
+    }
     return f;
 }
 
@@ -114,30 +146,36 @@ void init_module(const QString& root) {
     }
     zuvo::platform::start_camera_check();
     f.INPUT_OK = zuvo::platform::synthetic_input().available();
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    f.CLIP_OK = gui != nullptr;
+    const bool gui = zuvo::gui_application_exists();
+    f.CLIP_OK = gui;
     f.IMAGING_OK = true;
     f.OCR_OK = !zuvo::platform::program_runner().find(QStringLiteral("tesseract")).isEmpty();
     f.PDF_WRITER_OK = true;
     f.DOCX_OK = true;
-    f.SCREEN_CAPTURE_OK = gui != nullptr;
+    f.SCREEN_CAPTURE_OK = gui;
     f.COM_OK = zuvo::platform::word_automation().available();
+    {
+        std::lock_guard<std::mutex> l(gui_lock);
+        gui_undecided.store(!gui, std::memory_order_release);
+    }
     set_root(root);
 }
 
 void set_root(const QString& root) {
     const QString abs = QDir(root).absolutePath();
-    {
-        std::lock_guard<std::mutex> l(st().m);
-        st().root = abs;
-        st().data = zuvo::user_data_dir();
-    }
+    const QString data = zuvo::user_data_dir();
     // The folders are this user's own; ones left beside the program by an older build move in.
-    for (const char* name : {"KESMAR_memory", "KESMAR_face_data", "KESMAR_webcam", "KESMAR_assignments"}) {
+    std::map<std::string, Folder> folders;
+    for (const char* name : FOLDERS) {
         QString error;
-        if (zuvo::user_data_folder(QLatin1String(name), abs, QStringLiteral("[KESMARFeatures v2]"), &error).isEmpty())
-            throw std::runtime_error(zuvo::u8(error));
+        const QString dir = zuvo::user_data_folder(QLatin1String(name), abs, QStringLiteral("[KESMARFeatures v2]"), &error);
+        folders[name] = dir.isEmpty() ? Folder{dir_under(data, name), error} : Folder{dir, QString()};
+        if (dir.isEmpty()) zuvo::log_line(QStringLiteral("[KESMARFeatures v2]"), error);
     }
+    std::lock_guard<std::mutex> l(st().m);
+    st().root = abs;
+    st().data = data;
+    st().folders = std::move(folders);
 }
 
 QString ROOT_PATH() {
@@ -156,14 +194,28 @@ QString MEM_FILE() {
     // Asked at every add to the life memory (the live session's tool notes): made once per folder.
     State& s = st();
     std::lock_guard<std::mutex> l(s.m);
-    if (!s.mem_file_made || s.mem_file_data != s.data) {
-        s.mem_file = QDir(dir_under(s.data, "KESMAR_memory")).filePath(QStringLiteral("life_memory.json"));
-        s.mem_file_data = s.data;
+    const QString dir = folder_locked("KESMAR_memory");
+    if (!s.mem_file_made || s.mem_file_dir != dir) {
+        s.mem_file = QDir(dir).filePath(QStringLiteral("life_memory.json"));
+        s.mem_file_dir = dir;
         s.mem_file_made = true;
     }
     return s.mem_file;
 }
 QString PROFILES_FILE() { return QDir(FACE_DIR()).filePath(QStringLiteral("user_profiles.json")); }
+
+QString folder_problem(const QString& dir) {
+    std::lock_guard<std::mutex> l(st().m);
+    for (const auto& [name, f] : st().folders)
+        if (f.path == dir) return f.problem;
+    return QString();
+}
+
+void need_folder(const QString& dir) {
+    const QString problem = folder_problem(dir);
+    if (!problem.isEmpty()) throw std::runtime_error(zuvo::u8(problem));
+    if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create " + zuvo::u8(dir));
+}
 
 QString api_key() {
     std::lock_guard<std::mutex> l(st().m);

@@ -11,6 +11,7 @@
 #include "trevix/files.h"
 #include "trevix/module.h"
 #include "trevix/vision.h"
+#include "zuvo/image_file.h"
 #include "zuvo/log.h"
 #include "zuvo/program_runner.h"
 #include "zuvo/text.h"
@@ -125,7 +126,7 @@ QString PDFReader::extract(const QString& path) {
             for (int i = 0; i < n; ++i) {
                 const QImage img = doc->render(i, 150);
                 const QString file = QDir(CAM_DIR()).filePath(QStringLiteral("pdf_pg_%1.png").arg(i));
-                if (img.isNull() || !img.save(file, "PNG")) throw std::runtime_error("render failed");
+                if (!zuvo::platform::save_image_file(img, file, "PNG")) throw std::runtime_error("render failed");
                 pages << _analyze_image_with_gemini(file, QStringLiteral("Extract all text from this PDF page. Preserve structure."));
             }
             return pages.join(QStringLiteral("\n\n"));

@@ -1,64 +1,45 @@
 'use strict';
-// One run: plan the work with the model, ask it for the files, write them inside the working
-// folder and report every step as a progress event.
-const { Model, ModelError } = require('./model');
-const { Workspace, MAX_FILES } = require('./workspace');
+// One run: the task goes to the model with the agent's tools as function declarations; every
+// call the model makes is carried out inside the working folder and answered, until the model
+// closes with its summary. Every step is reported as a progress event.
+const { Model, ModelError, cut } = require('./model');
+const { Workspace } = require('./workspace');
+const { Tools, DECLARATIONS, NAMES } = require('./tools');
 const { endpoint, caFile } = require('./endpoint');
 const { say } = require('./events');
 
 const DEFAULT_MODEL = 'gemini-3.5-flash-lite';
+const MAX_TURNS = 60;          // model answers per run
+const MAX_CALLS_PER_TURN = 24; // function calls carried out from one answer
+const MAX_NUDGES = 2;          // answers whose call could not be read, asked again
 
 const SYSTEM = [
   'You are ZUVO Coder, a careful senior web developer working as a coding agent inside ONE project folder.',
-  'Every path you give is relative to that folder and uses forward slashes. Never give an absolute path and never use "..": anything outside the folder is refused.',
+  `You work only through your tools: ${NAMES.join(', ')}.`,
+  'Every path is relative to the project folder and uses forward slashes. Absolute paths, ".." and links that lead out of the folder are refused.',
+  'Create a file with write_file. Change an existing file with str_replace (old_str copied exactly from the file, matching once); do not rewrite a whole file to change a part of it.',
   'Write complete, working files with real content (no placeholders, no lorem ipsum).',
-  'Answer with exactly one JSON object and nothing else: no markdown, no code fences.',
+  'When the task is done, answer with a short plain-text summary of what you did and which files, and call no tool.',
 ].join('\n');
 
-function describeFolder(context) {
-  if (!context.length) return 'The project folder is empty.';
-  const lines = ['The project folder already holds these files:'];
-  for (const f of context) {
-    if (f.content === null) lines.push(`--- ${f.path} (${f.size} bytes, not shown) ---`);
-    else lines.push(`--- FILE: ${f.path} ---`, f.content, `--- END OF ${f.path} ---`);
-  }
-  return lines.join('\n');
+const NUDGE = 'Your last tool call could not be read. Call the tool again with valid JSON arguments, or answer with your summary if the work is done.';
+
+function request(contents) {
+  return {
+    systemInstruction: { parts: [{ text: SYSTEM }] },
+    contents,
+    tools: [{ functionDeclarations: DECLARATIONS }],
+    toolConfig: { functionCallingConfig: { mode: 'AUTO' } },
+    generationConfig: { temperature: 0.4 },
+  };
 }
 
-function planPrompt(task, context) {
-  return [
-    'STEP 1 of 2 — PLAN.',
-    '',
-    'TASK:',
-    task,
-    '',
-    describeFolder(context),
-    '',
-    'Plan the work. Reply with JSON of exactly this shape:',
-    '{"summary": "<one line: what you will build or change>", "steps": ["<short step>", "..."], "files": ["<relative path of each file to create or change>", "..."]}',
-  ].join('\n');
-}
-
-function filesPrompt(task, context, plan) {
-  return [
-    'STEP 2 of 2 — FILES.',
-    '',
-    'TASK:',
-    task,
-    '',
-    'YOUR PLAN:',
-    JSON.stringify(plan),
-    '',
-    describeFolder(context),
-    '',
-    'Now write the files. Reply with JSON of exactly this shape:',
-    '{"files": [{"path": "<relative path>", "content": "<the complete text of the file>"}], "summary": "<two short lines: what was done and which files>"}',
-    'Give each file whole, not as a diff. Leave out files that need no change.',
-  ].join('\n');
-}
-
-function texts(list) {
-  return Array.isArray(list) ? list.filter((s) => typeof s === 'string' && s.trim()).map((s) => s.trim()) : [];
+// The model's own words of an answer (its thoughts left out).
+function answerText(parts) {
+  return parts
+    .map((p) => (p && typeof p.text === 'string' && !p.thought ? p.text : ''))
+    .join('')
+    .trim();
 }
 
 async function runAgent(opts, progress) {
@@ -87,83 +68,73 @@ async function runAgent(opts, progress) {
   const timeoutS = Number(process.env.ZUVO_CODER_TIMEOUT_S) || 180;
   let model;
   try {
-    model = new Model({ base, model: modelName, key, caFile: caFile(), timeoutMs: timeoutS * 1000 });
+    model = new Model({
+      base,
+      model: modelName,
+      key,
+      caFile: caFile(),
+      timeoutMs: timeoutS * 1000,
+      retryMs: Number(process.env.ZUVO_CODER_RETRY_MS) || 2000,
+      onRetry: ({ status, attempt, retries, waitMs }) => {
+        const text = `Model busy (HTTP ${status}) — retry ${attempt}/${retries} in ${Math.max(1, Math.round(waitMs / 1000))} s`;
+        progress.emit({ type: 'notice', text });
+        say(`ZUVO Coder: ${text}`);
+      },
+    });
   } catch (e) {
     return fail(e.message);
   }
 
+  const tools = new Tools(ws, progress);
+  const contents = [{ role: 'user', parts: [{ text: opts.task }] }];
+  let nudges = 0;
   try {
-    // 1. The plan.
-    const before = ws.context();
-    progress.emit({ type: 'tool', label: 'Planning the work' });
-    const plan = await model.askJson(SYSTEM, planPrompt(opts.task, before));
-    const planned = texts(plan.files);
-    const steps = texts(plan.steps);
-    const summary = typeof plan.summary === 'string' ? plan.summary.trim() : '';
-    progress.emit({ type: 'tool_result', summary: `Plan ready: ${planned.length} file(s)${summary ? ' — ' + summary : ''}`, ok: true });
-    const todos = [{ status: 'completed', content: 'Plan the work' }];
-    for (const s of steps) todos.push({ status: 'pending', content: s });
-    for (const f of planned) todos.push({ status: 'pending', content: `Write ${f}` });
-    progress.emit({ type: 'todos', todos });
-    say(`ZUVO Coder: plan — ${summary || planned.join(', ') || 'no summary'}`);
-
-    // 2. The files.
-    progress.emit({ type: 'tool', label: `Generating code for ${planned.length || 'the'} file(s)` });
-    const answer = await model.askJson(SYSTEM, filesPrompt(opts.task, before, { summary, steps, files: planned }));
-    const files = Array.isArray(answer.files) ? answer.files : null;
-    if (!files) throw new ModelError('Model answer held no "files" list');
-    progress.emit({ type: 'tool_result', summary: `Code received: ${files.length} file(s)`, ok: true });
-
-    // 3. Writing, inside the folder only.
-    const head = [{ status: 'completed', content: 'Plan the work' }, { status: 'completed', content: 'Generate the code' }];
-    const items = files.slice(0, MAX_FILES).map((f) => ({
-      status: 'pending',
-      content: `Write ${f && typeof f.path === 'string' ? f.path : '?'}`,
-    }));
-    if (files.length > MAX_FILES) progress.emit({ type: 'notice', text: `Only the first ${MAX_FILES} files are written` });
-    const done = [];
-    const refused = [];
-    files.slice(0, MAX_FILES).forEach((f, i) => {
-      const given = f && typeof f.path === 'string' ? f.path : '';
-      const r = ws.resolve(given);
-      if (!r.ok) {
-        progress.emit({ type: 'tool', label: `Refusing ${given || '(no path)'}` });
-        progress.emit({ type: 'tool_result', summary: `Refused ${given || '(no path)'}: ${r.why}`, ok: false });
-        progress.emit({ type: 'notice', text: `Path refused, nothing written: ${given || '(no path)'} (${r.why})` });
-        say(`ZUVO Coder: refused ${given || '(no path)'} — ${r.why}`);
-        refused.push(given);
-        items[i].status = 'failed';
-        progress.emit({ type: 'todos', todos: head.concat(items) });
-        return;
+    for (let turn = 0; turn < MAX_TURNS; turn++) {
+      const data = await model.generate(request(contents));
+      const cand = data && Array.isArray(data.candidates) ? data.candidates[0] : null;
+      if (!cand) {
+        const blocked = data && data.promptFeedback && data.promptFeedback.blockReason;
+        return fail(blocked ? `Model gave no answer (blocked: ${blocked})` : 'Model gave no answer');
       }
-      progress.emit({ type: 'tool', label: `Writing ${r.rel}` });
-      const w = ws.write(r.rel, f.content);
-      if (w.ok) {
-        progress.emit({ type: 'tool_result', summary: `${w.created ? 'Created' : 'Updated'} ${w.rel} (${w.bytes} bytes)`, ok: true });
-        say(`ZUVO Coder: wrote ${w.rel} (${w.bytes} bytes)`);
-        done.push(w.rel);
-        items[i].status = 'completed';
-      } else {
-        progress.emit({ type: 'tool_result', summary: `Could not write ${r.rel}: ${w.why}`, ok: false });
-        say(`ZUVO Coder: could not write ${r.rel} — ${w.why}`);
-        items[i].status = 'failed';
-      }
-      progress.emit({ type: 'todos', todos: head.concat(items) });
-    });
+      const parts = cand.content && Array.isArray(cand.content.parts) ? cand.content.parts.filter((p) => p && typeof p === 'object') : [];
+      const calls = parts.filter((p) => p.functionCall && typeof p.functionCall.name === 'string');
+      const text = answerText(parts);
 
-    if (!done.length) {
-      if (!files.length && before.length) {
-        progress.emit({ type: 'done', summary: 'Koi change zaroori nahi tha — files jaisi thi waisi hain.' });
+      if (!calls.length) {
+        const reason = cand.finishReason || '';
+        if (!text && /MALFORMED_FUNCTION_CALL|UNEXPECTED_TOOL_CALL/.test(reason) && nudges < MAX_NUDGES) {
+          ++nudges;
+          contents[contents.length - 1].parts.push({ text: NUDGE });
+          progress.emit({ type: 'notice', text: 'Model ka tool call adhoora tha — dobara puchh rahi hoon' });
+          continue;
+        }
+        if (!text && reason && reason !== 'STOP') return fail(`Model stopped without an answer (${reason})`);
+        const changed = [...tools.changed];
+        const summary = text ||
+          (changed.length ? `Website ready! Files: ${changed.join(', ')}` : 'Koi change zaroori nahi tha — files jaisi thi waisi hain.');
+        progress.emit({ type: 'done', summary });
+        say(`ZUVO Coder: done — ${changed.length} file(s) changed`);
         return 0;
       }
-      if (refused.length) return fail(`No file written: every path was refused (${refused.join(', ')})`);
-      return fail(files.length ? 'No file could be written' : 'Model ne koi file nahi di');
+
+      // The answer goes back as it came (its thought signatures included), then one response
+      // per call, in the order of the calls.
+      contents.push({ role: 'model', parts });
+      if (text) say(`ZUVO Coder: ${cut(text.replace(/\s+/g, ' '), 200)}`);
+      const responses = calls.map((p, i) => {
+        const fc = p.functionCall;
+        const answer = i < MAX_CALLS_PER_TURN
+          ? tools.call(fc.name, fc.args).response
+          : { ok: false, error: `Only ${MAX_CALLS_PER_TURN} calls are carried out per answer; make this one again.` };
+        const fr = { name: fc.name, response: answer };
+        if (typeof fc.id === 'string') fr.id = fc.id;
+        return { functionResponse: fr };
+      });
+      contents.push({ role: 'user', parts: responses });
     }
-    const closing = typeof answer.summary === 'string' && answer.summary.trim()
-      ? answer.summary.trim()
-      : `Website ready! Files: ${done.join(', ')}`;
-    progress.emit({ type: 'done', summary: closing });
-    say(`ZUVO Coder: done — ${done.length} file(s)`);
+    const changed = [...tools.changed];
+    if (!changed.length) return fail(`ZUVO Coder stopped after ${MAX_TURNS} steps without a result`);
+    progress.emit({ type: 'done', summary: `Step limit reached after ${MAX_TURNS} steps. Files: ${changed.join(', ')}` });
     return 0;
   } catch (e) {
     if (e instanceof ModelError) return fail(e.message);
@@ -171,4 +142,4 @@ async function runAgent(opts, progress) {
   }
 }
 
-module.exports = { runAgent, DEFAULT_MODEL };
+module.exports = { runAgent, DEFAULT_MODEL, SYSTEM };

@@ -1,11 +1,14 @@
 'use strict';
-// The model REST service: one generateContent call that must answer with a JSON object.
+// The model REST service: generateContent calls, with 429 and 503 waited out.
 const fs = require('fs');
 const http = require('http');
 const https = require('https');
 const tls = require('tls');
 
 const MAX_ANSWER_BYTES = 32 * 1024 * 1024;
+const MAX_WAIT_MS = 60000;
+// The service takes requests of about 20 MB; a run whose conversation grows past this ends.
+const MAX_REQUEST_BYTES = 16 * 1024 * 1024;
 
 class ModelError extends Error {}
 
@@ -52,7 +55,7 @@ function post(url, headers, body, { ca, timeoutMs }) {
         }
         chunks.push(c);
       });
-      res.on('end', () => resolve({ status: res.statusCode, body: Buffer.concat(chunks).toString('utf8') }));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks).toString('utf8') }));
       res.on('error', reject);
     });
     req.setTimeout(timeoutMs, () => req.destroy(new ModelError(`Model did not answer within ${Math.round(timeoutMs / 1000)} s`)));
@@ -61,43 +64,39 @@ function post(url, headers, body, { ca, timeoutMs }) {
   });
 }
 
-// The text parts of the first candidate, joined.
-function answerText(data) {
-  const c = data && Array.isArray(data.candidates) ? data.candidates[0] : null;
-  const parts = c && c.content && Array.isArray(c.content.parts) ? c.content.parts : [];
-  const text = parts.map((p) => (p && typeof p.text === 'string' ? p.text : '')).join('');
-  if (text.trim()) return text;
-  const blocked = data && data.promptFeedback && data.promptFeedback.blockReason;
-  if (blocked) throw new ModelError(`Model gave no answer (blocked: ${blocked})`);
-  throw new ModelError(`Model gave an empty answer${c && c.finishReason ? ` (${c.finishReason})` : ''}`);
+// How long the service asks to wait before the next try: Retry-After, else the RetryInfo of a
+// 429 ("17s"), in milliseconds; 0 when it says nothing.
+function askedWait(res) {
+  const after = res.headers && res.headers['retry-after'];
+  if (after && /^\d+(\.\d+)?$/.test(String(after).trim())) return Math.round(Number(after) * 1000);
+  try {
+    const j = JSON.parse(res.body);
+    const details = j && j.error && Array.isArray(j.error.details) ? j.error.details : [];
+    for (const d of details) {
+      if (!d || typeof d['@type'] !== 'string' || !d['@type'].endsWith('RetryInfo')) continue;
+      const m = /^(\d+(?:\.\d+)?)s$/.exec(String(d.retryDelay || '').trim());
+      if (m) return Math.round(Number(m[1]) * 1000);
+    }
+  } catch (e) {
+    /* no JSON body */
+  }
+  return 0;
 }
 
-// A JSON object out of the model's text: as it stands, without code fences, or the outermost {...}.
-function parseObject(text) {
-  const tries = [text.trim()];
-  const fenced = /```(?:json)?\s*([\s\S]*?)```/i.exec(text);
-  if (fenced) tries.push(fenced[1].trim());
-  const a = text.indexOf('{');
-  const b = text.lastIndexOf('}');
-  if (a >= 0 && b > a) tries.push(text.slice(a, b + 1));
-  for (const t of tries) {
-    try {
-      const v = JSON.parse(t);
-      if (v && typeof v === 'object' && !Array.isArray(v)) return v;
-    } catch (e) {
-      /* next form */
-    }
-  }
-  throw new ModelError('Model answer was not the JSON that was asked for');
-}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 class Model {
-  // base: "http(s)://host[:port]"; model: name; key: the model key.
-  constructor({ base, model, key, caFile, timeoutMs }) {
+  // base: "http(s)://host[:port]"; model: name; key: the model key. A 429 or 503 answer is tried
+  // again up to `retries` times, after the wait the service asks for or a doubling back-off
+  // from `retryMs`; `onRetry({status, attempt, retries, waitMs})` hears of each.
+  constructor({ base, model, key, caFile, timeoutMs, retries, retryMs, onRetry }) {
     this.base = base;
     this.model = model;
     this.key = key;
     this.timeoutMs = timeoutMs || 180000;
+    this.retries = Number.isInteger(retries) && retries >= 0 ? retries : 4;
+    this.retryMs = retryMs > 0 ? retryMs : 2000;
+    this.onRetry = onRetry || (() => {});
     this.ca = null;
     if (caFile) {
       try {
@@ -108,7 +107,8 @@ class Model {
     }
   }
 
-  async askJson(system, prompt) {
+  // One generateContent call with `request` as its body; answers the parsed reply.
+  async generate(request) {
     let url;
     try {
       url = new URL(`${this.base}/v1beta/models/${encodeURIComponent(this.model)}:generateContent`);
@@ -116,32 +116,38 @@ class Model {
       throw new ModelError(`Model service address is not usable: "${this.base}"`);
     }
     if (url.protocol !== 'http:' && url.protocol !== 'https:') throw new ModelError('Model service address must be http(s)');
-    const body = JSON.stringify({
-      systemInstruction: { parts: [{ text: system }] },
-      contents: [{ role: 'user', parts: [{ text: prompt }] }],
-      generationConfig: { temperature: 0.4, responseMimeType: 'application/json' },
-    });
+    const body = JSON.stringify(request);
+    if (Buffer.byteLength(body) > MAX_REQUEST_BYTES) {
+      throw new ModelError(`The work grew too large for one run (${Math.round(Buffer.byteLength(body) / 1048576)} MB)`);
+    }
     const headers = {
       'Content-Type': 'application/json',
       'Content-Length': Buffer.byteLength(body),
       'x-goog-api-key': this.key,
     };
-    let res;
-    try {
-      res = await post(url, headers, body, { ca: this.ca, timeoutMs: this.timeoutMs });
-    } catch (e) {
-      if (e instanceof ModelError) throw e;
-      throw new ModelError(scrub(`Model service not reachable (${e.code || e.message})`, this.key));
+    for (let attempt = 0; ; attempt++) {
+      let res;
+      try {
+        res = await post(url, headers, body, { ca: this.ca, timeoutMs: this.timeoutMs });
+      } catch (e) {
+        if (e instanceof ModelError) throw e;
+        throw new ModelError(scrub(`Model service not reachable (${e.code || e.message})`, this.key));
+      }
+      if ((res.status === 429 || res.status === 503) && attempt < this.retries) {
+        const backoff = Math.min(this.retryMs * 2 ** attempt, MAX_WAIT_MS);
+        const waitMs = Math.min(Math.max(askedWait(res), backoff), MAX_WAIT_MS);
+        this.onRetry({ status: res.status, attempt: attempt + 1, retries: this.retries, waitMs });
+        await sleep(waitMs);
+        continue;
+      }
+      if (res.status < 200 || res.status >= 300) throw new ModelError(scrub(statusText(res.status, res.body), this.key));
+      try {
+        return JSON.parse(res.body);
+      } catch (e) {
+        throw new ModelError('Model service answer was not JSON');
+      }
     }
-    if (res.status < 200 || res.status >= 300) throw new ModelError(scrub(statusText(res.status, res.body), this.key));
-    let data;
-    try {
-      data = JSON.parse(res.body);
-    } catch (e) {
-      throw new ModelError('Model service answer was not JSON');
-    }
-    return parseObject(answerText(data));
   }
 }
 
-module.exports = { Model, ModelError, parseObject, scrub };
+module.exports = { Model, ModelError, scrub, cut };

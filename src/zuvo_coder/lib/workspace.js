@@ -6,7 +6,6 @@ const path = require('path');
 
 const MAX_FILES = 80;
 const MAX_FILE_BYTES = 2 * 1024 * 1024;
-const CONTEXT_BYTES = 300 * 1024;
 const TEXT_TYPES = new Set([
   '.html', '.htm', '.css', '.js', '.mjs', '.cjs', '.json', '.md', '.txt', '.svg', '.xml', '.ts',
   '.tsx', '.jsx', '.py', '.yml', '.yaml', '.toml', '.csv', '.webmanifest',
@@ -15,6 +14,15 @@ const TEXT_TYPES = new Set([
 function inside(root, p) {
   const rel = path.relative(root, p);
   return rel === '' || (!rel.startsWith('..') && !path.isAbsolute(rel));
+}
+
+// The file's status (of a link itself with `link`), or null when there is none.
+function statOf(p, link = false) {
+  try {
+    return link ? fs.lstatSync(p) : fs.statSync(p);
+  } catch (e) {
+    return null;
+  }
 }
 
 class Workspace {
@@ -45,26 +53,69 @@ class Workspace {
         break;  // the rest is made fresh, inside
       }
       if (st.isSymbolicLink()) {
-        let real;
-        try {
-          real = fs.realpathSync(at);
-        } catch (e) {
-          return { ok: false, why: 'a folder on the path is a broken link' };
-        }
-        if (!inside(this.root, real)) return { ok: false, why: 'a folder on the path links outside the working folder' };
+        const why = this.refusedLink(at);
+        if (why) return { ok: false, why: `a folder on the path ${why}` };
         st = fs.statSync(at);
       }
       if (!st.isDirectory()) return { ok: false, why: `"${path.relative(this.root, at)}" is a file, not a folder` };
     }
-    return { ok: true, rel: parts.join('/'), full: path.join(this.root, ...parts) };
+    const full = path.join(this.root, ...parts);
+    // The file itself may be a link: it must not lead out either.
+    const st = statOf(full, true);
+    if (st && st.isSymbolicLink()) {
+      const why = this.refusedLink(full);
+      if (why) return { ok: false, why: `the path ${why}` };
+    }
+    return { ok: true, rel: parts.join('/'), full };
   }
 
-  // Writes one whole file (temporary file, then rename). {ok, created, bytes} or {ok: false, why}.
+  // Why the link `p` is not followed ("is a broken link", "links outside the working folder"),
+  // or '' when it leads to a place inside.
+  refusedLink(p) {
+    let real;
+    try {
+      real = fs.realpathSync(p);
+    } catch (e) {
+      return 'is a broken link';
+    }
+    return inside(this.root, real) ? '' : 'links outside the working folder';
+  }
+
+  // A folder inside (the working folder itself for "", "." or "/"): {ok, rel, full} or {ok: false, why}.
+  resolveFolder(given) {
+    if (given === undefined || given === null || (typeof given === 'string' && /^[./\\]*$/.test(given.trim()) && !given.includes('..'))) {
+      return { ok: true, rel: '', full: this.root };
+    }
+    const r = this.resolve(given);
+    if (!r.ok) return r;
+    const st = statOf(r.full);
+    if (!st) return { ok: false, rel: r.rel, why: 'no such folder' };
+    if (!st.isDirectory()) return { ok: false, rel: r.rel, why: 'not a folder' };
+    return r;
+  }
+
+  // The bytes of a file inside. {ok, rel, bytes} or {ok: false, why}.
+  read(given) {
+    const r = this.resolve(given);
+    if (!r.ok) return r;
+    const st = statOf(r.full);
+    if (!st) return { ok: false, rel: r.rel, why: 'no such file' };
+    if (!st.isFile()) return { ok: false, rel: r.rel, why: 'not a file' };
+    if (st.size > MAX_FILE_BYTES) return { ok: false, rel: r.rel, why: `file too large (${st.size} bytes)` };
+    try {
+      return { ok: true, rel: r.rel, bytes: fs.readFileSync(r.full) };
+    } catch (e) {
+      return { ok: false, rel: r.rel, why: e.code || e.message };
+    }
+  }
+
+  // Writes one whole file (temporary file, then rename): text as UTF-8, or the bytes of a Buffer.
+  // {ok, created, bytes} or {ok: false, why}.
   write(given, content) {
     const r = this.resolve(given);
     if (!r.ok) return r;
-    if (typeof content !== 'string') return { ok: false, rel: r.rel, why: 'no file content given' };
-    const bytes = Buffer.byteLength(content, 'utf8');
+    if (typeof content !== 'string' && !Buffer.isBuffer(content)) return { ok: false, rel: r.rel, why: 'no file content given' };
+    const bytes = Buffer.isBuffer(content) ? content.length : Buffer.byteLength(content, 'utf8');
     if (bytes > MAX_FILE_BYTES) return { ok: false, rel: r.rel, why: `file too large (${bytes} bytes)` };
     const parent = path.dirname(r.full);
     let tmp = '';
@@ -80,7 +131,7 @@ class Workspace {
         /* new file */
       }
       tmp = path.join(parent, `.${path.basename(r.full)}.zc-${process.pid}.tmp`);
-      fs.writeFileSync(tmp, content, { encoding: 'utf8', flag: 'w' });
+      fs.writeFileSync(tmp, content, Buffer.isBuffer(content) ? { flag: 'w' } : { encoding: 'utf8', flag: 'w' });
       // A rename replaces a link itself, never what it points to.
       fs.renameSync(tmp, r.full);
       tmp = '';
@@ -98,8 +149,9 @@ class Workspace {
     }
   }
 
-  // Files already in the folder (relative paths), hidden folders and node_modules left out.
-  list(limit = 400) {
+  // Files already in the folder (relative paths), hidden ones, links and node_modules left out;
+  // below the folder `under` (relative, "" for all) when given.
+  list(limit = 400, under = '') {
     const out = [];
     const walk = (dir, rel) => {
       let entries = [];
@@ -117,36 +169,9 @@ class Workspace {
         else if (e.isFile()) out.push(r);
       }
     };
-    walk(this.root, '');
+    walk(under ? path.join(this.root, ...under.split('/')) : this.root, under);
     return out;
-  }
-
-  // Text files with their content for the model, up to a total size; the rest by name only.
-  context() {
-    const files = [];
-    let total = 0;
-    for (const rel of this.list()) {
-      const full = path.join(this.root, ...rel.split('/'));
-      let size = 0;
-      try {
-        size = fs.statSync(full).size;
-      } catch (e) {
-        continue;
-      }
-      const text = TEXT_TYPES.has(path.extname(rel).toLowerCase()) && total + size <= CONTEXT_BYTES;
-      if (text) {
-        try {
-          files.push({ path: rel, content: fs.readFileSync(full, 'utf8') });
-          total += size;
-          continue;
-        } catch (e) {
-          /* listed by name below */
-        }
-      }
-      files.push({ path: rel, content: null, size });
-    }
-    return files;
   }
 }
 
-module.exports = { Workspace, MAX_FILES };
+module.exports = { Workspace, MAX_FILES, MAX_FILE_BYTES, TEXT_TYPES };

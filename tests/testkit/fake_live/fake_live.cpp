@@ -56,6 +56,14 @@ QByteArray close_payload(int code, const QString& reason) {
     return p;
 }
 
+Json go_away_message(const Json& time_left) {
+    Json notice = Json::object();
+    if (!time_left.is_null()) notice["timeLeft"] = time_left;
+    return Json{{"goAway", notice}};
+}
+
+Json cancellation_message(const Json& ids) { return Json{{"toolCallCancellation", {{"ids", ids}}}}; }
+
 }  // namespace
 
 class LiveCore;
@@ -65,6 +73,8 @@ class LiveConn : public QObject {
 public:
     LiveConn(LiveCore* core, QTcpSocket* socket, int index, Json entry);
     void send_json(const Json& msg);
+    // Several messages in one write, so that the client reads them together.
+    void send_together(const Json& msgs);
     void send_raw(const QByteArray& text);
     void server_close(int code, const QString& reason);
     void drop();
@@ -352,6 +362,9 @@ void LiveConn::run_steps(const Json& steps, size_t i) {
     QTimer::singleShot(step.value("after_ms", 0), this, [self, steps, step, i] {
         if (!self || !self->socket_ || self->socket_->state() != QAbstractSocket::ConnectedState) return;
         if (step.contains("send")) self->send_json(step["send"]);
+        if (step.contains("send_together")) self->send_together(step["send_together"]);
+        if (step.contains("go_away")) self->send_json(go_away_message(step["go_away"]));
+        if (step.contains("cancel_calls")) self->send_json(cancellation_message(step["cancel_calls"]));
         if (step.contains("send_raw")) self->send_raw(QByteArray::fromStdString(step["send_raw"].get<std::string>()));
         if (step.contains("close")) {
             const Json c = step["close"];
@@ -384,8 +397,11 @@ std::vector<std::string> strings(const Json& spec, const char* key) {
 }
 
 // One answer as the service sends it: the audio with the output transcript's fragments but its
-// last, then generationComplete (or, for a barge-in, interrupted), then the remaining output
-// and the input transcript's fragments, and after the playback wait turnComplete.
+// last, then generationComplete (or, for a barge-in while generating, interrupted), then the
+// remaining output and the input transcript's fragments, and after the playback wait
+// turnComplete. A barge-in during the playback: the question's words come before
+// generationComplete, and the user's new words when the wait is over, then interrupted and
+// turnComplete.
 std::vector<std::pair<int, Json>> answer_messages(const Json& spec) {
     const std::vector<std::string> audio = strings(spec, "audio"), output = strings(spec, "output"),
                                    input = strings(spec, "input");
@@ -399,10 +415,24 @@ std::vector<std::pair<int, Json>> answer_messages(const Json& spec) {
         if (k < early) sc["outputTranscription"] = {{"text", output[k]}};
         out.emplace_back(0, content(sc));
     }
+    const bool barge_in = spec.contains("barge_in");
+    auto user_words = [&] {
+        for (const std::string& f : input) out.emplace_back(0, content(Json{{"inputTranscription", {{"text", f}}}}));
+    };
+    if (barge_in) user_words();
     out.emplace_back(0, content(Json{{interrupted ? "interrupted" : "generationComplete", true}}));
     if (!interrupted && !output.empty()) out.emplace_back(0, content(Json{{"outputTranscription", {{"text", output.back()}}}}));
-    for (const std::string& f : input) out.emplace_back(0, content(Json{{"inputTranscription", {{"text", f}}}}));
-    out.emplace_back(spec.value("playback_ms", 50), content(Json{{"turnComplete", true}}));
+    if (!barge_in) user_words();
+    int wait = spec.value("playback_ms", 50);
+    if (barge_in) {
+        for (const std::string& f : strings(spec, "barge_in")) {
+            out.emplace_back(wait, content(Json{{"inputTranscription", {{"text", f}}}}));
+            wait = 0;
+        }
+        out.emplace_back(wait, content(Json{{"interrupted", true}}));
+        wait = 0;
+    }
+    out.emplace_back(wait, content(Json{{"turnComplete", true}}));
     return out;
 }
 
@@ -484,6 +514,23 @@ void LiveConn::write_frame(int opcode, const QByteArray& payload) {
 void LiveConn::send_json(const Json& msg) {
     const std::string s = msg.dump();
     write_frame(core_->binary_frames() ? 2 : 1, QByteArray::fromStdString(s));
+}
+
+void LiveConn::send_together(const Json& msgs) {
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState || !msgs.is_array()) return;
+    const int opcode = core_->binary_frames() ? 2 : 1;
+    const double at = now_mono();
+    QByteArray bytes;
+    std::vector<QByteArray> payloads;
+    for (const Json& m : msgs) {
+        payloads.push_back(QByteArray::fromStdString(m.dump()));
+        bytes += frame_bytes(opcode, payloads.back());
+    }
+    socket_->write(bytes);
+    socket_->flush();
+    std::lock_guard<std::mutex> l(core_->m);
+    if (core_->keep)
+        for (const QByteArray& p : payloads) core_->sent.push_back({index_, at, p, now_mono()});
 }
 
 void LiveConn::send_raw(const QByteArray& text) { write_frame(core_->binary_frames() ? 2 : 1, text); }
@@ -691,6 +738,26 @@ void FakeLiveServer::answer(int conn, const Json& spec) {
         { std::lock_guard<std::mutex> l(core->m); c = core->live.count(conn) ? core->live[conn] : nullptr; }
         if (c) c->answer(spec);
     });
+}
+
+void FakeLiveServer::send_together(int conn, const std::vector<Json>& msgs) {
+    LiveCore* core = impl_->core;
+    const Json list(msgs);
+    QMetaObject::invokeMethod(core, [core, conn, list] {
+        QPointer<LiveConn> c;
+        { std::lock_guard<std::mutex> l(core->m); c = core->live.count(conn) ? core->live[conn] : nullptr; }
+        if (c) c->send_together(list);
+    });
+}
+
+void FakeLiveServer::go_away(int conn, const QString& time_left) {
+    send(conn, go_away_message(time_left.isNull() ? Json() : Json(u8(time_left))));
+}
+
+void FakeLiveServer::cancel_tool_calls(int conn, const QStringList& ids) {
+    Json list = Json::array();
+    for (const QString& id : ids) list.push_back(u8(id));
+    send(conn, cancellation_message(list));
 }
 
 void FakeLiveServer::drop(int conn) {

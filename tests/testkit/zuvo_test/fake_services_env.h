@@ -12,4 +12,9 @@ namespace zuvo::test {
 // own HOME and DISPLAY. Throws std::runtime_error when the host list cannot be read.
 QProcessEnvironment fake_services_env(const QString& rest_base_url, const QString& live_host);
 
+// The same for the program as a user starts it: a HOME and a TMPDIR of its own, and the X
+// display it paints on (Qt's xcb platform).
+QProcessEnvironment user_program_env(const QString& rest_base_url, const QString& live_host, const QString& home,
+                                     const QString& tmp, const QString& display);
+
 }  // namespace zuvo::test

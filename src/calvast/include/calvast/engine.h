@@ -26,6 +26,8 @@ using RuntimeChecker = std::function<void(const QString& folder, RuntimeDone don
 
 class StudioEngine : public QObject {
     Q_OBJECT
+    // Read by the main window, which knows the engine only as a QObject.
+    Q_PROPERTY(QStringList issues_left MEMBER issues_left)
 public:
     // Time limit of one agent run in seconds, by run kind.
     static const std::map<QString, double> LIMIT_S;
@@ -44,6 +46,9 @@ public:
     QString mode;
     int rounds = 0;
     RuntimeChecker runtime_checker;
+    // Checks that still failed at the end of the last job (after its last fix round); empty
+    // when its review was clean. The job's sig_done carries what its first run made.
+    QStringList issues_left;
     std::map<QString, double> limit_s = LIMIT_S;  // tests scale these down
 
     scribbard::ZuvoCoderEngine* coder() const { return coder_.get(); }
@@ -67,8 +72,10 @@ private:
     void _run_review(const QString& summary);
     void _finish(const QStringList& issues, const QString& summary);
     void _stop_agent();
+    void _drop_empty_folder();
 
     bool ready_sent_ = false;
+    QString built_;        // the summary of the job's first run
     bool live_ = false;    // an agent run of the current job may still report its end
     quint64 review_ = 0;   // identity of the review in progress
     QTimer* wd_ = nullptr;

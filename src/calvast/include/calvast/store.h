@@ -9,10 +9,14 @@ namespace calvast {
 
 extern const QString META;  // ".zuvo-site.json"
 
-// The studio root: "Projects/Studio" beside the calvast library file. Not created here.
+// The studio root: "Studio" in the user's data folder, owner-only. A "Projects/Studio" beside
+// the calvast library (where older builds kept the sites) that this user owns is moved in the
+// first time the root is asked for in a process.
 QString studio_dir();
 // Tests move the root; an empty text restores the default.
 void set_studio_dir(const QString& dir);
+// Tests put the program's folder (where the old root lay) elsewhere; empty restores the library's.
+void set_program_dir(const QString& dir);
 
 struct ProjectEntry {
     QString dir;
@@ -34,6 +38,9 @@ QStringList project_files(const QString& d);
 // Removes a project folder for good. Symbolic links are removed, never followed; a path that
 // is not a real folder directly under the studio root is left alone. False when nothing went.
 bool remove_project(const QString& d);
+// Removes a project folder that holds nothing but its site record (and the agent's work folder):
+// what a build leaves when it ends before any file was written. True when it went.
+bool remove_if_empty(const QString& d);
 
 // Whole file as text (lossy UTF-8, LF line ends), cut to `limit` characters; "" on failure.
 QString _read(const QString& p, int limit = 400000);

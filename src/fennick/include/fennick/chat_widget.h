@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -74,14 +75,18 @@ public:
     // True while the transcript is on screen: shown, its window neither minimised nor wholly
     // covered.
     bool seen() const;
-    // System lines waiting to be built because the transcript was not seen.
+    // System entries waiting to be built because the transcript was not seen.
     int held_lines() const { return int(held_.size()); }
-    // At most this many lines wait; the next one builds them all (bounded work when seen again).
+    // At most this many entries wait; the next one builds them all (bounded work when seen again).
     static constexpr int HELD_MAX = 64;
-    // A system line equal (text and colour) to one of the last few, with no bubble in between,
-    // is not added again: that entry counts it (" ×2", " ×3", …) and moves to the end.
+    // Repeated system lines are counted, never moved: entries stay in the order things happened.
+    // A line equal (text and colour) to the last entry's counts there (" ×2", " ×3", …). A line
+    // equal to one of the last few entries, with no bubble in between, means those lines took
+    // turns (a reconnect storm): the entries from that one on become one storm entry where the
+    // first of them stood, showing each of its lines once, in the order they first came, with
+    // its count. A storm counts as one entry among the last few, so it takes in all its lines.
     static constexpr int REPEAT_WINDOW = 4;
-    // The text an entry shows for a line seen `count` times in a row.
+    // The text an entry shows for a line seen `count` times.
     static QString counted(const QString& text, int count);
 
 protected:
@@ -90,25 +95,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    struct HeldLine {
+    struct Line {
         QString text, color;
         int count = 1;
     };
-    // One of the last system entries: its label, or null while it waits among the held lines
-    // (those are always the newest entries, in the same order).
-    struct TailLine {
-        QString text, color;
-        int count = 1;
-        QLabel* label = nullptr;
+    // A system entry: one line, or the lines of a storm. Its widget is null while it waits to be
+    // built (the waiting entries are always the newest, in order).
+    struct LineEntry {
+        std::vector<Line> lines;
+        QWidget* widget = nullptr;
     };
+    using LineEntryPtr = std::shared_ptr<LineEntry>;
 
     QLabel* _user_lbl(const QString& txt);
     QLabel* _ovix_row(const QString& txt);
     void _sys_lbl(const QString& txt, const QString& color = QString::fromLatin1(SYS_DEFAULT));
     void _bot();
     void _scroll_later(int ms);
-    QLabel* _build_line(const QString& txt, const QString& color, int count = 1);
-    void _repeat(std::vector<TailLine>::iterator it);
+    void _build_entry(LineEntry& e);
+    void _repeat(size_t at, size_t line);
     void _build_held();
     void _watch_window();
     void _catch_up();
@@ -123,8 +128,8 @@ private:
     QLabel* live_u_ = nullptr;
     QLabel* live_a_ = nullptr;
     bool follow_ = false;  // the view sits at its end and follows late layout growth
-    std::vector<HeldLine> held_;
-    std::vector<TailLine> tail_;  // the last system entries since the last bubble, newest last
+    std::vector<LineEntryPtr> held_;  // system entries waiting to be built, oldest first
+    std::vector<LineEntryPtr> tail_;  // the last system entries since the last bubble, newest last
     bool scroll_owed_ = false;  // a scroll to the end waits until the transcript is seen
     QPointer<QWidget> window_;  // the window and native window watched for minimising and cover
     QPointer<QWindow> handle_;

@@ -3,6 +3,7 @@
 // (see README.md). It records every client frame with a monotonic time stamp.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -77,6 +78,12 @@ public:
     void answer(int conn, const Json& spec);
     void close(int conn, int code, const QString& reason);
     void drop(int conn);
+    // Several messages in one write: the client reads them together.
+    void send_together(int conn, const std::vector<Json>& msgs);
+    // The service's go-away notice; `time_left` as the service writes it ("10s"), none when null.
+    void go_away(int conn, const QString& time_left = QString());
+    // The calls (by id) the service no longer wants answered, as after a barge-in.
+    void cancel_tool_calls(int conn, const QStringList& ids);
 
 private:
     struct Impl;

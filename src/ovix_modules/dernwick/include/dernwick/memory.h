@@ -5,6 +5,7 @@
 // it blocks, so callers run it on a pool thread. Database failures throw MemoryError and
 // leave nothing half written.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -24,12 +25,16 @@ private:
 class MemoryDb;
 std::unique_ptr<MemoryDb> _db();
 
-// Creates the three tables where missing. A file that is no database or is cut short is
-// kept aside ("KESMAR_memory.db.bad", numbered when taken) and a new database started; the
-// notice for the chat waits in take_memory_notice().
+// Creates the three tables where missing. A file that is no database, is cut short or whose
+// pages are damaged (SQLite's quick check) is kept aside ("KESMAR_memory.db.bad", numbered
+// when taken) and a new database started; the notice for the chat waits in
+// take_memory_notice(). Damage that an operation meets later takes the same road once, and
+// the operation runs again on the new database.
 void _init_db();
 // The chat's notice of a database kept aside, once; empty when there is none.
 QString take_memory_notice();
+// `ready` is called (on the thread that found the damage) whenever a notice starts waiting.
+void watch_memory_notices(std::function<void()> ready);
 
 // Stores one conversation message; answers "saved".
 QString memory_save(const QString& role, const QString& content);

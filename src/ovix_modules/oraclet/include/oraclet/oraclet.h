@@ -33,7 +33,8 @@ std::pair<Json, std::string> generate(const Json& payload, const QString& api_ke
 // The answer's text parts joined by one blank and trimmed; empty when there is none.
 QString text_of(const Json& data);
 
-// Models that answered 404 or 429 in this process.
+// Models skipped now: those that answered 404 in this process, and those whose 429 named a wait
+// (else a short one) that has not passed yet on the clock's monotonic time.
 std::set<std::string> _bad();
 void _reset_bad();  // tests only
 

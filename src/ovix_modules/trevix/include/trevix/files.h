@@ -27,6 +27,21 @@ public:
 // there is none or the dot is the component's first or last character.
 QString extension_of(const QString& path);
 
+// What a file is by its first bytes (its signature), whatever its name says.
+enum class ContentKind {
+    Missing,     // nothing there
+    NotAFile,    // a folder, a device, a pipe, a socket
+    Unreadable,
+    Empty,
+    Pdf,
+    Word,        // a DOCX package
+    OldOffice,   // a compound file (.doc, .xls, .ppt of Office 97 to 2003)
+    Image,       // PNG, JPEG, GIF, BMP, TIFF, WebP, HEIF/HEIC, AVIF
+    Text,        // UTF-8 text
+    Other,
+};
+ContentKind content_kind(const QString& path);
+
 using Located = std::pair<std::optional<QString>, QString>;
 
 class DocReader {

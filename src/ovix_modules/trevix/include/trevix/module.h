@@ -44,10 +44,12 @@ QString _get_root(const QString& module_file);
 QString _get_root();
 void set_module_file(const QString& path);
 
-// The module's load: flags, ROOT_PATH and the four folders (throws when one cannot be made).
+// The module's load: flags, ROOT_PATH and the four folders.
 void init_module(const QString& root);
 // ROOT_PATH and the four folders alone. The folders live in this user's data folder
-// (zuvo::user_data_dir() as it is now); same-named ones this user owns under `root` move there.
+// (zuvo::user_data_dir() as it is now); same-named ones this user owns under `root` move there
+// (zuvo::user_data_folder: one whose move has not completed is used where it is). A folder
+// that cannot be used fails only the tools that need it, with folder_problem() as the reason.
 void set_root(const QString& root);
 
 QString ROOT_PATH();
@@ -58,6 +60,10 @@ QString CAM_DIR();
 QString ASSIGN_DIR();
 QString MEM_FILE();
 QString PROFILES_FILE();
+// Why the folder `dir` (one of the four) cannot be used; empty when it can.
+QString folder_problem(const QString& dir);
+// Throws std::runtime_error with the reason when the folder `dir` cannot be used or made.
+void need_folder(const QString& dir);
 
 // The model key of the feature tools; empty until init_advanced_features sets one.
 QString api_key();

@@ -10,6 +10,11 @@ namespace glanceport {
 // Ports tried: `start` up to, not including, `end` (8000 and 8100 by default), then 8080.
 void set_port_range(int start, int end);
 
+// A whole request head must arrive within `head_timeout_ms` of the connection's start (10 s by
+// default), and at most `max_connections` are open at once (64; the oldest one still waiting for
+// its head is closed to make room). Zero restores a default. Applies to previews started later.
+void set_limits(int head_timeout_ms, int max_connections);
+
 // Serves the folder and answers "http://localhost:PORT". A running preview of the same project
 // is stopped first, so it gets its port back. The server is listening and registered when this
 // returns; the browser is opened 0.8 s later on the GUI thread. A missing folder or no port
