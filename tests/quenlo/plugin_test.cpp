@@ -55,7 +55,8 @@ TEST_F(QuenloPluginLoad, AReloadEndsTheReplacedHandlerWithoutWaitingForItsSleepi
     };
     ASSERT_TRUE(zuvo::test::wait_until([&] { return sleepers() == 2; }));
     EXPECT_TRUE(quenlo::test::ends_within([api] { api->start(); }, 30000));
-    EXPECT_EQ(sleepers(), 0u) << "the replaced handler's threads have ended";
+    // Joined, but a thread's entry in the task list goes a moment after the join returns.
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return sleepers() == 0; })) << "the replaced handler's threads have ended";
     EXPECT_EQ(api->handle_quick("uppercase: hi"), std::optional<QString>("HI")) << "the new handler answers";
 }
 
