@@ -17,6 +17,7 @@
 #include "zuvo/files.h"
 #include "zuvo/json.h"
 #include "zuvo/log.h"
+#include "zuvo/store_lock.h"
 #include "zuvo/text.h"
 #include "zuvo/user_data.h"
 
@@ -125,6 +126,9 @@ QString new_project_dir(const QString& prompt) {
 
 void touch_meta(const QString& d, const QString& edit) {
     if (!QFileInfo(d).isDir()) return;
+    // From the read to the write, under the record's store lock: an edit another process
+    // records meanwhile is kept.
+    const zuvo::StoreLock shared(QDir(d).filePath(META));
     Json rec;
     if (!read_record(d, rec)) {
         rec = Json::object();

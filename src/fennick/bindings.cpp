@@ -1,6 +1,5 @@
 #include "fennick/bindings.h"
 
-#include <QRecursiveMutex>
 
 #include "dernwick/tasks.h"
 #include "zuvo/text.h"
@@ -57,7 +56,7 @@ TaskOps fallback_task_ops() {
     ops.parse_due = [](const QString&) { return QString(); };
     ops.set_reminder = [](const QString&, const QString&) {};
     ops.tasks_load_checked = [] { return TaskListLoad{}; };
-    ops.lock = []() -> QRecursiveMutex* { return nullptr; };
+    ops.lock = []() -> zuvo::StoreMutex* { return nullptr; };
     return ops;
 }
 
@@ -92,7 +91,7 @@ void _tm_tasks_save(const Json& tasks) { bound().ops.tasks_save(tasks); }
 QString _tm_parse_due(const QString& text) { return bound().ops.parse_due(text); }
 void _tm_set_reminder(const QString& title, const QString& due_iso) { bound().ops.set_reminder(title, due_iso); }
 TaskListLoad _tm_tasks_load_checked() { return bound().ops.tasks_load_checked(); }
-QRecursiveMutex* _tm_tasks_lock() { return bound().ops.lock(); }
+zuvo::StoreMutex* _tm_tasks_lock() { return bound().ops.lock(); }
 
 ScreenShareButton::ScreenShareButton(QWidget* p) : QPushButton(p) {
     setText(QStringLiteral("🖥️  N/A"));

@@ -6,14 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMutexLocker>
 #include <QPushButton>
-#include <QRecursiveMutex>
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "fennick/bindings.h"
 #include "zuvo/clock.h"
@@ -38,9 +37,9 @@ const QString MODULE_MISSING =
 
 // Holds the store's writer lock, when it has one, from a load to its save.
 struct StoreGuard {
-    std::unique_ptr<QMutexLocker> locker;
+    std::unique_lock<zuvo::StoreMutex> locker;
     StoreGuard() {
-        if (QRecursiveMutex* m = _tm_tasks_lock()) locker = std::make_unique<QMutexLocker>(m);
+        if (zuvo::StoreMutex* m = _tm_tasks_lock()) locker = std::unique_lock<zuvo::StoreMutex>(*m);
     }
 };
 

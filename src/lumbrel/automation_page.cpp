@@ -2,11 +2,10 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMutexLocker>
 #include <QPushButton>
-#include <QRecursiveMutex>
 #include <QVBoxLayout>
 #include <memory>
+#include <mutex>
 
 #include "dernwick/tasks.h"
 #include "fennick/bindings.h"
@@ -48,9 +47,9 @@ QString load_problem(const QString& error) {
 
 // Holds the store's writer lock, when it has one, from a load to its save.
 struct StoreGuard {
-    std::unique_ptr<QMutexLocker> locker;
+    std::unique_lock<zuvo::StoreMutex> locker;
     StoreGuard() {
-        if (QRecursiveMutex* m = fennick::_tm_tasks_lock()) locker = std::make_unique<QMutexLocker>(m);
+        if (zuvo::StoreMutex* m = fennick::_tm_tasks_lock()) locker = std::unique_lock<zuvo::StoreMutex>(*m);
     }
 };
 

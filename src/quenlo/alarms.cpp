@@ -55,7 +55,7 @@ QString Quick::f_alarm_add(const Match& m) {
     const bool daily = repeat.match(m.string()).hasMatch();
 
     {
-        std::lock_guard<std::recursive_mutex> hold(lock_);
+        std::lock_guard<zuvo::StoreMutex> hold(lock_);
         Json alarms = _load(QStringLiteral("alarms"), Json::array());
         Json rec = Json::object();
         rec["h"] = h;
@@ -90,7 +90,7 @@ QString Quick::f_alarm_clear(const Match& m) {
     Opt i;
     for (const auto& [name, value] : m.groupdict())
         if (name == QLatin1String("i")) i = value;
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     Json alarms = _load(QStringLiteral("alarms"), Json::array());
     if (i && !i->isEmpty()) {
         Json& list = as_list(alarms, "alarms");
@@ -108,7 +108,7 @@ QString Quick::f_alarm_clear(const Match& m) {
 // ---- pomodoro ----
 
 QString Quick::f_pomodoro(const Match&) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     auto pom = std::make_shared<Pom>();
     const double wait = options_.timing.pomodoro_s;
     pom->thread = std::thread([this, pom, wait] {
@@ -126,14 +126,14 @@ QString Quick::f_pomodoro(const Match&) {
 }
 
 bool Quick::timers_asleep() const {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     for (const auto& p : poms_)
         if (!p->done) return true;
     return false;
 }
 
 QString Quick::f_pomodoro_stop(const Match&) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     int count = 0;
     for (auto& p : poms_)
         if (p->state == Pom::Pending) ++count;
@@ -151,7 +151,7 @@ QString Quick::f_stopwatch(const Match& m) {
     const Opt act_text = m.group(QStringLiteral("act"));
     if (!act_text) throw std::runtime_error("'NoneType' object has no attribute 'lower'");
     const QString act = act_text->toLower();
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     if (act == QLatin1String("start") || act == QLatin1String("shuru") || act == QLatin1String("chalu")) {
         sw_.t = now;
         sw_.laps.clear();
@@ -171,7 +171,7 @@ QString Quick::f_stopwatch(const Match& m) {
 // ---- the alarm thread ----
 
 void Quick::alarm_pass() {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     QStringList errors;
     try {
         const QDateTime now = local_now();

@@ -27,7 +27,7 @@ void default_open_url(const QUrl& url) {
 }
 
 QString Quick::f_journal_add(const Match& m) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     Json journal = _load(QStringLiteral("journal"), Json::array());
     Json rec = Json::object();
     rec["t"] = zuvo::u8(local_now().toString(QStringLiteral("dd-MM-yyyy HH:mm")));
@@ -115,7 +115,7 @@ QString Quick::f_briefing(const Match&) {
 QString Quick::f_bm_add(const Match& m) {
     const QString name = zuvo::strip(m.group(QStringLiteral("name")).value_or(QString()));
     const QString url = zuvo::strip(m.group(QStringLiteral("url")).value_or(QString()));
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     Json marks = _load(QStringLiteral("bookmarks"), Json::object());
     as_object(marks, "bookmarks")[zuvo::u8(name.toLower())] = zuvo::u8(url);
     if (!_save(QStringLiteral("bookmarks"), marks)) return save_failed(QStringLiteral("bookmarks"));

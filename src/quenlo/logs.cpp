@@ -35,7 +35,7 @@ QString Quick::f_expense_add(const Match& m) {
     const QString today = _today();
     double total = 0;
     {
-        std::lock_guard<std::recursive_mutex> hold(lock_);
+        std::lock_guard<zuvo::StoreMutex> hold(lock_);
         Json expenses = _load(QStringLiteral("expenses"), Json::array());
         Json entry = Json::object();
         entry["d"] = zuvo::u8(today);
@@ -94,7 +94,7 @@ QString Quick::f_expense_total(const Match& m) {
 }
 
 QString Quick::f_expense_clear(const Match&) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     if (!_save(QStringLiteral("expenses"), Json::array())) return save_failed(QStringLiteral("expenses"));
     return QStringLiteral("🗑️ Kharcha history clear.");
 }
@@ -103,7 +103,7 @@ QString Quick::f_water_add(const Match&) {
     const std::string today = zuvo::u8(_today());
     Json n;
     {
-        std::lock_guard<std::recursive_mutex> hold(lock_);
+        std::lock_guard<zuvo::StoreMutex> hold(lock_);
         Json water = _load(QStringLiteral("water"), Json::object());
         Json& w = as_object(water, "water");
         const Json before = w.contains(today) ? w[today] : Json(0);

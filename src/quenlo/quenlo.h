@@ -23,6 +23,7 @@
 #include "quenlo_api.h"
 #include "zuvo/json.h"
 #include "zuvo/nap.h"
+#include "zuvo/store_lock.h"
 
 namespace zuvo::platform {
 class ProgramRunner;
@@ -236,7 +237,7 @@ public:
     };
     std::vector<Upcoming> _events_sorted() const;
 
-    std::recursive_mutex& lock() const { return lock_; }
+    zuvo::StoreMutex& lock() const { return lock_; }
 
 private:
     void bind_handlers();
@@ -297,7 +298,9 @@ private:
 
     Options options_;
     QString data_dir_;
-    mutable std::recursive_mutex lock_;
+    // This process's threads in turn, and the store's lock file ("quick.lock" in the data
+    // folder) for the user's other processes: held from a document's read to its write.
+    mutable zuvo::StoreMutex lock_{[this] { return data_dir_ + QStringLiteral("/quick"); }};
     HandlerTable handlers_;
     std::unique_ptr<Router> router_;
 

@@ -28,7 +28,7 @@ Quick::~Quick() {
     if (alarm_thread_.joinable()) alarm_thread_.join();
     std::vector<std::shared_ptr<Pom>> poms;
     {
-        std::lock_guard<std::recursive_mutex> hold(lock_);
+        std::lock_guard<zuvo::StoreMutex> hold(lock_);
         poms = poms_;
     }
     for (auto& p : poms)
@@ -38,7 +38,7 @@ Quick::~Quick() {
 void Quick::shutdown() {
     stop_ = true;
     {
-        std::lock_guard<std::recursive_mutex> hold(lock_);
+        std::lock_guard<zuvo::StoreMutex> hold(lock_);
         for (auto& p : poms_) {
             int pending = Pom::Pending;
             p->state.compare_exchange_strong(pending, Pom::Cancelled);

@@ -288,7 +288,7 @@ bool Walk::next(QString* path) {
 // ---- the store ----
 
 Json Quick::_load(const QString& name, const Json& def) const {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     QFile f(data_dir_ + QLatin1Char('/') + name + QStringLiteral(".json"));
     if (!f.open(QIODevice::ReadOnly)) return def;
     const QByteArray bytes = f.readAll();
@@ -298,7 +298,7 @@ Json Quick::_load(const QString& name, const Json& def) const {
 }
 
 bool Quick::_save(const QString& name, const Json& data) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     const QString path = data_dir_ + QLatin1Char('/') + name + QStringLiteral(".json");
     QString error;
     try {

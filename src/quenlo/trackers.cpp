@@ -81,7 +81,7 @@ std::vector<Quick::Upcoming> Quick::_events_sorted() const {
 
 QString Quick::f_habit_add(const Match& m) {
     const QString name = habit_name(m);
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     Json habits = _load(QStringLiteral("habits"), Json::object());
     Json& h = as_object(habits, "habits");
     if (!h.contains(zuvo::u8(name))) h[zuvo::u8(name)] = Json::array();
@@ -95,7 +95,7 @@ QString Quick::f_habit_done(const Match& m) {
     const QString today = _today();
     std::vector<QString> dates;
     {
-        std::lock_guard<std::recursive_mutex> hold(lock_);
+        std::lock_guard<zuvo::StoreMutex> hold(lock_);
         Json habits = _load(QStringLiteral("habits"), Json::object());
         Json& h = as_object(habits, "habits");
         if (!h.contains(key)) h[key] = Json::array();
@@ -126,7 +126,7 @@ QString Quick::f_habit_list(const Match&) {
 
 QString Quick::f_habit_remove(const Match& m) {
     const QString name = habit_name(m);
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     Json habits = _load(QStringLiteral("habits"), Json::object());
     Json& h = as_object(habits, "habits");
     if (!h.contains(zuvo::u8(name))) return QStringLiteral("'%1' habit nahi mili.").arg(name);
@@ -147,7 +147,7 @@ QString Quick::f_event_add(const Match& m) {
         return QStringLiteral("Date galat hai. Aise bolo: event add birthday 15-08.");
     }
     {
-        std::lock_guard<std::recursive_mutex> hold(lock_);
+        std::lock_guard<zuvo::StoreMutex> hold(lock_);
         Json events = _load(QStringLiteral("events"), Json::array());
         Json rec = Json::object();
         rec["name"] = js(name);
@@ -175,7 +175,7 @@ QString Quick::f_event_list(const Match&) {
 
 QString Quick::f_event_remove(const Match& m) {
     const QString name = habit_name(m);
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<zuvo::StoreMutex> hold(lock_);
     const Json events = _load(QStringLiteral("events"), Json::array());
     Json keep = Json::array();
     for (const Json& e : as_list(events, "events"))

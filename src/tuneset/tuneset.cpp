@@ -9,6 +9,7 @@
 #include "zuvo/credentials.h"
 #include "zuvo/files.h"
 #include "zuvo/log.h"
+#include "zuvo/store_lock.h"
 #include "zuvo/text.h"
 #include "zuvo/user_data.h"
 
@@ -19,6 +20,23 @@ const char* const KEY_TARGET = "ZUVO_GEMINI_API_KEY";
 QRecursiveMutex& _lock() {
     static QRecursiveMutex m;
     return m;
+}
+
+namespace {
+zuvo::StoreMutex& file_lock() {
+    static zuvo::StoreMutex m([] { return _path(); });
+    return m;
+}
+}  // namespace
+
+WriteLock::WriteLock() {
+    _lock().lock();
+    file_lock().lock();
+}
+
+WriteLock::~WriteLock() {
+    file_lock().unlock();
+    _lock().unlock();
 }
 
 QString _path() {
@@ -69,7 +87,7 @@ Json get(const QString& key, const Json& def) {
 }
 
 void set_(const QString& key, const Json& value) {
-    QMutexLocker lock(&_lock());
+    const WriteLock lock;
     try {
         Json all = _read();
         all[zuvo::u8(key)] = value;
@@ -80,7 +98,7 @@ void set_(const QString& key, const Json& value) {
 }
 
 void remove_(const QStringList& keys) {
-    QMutexLocker lock(&_lock());
+    const WriteLock lock;
     Json all = _read();
     for (const QString& k : keys) all.erase(zuvo::u8(k));
     _write(all);

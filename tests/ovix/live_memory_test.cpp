@@ -115,3 +115,69 @@ TEST_F(LiveMemory, ForeignElementsAreSkippedAndClearRemovesTheFile) {
     m.add("user", "again");
     EXPECT_TRUE(QFile::exists(ConversationMemory::path()));
 }
+
+// A write that fails is said: one console line and one chat notice for each cause, not one for
+// every turn; the turns stay and reach the file with the next write that works.
+TEST_F(LiveMemory, AFailedWriteIsSaidOncePerCauseAndTheTurnsFollowLater) {
+    zuvo::test::LogCapture logs;
+    home().write(".ovix", "a file where the folder goes");
+    ConversationMemory m;
+    m.add("user", "one");
+    m.add("ovix", "two");
+    const QString no_folder = m.take_notice();
+    EXPECT_TRUE(no_folder.startsWith("❌ Conversation memory save nahi hui: ")) << no_folder.toStdString();
+    EXPECT_TRUE(no_folder.endsWith("/.ovix is a file, not a folder")) << no_folder.toStdString();
+    EXPECT_EQ(m.take_notice(), QString()) << "taken once";
+    EXPECT_EQ(logs.lines().filter("[MEMORY] Save failed: ").size(), 1);
+
+    // Another cause: the file's place is taken by a folder.
+    QFile::remove(home().file(".ovix"));
+    QDir().mkpath(ConversationMemory::path());
+    m.add("user", "three");
+    m.add("ovix", "four");
+    const QString taken = m.take_notice();
+    EXPECT_TRUE(taken.startsWith("❌ Conversation memory save nahi hui: ")) << taken.toStdString();
+    EXPECT_NE(taken, no_folder);
+    EXPECT_EQ(m.take_notice(), QString());
+    EXPECT_EQ(logs.lines().filter("[MEMORY] Save failed: ").size(), 2);
+
+    QDir(ConversationMemory::path()).removeRecursively();
+    m.add("user", "five");
+    EXPECT_EQ(m.take_notice(), QString());
+    const Json j = file();
+    ASSERT_EQ(j.size(), 5u);
+    EXPECT_EQ(j[0]["text"], "one");
+    // After a write that worked, the same fault is said again.
+    QFile::remove(ConversationMemory::path());
+    QDir().mkpath(ConversationMemory::path());
+    m.add("ovix", "six");
+    EXPECT_EQ(m.take_notice(), taken);
+}
+
+// Partly usable: kept aside, and the turns that could be read are written back at once.
+TEST_F(LiveMemory, APartlyUsableFileIsKeptAsideAndWhatWasReadIsWrittenBack) {
+    const QByteArray odd = R"([{"role": "user", "text": "ek"}, 7, {"role": "ovix", "text": "do"}])";
+    home().write(".ovix/zuvo_session_memory.json", odd);
+    ConversationMemory m;
+    EXPECT_EQ(m.size(), 2);
+    EXPECT_EQ(home().read(".ovix/zuvo_session_memory.json.bad"), odd);
+    const Json j = file();
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[1], (Json{{"role", "ovix"}, {"text", "do"}}));
+    EXPECT_EQ(ConversationMemory().size(), 2) << "the next start reads them";
+}
+
+// Another process of the user wrote the file since: its turns stay, this one's follow.
+TEST_F(LiveMemory, TurnsAnotherProcessWroteAreKept) {
+    ConversationMemory mine;
+    mine.add("user", "mine 1");
+    ConversationMemory other;
+    other.add("ovix", "theirs");
+    mine.add("user", "mine 2");
+    const Json j = file();
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(j[0]["text"], "mine 1");
+    EXPECT_EQ(j[1]["text"], "theirs");
+    EXPECT_EQ(j[2]["text"], "mine 2");
+    EXPECT_EQ(mine.size(), 3);
+}

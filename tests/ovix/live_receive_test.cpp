@@ -97,6 +97,24 @@ TEST_F(LiveRecv, TranscriptsFinaliseInSignalOrder) {
     EXPECT_TRUE(queue()->size() >= 1);
 }
 
+// The session-resume memory cannot be written: the chat is told once, not at every turn.
+TEST_F(LiveRecv, AConversationMemoryThatCannotBeWrittenIsSaidOnceInTheChat) {
+    QDir().mkpath(ConversationMemory::path());  // a folder where the file goes
+    connect_worker();
+    // A turn's answer is shown only after the turn before was recorded whole.
+    for (int i = 0; i < 4; ++i) {
+        server->send(0, Json{{"serverContent", {{"outputTranscription", {{"text", "jawab " + std::to_string(i)}}},
+                                                {"inputTranscription", {{"text", "sawaal"}}},
+                                                {"turnComplete", true}}}});
+        ASSERT_TRUE(wait_for_signal("sig_ovix_msg|jawab " + QString::number(i)));
+    }
+    const QStringList errors = sig->of("sig_error_msg");
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].startsWith("❌ Conversation memory save nahi hui: ")) << errors[0].toStdString();
+    EXPECT_EQ(logs->lines().filter("[MEMORY] Save failed: ").size(), 1);
+    EXPECT_GE(_conv_memory()->size(), 6) << "the turns stay for the next write";
+}
+
 // The service ends generating before the turn is over (the audio still plays, transcript
 // fragments keep coming): one turn is one pair of bubbles and one pair of records everywhere.
 TEST_F(LiveRecv, ATurnEndsAtTurnCompleteWithEveryFragmentBeforeIt) {

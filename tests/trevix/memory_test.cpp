@@ -249,6 +249,92 @@ TEST_F(TrevixMemory, ReloadsWhileTheLiveSessionAddsLoseNothing) {
     EXPECT_EQ(d["notes"][299]["id"], 300);
 }
 
+// Another process of the user writes the same file between this one's adds: its records stay,
+// and this process's follow them with the next ids.
+TEST_F(TrevixMemory, AFileAnotherProcessWroteSinceIsMergedWithNotOverwritten) {
+    KESMARMemory::add_note("mine 1", "a");
+    Json theirs = on_disk();
+    Json other = theirs["notes"][0];
+    other["id"] = 2;
+    other["title"] = "theirs";
+    theirs["notes"].push_back(other);
+    theirs["facts"].push_back(Json{{"fact", "their fact"}, {"source", ""}, {"timestamp", "t"}});
+    theirs["events"].push_back("their event");
+    const std::string text = zuvo::json_dumps_indented(theirs, 2, false);
+    ASSERT_TRUE(zuvo::write_file_atomic(MEM_FILE(), QByteArray(text.data(), int(text.size()))));
+
+    KESMARMemory::add_note("mine 2", "b");
+    memory_api().add_conversation("user", "turn");
+    KESMARMemory::flush();
+    const Json d = on_disk();
+    ASSERT_EQ(d["notes"].size(), 3u);
+    EXPECT_EQ(d["notes"][1]["title"], "theirs");
+    EXPECT_EQ(d["notes"][2]["title"], "mine 2");
+    EXPECT_EQ(d["notes"][2]["id"], 3);
+    EXPECT_EQ(d["facts"][0]["fact"], "their fact");
+    EXPECT_EQ(d["events"], Json::array({"their event"}));
+    EXPECT_EQ(d["conversations"].size(), 1u);
+    EXPECT_EQ(KESMARMemory::data(), d) << "the store now holds what the file holds";
+    EXPECT_FALSE(QFileInfo::exists(MEM_FILE() + ".bad"));
+}
+
+// Partly usable: kept aside, and what could be read is in the file at once, for the next start
+// (the program line, or a start after a crash) before any add.
+TEST_F(TrevixMemory, APartlyUsableFileIsKeptAsideAndWhatWasReadIsWrittenBackAtOnce) {
+    const QByteArray hand_edited =
+        R"({"notes": [{"id": 1, "title": "keep me", "content": "c", "tags": [], "created": "x"}], )"
+        R"("facts": [{"fact": "f", "source": "", "timestamp": "t"}], "preferences": {"tea": "no sugar"}})";
+    write(MEM_FILE(), hand_edited);
+    KESMARMemory::load();
+    QFile bad(MEM_FILE() + ".bad");
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bad.readAll(), hand_edited);
+    const Json d = on_disk();
+    ASSERT_EQ(d["notes"].size(), 1u);
+    EXPECT_EQ(d["notes"][0]["title"], "keep me");
+    EXPECT_EQ(d["facts"][0]["fact"], "f");
+    EXPECT_EQ(d["preferences"], Json::array());
+    KESMARMemory::_reset();  // the next start
+    KESMARMemory::load();
+    EXPECT_EQ(KESMARMemory::get_summary()["notes"], 1);
+    EXPECT_FALSE(QFileInfo::exists(MEM_FILE() + ".bad.2")) << "the written-back file is whole";
+}
+
+// One note per tool call: beyond the bound the oldest tool notes drop out, the user's own notes
+// stay, and ids go on without repeating; a file grown larger is brought within it at load.
+TEST_F(TrevixMemory, ToolNotesAreBoundedOldestOutAndTheUsersNotesStay) {
+    const size_t kept = KESMARMemory::TOOL_NOTES_KEPT;
+    Json big = Json::object();
+    big["notes"] = Json::array();
+    for (size_t i = 1; i <= kept + 50; ++i) {
+        const bool mine = i % 100 == 0;
+        big["notes"].push_back(Json{{"id", i},
+                                    {"title", mine ? "mine" : "T:tool"},
+                                    {"content", std::to_string(i)},
+                                    {"tags", mine ? Json::array() : Json::array({"tool"})},
+                                    {"created", "x"}});
+    }
+    const std::string text = zuvo::json_dumps_indented(big, 2, false);
+    write(MEM_FILE(), QByteArray(text.data(), int(text.size())));
+    KESMARMemory::load();
+    for (int i = 0; i < 5; ++i) memory_api().add_note("T:new", QString::number(i), {"tool"});
+    KESMARMemory::add_note("mine", "after");
+    KESMARMemory::flush();
+    const Json d = on_disk();
+    size_t tool = 0, mine = 0;
+    long long last_id = 0;
+    for (const Json& n : d["notes"]) {
+        (n["title"] == "mine" ? mine : tool) += 1;
+        EXPECT_GT(n["id"].get<long long>(), last_id) << "ids only grow";
+        last_id = n["id"].get<long long>();
+    }
+    EXPECT_EQ(tool, kept);
+    EXPECT_EQ(mine, (kept + 50) / 100 + 1) << "every note of the user's own stays";
+    EXPECT_EQ(last_id, (long long)kept + 56);
+    EXPECT_EQ(d["notes"].back()["content"], "after");
+    EXPECT_EQ(KESMARMemory::data()["notes"].size(), d["notes"].size()) << "the memory holds no more than the file";
+}
+
 // The child writes through a slow disk and ends with exit(): the store's writer thread still
 // owes the file the last adds then.
 TEST_F(TrevixMemory, ACleanExitWritesWhatIsPending) {

@@ -36,8 +36,12 @@ QString fragment(const Json& sc, const char* nested, const char* flat) {
     return text_at(sc, flat);
 }
 
-void record_turn(const QString& conv_role, const QString& role, const QString& text) {
-    if (auto mem = _conv_memory()) mem->add(conv_role, text);
+void record_turn(GeminiWorker& w, const QString& conv_role, const QString& role, const QString& text) {
+    if (auto mem = _conv_memory()) {
+        mem->add(conv_role, text);
+        const QString notice = mem->take_notice();
+        if (!notice.isEmpty()) emit w.sig_error_msg(notice);
+    }
     const LiveMemoryHooks hooks = live_memory_hooks();
     if (hooks.memory_save) {
         try {
@@ -210,13 +214,13 @@ void ReceivePath::record_and_clear(LiveRun& run) {
     const QString a = zuvo::strip(ovix_buf_.text());
     if (!a.isEmpty()) {
         emit w.sig_ovix_msg(a);
-        record_turn(QStringLiteral("ovix"), QStringLiteral("ZUVO"), a);
+        record_turn(w, QStringLiteral("ovix"), QStringLiteral("ZUVO"), a);
     }
     ovix_buf_.clear();
     const QString u = zuvo::strip(user_buf_.text());
     if (!u.isEmpty()) {
         emit w.sig_user_msg(u);
-        record_turn(QStringLiteral("user"), QStringLiteral("user"), u);
+        record_turn(w, QStringLiteral("user"), QStringLiteral("user"), u);
     }
     user_buf_.clear();
     speaking_ = false;

@@ -139,7 +139,7 @@ QString _load_live_model_key() {
 
 void _save_live_model_key(const QString& key) {
     try {
-        QMutexLocker lock(&tuneset::_lock());
+        const tuneset::WriteLock lock;
         const QString path = tuneset::_path();
         Json all = Json::object();
         if (QFileInfo::exists(path)) {

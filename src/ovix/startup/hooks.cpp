@@ -72,7 +72,7 @@ bool _load_edge_pref() {
 }
 
 void _save_edge_pref(bool on) {
-    QMutexLocker lock(&tuneset::_lock());
+    const tuneset::WriteLock lock;
     try {
         const QString path = _get_config_path_early();
         Json cfg = read_settings(path, true);

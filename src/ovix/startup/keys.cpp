@@ -141,7 +141,7 @@ void search(const QString& dir) {
     }
     // The settings file: a key left there in the clear is moved into the store.
     {
-        QMutexLocker lock(&tuneset::_lock());
+        const tuneset::WriteLock lock;
         const QString path = _get_config_path_early();
         if (QFileInfo::exists(path)) {
             const QString key = first_key(read_object_file(path), "api_key", "gemini_api_key");

@@ -33,8 +33,12 @@ bool ensure_data_dirs() {
     return ok;
 }
 
-QRecursiveMutex& _tasks_lock() {
-    static QRecursiveMutex lock;
+zuvo::StoreMutex& _tasks_lock() {
+    // The folder is made first, so the first two writers take turns too.
+    static zuvo::StoreMutex lock([] {
+        zuvo::make_private_folder(TASKS_DIR(), TAG);
+        return TASKS_FILE();
+    });
     return lock;
 }
 
@@ -76,7 +80,7 @@ Json _tasks_load() { return tasks_load_checked().tasks; }
 std::string tasks_written_form(const Json& tasks) { return zuvo::json_dumps_indented(tasks, 2, false); }
 
 void _tasks_save(const Json& tasks) {
-    QMutexLocker guard(&_tasks_lock());
+    std::lock_guard<zuvo::StoreMutex> guard(_tasks_lock());
     if (!tasks.is_array()) throw TaskStoreError("cannot save tasks: the task list is not a list");
     std::string text;
     try {

@@ -1,4 +1,4 @@
-#include <QMutexLocker>
+#include <mutex>
 #include <algorithm>
 #include <vector>
 
@@ -65,7 +65,7 @@ QString task_create(const QString& title, const QString& description, const QStr
     record["created_at"] = u8(iso_now_micro());
 
     {
-        QMutexLocker guard(&_tasks_lock());
+        std::lock_guard<zuvo::StoreMutex> guard(_tasks_lock());
         TaskLoad load = tasks_load_checked();
         if (!load.ok()) return load_failed(load);
         load.tasks.push_back(record);
@@ -129,7 +129,7 @@ QString task_list(const QString& status, const QString& priority) {
 QString task_done(const QString& task_id) {
     // An empty id would match every title.
     if (zuvo::strip(task_id).isEmpty()) return no_match(task_id);
-    QMutexLocker guard(&_tasks_lock());
+    std::lock_guard<zuvo::StoreMutex> guard(_tasks_lock());
     TaskLoad load = tasks_load_checked();
     if (!load.ok()) return load_failed(load);
     for (Json& t : load.tasks) {
@@ -148,7 +148,7 @@ QString task_done(const QString& task_id) {
 
 QString task_delete(const QString& task_id) {
     if (zuvo::strip(task_id).isEmpty()) return no_match(task_id);
-    QMutexLocker guard(&_tasks_lock());
+    std::lock_guard<zuvo::StoreMutex> guard(_tasks_lock());
     const TaskLoad load = tasks_load_checked();
     if (!load.ok()) return load_failed(load);
     Json remaining = Json::array();
@@ -166,7 +166,7 @@ QString task_delete(const QString& task_id) {
 QString task_edit(const QString& task_id, const QString& title, const QString& description,
                   const QString& due, const QString& priority) {
     if (zuvo::strip(task_id).isEmpty()) return no_match(task_id);
-    QMutexLocker guard(&_tasks_lock());
+    std::lock_guard<zuvo::StoreMutex> guard(_tasks_lock());
     TaskLoad load = tasks_load_checked();
     if (!load.ok()) return load_failed(load);
     for (Json& t : load.tasks) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "zuvo/clock.h"
 #include "zuvo/files.h"
 #include "zuvo/log.h"
+#include "zuvo/store_lock.h"
 #include "zuvo/text.h"
 
 namespace trevix {
@@ -24,6 +26,10 @@ namespace trevix {
 namespace {
 
 const char* const KEYS[] = {"conversations", "notes", "facts", "events", "preferences"};
+const char* const CONVERSATIONS = "conversations";
+const char* const NOTES = "notes";
+const char* const FACTS = "facts";
+constexpr size_t CONVERSATIONS_KEPT = 500;
 
 // One mutex guards the store for every load, add and read: the live session's thread adds
 // while the GUI thread reloads, counts and saves. File writes happen outside it.
@@ -37,8 +43,27 @@ Json& store() {
     return d;
 }
 
-// Changes made to the store, and the newest of them the file holds (both under lock()).
-unsigned long long changes = 0, on_disk = 0;
+// A record added since the file last took one, in the order of adding.
+struct Pending {
+    const char* key;
+    Json record;
+    unsigned long long seq;
+};
+
+// Under lock(): the records the file still owes, how many adds there were, the check of the
+// file as this process last read or wrote it (a file that no longer matches was written by
+// another process since, and is merged with before the next write), and whether the file must
+// be written even with nothing owed (what a repaired load recovered).
+std::vector<Pending>& pending() {
+    static std::vector<Pending> p;
+    return p;
+}
+unsigned long long changes = 0;
+struct Seen {
+    bool valid = false;
+    quint64 check = 0;
+} seen;
+bool rewrite = false;
 
 QString now() { return zuvo::iso_local_micro(zuvo::clock().wall()); }
 
@@ -48,18 +73,123 @@ QString field(const Json& record, const char* key) {
     return it != record.end() && it->is_string() ? zuvo::qs(it->get<std::string>()) : QString();
 }
 
-Json& list(const char* key) {
-    Json& d = store();
-    Json& v = d[key];
-    if (!v.is_array()) v = Json::array();
-    return v;
+// The note the live session adds after every tool call: title "T:" and the one tag "tool".
+bool is_tool_note(const Json& r) {
+    if (!r.is_object()) return false;
+    const auto title = r.find("title");
+    if (title == r.end() || !title->is_string() || title->get_ref<const std::string&>().compare(0, 2, "T:") != 0)
+        return false;
+    const auto tags = r.find("tags");
+    return tags != r.end() && tags->is_array() && tags->size() == 1 && (*tags)[0] == "tool";
+}
+
+// Tool notes among store()'s notes (under lock()); -1 when not counted since the list was last
+// replaced.
+long tool_notes_held = -1;
+
+// One more than the notes before it; once old tool notes have dropped out, one more than the
+// last note's id, so ids never repeat.
+long long next_note_id(const Json& notes) {
+    long long id = (long long)notes.size() + 1;
+    if (!notes.empty() && notes.back().is_object()) {
+        const auto it = notes.back().find("id");
+        if (it != notes.back().end() && it->is_number_integer()) id = std::max(id, it->get<long long>() + 1);
+    }
+    return id;
+}
+
+// The store's bounds on one list: the newest conversations, the newest tool notes (the user's
+// own notes and facts are all kept).
+void bound(Json& list, const char* key) {
+    if (key == CONVERSATIONS && list.size() > CONVERSATIONS_KEPT) {
+        list.erase(list.begin(), list.begin() + std::ptrdiff_t(list.size() - CONVERSATIONS_KEPT));
+    } else if (key == NOTES) {
+        size_t tool = 0;
+        for (const Json& n : list) tool += is_tool_note(n);
+        if (tool <= KESMARMemory::TOOL_NOTES_KEPT) return;
+        size_t drop = tool - KESMARMemory::TOOL_NOTES_KEPT;
+        Json kept = Json::array();
+        for (Json& n : list) {
+            if (drop && is_tool_note(n)) {
+                --drop;
+                continue;
+            }
+            kept.push_back(std::move(n));
+        }
+        list = std::move(kept);
+    }
+}
+
+// Adds the missing lists; true when one of them held something else than a list (a file edited
+// by hand), which then starts empty.
+bool repair(Json& d) {
+    bool odd = false;
+    for (const char* key : KEYS) {
+        auto it = d.find(key);
+        if (it == d.end()) {
+            d[key] = Json::array();
+        } else if (!it->is_array()) {
+            *it = Json::array();
+            odd = true;
+        }
+    }
+    return odd;
+}
+
+// Appends `record` to its list in `d`; a note takes the next id there. With `tools` (the count
+// of tool notes in `d`, -1 when unknown) the list stays within its bound: one add drops at most
+// the oldest conversation or tool note. Without it, the caller bounds the lists afterwards.
+void append(Json& d, const char* key, Json& record, long* tools) {
+    Json& list = d[key];
+    if (!list.is_array()) list = Json::array();
+    if (key == NOTES && record.is_object()) record["id"] = next_note_id(list);
+    list.push_back(record);
+    if (!tools) return;
+    if (key == CONVERSATIONS) {
+        bound(list, key);
+    } else if (key == NOTES && is_tool_note(list.back())) {
+        if (*tools < 0) {
+            *tools = 0;
+            for (const Json& n : list) *tools += is_tool_note(n);
+        } else {
+            ++*tools;
+        }
+        if (size_t(*tools) <= KESMARMemory::TOOL_NOTES_KEPT) return;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (is_tool_note(*it)) {
+                list.erase(it);
+                --*tools;
+                break;
+            }
+    }
+}
+
+// Appends the owed records to `d` and brings its lists within their bounds.
+void append_all(Json& d, std::vector<Pending>& owed) {
+    for (Pending& p : owed) append(d, p.key, p.record, nullptr);
+    for (const char* key : {CONVERSATIONS, NOTES}) bound(d[key], key);
+}
+
+// Owed records beyond what the bounds keep are dropped, so a disk that fails for long does not
+// make them pile up; the user's own notes and facts all stay.
+void bound_pending() {
+    std::vector<Pending>& p = pending();
+    if (p.size() <= 2 * (CONVERSATIONS_KEPT + KESMARMemory::TOOL_NOTES_KEPT)) return;
+    size_t conversations = 0, tool = 0;
+    std::vector<Pending> kept;
+    for (auto it = p.rbegin(); it != p.rend(); ++it) {
+        if (it->key == CONVERSATIONS && ++conversations > CONVERSATIONS_KEPT) continue;
+        if (it->key == NOTES && is_tool_note(it->record) && ++tool > KESMARMemory::TOOL_NOTES_KEPT) continue;
+        kept.push_back(std::move(*it));
+    }
+    p.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
 }
 
 // The file side: one write at a time, each of a state no older than the one before, and the
 // writer thread that takes the writes the live session hands over. Its destructor (a clean
 // exit) writes what is still owed.
 struct Disk {
-    std::mutex file;  // held for a whole write, snapshot included
+    std::mutex file;  // held for a whole write, snapshot included (the file's store lock after it)
     std::mutex m;     // guards the members below
     std::condition_variable cv;
     bool due = false;  // the writer thread owes the file a write
@@ -85,17 +215,16 @@ Disk& disk() {
     // The store outlives the writer thread that reads it at exit.
     lock();
     store();
+    pending();
     static Disk d;
     return d;
 }
 
-// Writes `snapshot` whole to `path`; with d.file held. A failure is logged under [Memory]
-// and its reason kept in *why.
-bool write_file(Disk& d, const QString& path, const Json& snapshot, QString* why = nullptr) {
+// Writes `bytes` whole to `path`; with d.file held. A failure is logged under [Memory] and its
+// reason kept in *why.
+bool write_file(Disk& d, const QString& path, const QByteArray& bytes, QString* why) {
     QString error;
     try {
-        const std::string text = zuvo::json_dumps_indented(snapshot, 2, false);
-        const QByteArray bytes(text.data(), int(text.size()));
         KESMARMemory::FileWriter writer;
         {
             std::lock_guard<std::mutex> l(d.m);
@@ -111,23 +240,73 @@ bool write_file(Disk& d, const QString& path, const Json& snapshot, QString* why
     return false;
 }
 
-// Writes the store to `path` when the file is behind it (or always, `force`); the data in
-// memory stays as it is whatever happens. False with *why when the write failed.
+QByteArray file_form(const Json& d) {
+    const std::string text = zuvo::json_dumps_indented(d, 2, false);
+    return QByteArray(text.data(), int(text.size()));
+}
+
+// With d.file and the file's store lock held: writes the store when the file owes it records
+// (or always, `force`). When another process wrote the file since this one last saw it, the
+// write is its content with this process's owed records added, and that becomes the store.
+// The data in memory stays whole whatever happens. False with *why when the write failed.
+bool write_locked(Disk& d, const QString& path, bool force, QString* why = nullptr) {
+    std::vector<Pending> mine;
+    unsigned long long upto;
+    Json view;
+    Seen was;
+    {
+        std::lock_guard<std::mutex> l(lock());
+        if (!force && !rewrite && pending().empty()) return true;
+        mine = pending();
+        upto = changes;
+        view = store();
+        was = seen;
+    }
+    Json theirs;
+    bool adopted = false;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        f.close();
+        if (!was.valid || zuvo::store_check(bytes) != was.check) {
+            if (zuvo::json_parse(std::string(bytes.constData(), size_t(bytes.size())), theirs) && theirs.is_object()) {
+                if (repair(theirs)) zuvo::keep_file_aside(path, QStringLiteral("[Memory]"));
+                append_all(theirs, mine);
+                adopted = true;
+            } else if (!bytes.trimmed().isEmpty()) {
+                // Not a store: kept, never overwritten.
+                zuvo::keep_file_aside(path, QStringLiteral("[Memory]"));
+            }
+        }
+    }
+    QByteArray bytes;
+    try {
+        bytes = file_form(adopted ? theirs : view);
+    } catch (const std::exception& e) {
+        zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
+        if (why) *why = QString::fromUtf8(e.what());
+        return false;
+    }
+    if (!write_file(d, path, bytes, why)) return false;
+    std::lock_guard<std::mutex> l(lock());
+    std::vector<Pending>& p = pending();
+    p.erase(std::remove_if(p.begin(), p.end(), [upto](const Pending& e) { return e.seq <= upto; }), p.end());
+    seen = {true, zuvo::store_check(bytes)};
+    rewrite = false;
+    if (adopted) {
+        // Adds made while the file was written follow the merged content.
+        store() = std::move(theirs);
+        append_all(store(), p);
+        tool_notes_held = -1;
+    }
+    return true;
+}
+
 bool write_state(const QString& path, bool force, QString* why = nullptr) {
     Disk& d = disk();
     std::lock_guard<std::mutex> f(d.file);
-    Json snapshot;
-    unsigned long long version;
-    {
-        std::lock_guard<std::mutex> l(lock());
-        if (!force && on_disk >= changes) return true;
-        snapshot = store();
-        version = changes;
-    }
-    if (!write_file(d, path, snapshot, why)) return false;
-    std::lock_guard<std::mutex> l(lock());
-    on_disk = std::max(on_disk, version);
-    return true;
+    const zuvo::StoreLock shared(path);
+    return write_locked(d, path, force, why);
 }
 
 void Disk::run() {
@@ -193,6 +372,23 @@ bool after_add(KESMARMemory::Write write, QString* why) {
     return write_state(MEM_FILE(), true, why);
 }
 
+// Adds one record to its list and hands it to the file; never throws.
+bool add_record(const char* key, Json record, KESMARMemory::Write write, QString* error) {
+    try {
+        {
+            std::lock_guard<std::mutex> l(lock());
+            append(store(), key, record, &tool_notes_held);
+            pending().push_back({key, std::move(record), ++changes});
+            bound_pending();
+        }
+        return after_add(write, error);
+    } catch (const std::exception& e) {
+        zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
+        if (error) *error = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
 class LifeMemory : public Memory {
 public:
     void add_conversation(const QString& role, const QString& content, const QString& context) override {
@@ -235,114 +431,82 @@ void KESMARMemory::flush() {
 
 void KESMARMemory::load() {
     // What the file still owes is written first, with adds held back meanwhile, so a reload
-    // loses nothing unless that write fails.
+    // loses nothing; records a failed write still owes are kept on top of what is read.
     Disk& disk_side = disk();
     std::lock_guard<std::mutex> f(disk_side.file);
-    std::lock_guard<std::mutex> l(lock());
     const QString path = MEM_FILE();
-    if (on_disk < changes && write_file(disk_side, path, store())) on_disk = changes;
-    Json parsed;
-    switch (zuvo::read_json_file(path, parsed)) {
-        case zuvo::StoreState::Ok:
-            if (parsed.is_object()) {
-                store() = std::move(parsed);
-            } else {
-                zuvo::keep_file_aside(path, QStringLiteral("[Memory]"));
-                store() = Json::object();
-            }
-            break;
-        case zuvo::StoreState::Damaged:
-            zuvo::keep_damaged_aside(path, QStringLiteral("[Memory]"));
+    const zuvo::StoreLock shared(path);
+    write_locked(disk_side, path, false);
+    bool recovered = false;
+    {
+        std::lock_guard<std::mutex> l(lock());
+        const QString tag = QStringLiteral("[Memory]");
+        QFile file(path);
+        if (file.exists()) {
+            QByteArray bytes;
+            const bool read = file.open(QIODevice::ReadOnly) && (bytes = file.readAll(), file.error() == QFileDevice::NoError);
+            file.close();
+            Json parsed;
             store() = Json::object();
-            break;
-        case zuvo::StoreState::Missing:
-            // An empty file reads as missing; one that is not there leaves memory as it is.
-            if (QFileInfo::exists(path)) store() = Json::object();
-            break;
+            seen = Seen{};
+            if (!read) {
+                zuvo::keep_file_aside(path, tag);
+            } else if (bytes.trimmed().isEmpty()) {
+                // An empty file reads as an empty store.
+            } else if (!zuvo::json_parse(std::string(bytes.constData(), size_t(bytes.size())), parsed) ||
+                       !parsed.is_object()) {
+                zuvo::keep_file_aside(path, tag);
+                recovered = true;
+            } else {
+                store() = std::move(parsed);
+                seen = {true, zuvo::store_check(bytes)};
+            }
+        }
+        Json& d = store();
+        // A hand-edited file whose lists are something else: kept aside, those lists start
+        // empty, and what the rest of it holds is written back at once.
+        if (repair(d)) {
+            if (seen.valid) zuvo::keep_file_aside(path, tag);
+            recovered = true;
+        }
+        append_all(d, pending());
+        tool_notes_held = -1;
+        rewrite = rewrite || recovered;
     }
-    Json& d = store();
-    bool odd = false;
-    for (const char* key : KEYS) {
-        auto it = d.find(key);
-        if (it == d.end()) d[key] = Json::array();
-        else if (!it->is_array()) odd = true;
-    }
-    // A hand-edited file whose lists are something else: kept aside, the lists start empty.
-    if (odd) {
-        zuvo::keep_file_aside(path, QStringLiteral("[Memory]"));
-        for (const char* key : KEYS)
-            if (!d[key].is_array()) d[key] = Json::array();
-    }
-    on_disk = changes;  // what is held now came from the file (or goes there with the next add)
+    if (recovered) write_locked(disk_side, path, true);
 }
 
 void KESMARMemory::save() { write_state(MEM_FILE(), true); }
 
 bool KESMARMemory::add_conversation(const QString& role, const QString& content, const QString& context, Write write,
                                     QString* error) {
-    try {
-        {
-            std::lock_guard<std::mutex> l(lock());
-            Json r = Json::object();
-            r["role"] = zuvo::u8(role);
-            r["content"] = zuvo::u8(content);
-            r["context"] = zuvo::u8(context);
-            r["timestamp"] = zuvo::u8(now());
-            Json& conv = list("conversations");
-            conv.push_back(std::move(r));
-            if (conv.size() > 500) conv.erase(conv.begin(), conv.begin() + std::ptrdiff_t(conv.size() - 500));
-            ++changes;
-        }
-        return after_add(write, error);
-    } catch (const std::exception& e) {
-        zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
-        if (error) *error = QString::fromUtf8(e.what());
-    }
-    return false;
+    Json r = Json::object();
+    r["role"] = zuvo::u8(role);
+    r["content"] = zuvo::u8(content);
+    r["context"] = zuvo::u8(context);
+    r["timestamp"] = zuvo::u8(now());
+    return add_record(CONVERSATIONS, std::move(r), write, error);
 }
 
 bool KESMARMemory::add_note(const QString& title, const QString& content, const QStringList& tags, Write write,
                             QString* error) {
-    try {
-        {
-            std::lock_guard<std::mutex> l(lock());
-            Json& notes = list("notes");
-            Json r = Json::object();
-            r["id"] = notes.size() + 1;
-            r["title"] = zuvo::u8(title);
-            r["content"] = zuvo::u8(content);
-            Json t = Json::array();
-            for (const QString& tag : tags) t.push_back(zuvo::u8(tag));
-            r["tags"] = std::move(t);
-            r["created"] = zuvo::u8(now());
-            notes.push_back(std::move(r));
-            ++changes;
-        }
-        return after_add(write, error);
-    } catch (const std::exception& e) {
-        zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
-        if (error) *error = QString::fromUtf8(e.what());
-    }
-    return false;
+    Json r = Json::object();
+    r["id"] = 0;  // the next id of the list it joins
+    r["title"] = zuvo::u8(title);
+    r["content"] = zuvo::u8(content);
+    Json t = Json::array();
+    for (const QString& tag : tags) t.push_back(zuvo::u8(tag));
+    r["tags"] = std::move(t);
+    r["created"] = zuvo::u8(now());
+    return add_record(NOTES, std::move(r), write, error);
 }
 
 bool KESMARMemory::add_fact(const QString& fact, const QString& source, QString* error) {
-    try {
-        {
-            std::lock_guard<std::mutex> l(lock());
-            Json r = Json::object();
-            r["fact"] = zuvo::u8(fact);
-            r["source"] = zuvo::u8(source);
-            r["timestamp"] = zuvo::u8(now());
-            list("facts").push_back(std::move(r));
-            ++changes;
-        }
-        return after_add(Write::now, error);
-    } catch (const std::exception& e) {
-        zuvo::log_line(QStringLiteral("[Memory]"), QString::fromUtf8(e.what()));
-        if (error) *error = QString::fromUtf8(e.what());
-    }
-    return false;
+    Json r = Json::object();
+    r["fact"] = zuvo::u8(fact);
+    r["source"] = zuvo::u8(source);
+    r["timestamp"] = zuvo::u8(now());
+    return add_record(FACTS, std::move(r), Write::now, error);
 }
 
 std::vector<Json> KESMARMemory::search(const QString& query, long long limit) {
@@ -410,7 +574,10 @@ Json KESMARMemory::data() {
 void KESMARMemory::_reset() {
     std::lock_guard<std::mutex> l(lock());
     store() = Json::object();
-    on_disk = changes;
+    pending().clear();
+    seen = Seen{};
+    rewrite = false;
+    tool_notes_held = -1;
 }
 
 namespace {

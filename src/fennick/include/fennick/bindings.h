@@ -8,8 +8,7 @@
 #include <optional>
 
 #include "zuvo/json.h"
-
-class QRecursiveMutex;
+#include "zuvo/store_lock.h"
 
 namespace fennick {
 
@@ -30,7 +29,7 @@ struct TaskOps {
     // Tells an empty store from one that cannot be read.
     std::function<TaskListLoad()> tasks_load_checked;
     // Held by every writer from its load to its save; none for the fallbacks.
-    std::function<QRecursiveMutex*()> lock;
+    std::function<zuvo::StoreMutex*()> lock;
 
     bool complete() const {
         return tasks_load && tasks_save && parse_due && set_reminder && tasks_load_checked && lock;
@@ -54,7 +53,7 @@ void _tm_tasks_save(const Json& tasks);
 QString _tm_parse_due(const QString& text);
 void _tm_set_reminder(const QString& title, const QString& due_iso);
 TaskListLoad _tm_tasks_load_checked();
-QRecursiveMutex* _tm_tasks_lock();
+zuvo::StoreMutex* _tm_tasks_lock();
 
 // A task record's text field ("" when missing or not text), and whether its id is `id`.
 QString task_text(const Json& record, const char* key);

@@ -17,7 +17,17 @@ QString _path();   // creates ~/.ovix when missing
 Json _read();      // the settings object; empty when missing, unreadable or not an object
 // The process-wide lock every writer of the settings file holds from read to write.
 QRecursiveMutex& _lock();
-// Writes the whole object in the file's written form. Call with _lock() held. Throws on
+// Held by every writer of the settings file from its read to its write: _lock() for this
+// process's threads, then the file's store lock ("config.json.lock") for the user's other
+// processes, so two processes setting different keys both keep theirs. Recursive.
+class WriteLock {
+public:
+    WriteLock();
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+};
+// Writes the whole object in the file's written form. Call with a WriteLock held. Throws on
 // failure; content that is not a settings object is kept aside first, never overwritten.
 void _write(const Json& settings);
 // The file's written form: two-blank indent, ASCII with \u escapes, no final line break.

@@ -31,14 +31,21 @@ bool spawn_background();
 bool handle_cli_flags(std::optional<QStringList> argv = std::nullopt);
 
 // The local server's name: SINGLE_KEY scoped to the user, so another user's instance neither
-// answers nor is asked.
+// answers nor is asked. Used where the user's data folder cannot hold the guard's lock.
 QString single_instance_name();
+// The guard is keyed on the user's data folder: the first start holds this lock file there for
+// its whole run and listens at single_instance_path() (in the data folder; in the runtime
+// folder when that path is too long for a socket), whatever its temporary folder; the lock
+// file says where it listens.
+QString single_instance_lock();
+QString single_instance_path();
 
 // The guard behind the SingleInstance interface: one local server per user and name.
 class LocalSingleInstance : public QObject, public SingleInstance {
     Q_OBJECT
 public:
     LocalSingleInstance();
+    ~LocalSingleInstance() override;
     QObject* object() override { return this; }
     // True: this process runs (listening when that worked). False: another instance runs and
     // was asked to show itself.
@@ -53,6 +60,7 @@ private slots:
 
 private:
     QLocalServer* server_ = nullptr;
+    long long lock_fd_ = -1;  // the data folder's lock, held while the guard lives
 };
 
 std::unique_ptr<LocalSingleInstance> make_single_instance();

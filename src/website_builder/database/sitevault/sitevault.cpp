@@ -6,6 +6,7 @@
 
 #include "zuvo/clock.h"
 #include "zuvo/files.h"
+#include "zuvo/store_lock.h"
 #include "zuvo/text.h"
 
 namespace sitevault {
@@ -55,6 +56,22 @@ std::optional<Json> Sitevault::get(const QString& project_name) const {
 
 void Sitevault::save_project(const QString& project_name, const Json& info) {
     std::lock_guard<std::mutex> hold(_lock());
+    // Another store or process may have written the file since it was read: the change goes
+    // into what the file holds now, under the file's store lock.
+    const zuvo::StoreLock shared(_path);
+    Json fresh;
+    switch (zuvo::read_json_file(_path, fresh)) {
+        case zuvo::StoreState::Ok:
+            if (fresh.is_object()) {
+                data_ = std::move(fresh);
+                damaged_ = false;
+            } else {
+                damaged_ = true;
+            }
+            break;
+        case zuvo::StoreState::Damaged: damaged_ = true; break;
+        case zuvo::StoreState::Missing: break;
+    }
     const std::string key = zuvo::u8(project_name);
     Json record = Json::object();
     if (const auto it = data_.find(key); it != data_.end()) {

@@ -3,11 +3,11 @@
 // due-date parser and one-shot reminders. Shared by the task tools, the task manager dialog
 // and the automation page.
 #include <QDateTime>
-#include <QRecursiveMutex>
 #include <QString>
 #include <stdexcept>
 
 #include "zuvo/json.h"
+#include "zuvo/store_lock.h"
 
 namespace dernwick {
 
@@ -60,9 +60,10 @@ bool tasks_save_checked(const Json& tasks, QString* error = nullptr);
 // The written form of a list (no line break at the end; "[]" when empty).
 std::string tasks_written_form(const Json& tasks);
 
-// Held by every writer from its load to its save, so that writers on different threads
-// do not undo each other's changes.
-QRecursiveMutex& _tasks_lock();
+// Held by every writer from its load to its save, so that writers on different threads, and
+// in other processes of the user (the task file's store lock), do not undo each other's
+// changes. Recursive on one thread.
+zuvo::StoreMutex& _tasks_lock();
 
 // Turns a spoken due phrase (Hinglish or English, "kal shaam 7 baje", "friday 10:30") into a
 // local "YYYY-MM-DDTHH:MM:SS", or "" for an empty text or an impossible time.

@@ -1,9 +1,12 @@
 #pragma once
 // The life memory (KESMARMemory): one process-wide store of conversation turns, notes and
-// facts mirrored to life_memory.json, and the face profiles holder.
+// facts mirrored to life_memory.json, and the face profiles holder. Another process may write
+// the same file: every write holds the file's store lock and, when the file changed since this
+// process last saw it, adds this process's new records to what the file holds.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -18,13 +21,19 @@ class KESMARMemory {
 public:
     KESMARMemory() = delete;
 
+    // Tool notes kept (the live session adds one per tool call): the oldest drop out beyond
+    // these, so the file stays within a few MB for a year of daily use. The user's own notes
+    // and facts are all kept.
+    static constexpr size_t TOOL_NOTES_KEPT = 2000;
+
     // How an add reaches the file: written before the add returns, or handed to the memory's
     // writer thread, which writes the newest state soon after (a burst of adds is one write).
     enum class Write { now, soon };
     // Writes one whole file; false with *error set when it could not.
     using FileWriter = std::function<bool(const QString& path, const QByteArray& data, QString* error)>;
 
-    // Writes what the writer thread still owes the file first, so a reload loses nothing.
+    // Writes what the writer thread still owes the file first, so a reload loses nothing. A file
+    // that is only partly usable is kept aside and what it still holds written back at once.
     static void load();
     // Writes the newest state at once, on the caller's thread.
     static void save();

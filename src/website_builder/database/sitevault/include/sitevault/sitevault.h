@@ -19,7 +19,9 @@ public:
 
     // A copy of the record as stored, or nullopt.
     std::optional<Json> get(const QString& project_name) const;
-    // Merges `info` into the record, stamps it and rewrites the file atomically. Throws
+    // Merges `info` into the record as the file holds it now (another store or process may
+    // have written it), stamps it and rewrites the file atomically, under the file's store
+    // lock. Throws
     // std::runtime_error when the file cannot be written (the change stays in memory) or the
     // stored member is no record (nothing changes).
     void save_project(const QString& project_name, const Json& info);
