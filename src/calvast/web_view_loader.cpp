@@ -84,11 +84,12 @@ bool prepare_web_rendering(bool raster_widgets, bool software) {
 const WebViewOps* web_view_ops() {
 #ifdef CALVAST_WEBENGINE
     static const WebViewOps* ops = nullptr;
+    // Kept open for the life of the process: views and pages made by it live on.
+    static QLibrary* lib = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
         make_deferred_share_context();
-        // Kept open for the life of the process: views and pages made by it live on.
-        auto* lib = new QLibrary(QDir(own_folder()).filePath(QStringLiteral("calvast_webview")));
+        lib = new QLibrary(QDir(own_folder()).filePath(QStringLiteral("calvast_webview")));
         using Entry = const WebViewOps* (*)();
         if (software_scene) {
             if (auto software = reinterpret_cast<void (*)()>(lib->resolve(CALVAST_WEB_VIEW_SOFTWARE))) software();

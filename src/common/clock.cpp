@@ -1,4 +1,5 @@
 #include "zuvo/clock.h"
+#include "zuvo/nap.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -32,6 +33,20 @@ std::atomic<Clock*> current{&system_instance};
 
 Clock& clock() { return *current.load(); }
 void set_clock(Clock* c) { current.store(c ? c : &system_instance); }
+
+void Nap::sleep(double seconds) {
+    Clock& c = clock();
+    if (&c != &system_instance) return c.sleep(seconds);
+    if (!(seconds > 0)) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    woken_cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return woken_; });
+}
+
+void Nap::wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+    woken_cv_.notify_all();
+}
 
 namespace {
 

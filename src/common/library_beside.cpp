@@ -31,13 +31,14 @@ void* library_entry_beside(const void* address, const QString& name, const char*
 
 namespace {
 
-// Opened libraries by the name they were asked for, kept for the life of the process.
+// Opened libraries by the name they were asked for, kept for the life of the process: the table
+// is never destroyed, so an entry asked for while the statics go still finds its library.
 void* entry_of(const QString& key, const std::function<QLibrary*()>& make, const QString& name, const char* symbol,
                QString* why) {
     static std::mutex mutex;
-    static std::map<QString, QLibrary*> opened;
+    static auto* opened = new std::map<QString, QLibrary*>;
     std::lock_guard<std::mutex> lock(mutex);
-    QLibrary*& lib = opened[key];
+    QLibrary*& lib = (*opened)[key];
     if (!lib) lib = make();
     if (!lib->isLoaded() && !lib->load()) {
         if (why) *why = lib->errorString();

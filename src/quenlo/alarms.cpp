@@ -113,7 +113,7 @@ QString Quick::f_pomodoro(const Match&) {
     const double wait = options_.timing.pomodoro_s;
     pom->thread = std::thread([this, pom, wait] {
         name_thread("Quick-Pomodoro");
-        zuvo::clock().sleep(wait);
+        nap_.sleep(wait);
         int pending = Pom::Pending;
         // A cancelled timer stays silent; _fire runs without the module lock.
         if (pom->state.compare_exchange_strong(pending, Pom::Fired))
@@ -240,7 +240,7 @@ void Quick::alarm_loop() {
     while (!stop_) {
         alarm_pass();
         if (stop_) break;
-        zuvo::clock().sleep(options_.timing.alarm_poll_s);
+        nap_.sleep(options_.timing.alarm_poll_s);
     }
 }
 

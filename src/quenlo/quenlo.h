@@ -22,6 +22,7 @@
 
 #include "quenlo_api.h"
 #include "zuvo/json.h"
+#include "zuvo/nap.h"
 #include "zuvo/store_lock.h"
 
 namespace zuvo::platform {
@@ -199,7 +200,7 @@ class Quick {
 public:
     // Creates the data folder; throws std::runtime_error when it cannot be made.
     explicit Quick(Options options = {});
-    ~Quick();  // stops the alarm and timer threads (their sleeps must be able to return)
+    ~Quick();  // stops the alarm and timer threads and waits for them (shutdown ends their sleeps)
     Quick(const Quick&) = delete;
     Quick& operator=(const Quick&) = delete;
 
@@ -310,6 +311,7 @@ private:
     bool bg_started_ = false;
     std::thread alarm_thread_;
     std::atomic<bool> stop_{false};
+    zuvo::Nap nap_;  // the alarm and timer threads' sleeps, ended by shutdown()
     QString last_pass_errors_;
     // Alarms pushed in the current minute, so a failed save does not ring them again.
     QString rung_minute_;

@@ -37,11 +37,14 @@ Quick::~Quick() {
 
 void Quick::shutdown() {
     stop_ = true;
-    std::lock_guard<zuvo::StoreMutex> hold(lock_);
-    for (auto& p : poms_) {
-        int pending = Pom::Pending;
-        p->state.compare_exchange_strong(pending, Pom::Cancelled);
+    {
+        std::lock_guard<zuvo::StoreMutex> hold(lock_);
+        for (auto& p : poms_) {
+            int pending = Pom::Pending;
+            p->state.compare_exchange_strong(pending, Pom::Cancelled);
+        }
     }
+    nap_.wake();  // sleeping threads end now, not at the end of their wait
 }
 
 zuvo::platform::ProgramRunner& Quick::runner() {

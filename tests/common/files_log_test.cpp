@@ -335,5 +335,7 @@ TEST(Assets, TheyAreReadBesideTheLibrariesNeverFromASourceTree) {
     const QString dir = assets_dir();
     EXPECT_TRUE(dir.endsWith(QStringLiteral("/ovix_modules/assets"))) << dir.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/endpoints.json"))) << dir.toStdString();
-    EXPECT_FALSE(dir.contains(QStringLiteral("/src/"))) << dir.toStdString();
+    // Not the source tree's own folder, wherever the checkout stands (its path may hold "/src/").
+    const QString sources = QDir::cleanPath(QStringLiteral(ZUVO_TESTKIT_DIR "/../.."));
+    EXPECT_FALSE(dir.startsWith(sources + QStringLiteral("/src/"))) << dir.toStdString();
 }

@@ -107,8 +107,10 @@ TEST_F(Capture, StopDuringABackOffEndsItWithinAStep) {
     clock.set_scale(1);  // a back-off lasts long enough in real time for the test to step in
     make().start_capture();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return ev.count("state:reconnecting") == 1; }));
-    const double stop_at = clock.monotonic();
+    // Read after the request: read before it, a test thread held up in between would count
+    // steps the capture thread took before the stop.
     t->request_stop();
+    const double stop_at = clock.monotonic();
     ASSERT_TRUE(finished());
     EXPECT_LE(clock.monotonic() - stop_at, 0.11);
     EXPECT_EQ(ev.all(), QStringList({"state:connecting", "state:reconnecting"}));

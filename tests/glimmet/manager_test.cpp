@@ -179,18 +179,17 @@ TEST_F(Manager, NoCameraEndsInTheErrorSequenceWithoutAStatusLine) {
 }
 
 TEST_F(Manager, AThreadStillRunningAfterTheWaitLivesOnUntilItEnds) {
-    FakeCameraScript s;
-    s.size = QSize(160, 120);
-    s.read_delay_s = 3.0;  // 300 ms of real time per read on this clock
-    cam.script(0, s);
+    script_camera(QSize(160, 120));
+    cam.hold_reads(true);  // the camera answers only when the test lets it
     mgr->finish_wait_ms = 20;
     mgr->start();
-    wait_until([] { return false; }, 50);
+    ASSERT_TRUE(cam.wait_read_held());
     QPointer<CameraVisionThread> t = mgr->_current();
     mgr->shutdown();  // gives up after 20 ms
     ASSERT_FALSE(t.isNull()) << "still running";
     EXPECT_TRUE(t->isRunning());
     mgr.reset();  // the window is gone too
+    cam.hold_reads(false);
     ASSERT_TRUE(wait_until([&] { return t.isNull(); }, 10000));
     mgr = std::make_unique<CameraVisionManager>();
 }

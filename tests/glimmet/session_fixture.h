@@ -23,7 +23,7 @@ public:
         QWebSocket* s = ws;
         QMetaObject::invokeMethod(ws, [s, url] { s->open(url); }, Qt::QueuedConnection);
         connected = zuvo::test::wait_until([this] { return server.upgraded_count() == 1; }, 10000) &&
-                    zuvo::test::wait_until([this] { return ws->state() == QAbstractSocket::ConnectedState; }, 5000);
+                    zuvo::test::wait_until([this] { return state() == QAbstractSocket::ConnectedState; }, 5000);
     }
     ~Session() {
         QObject* l = loop;
@@ -39,7 +39,14 @@ public:
     void close_socket() {
         QWebSocket* s = ws;
         QMetaObject::invokeMethod(ws, [s] { s->close(); }, Qt::BlockingQueuedConnection);
-        zuvo::test::wait_until([this] { return ws->state() == QAbstractSocket::UnconnectedState; }, 5000);
+        zuvo::test::wait_until([this] { return state() == QAbstractSocket::UnconnectedState; }, 5000);
+    }
+    // The socket's state, read on its own thread.
+    QAbstractSocket::SocketState state() const {
+        QAbstractSocket::SocketState st = QAbstractSocket::UnconnectedState;
+        QWebSocket* s = ws;
+        QMetaObject::invokeMethod(ws, [s, &st] { st = s->state(); }, Qt::BlockingQueuedConnection);
+        return st;
     }
     // Binary messages the server got, in order.
     std::vector<zuvo::test::LiveClientFrame> binary() const {

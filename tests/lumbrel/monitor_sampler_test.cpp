@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
 #include <vector>
@@ -180,8 +179,8 @@ TEST_F(SamplerTest, StopEndsDeliveryAndDestructionIsSafe) {
     sampler->stop();
     sampler->start();  // quick restart: the earlier thread must not keep sampling too
     sampler->stop();
-    QThread::msleep(30);
-    QCoreApplication::processEvents();
+    // Both threads have ended: what they sent is all there will be.
+    ASSERT_TRUE(wait_until([] { return zuvo::test::threads_named("zuvo-sysmon").empty(); }));
     const size_t n = samples.size();
     QThread::msleep(150);
     QCoreApplication::processEvents();
@@ -193,7 +192,7 @@ TEST_F(SamplerTest, StopEndsDeliveryAndDestructionIsSafe) {
 
 // The pause is one sleep, not a poll; a stop ends it at once and the thread with it.
 TEST_F(SamplerTest, ThePauseSleepsUntilItsEndOrAStop) {
-    lumbrel::sampler_timing() = {10000};
+    lumbrel::sampler_timing() = {60000};
     make();
     sampler->start();
     ASSERT_TRUE(collect(1));
@@ -202,11 +201,9 @@ TEST_F(SamplerTest, ThePauseSleepsUntilItsEndOrAStop) {
     ASSERT_GE(before, 0);
     QThread::msleep(600);
     EXPECT_LE(zuvo::test::thread_switches("zuvo-sysmon") - before, 1);
-    QElapsedTimer t;
-    t.start();
     sampler->stop();
-    EXPECT_TRUE(wait_until([] { return zuvo::test::thread_switches("zuvo-sysmon") < 0; }));
-    EXPECT_LT(t.elapsed(), 2000);
+    // Gone well before its minute-long pause would end.
+    EXPECT_TRUE(wait_until([] { return zuvo::test::thread_switches("zuvo-sysmon") < 0; }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(samples.size(), 1u);
 }

@@ -127,13 +127,13 @@ TEST_F(RunAsync, FastPoolRunsTwoAtOnceInOrder) {
                 ++delivered;
             },
             &owner, true);
-    ASSERT_TRUE(wait_until([&] { return started == 2; }));
-    EXPECT_EQ(running, 2);
+    // A job counts itself started before running: wait for what is checked.
+    ASSERT_TRUE(wait_until([&] { return running == 2; }));
     // The third waits for a free thread.
     QThread::msleep(20);
     EXPECT_EQ(started, 2);
     gate.open();
-    ASSERT_TRUE(wait_until([&] { return started == 3; }));
+    ASSERT_TRUE(wait_until([&] { return order[2] != -1; }));  // set just after `started` moves on
     EXPECT_EQ(order[2], 2);
     gate.open(2);
     ASSERT_TRUE(wait_until([&] { return delivered == 3; }));

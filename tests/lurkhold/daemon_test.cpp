@@ -199,7 +199,7 @@ TEST(Daemon, AFailedWindowBuildSaysWhyAndEndsWithStatusOne) {
     r.fail_window = true;
     r.d->start();
     r.sign_in();
-    zuvo::test::wait_until([] { return false; }, 60);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return r.exit_status != -1; }));
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_TRUE(console.contains("[KESMAR] Launch error: no page stack")) << console.lines().join('\n').toStdString();
     EXPECT_TRUE(r.log.contains("box KESMAR: Launch error: no page stack"));

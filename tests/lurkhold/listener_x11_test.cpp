@@ -39,14 +39,22 @@ TEST(ListenerX11, OnePressIsOneToggle) {
     HotkeyListener l({10});
     Toggles spy(l);
     l.start();
-    zuvo::test::wait_until([] { return false; }, 300);  // registered
-    xdotool(x.display(), {"key", "super+shift+a"});
-    EXPECT_TRUE(zuvo::test::wait_until([&] { return spy.count() >= 1; }, 3000));
+    // The listener grabs the combination on its own thread: a press before that goes elsewhere,
+    // so press until one is seen.
+    for (int i = 0; i < 20 && spy.count() == 0; ++i) {
+        xdotool(x.display(), {"key", "super+shift+a"});
+        zuvo::test::wait_until([&] { return spy.count() >= 1; }, 500);
+    }
+    ASSERT_GE(spy.count(), 1);
     zuvo::test::wait_until([] { return false; }, 200);
-    EXPECT_EQ(spy.count(), 1);
+    const int seen = spy.count();
+    xdotool(x.display(), {"key", "super+shift+a"});
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return spy.count() > seen; }, 3000));
+    zuvo::test::wait_until([] { return false; }, 200);
+    EXPECT_EQ(spy.count(), seen + 1);
     xdotool(x.display(), {"key", "super+a"});  // not the combination
     zuvo::test::wait_until([] { return false; }, 200);
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.count(), seen + 1);
     l.stop();
     zuvo::test::wait_until([] { return false; }, 100);
 }

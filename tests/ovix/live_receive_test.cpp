@@ -191,9 +191,13 @@ TEST_F(LiveRecv, InterruptionDrainsTheSpeakerQueueAndEndsTheEchoGuard) {
     EXPECT_GT(worker->_bot_audio_until(), 0.0);
     Json m = audio_msg(240);
     m["serverContent"]["interrupted"] = true;
+    m["serverContent"]["outputTranscription"] = {{"text", "ruko"}};  // told after the message's audio is queued
     server->send(0, m);
-    ASSERT_TRUE(wait_for_signal("sig_status|listening|LISTENING"));
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return sig->of("sig_status").count("speaking|SPEAKING") == 2; }));
+    ASSERT_TRUE(wait_for_signal("sig_ovix_live|ruko"));
+    const QStringList status = sig->of("sig_status");
+    const int listening = status.indexOf("listening|LISTENING");
+    ASSERT_GE(listening, 0);
+    EXPECT_EQ(status.indexOf("speaking|SPEAKING", listening), listening + 1);
     ASSERT_EQ(queue()->size(), 1u);
     auto item = queue()->get_nowait();
     ASSERT_TRUE(item && *item);

@@ -125,7 +125,8 @@ TEST_F(LiveSend, AClosedConnectionEndsTheSenderAndTheRun) {
 
 TEST_F(LiveSend, AnIdleSenderSleepsUntilAFrameOrTheStopWakesIt) {
     LiveTiming t = fast();
-    t.keepalive_poll = 30;  // only the sender can notice the stop soon
+    t.keepalive_poll = 3600;  // only the sender can notice the stop within the test
+    t.recv_timeout = 3600;
     start_worker(&t);
     ASSERT_TRUE(wait_for_messages(0, 1));
     ASSERT_TRUE(wait_for_signal("sig_status|standby|STANDBY"));
@@ -140,11 +141,8 @@ TEST_F(LiveSend, AnIdleSenderSleepsUntilAFrameOrTheStopWakesIt) {
     EXPECT_FALSE(worker->mic_queue()->empty());
     worker->wake_sender();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->mic_queue()->empty(); }));
-    // The stop wakes the sleeping sender, so the run ends at once (the keep-alive check alone
-    // would take seconds).
-    QElapsedTimer stop;
-    stop.start();
+    // The stop wakes the sleeping sender, so the run ends (the keep-alive check and the receive
+    // time-out alone would take an hour).
     worker->stop();
-    ASSERT_TRUE(zuvo::test::wait_until([&] { return worker->thread_finished(); }, 15000));
-    EXPECT_LT(stop.elapsed(), 1500);
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return worker->thread_finished(); }, 30000));
 }

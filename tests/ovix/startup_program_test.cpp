@@ -90,7 +90,7 @@ public:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) return false;
         x_.setProgram(xvfb);
-        x_.setArguments({"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        x_.setArguments({"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"});
         x_.setProcessChannelMode(QProcess::SeparateChannels);
         x_.start();
         if (!x_.waitForStarted(10000)) return false;

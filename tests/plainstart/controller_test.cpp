@@ -103,7 +103,8 @@ TEST(PlainController, ProgressClimbsInThePreloadThenMarksEachStepAndFinishes) {
     EXPECT_FALSE(l.console.lines.join('\n').contains("No API key"));
     // First-run set-up once, after its delay.
     EXPECT_EQ(l.window->first_run, 0);
-    zuvo::test::wait_until([] { return false; }, 300);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return l.window->first_run > 0; }));
+    zuvo::test::wait_until([] { return false; }, 200);  // a second one would show here
     EXPECT_EQ(l.window->first_run, 1);
     EXPECT_EQ(plainstart::Env().first_run_setup_ms, 3500);
 }

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include "fixture.h"
+#include "zuvo_test/wait.h"
 
 namespace quenlo::test {
 namespace {
@@ -198,6 +199,19 @@ TEST_F(QuenloAlarms, PomodoroFiresAfterItsTimeUnlessStopped) {
     clock.advance(1500);
     q.reset();  // waits for the timer threads
     EXPECT_EQ(pushed.texts().size(), 1) << "stopped timers never fire";
+}
+
+// On the system clock the shutdown ends the alarm thread's and a timer's sleeps: a Quick that
+// goes (a reload, the program's exit) waits neither its poll nor the timer's 25 minutes.
+TEST_F(QuenloAlarms, OnTheSystemClockAQuickEndsWithoutWaitingForItsSleepingThreads) {
+    zuvo::set_clock(nullptr);
+    make([](Options& o) { o.timing.alarm_poll_s = 3600; });
+    Pushed pushed;
+    q->start_background(pushed.callback());
+    ask("pomodoro start");
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return threads_named("Quick-Alarms") == 1 && threads_named("Quick-Pomodoro") == 1; }));
+    EXPECT_TRUE(ends_within([held = std::shared_ptr<Quick>(std::move(q))]() mutable { held.reset(); }, 30000));
+    EXPECT_TRUE(pushed.texts().isEmpty()) << "the stopped timer stays silent";
 }
 
 TEST_F(QuenloAlarms, Stopwatch) {

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QUrl>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "quenlo.h"
 #include "zuvo/clock.h"
@@ -78,6 +81,18 @@ private:
     int sleeps_ = 0, sleeping_ = 0;
     bool released_ = false;
 };
+
+// Whether `work`, run on a thread of its own, ends within `ms`; work still waiting then is left
+// to the end of the process.
+inline bool ends_within(std::function<void()> work, int ms) {
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> done = ended->get_future();
+    std::thread([work = std::move(work), ended] {
+        work();
+        ended->set_value();
+    }).detach();
+    return done.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+}
 
 // Texts pushed to a notification callback, waited on across threads.
 class Pushed {

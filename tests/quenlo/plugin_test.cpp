@@ -5,9 +5,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "fixture.h"
 #include "startup/modules.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/temp_home.h"
+#include "zuvo_test/thread_wakes.h"
+#include "zuvo_test/wait.h"
 
 namespace {
 
@@ -37,6 +40,24 @@ TEST_F(QuenloPluginLoad, LoadsAndAnswers) {
     EXPECT_EQ(m->quenlo()->handle_quick("uppercase: hello"), std::optional<QString>("HELLO"));
     EXPECT_EQ(m->quenlo()->handle_quick("what is the capital of France"), std::nullopt);
     EXPECT_TRUE(QFileInfo(home().file(".vodo_zedi")).isDir());
+}
+
+// A second load replaces the handler: the first one goes, and its threads, asleep on the system
+// clock (the alarm poll, a 25-minute timer), end at once instead of holding the load.
+TEST_F(QuenloPluginLoad, AReloadEndsTheReplacedHandlerWithoutWaitingForItsSleepingThreads) {
+    auto m = load();
+    ASSERT_TRUE(m->HAS_QUICK()) << lines.join('\n').toStdString();
+    quenlo::Module* api = m->quenlo();
+    api->start_background({});
+    ASSERT_EQ(api->handle_quick("pomodoro start"), std::optional<QString>("🍅 Pomodoro start: 25 min focus. Khatam hone par bataungi."));
+    auto sleepers = [] {
+        return zuvo::test::threads_named("Quick-Alarms").size() + zuvo::test::threads_named("Quick-Pomodoro").size();
+    };
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return sleepers() == 2; }));
+    EXPECT_TRUE(quenlo::test::ends_within([api] { api->start(); }, 30000));
+    // Joined, but a thread's entry in the task list goes a moment after the join returns.
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return sleepers() == 0; })) << "the replaced handler's threads have ended";
+    EXPECT_EQ(api->handle_quick("uppercase: hi"), std::optional<QString>("HI")) << "the new handler answers";
 }
 
 TEST_F(QuenloPluginLoad, UnmakeableDataFolderLeavesItOff) {

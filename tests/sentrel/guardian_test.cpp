@@ -1,8 +1,8 @@
 // The screen guardian, ticked directly with a scripted screen, title, busy test and clock.
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImageReader>
 #include <QPluginLoader>
+#include <QSemaphore>
 #include <QThread>
 #include <condition_variable>
 #include <set>
@@ -404,15 +404,19 @@ TEST_F(GuardianTest, StartStopAndOneLoopAtATime) {
 
 TEST_F(GuardianTest, DestroyedMidTickWaitsForNothingAndEmitsNothing) {
     sentrel::timing().wait_scale = 0.002;
-    model->queue("/v1beta/models/", zuvo::test::FakeReply{200, answer("Sir, ye raha ek lamba alert text."), "application/json", 1500});
+    // The model answers when the test lets it (or after five seconds, should the guardian wait).
+    auto reply = std::make_shared<QSemaphore>();
+    model->handle("/v1beta/models/", [reply](const zuvo::test::RecordedRequest&) {
+        reply->tryAcquire(1, 5000);
+        return zuvo::test::FakeReply{200, answer("Sir, ye raha ek lamba alert text.")};
+    });
     g->start();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return model_calls() == 1; }, 10000));
     std::weak_ptr<void> state = g->_loop_state();
     g->stop();
-    QElapsedTimer t;
-    t.start();
     g.reset();
-    EXPECT_LT(t.elapsed(), 300) << "the destructor does not wait for the model";
+    EXPECT_FALSE(state.expired()) << "the destructor does not wait for the model";
+    reply->release();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return state.expired(); }, 15000)) << "the loop ends after its tick";
     EXPECT_EQ(model_calls(), 1u);
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();

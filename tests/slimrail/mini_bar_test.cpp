@@ -294,10 +294,11 @@ TEST(Program, RunsByItselfOnA1920x1080Display) {
     const QString xdotool = QStandardPaths::findExecutable("xdotool");
     if (xvfb.isEmpty() || xwininfo.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "needs Xvfb, xwininfo and xdotool";
 
-    // A private server; it writes its display number to the pipe we give it.
+    // A private server; it writes its display number to the pipe we give it. It never resets: a
+    // reset when the first short client leaves would refuse the bar connecting meanwhile.
     QProcess server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
     ASSERT_TRUE(server.waitForStarted(10000));
     QByteArray number;
     ASSERT_TRUE(zuvo::test::wait_until([&] {
@@ -327,7 +328,8 @@ TEST(Program, RunsByItselfOnA1920x1080Display) {
         tree = x11(xwininfo, {"-root", "-tree"});
         return tree.contains("420x108+750+934");
     }, 30000);
-    EXPECT_TRUE(shown) << tree.toStdString();
+    EXPECT_TRUE(shown) << tree.toStdString() << "\nthe bar: " << (bar.state() == QProcess::Running ? "running" : "ended")
+                       << "\n" << bar.readAllStandardError().toStdString();
 
     if (shown) {
         // The orb and the buttons where the layout puts them.

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -24,9 +25,10 @@ void openssl(const QStringList& args, const QString& dir) {
 const TestCA& test_ca() {
     static std::once_flag once;
     static TestCA ca;
-    static QTemporaryDir* dir = nullptr;
+    // Removed with the statics at exit: the servers read the files when they start.
+    static std::unique_ptr<QTemporaryDir> dir;
     std::call_once(once, [] {
-        dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zuvo-ca-XXXXXX"));
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zuvo-ca-XXXXXX"));
         const QString d = dir->path();
         openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
                  "-days", "2", "-subj", "/CN=Zuvo Test CA", "-addext", "basicConstraints=critical,CA:TRUE",

@@ -1,4 +1,5 @@
 // Voice choice, the beep range and BeepLoop on the recording speech fake.
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "fixture.h"
@@ -38,17 +39,19 @@ TEST_F(Sounds, BeepRangeSayAndLoop) {
     KESMAR_say(QStringLiteral("x"));
     ASSERT_TRUE(zuvo::test::wait_until([] { return voice_threads_running() == 0; }));
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("[Voice] no voice engine")});
-    // The loop ticks until stopped, and a restart starts one new ticking thread.
+    // The loop ticks until stopped, a wait of 380 ms between two ticks.
     speech.clear();
     BeepLoop loop;
+    QElapsedTimer since;
+    since.start();
     loop.start();
-    zuvo::test::wait_until([] { return false; }, 900);
+    ASSERT_TRUE(zuvo::test::wait_until([this] { return speech.beeps().size() >= 3; }));
+    EXPECT_GE(since.elapsed(), 760) << "three ticks are two waits apart";
     loop.stop();
-    zuvo::test::wait_until([] { return false; }, 100);
-    const size_t ticks = speech.beeps().size();
-    EXPECT_GE(ticks, 2u);
-    EXPECT_LE(ticks, 4u);
-    zuvo::test::wait_until([] { return false; }, 500);
-    EXPECT_EQ(speech.beeps().size(), ticks);
+    const size_t at_stop = speech.beeps().size();
+    zuvo::test::wait_until([] { return false; }, 1500);
+    // A tick already asked for may still sound (one queued to the player, one being asked for),
+    // none after it: a loop still ticking would add four in this time.
+    EXPECT_LE(speech.beeps().size(), at_stop + 2);
     for (const auto& b : speech.beeps()) EXPECT_EQ(b, std::make_pair(1100, 45));
 }

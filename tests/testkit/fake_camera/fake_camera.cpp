@@ -1,5 +1,7 @@
 #include "zuvo_test/fake_camera.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -14,6 +16,9 @@ using platform::CaptureBackend;
 
 struct FakeCamera::State {
     mutable std::mutex mutex;
+    mutable std::condition_variable held_changed;
+    bool hold = false;
+    int held = 0;  // reads waiting while held
     bool available = true;
     std::map<int, FakeCameraScript> scripts;
     std::map<QString, FakeCameraScript> files;
@@ -48,7 +53,13 @@ public:
         if (script_->read_delay_s > 0) clock().sleep(script_->read_delay_s);
         const int n = read_count_++;
         {
-            std::lock_guard<std::mutex> lock(state_->mutex);
+            std::unique_lock<std::mutex> lock(state_->mutex);
+            if (state_->hold) {
+                ++state_->held;
+                state_->held_changed.notify_all();
+                state_->held_changed.wait(lock, [this] { return !state_->hold; });
+                --state_->held;
+            }
             ++state_->reads[index_];
         }
         if (script_->failing_reads.count(n)) return false;
@@ -108,7 +119,7 @@ private:
 }  // namespace
 
 FakeCamera::FakeCamera() : state_(std::make_shared<State>()) {}
-FakeCamera::~FakeCamera() = default;
+FakeCamera::~FakeCamera() { hold_reads(false); }  // a held read never outlasts the fake
 
 bool FakeCamera::available() {
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -118,6 +129,17 @@ bool FakeCamera::available() {
 void FakeCamera::set_available(bool on) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->available = on;
+}
+
+void FakeCamera::hold_reads(bool on) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->hold = on;
+    state_->held_changed.notify_all();
+}
+
+bool FakeCamera::wait_read_held(int timeout_ms) const {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->held_changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return state_->held > 0; });
 }
 
 QString FakeCamera::backend_name() const { return QStringLiteral("fake camera"); }

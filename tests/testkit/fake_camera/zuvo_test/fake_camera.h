@@ -50,6 +50,9 @@ public:
     void script(int index, FakeCameraScript script);
     void script_file(const QString& path, FakeCameraScript script);
     void set_available(bool on);
+    // While held, every read waits until hold_reads(false); wait_read_held: a read is waiting.
+    void hold_reads(bool on);
+    bool wait_read_held(int timeout_ms = 5000) const;
 
     struct Attempt {
         double at = 0;  // zuvo::clock().monotonic()
