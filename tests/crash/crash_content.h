@@ -1,12 +1,22 @@
 #pragma once
 // What write number n of each store puts on disk, and where each store lives. Both the writer
 // and the test derive it from n alone, so a file can be matched against exact writes.
+#include "zuvo/json.h"
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <string>
-#include "zuvo/json.h"
 
 namespace cv { class Mat; }
+namespace ovix {
+class ConversationMemory;
+}
+namespace quenlo {
+class Quick;
+}
+namespace sitevault {
+class Sitevault;
+}
 
 namespace crash {
 
@@ -28,6 +38,17 @@ void prepare(const QString& store, const QString& home);
 // A start of the program after the kill: the store read back through its own code. Returns
 // what went wrong (a failed read, a repair or damage message), empty when it read cleanly.
 QStringList reopen(const QString& store, const QString& home);
+
+// What a writing process holds of a store, opened through the store's own code: the
+// conversation memory, the quick features, the website records (at the store's file), or the
+// life memory loaded from `home`.
+struct OpenStore {
+    OpenStore(const QString& store, const QString& home);
+    ~OpenStore();
+    std::unique_ptr<ovix::ConversationMemory> memory;
+    std::unique_ptr<quenlo::Quick> quick;
+    std::unique_ptr<sitevault::Sitevault> vault;
+};
 
 // Writes write after write (from the one after what the store holds whole) and reports
 // "done N\n" on `fd` after each; returns only when `fd` is gone.

@@ -28,6 +28,18 @@ namespace crash {
 
 using zuvo::Json;
 
+OpenStore::OpenStore(const QString& store, const QString& home) {
+    if (store == "memory") memory = std::make_unique<ovix::ConversationMemory>();
+    if (store == "life") {
+        trevix::set_root(home);
+        trevix::KESMARMemory::load();
+    }
+    if (store == "quick") quick = std::make_unique<quenlo::Quick>();
+    if (store == "records") vault = std::make_unique<sitevault::Sitevault>(store_files(store, home).front());
+}
+
+OpenStore::~OpenStore() = default;
+
 void write_forever(const QString& store, int fd) {
     // The stores' console lines would drown the test's own.
     const int null = ::open("/dev/null", O_WRONLY);
@@ -38,21 +50,12 @@ void write_forever(const QString& store, int fd) {
     // Goes on from the write the last part holds whole; the parts before it may be one ahead.
     const long start = number_in(store, int(files.size()) - 1, files.back());
 
-    std::unique_ptr<ovix::ConversationMemory> memory;
-    std::unique_ptr<quenlo::Quick> quick;
-    std::unique_ptr<sitevault::Sitevault> vault;
-    if (store == "memory") memory = std::make_unique<ovix::ConversationMemory>();
-    if (store == "life") {
-        trevix::set_root(home);
-        trevix::KESMARMemory::load();
-    }
+    OpenStore opened(store, home);
     if (store == "sqlite") {
         // The module's start: folders, then the tables where missing.
         dernwick::ensure_data_dirs();
         dernwick::_init_db();
     }
-    if (store == "quick") quick = std::make_unique<quenlo::Quick>();
-    if (store == "records") vault = std::make_unique<sitevault::Sitevault>(files[0]);
     const sitekeeper::Sitekeeper keeper(projects_dir(home));
 
     for (long n = start + 1;; ++n) {
@@ -62,7 +65,7 @@ void write_forever(const QString& store, int fd) {
         } else if (store == "memory") {
             const Json c = content(store, n);
             const Json& last = c.back();
-            memory->add(zuvo::qs(last["role"].get<std::string>()), zuvo::qs(last["text"].get<std::string>()));
+            opened.memory->add(zuvo::qs(last["role"].get<std::string>()), zuvo::qs(last["text"].get<std::string>()));
         } else if (store == "life") {
             trevix::KESMARMemory::add_conversation("user", zuvo::qs(content(store, n).back().get<std::string>()));
         } else if (store == "tasks") {
@@ -76,11 +79,11 @@ void write_forever(const QString& store, int fd) {
                                            QStringLiteral("step %1").arg(n));
             dernwick::memory_save_fact(zuvo::qs(fact_key(n)), zuvo::qs(fact_value(n)));
         } else if (store == "quick") {
-            quick->_save(QStringLiteral("journal"), content(store, n));
+            opened.quick->_save(QStringLiteral("journal"), content(store, n));
         } else if (store == "apps") {
             holtern::build_index();
         } else if (store == "records") {
-            vault->save_project(QStringLiteral("site"), content(store, n));
+            opened.vault->save_project(QStringLiteral("site"), content(store, n));
         } else if (store == "site") {
             calvast::touch_meta(studio_dir(home) + "/site-1", QStringLiteral("edit %1").arg(n));
         } else if (store == "pages") {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "calvast/store.h"
+#include "crash_content.h"
 #include "dernwick/task_tools.h"
 #include "live/conversation_memory.h"
 #include "quenlo.h"
@@ -32,47 +33,32 @@ constexpr int ADDS = 25;  // each; the conversation memory keeps 50 turns
 
 QString item(int who, int i) { return QStringLiteral("w%1 %2").arg(who).arg(i); }
 
-QString home_file(const QString& store) {
-    const QString h = QDir::homePath();
-    if (store == "settings") return h + "/.ovix/config.json";
-    if (store == "memory") return h + "/.ovix/zuvo_session_memory.json";
-    if (store == "tasks") return h + "/Documents/KESMAR_Data/tasks/tasks.json";
-    if (store == "life") return h + "/.local/share/zuvo/KESMAR_memory/life_memory.json";
-    if (store == "quick") return h + "/.vodo_zedi/journal.json";
-    if (store == "records") return h + "/.ovix/hexaloom/projects.json";
-    return h + "/Studio/site-1/.zuvo-site.json";
-}
+QString home_file(const QString& store) { return crash::store_files(store, QDir::homePath()).front(); }
 
 // One child's adds; true when every one was acknowledged.
 bool add_all(const QString& store, int who) {
     const QString home = QDir::homePath();
-    std::unique_ptr<ovix::ConversationMemory> memory;
-    std::unique_ptr<quenlo::Quick> quick;
-    std::unique_ptr<sitevault::Sitevault> vault;
-    if (store == "memory") memory = std::make_unique<ovix::ConversationMemory>();
-    if (store == "life") {
-        trevix::set_root(home);
-        trevix::KESMARMemory::load();
-    }
-    if (store == "quick") quick = std::make_unique<quenlo::Quick>();
-    if (store == "records") vault = std::make_unique<sitevault::Sitevault>(home_file(store));
+    crash::OpenStore opened(store, home);
     bool ok = true;
     for (int i = 0; i < ADDS; ++i) {
         const QString it = item(who, i);
         if (store == "settings") {
             tuneset::set_(it, i);
         } else if (store == "memory") {
-            memory->add(QStringLiteral("user"), it);
+            opened.memory->add(QStringLiteral("user"), it);
         } else if (store == "tasks") {
             ok = dernwick::task_create(it).startsWith(QStringLiteral("✅ Task created")) && ok;
         } else if (store == "life") {
             ok = trevix::KESMARMemory::add_note(it, QStringLiteral("c")) && ok;
         } else if (store == "quick") {
-            ok = quick->handle_quick(QStringLiteral("journal: ") + it).value_or(QString()).startsWith(QStringLiteral("📔")) && ok;
+            ok = opened.quick->handle_quick(QStringLiteral("journal: ") + it)
+                     .value_or(QString())
+                     .startsWith(QStringLiteral("📔")) &&
+                 ok;
         } else if (store == "records") {
-            vault->save_project(it, Json{{"n", i}});
+            opened.vault->save_project(it, Json{{"n", i}});
         } else {
-            calvast::touch_meta(home + "/Studio/site-1", it);
+            calvast::touch_meta(crash::studio_dir(home) + "/site-1", it);
         }
     }
     return ok;
