@@ -224,6 +224,8 @@ TEST_F(Memory, ConcurrentSavesAllLand) {
 TEST_F(Memory, MessagesHandedOverLaterKeepTheirOrderWhileTheDatabaseIsBusy) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(MEMORY_DB().toUtf8().constData(), &other), SQLITE_OK);
+    // Its commit waits out the moment a waiting save holds its read lock between two tries.
+    sqlite3_busy_timeout(other, 30000);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     QObject context;
     QStringList given, answered;
@@ -268,6 +270,8 @@ TEST(MemoryAtExit, Child) {
     if (qgetenv("ZUVO_SAVE_LINE_CHILD") != "1") GTEST_SKIP() << "runs as the child of the test above";
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(MEMORY_DB().toUtf8().constData(), &other), SQLITE_OK);
+    // Its commit waits out the moment a waiting save holds its read lock between two tries.
+    sqlite3_busy_timeout(other, 30000);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     for (int i = 0; i < 16; ++i)
         memory_save_later(i % 2 ? QStringLiteral("user") : QStringLiteral("ZUVO"), QStringLiteral("m%1").arg(i));

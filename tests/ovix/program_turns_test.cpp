@@ -108,6 +108,8 @@ public:
                 db_ = nullptr;
                 return false;
             }
+            // The commit waits out the moment a waiting save holds its read lock between two tries.
+            sqlite3_busy_timeout(db_, 30000);
             return sqlite3_exec(db_, "SELECT 1 FROM messages LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK &&
                    sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
         }, 30000);
