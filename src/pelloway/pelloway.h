@@ -52,10 +52,17 @@ QString clip_file_command(const QString& filepath);
 // The whole argument list of that PowerShell run.
 QStringList clip_file_argv(const QString& filepath);
 
+// When a Pelloway finds out which facilities can be used: as it is made, or when
+// probe_facilities() is called (the plugin's load calls it on a thread of its own).
+enum class FacilityProbe { now, later };
+
+// Called on the plugin's probe thread before it probes (tests hold the probe there).
+void set_facility_probe_hook(std::function<void()> hook);
+
 class Pelloway {
 public:
     // Reads the home folder and which facilities can be used; both stay as they are.
-    Pelloway();
+    explicit Pelloway(FacilityProbe when = FacilityProbe::now);
     ~Pelloway();
     Pelloway(const Pelloway&) = delete;
     Pelloway& operator=(const Pelloway&) = delete;
@@ -64,6 +71,8 @@ public:
     bool HAS_GUI = false;   // synthetic keys and clicks can run
     bool HAS_CLIP = false;  // a GUI application owns a clipboard
     bool HAS_GW = false;    // windows can be listed (read by nothing, as before)
+    // HAS_GUI and HAS_GW as the platform answers now.
+    void probe_facilities();
 
     // Linux start of the app: opens the "whatsapp:" URI; false when nothing handles it.
     // Tests replace it.

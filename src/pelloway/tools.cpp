@@ -18,13 +18,17 @@ using zuvo::ArgType;
 using zuvo::Json;
 using zuvo::Param;
 
-Pelloway::Pelloway() : send_pool_(new QThreadPool) {
+Pelloway::Pelloway(FacilityProbe when) : send_pool_(new QThreadPool) {
     send_pool_->setMaxThreadCount(1);
     USER_HOME = QDir::toNativeSeparators(QDir::homePath());
-    HAS_GUI = zuvo::platform::synthetic_input().available();
     HAS_CLIP = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    HAS_GW = zuvo::platform::window_system().available();
+    if (when == FacilityProbe::now) probe_facilities();
     open_url = system_open_url;
+}
+
+void Pelloway::probe_facilities() {
+    HAS_GUI = zuvo::platform::synthetic_input().available();
+    HAS_GW = zuvo::platform::window_system().available();
 }
 
 // Waits for a send still running.

@@ -14,6 +14,7 @@
 #include "documents.h"
 #include "zuvo/application.h"
 #include "zuvo/async.h"
+#include "zuvo/later_answer.h"
 #include "zuvo/office_automation.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/system_query.h"
@@ -64,22 +65,25 @@ void set_facility_probe(std::function<Facilities()> probe) {
     probe_override = std::move(probe);
 }
 
-void load() {
+namespace {
+// The facilities' probe of the plugin's load, which waits on the display server.
+zuvo::LaterAnswer& facility_probe() {
+    static zuvo::LaterAnswer p;
+    return p;
+}
+}  // namespace
+
+void set_facility_probe_hook(std::function<void()> hook) { facility_probe().set_hook(std::move(hook)); }
+
+void load(FacilityProbe when) {
+    facility_probe().wait();  // an earlier load's
     std::function<Facilities()> probe;
     {
         std::lock_guard<std::mutex> lock(probe_mutex);
         probe = probe_override;
     }
+    const bool gui = zuvo::gui_application_exists();
     Frame f;
-    f.has = probe ? probe() : probe_facilities();
-    const bool undecided = !probe && !f.has.clipboard && !zuvo::gui_application_exists();
-    f.HAS_WIN32 = f.has.office_automation && f.has.windows;
-    f.HAS_GUI = f.has.keys && f.has.clipboard;
-    f.HAS_XLSX = f.has.xlsx;
-    f.HAS_DOCX = f.has.docx;
-    f.HAS_PPTX = f.has.pptx;
-    f.HAS_PDF = f.has.pdf;
-    f.HAS_PROCINFO = f.has.procinfo;
     f.HOME = QDir::cleanPath(qEnvironmentVariable("HOME", QDir::homePath()));
     const QString docs = f.HOME + QStringLiteral("/Documents");
     f.EXCEL_DIR = docs + QStringLiteral("/KESMAR_Excel");
@@ -92,13 +96,40 @@ void load() {
     {
         std::lock_guard<std::mutex> lock(frame_mutex);
         the_frame = f;
-        gui_undecided.store(undecided, std::memory_order_release);
+        gui_undecided.store(false, std::memory_order_release);
     }
     reset_location_state();
+    if (!probe) {
+        // Made here, before the probe's thread: they outlive it at the process's exit.
+        namespace p = zuvo::platform;
+        p::office_automation();
+        p::window_system();
+        p::synthetic_input();
+        p::system_query();
+        p::trash();
+    }
+    auto settle = [probe, gui] {
+        Facilities has = probe ? probe() : probe_facilities();
+        if (!probe) has.clipboard = gui;  // as it was when the load ran
+        std::lock_guard<std::mutex> lock(frame_mutex);
+        Frame& f = the_frame;
+        f.has = has;
+        f.HAS_WIN32 = has.office_automation && has.windows;
+        f.HAS_GUI = has.keys && has.clipboard;
+        f.HAS_XLSX = has.xlsx;
+        f.HAS_DOCX = has.docx;
+        f.HAS_PPTX = has.pptx;
+        f.HAS_PDF = has.pdf;
+        f.HAS_PROCINFO = has.procinfo;
+        gui_undecided.store(!probe && !has.clipboard && !gui, std::memory_order_release);
+    };
+    if (when == FacilityProbe::on_a_thread) facility_probe().start(settle);
+    else settle();
     is_loaded = true;
 }
 
 const Frame& frame() {
+    facility_probe().wait();
     if (gui_undecided.load(std::memory_order_acquire) && zuvo::gui_application_exists()) {
         std::lock_guard<std::mutex> lock(frame_mutex);
         if (gui_undecided.load(std::memory_order_relaxed)) {

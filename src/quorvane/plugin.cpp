@@ -13,7 +13,7 @@ class QuorvanePlugin : public QObject, public Module {
 
 public:
     ~QuorvanePlugin() override { LocationWatcher::instance().stop(); }
-    void start() override { load(); }
+    void start() override { load(FacilityProbe::on_a_thread); }
     zuvo::Json KESMAR_OFFICE_TOOLS() override { return quorvane::KESMAR_OFFICE_TOOLS(); }
     QSet<QString> OFFICE_TOOL_NAMES() override { return quorvane::OFFICE_TOOL_NAMES(); }
     void office_dispatch(const QString& name, const zuvo::Json& args, QObject* context, zuvo::ToolDone done,

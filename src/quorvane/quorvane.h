@@ -53,10 +53,17 @@ struct Frame {
     QString EXCEL_DIR, WORD_DIR, PPT_DIR;
 };
 
-// Loads the module: probes the facilities, takes HOME, creates the three output folders
-// (throws std::runtime_error when one cannot be made), resets the location record and stops
-// the location watcher. Called once by the plugin's start(); tests call it again per home.
-void load();
+// When load() probes the facilities: before it returns, or on a thread of their own while the
+// caller goes on (frame() waits for them).
+enum class FacilityProbe { now, on_a_thread };
+// Called on the probe's thread before it probes (tests hold the probe there).
+void set_facility_probe_hook(std::function<void()> hook);
+
+// Loads the module: takes HOME, creates the three output folders (throws std::runtime_error
+// when one cannot be made), resets the location record, stops the location watcher and probes
+// the facilities. Called once by the plugin's start() (probing on a thread); tests call it
+// again per home.
+void load(FacilityProbe when = FacilityProbe::now);
 const Frame& frame();
 bool loaded();
 

@@ -17,6 +17,7 @@
 #include "zuvo/application.h"
 #include "zuvo/clock.h"
 #include "zuvo/error.h"
+#include "zuvo/later_answer.h"
 #include "zuvo/log.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
@@ -44,15 +45,27 @@ State& state() {
     return *s;
 }
 
-Facilities probe() {
+bool input_available() {
+    try {
+        return zuvo::platform::synthetic_input().available();
+    } catch (...) {
+        return false;
+    }
+}
+
+// The synthetic input's probe of a load set-up that opens on a thread, which waits on the
+// display server.
+zuvo::LaterAnswer& input_probe() {
+    static zuvo::LaterAnswer p;
+    return p;
+}
+
+// HAS_GUI too when `input`.
+Facilities probe(bool input) {
     Facilities f;
     f.HAS_REQUESTS = true;  // the HTTP client is built in
     f.HAS_IMAGING = true;   // QImage
-    try {
-        f.HAS_GUI = zuvo::platform::synthetic_input().available();
-    } catch (...) {
-        f.HAS_GUI = false;
-    }
+    if (input) f.HAS_GUI = input_available();
     f.HAS_SCREEN_CAPTURE = zuvo::gui_application_exists() && QGuiApplication::primaryScreen();
     f.HAS_ARRAYS = true;    // OpenCV
     return f;
@@ -60,7 +73,10 @@ Facilities probe() {
 
 }  // namespace
 
+void set_input_probe_hook(std::function<void()> hook) { input_probe().set_hook(std::move(hook)); }
+
 Facilities facilities() {
+    input_probe().wait();
     std::lock_guard<std::mutex> lock(state().mutex);
     State& s = state();
     if (s.screen_undecided && zuvo::gui_application_exists()) {
@@ -71,6 +87,7 @@ Facilities facilities() {
 }
 
 void set_facilities(const Facilities& f) {
+    input_probe().wait();
     std::lock_guard<std::mutex> lock(state().mutex);
     state().facilities = f;
     state().screen_undecided = false;
@@ -176,13 +193,23 @@ void set_memory_open_hook(std::function<void()> hook) {
 }
 
 void load_setup(MemoryOpen open) {
-    const Facilities found = probe();
+    input_probe().wait();  // an earlier set-up's
+    const bool later = open == MemoryOpen::on_a_thread;
+    const Facilities found = probe(!later);
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().facilities = found;
         state().screen_undecided = !zuvo::gui_application_exists();
         state().has_tess = false;
         state().tess_cmd.clear();
+    }
+    if (later) {
+        zuvo::platform::synthetic_input();  // made before the thread: it outlives it at exit
+        input_probe().start([] {
+            const bool gui = input_available();
+            std::lock_guard<std::mutex> lock(state().mutex);
+            state().facilities.HAS_GUI = gui;
+        });
     }
     _setup_tesseract();
     for (const QString& dir : {BASE_DIR(), MEMORY_DIR(), TASKS_DIR(), DEBUG_DIR()})

@@ -16,6 +16,7 @@
 #include "zuvo/application.h"
 #include "zuvo/camera.h"
 #include "zuvo/clock.h"
+#include "zuvo/later_answer.h"
 #include "zuvo/log.h"
 #include "zuvo/office_word.h"
 #include "zuvo/program_runner.h"
@@ -86,8 +87,19 @@ std::atomic<bool> gui_undecided{false};
 std::mutex gui_lock;
 }  // namespace
 
+namespace {
+// The probes of the module's load that wait on the display server, a child process or the disk.
+zuvo::LaterAnswer& facility_probe() {
+    static zuvo::LaterAnswer p;
+    return p;
+}
+}  // namespace
+
+void set_facility_probe_hook(std::function<void()> hook) { facility_probe().set_hook(std::move(hook)); }
+
 Flags& flags() {
     static Flags f;
+    facility_probe().wait();
     if (gui_undecided.load(std::memory_order_acquire) && zuvo::gui_application_exists()) {
         std::lock_guard<std::mutex> l(gui_lock);
         if (gui_undecided.load(std::memory_order_relaxed)) {
@@ -104,12 +116,13 @@ bool probe_due = false;  // set by the module's load, taken by the first opencv_
 }  // namespace
 
 bool opencv_ok() {
+    Flags& f = flags();  // after the load's probes: the camera check has started
     std::lock_guard<std::mutex> l(probe_lock);
     if (probe_due) {
         probe_due = false;
-        flags().OPENCV_OK = zuvo::platform::cameras_available();
+        f.OPENCV_OK = zuvo::platform::cameras_available();
     }
-    return flags().OPENCV_OK;
+    return f.OPENCV_OK;
 }
 
 QString _get_root(const QString& module_file) {
@@ -135,7 +148,7 @@ void set_module_file(const QString& path) {
     st().module_file = path;
 }
 
-void init_module(const QString& root) {
+void init_module(const QString& root, FacilityProbe when) {
     Flags& f = flags();
     {
         // Loading the camera library takes a while and maps much: a child process finds out
@@ -144,20 +157,28 @@ void init_module(const QString& root) {
         std::lock_guard<std::mutex> l(probe_lock);
         probe_due = true;
     }
-    zuvo::platform::start_camera_check();
-    f.INPUT_OK = zuvo::platform::synthetic_input().available();
     const bool gui = zuvo::gui_application_exists();
     f.CLIP_OK = gui;
     f.IMAGING_OK = true;
-    f.OCR_OK = !zuvo::platform::program_runner().find(QStringLiteral("tesseract")).isEmpty();
     f.PDF_WRITER_OK = true;
     f.DOCX_OK = true;
     f.SCREEN_CAPTURE_OK = gui;
-    f.COM_OK = zuvo::platform::word_automation().available();
     {
         std::lock_guard<std::mutex> l(gui_lock);
         gui_undecided.store(!gui, std::memory_order_release);
     }
+    // Made here, before the probe's thread: they outlive it at the process's exit.
+    zuvo::platform::SyntheticInput& input = zuvo::platform::synthetic_input();
+    zuvo::platform::ProgramRunner& runner = zuvo::platform::program_runner();
+    zuvo::platform::WordAutomation& word = zuvo::platform::word_automation();
+    auto probe = [&f, &input, &runner, &word] {
+        zuvo::platform::start_camera_check();
+        f.INPUT_OK = input.available();
+        f.OCR_OK = !runner.find(QStringLiteral("tesseract")).isEmpty();
+        f.COM_OK = word.available();
+    };
+    if (when == FacilityProbe::on_a_thread) facility_probe().start(probe);
+    else probe();
     set_root(root);
 }
 

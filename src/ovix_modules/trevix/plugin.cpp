@@ -29,10 +29,11 @@ class TrevixPlugin : public QObject, public Module {
     Q_PLUGIN_METADATA(IID TREVIX_MODULE_IID)
     Q_INTERFACES(trevix::Module)
 public:
-    // The module's load: flags, program root and its four folders.
+    // The module's load: flags, program root and its four folders; the facilities are probed on a
+    // thread while the load goes on.
     void start() override {
         set_module_file(own_file());
-        init_module(_get_root());
+        init_module(_get_root(), FacilityProbe::on_a_thread);
     }
     zuvo::Json ADVANCED_FEATURES_TOOLS() override { return trevix::ADVANCED_FEATURES_TOOLS(); }
     void dispatch_advanced_feature(const QString& name, const zuvo::Json& args, QObject* context, zuvo::ToolDone done,

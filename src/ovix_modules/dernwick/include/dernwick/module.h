@@ -35,8 +35,11 @@ constexpr int SUGGEST_COOLDOWN = 45;  // seconds between proactive suggestions
 
 // When the load set-up prepares the memory database: before it returns, or on a pool thread
 // while the caller goes on (every connection to the database waits for that open; a failure of
-// it is said on the console, and the tools meet the database's own error).
+// it is said on the console, and the tools meet the database's own error). On a thread, the
+// synthetic input's probe (HAS_GUI) runs on a thread of its own too; facilities() waits for it.
 enum class MemoryOpen { now, on_a_thread };
+// Called on that probe's thread before it probes (tests hold the probe there).
+void set_input_probe_hook(std::function<void()> hook);
 
 // The load set-up: probes the facilities, creates the data folders, stamps the session id and
 // prepares the memory database. Throws when a folder cannot be made or, opened now, the

@@ -44,8 +44,14 @@ QString _get_root(const QString& module_file);
 QString _get_root();
 void set_module_file(const QString& path);
 
+// When the module's load probes the facilities that wait on something outside the process
+// (synthetic input, the OCR program, Word, the camera check's start): before it returns, or on
+// a thread of their own while the caller goes on (flags() and opencv_ok() wait for them).
+enum class FacilityProbe { now, on_a_thread };
 // The module's load: flags, ROOT_PATH and the four folders.
-void init_module(const QString& root);
+void init_module(const QString& root, FacilityProbe when = FacilityProbe::now);
+// Called on the probe's thread before it probes (tests hold the probe there).
+void set_facility_probe_hook(std::function<void()> hook);
 // ROOT_PATH and the four folders alone. The folders live in this user's data folder
 // (zuvo::user_data_dir() as it is now); same-named ones this user owns under `root` move there
 // (zuvo::user_data_folder: one whose move has not completed is used where it is). A folder
