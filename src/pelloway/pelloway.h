@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,6 +21,10 @@
 #include "zuvo/window_system.h"
 
 class QThreadPool;
+
+namespace zuvo {
+class LaterAnswer;
+}
 
 namespace pelloway {
 
@@ -52,11 +57,11 @@ QString clip_file_command(const QString& filepath);
 // The whole argument list of that PowerShell run.
 QStringList clip_file_argv(const QString& filepath);
 
-// When a Pelloway finds out which facilities can be used: as it is made, or when
-// probe_facilities() is called (the plugin's load calls it on a thread of its own).
-enum class FacilityProbe { now, later };
+// When a Pelloway finds out which facilities can be used: as it is made, or on a thread of its
+// own while the maker goes on (the plugin's load; the tools wait for it).
+enum class FacilityProbe { now, on_a_thread };
 
-// Called on the plugin's probe thread before it probes (tests hold the probe there).
+// Called on that thread before it probes (tests hold the probe there).
 void set_facility_probe_hook(std::function<void()> hook);
 
 class Pelloway {
@@ -71,8 +76,8 @@ public:
     bool HAS_GUI = false;   // synthetic keys and clicks can run
     bool HAS_CLIP = false;  // a GUI application owns a clipboard
     bool HAS_GW = false;    // windows can be listed (read by nothing, as before)
-    // HAS_GUI and HAS_GW as the platform answers now.
-    void probe_facilities();
+    // Returns once the facilities have been probed.
+    void await_facilities() const;
 
     // Linux start of the app: opens the "whatsapp:" URI; false when nothing handles it.
     // Tests replace it.
@@ -122,6 +127,7 @@ private:
     bool start_app() const;
     bool in_front(zuvo::platform::WindowId id) const;
     QThreadPool* send_pool_;
+    std::unique_ptr<zuvo::LaterAnswer> probe_;
 };
 
 // A parameter block: "type" "object", "properties" with each name's {"type": word}, and

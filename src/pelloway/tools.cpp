@@ -2,12 +2,14 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QThreadPool>
+#include <mutex>
 #include <stdexcept>
 
 #include "internal.h"
 #include "pelloway.h"
 #include "zuvo/args.h"
 #include "zuvo/async.h"
+#include "zuvo/later_answer.h"
 #include "zuvo/log.h"
 #include "zuvo/synthetic_input.h"
 #include "zuvo/text.h"
@@ -18,21 +20,46 @@ using zuvo::ArgType;
 using zuvo::Json;
 using zuvo::Param;
 
-Pelloway::Pelloway(FacilityProbe when) : send_pool_(new QThreadPool) {
+namespace {
+std::mutex hook_mutex;
+std::function<void()> probe_hook;
+}  // namespace
+
+void set_facility_probe_hook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(hook_mutex);
+    probe_hook = std::move(hook);
+}
+
+Pelloway::Pelloway(FacilityProbe when) : send_pool_(new QThreadPool), probe_(new zuvo::LaterAnswer) {
     send_pool_->setMaxThreadCount(1);
     USER_HOME = QDir::toNativeSeparators(QDir::homePath());
     HAS_CLIP = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (when == FacilityProbe::now) probe_facilities();
     open_url = system_open_url;
+    // Taken here, before the probe's thread: they outlive it at the process's exit.
+    zuvo::platform::SyntheticInput& input = zuvo::platform::synthetic_input();
+    zuvo::platform::WindowSystem& windows = zuvo::platform::window_system();
+    auto probe = [this, &input, &windows] {
+        HAS_GUI = input.available();
+        HAS_GW = windows.available();
+    };
+    if (when == FacilityProbe::now) {
+        probe();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(hook_mutex);
+        probe_->set_hook(probe_hook);
+    }
+    probe_->start(probe);
 }
 
-void Pelloway::probe_facilities() {
-    HAS_GUI = zuvo::platform::synthetic_input().available();
-    HAS_GW = zuvo::platform::window_system().available();
-}
+void Pelloway::await_facilities() const { probe_->wait(); }
 
-// Waits for a send still running.
-Pelloway::~Pelloway() { delete send_pool_; }
+// Waits for the probe and for a send still running.
+Pelloway::~Pelloway() {
+    probe_->wait();
+    delete send_pool_;
+}
 
 Json _p(const std::vector<std::pair<std::string, std::string>>& props, const Json& req) {
     if (!req.is_null() && !req.is_array()) throw std::invalid_argument("_p(): req must be a list or None");
@@ -121,6 +148,7 @@ std::function<QString()> Pelloway::bind(const QString& name, const Json& args) c
 
 void Pelloway::wa_file_dispatch(const QString& name, const Json& args, QObject* context, zuvo::ToolDone done,
                                 zuvo::ToolFailed failed) {
+    await_facilities();
     std::function<QString()> job;
     try {
         job = bind(name, args);

@@ -1,12 +1,14 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "zuvo/async.h"
+#include "zuvo/later_answer.h"
 #include "zuvo/next_turn.h"
 #include "zuvo_test/wait.h"
 
@@ -62,6 +64,31 @@ TEST(RunAsync, ContextGoneBeforeJobEndsDropsResult) {
 
 // Work for the next turn: after the code in hand, in order, and without anything else waking the
 // thread, whether it was queued from a timer (handled after the wait) or a posted event (before it).
+TEST(LaterAnswer, ReadersWaitForTheWorkWhichNeitherWaitsForItselfNorOverlapsTheNext) {
+    LaterAnswer later;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    later.set_hook([&] { released.wait(); });
+    int found = 0;
+    std::thread::id worker;
+    later.start([&] {
+        later.wait();  // a reader inside the work itself
+        worker = std::this_thread::get_id();
+        found = 1;
+    });
+    later.set_hook({});
+    // The next work starts once the held one has ended: it sees its answer.
+    std::promise<int> second_saw;
+    std::thread next([&] { later.start([&] { second_saw.set_value(found); found = 2; }); });
+    release.set_value();
+    next.join();
+    later.wait();
+    EXPECT_EQ(second_saw.get_future().get(), 1);
+    EXPECT_EQ(found, 2);
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_NE(worker, std::thread::id());
+}
+
 TEST(NextTurn, RunsWhenTheLoopHasControlAgainWithoutAWakeUp) {
     QThread thread;
     thread.start();

@@ -14,6 +14,7 @@
 #include "fixture.h"
 #include "zuvo/json.h"
 #include "zuvo/text.h"
+#include "zuvo_test/fake_synthetic_input.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/wait.h"
 
@@ -271,6 +272,38 @@ TEST_F(ModuleSetup, LoadMakesTheFoldersStampsTheSessionAndKeepsWhatExists) {
     EXPECT_NO_THROW(load_setup());
     EXPECT_EQ(home().read(QStringLiteral("Documents/KESMAR_Data/debug/keep.png")), "png");
     EXPECT_EQ(memory_get_fact(QStringLiteral("kept")), QStringLiteral("🧠 kept: yes"));
+}
+
+TEST_F(ModuleSetup, FacilitiesAskedBeforeTheInputProbeEndsWaitForItsAnswer) {
+    zuvo::platform::FakeSyntheticInput input;
+    zuvo::platform::set_synthetic_input(&input);
+    const std::thread::id test_thread = std::this_thread::get_id();
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "present input" : "absent input");
+        input.is_available = present;
+        Facilities before = facilities();
+        before.HAS_GUI = !present;  // what a reader that did not wait would see
+        set_facilities(before);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<std::thread::id> started;
+        set_input_probe_hook([&] {
+            started.set_value(std::this_thread::get_id());
+            released.wait();  // held until the facilities have been asked for
+        });
+        load_setup(MemoryOpen::on_a_thread);
+        EXPECT_NE(started.get_future().get(), test_thread) << "probed off the loading thread";
+        std::promise<Facilities> seen;
+        std::thread reader([&] { seen.set_value(facilities()); });
+        release.set_value();
+        reader.join();
+        const Facilities f = seen.get_future().get();
+        EXPECT_EQ(f.HAS_GUI, present);
+        EXPECT_TRUE(f.HAS_REQUESTS && f.HAS_IMAGING && f.HAS_ARRAYS);
+        set_input_probe_hook({});
+        await_memory_open();
+    }
+    zuvo::platform::set_synthetic_input(nullptr);
 }
 
 TEST_F(ModuleSetup, AFolderThatCannotBeMadeFailsTheLoad) {

@@ -1,4 +1,7 @@
 // The model's face of the module: declarations, tool map, _p and the dispatcher.
+#include <future>
+#include <thread>
+
 #include "fixture.h"
 #include "zuvo/json.h"
 #include "zuvo_test/wait.h"
@@ -71,6 +74,37 @@ TEST_F(Dispatch, RepliesBindingErrorsAndUnknownNames) {
             ASSERT_TRUE(o.failed) << c.name << " " << c.args.dump();
             EXPECT_TRUE(o.failed->contains(c.failed)) << o.failed->toStdString();
         }
+    }
+    EXPECT_TRUE(timeline.events().isEmpty());
+}
+
+TEST_F(Dispatch, AToolCalledBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
+    const std::thread::id test_thread = std::this_thread::get_id();
+    const QString missing = home().file("Documents/gone.pdf");
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "present facilities" : "absent facilities");
+        input.is_available = windows.is_available = present;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<std::thread::id> started;
+        set_facility_probe_hook([&] {
+            started.set_value(std::this_thread::get_id());
+            released.wait();  // held until the tool has been called
+        });
+        Pelloway p(FacilityProbe::on_a_thread);
+        EXPECT_NE(started.get_future().get(), test_thread) << "probed off the making thread";
+        std::promise<QString> answer;
+        std::thread tool([&] {
+            p.wa_file_dispatch("wa_send_file", {{"contact", "Ravi"}, {"filepath", zuvo::u8(missing)}}, nullptr,
+                               [&](const QString& r) { answer.set_value(r); },
+                               [&](const QString& e) { answer.set_value("failed: " + e); });
+        });
+        release.set_value();
+        tool.join();
+        EXPECT_EQ(answer.get_future().get(), present ? "❌ File nahi mili: " + missing : QString("❌ libxtst6 install nahi hai"));
+        EXPECT_EQ(p.HAS_GUI, present);
+        EXPECT_EQ(p.HAS_GW, present);
+        set_facility_probe_hook({});
     }
     EXPECT_TRUE(timeline.events().isEmpty());
 }

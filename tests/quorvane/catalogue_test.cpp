@@ -1,8 +1,12 @@
 // Catalogue, map, names, dispatcher lookup and the argument binding of every tool.
 #include <QPluginLoader>
+#include <future>
+#include <thread>
 
 #include "fixture.h"
 #include "quorvane_api.h"
+#include "zuvo/application.h"
+#include "zuvo_test/fake_synthetic_input.h"
 
 namespace {
 
@@ -122,6 +126,40 @@ TEST_F(Dispatch, LoadMakesTheOutputFoldersAndKeepsExistingOnes) {
     QDir(home().file("Documents/KESMAR_PPT")).removeRecursively();
     write(home().file("Documents/KESMAR_PPT"), "file");
     EXPECT_THROW(quorvane::load(), std::runtime_error);
+}
+
+TEST_F(Dispatch, AFrameAskedBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
+    zuvo::platform::FakeSyntheticInput input;
+    zuvo::platform::set_synthetic_input(&input);
+    quorvane::set_facility_probe({});  // the live probe, on the platform's fakes
+    const std::thread::id test_thread = std::this_thread::get_id();
+    const bool gui = zuvo::gui_application_exists();
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "present facilities" : "absent facilities");
+        input.is_available = windows.is_available = present;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<std::thread::id> started;
+        quorvane::set_facility_probe_hook([&] {
+            started.set_value(std::this_thread::get_id());
+            released.wait();  // held until the frame has been asked for
+        });
+        quorvane::load(quorvane::FacilityProbe::on_a_thread);
+        EXPECT_NE(started.get_future().get(), test_thread) << "probed off the loading thread";
+        std::promise<quorvane::Frame> seen;
+        std::thread reader([&] { seen.set_value(quorvane::frame()); });
+        release.set_value();
+        reader.join();
+        const quorvane::Frame f = seen.get_future().get();
+        EXPECT_EQ(f.has.keys, present);
+        EXPECT_EQ(f.has.windows, present);
+        EXPECT_EQ(f.has.clipboard, gui);
+        EXPECT_EQ(f.HAS_GUI, present && gui);
+        EXPECT_TRUE(f.HAS_XLSX && f.HAS_DOCX && f.HAS_PPTX && f.HAS_PDF);
+        EXPECT_EQ(f.EXCEL_DIR, home().file("Documents/KESMAR_Excel"));
+        quorvane::set_facility_probe_hook({});
+    }
+    zuvo::platform::set_synthetic_input(nullptr);
 }
 
 TEST(Plugin, TheBuiltPluginLoadsFromTheModulesFolder) {

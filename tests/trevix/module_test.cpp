@@ -3,10 +3,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <future>
+#include <thread>
 
 #include "fixture.h"
 #include "trevix/dispatch.h"
 #include "zuvo/files.h"
+#include "zuvo_test/fake_program_runner.h"
 #include "zuvo_test/log_capture.h"
 
 namespace trevix::test {
@@ -57,6 +60,43 @@ TEST_F(TrevixInit, KeepsAKeyWhenGivenNoneOrEmpty) {
     EXPECT_EQ(api_key(), "zk-first-KEY1");
     init_advanced_features("zk-second-KEY2");
     EXPECT_EQ(api_key(), "zk-second-KEY2");
+}
+
+TEST_F(TrevixInit, AFlagAskedBeforeTheLoadsProbesEndWaitsForTheirAnswer) {
+    const std::thread::id test_thread = std::this_thread::get_id();
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "present facilities" : "absent facilities");
+        zuvo::platform::FakeProgramRunner runner;
+        if (present) runner.install("tesseract");
+        zuvo::platform::set_program_runner(&runner);
+        input.is_available = present;
+        flags().INPUT_OK = flags().OCR_OK = !present;  // what a reader that did not wait would see
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<std::thread::id> started;
+        set_facility_probe_hook([&] {
+            started.set_value(std::this_thread::get_id());
+            released.wait();  // held until the reader has asked
+        });
+        init_module(root(), FacilityProbe::on_a_thread);
+        EXPECT_NE(started.get_future().get(), test_thread) << "probed off the loading thread";
+        std::promise<std::pair<bool, bool>> seen;
+        std::thread reader([&] {
+            const Flags& f = flags();
+            seen.set_value({f.INPUT_OK, f.OCR_OK});
+        });
+        release.set_value();
+        reader.join();
+        const auto [input_ok, ocr_ok] = seen.get_future().get();
+        EXPECT_EQ(input_ok, present);
+        EXPECT_EQ(ocr_ok, present);
+        EXPECT_FALSE(flags().COM_OK) << "no Word automation here";
+        EXPECT_TRUE(flags().IMAGING_OK && flags().PDF_WRITER_OK && flags().DOCX_OK);
+        EXPECT_EQ(DATA_PATH(), home().file(".local/share/zuvo")) << "the folders are set before the load returns";
+        set_facility_probe_hook({});
+        zuvo::platform::set_program_runner(nullptr);
+    }
+    input.is_available = true;
 }
 
 TEST_F(TrevixInit, ReloadsMemoryAndFaceProfiles) {
