@@ -43,6 +43,7 @@ struct LaterAnswer::State {
     std::condition_variable ended;
     std::thread::id worker;
     std::function<void()> hook;
+    int waiting = 0;
 };
 
 LaterAnswer::LaterAnswer() : s_(std::make_shared<State>()) {}
@@ -100,7 +101,14 @@ void LaterAnswer::wait() {
     if (!s_->pending.load(std::memory_order_acquire)) return;
     std::unique_lock<std::mutex> lock(s_->mutex);
     if (s_->worker == std::this_thread::get_id()) return;
+    ++s_->waiting;
     s_->ended.wait(lock, [&] { return !s_->pending.load(std::memory_order_relaxed); });
+    --s_->waiting;
+}
+
+int LaterAnswer::waiting() const {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    return s_->waiting;
 }
 
 void LaterAnswer::set_hook(std::function<void()> hook) {

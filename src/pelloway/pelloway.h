@@ -17,14 +17,11 @@
 #include <vector>
 
 #include "zuvo/json.h"
+#include "zuvo/later_answer.h"
 #include "zuvo/tool.h"
 #include "zuvo/window_system.h"
 
 class QThreadPool;
-
-namespace zuvo {
-class LaterAnswer;
-}
 
 namespace pelloway {
 
@@ -78,6 +75,8 @@ public:
     bool HAS_GW = false;    // windows can be listed (read by nothing, as before)
     // Returns once the facilities have been probed.
     void await_facilities() const;
+    // Their probe on a thread (tests see who waits for it).
+    const zuvo::LaterAnswer& facility_probe() const { return *probe_; }
 
     // Linux start of the app: opens the "whatsapp:" URI; false when nothing handles it.
     // Tests replace it.

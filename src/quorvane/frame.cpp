@@ -65,15 +65,10 @@ void set_facility_probe(std::function<Facilities()> probe) {
     probe_override = std::move(probe);
 }
 
-namespace {
-// The facilities' probe of the plugin's load, which waits on the display server.
 zuvo::LaterAnswer& facility_probe() {
     static zuvo::LaterAnswer p;
     return p;
 }
-}  // namespace
-
-void set_facility_probe_hook(std::function<void()> hook) { facility_probe().set_hook(std::move(hook)); }
 
 void load(FacilityProbe when) {
     facility_probe().wait();  // an earlier load's

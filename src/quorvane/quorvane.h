@@ -14,6 +14,7 @@
 
 #include "zuvo/args.h"
 #include "zuvo/json.h"
+#include "zuvo/later_answer.h"
 #include "zuvo/tool.h"
 
 namespace quorvane {
@@ -56,8 +57,8 @@ struct Frame {
 // When load() probes the facilities: before it returns, or on a thread of their own while the
 // caller goes on (frame() waits for them).
 enum class FacilityProbe { now, on_a_thread };
-// Called on the probe's thread before it probes (tests hold the probe there).
-void set_facility_probe_hook(std::function<void()> hook);
+// The probe on a thread (tests hold it with its hook).
+zuvo::LaterAnswer& facility_probe();
 
 // Loads the module: takes HOME, creates the three output folders (throws std::runtime_error
 // when one cannot be made), resets the location record, stops the location watcher and probes

@@ -287,7 +287,7 @@ TEST_F(ModuleSetup, FacilitiesAskedBeforeTheInputProbeEndsWaitForItsAnswer) {
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         std::promise<std::thread::id> started;
-        set_input_probe_hook([&] {
+        input_probe().set_hook([&] {
             started.set_value(std::this_thread::get_id());
             released.wait();  // held until the facilities have been asked for
         });
@@ -295,12 +295,13 @@ TEST_F(ModuleSetup, FacilitiesAskedBeforeTheInputProbeEndsWaitForItsAnswer) {
         EXPECT_NE(started.get_future().get(), test_thread) << "probed off the loading thread";
         std::promise<Facilities> seen;
         std::thread reader([&] { seen.set_value(facilities()); });
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return input_probe().waiting() > 0; })) << "the reader waits for the probe";
         release.set_value();
         reader.join();
         const Facilities f = seen.get_future().get();
         EXPECT_EQ(f.HAS_GUI, present);
         EXPECT_TRUE(f.HAS_REQUESTS && f.HAS_IMAGING && f.HAS_ARRAYS);
-        set_input_probe_hook({});
+        input_probe().set_hook({});
         await_memory_open();
     }
     zuvo::platform::set_synthetic_input(nullptr);

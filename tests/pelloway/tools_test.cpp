@@ -99,6 +99,7 @@ TEST_F(Dispatch, AToolCalledBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
                                [&](const QString& r) { answer.set_value(r); },
                                [&](const QString& e) { answer.set_value("failed: " + e); });
         });
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return p.facility_probe().waiting() > 0; })) << "the reader waits for the probe";
         release.set_value();
         tool.join();
         EXPECT_EQ(answer.get_future().get(), present ? "❌ File nahi mili: " + missing : QString("❌ libxtst6 install nahi hai"));

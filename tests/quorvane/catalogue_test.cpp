@@ -140,7 +140,7 @@ TEST_F(Dispatch, AFrameAskedBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         std::promise<std::thread::id> started;
-        quorvane::set_facility_probe_hook([&] {
+        quorvane::facility_probe().set_hook([&] {
             started.set_value(std::this_thread::get_id());
             released.wait();  // held until the frame has been asked for
         });
@@ -148,6 +148,7 @@ TEST_F(Dispatch, AFrameAskedBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
         EXPECT_NE(started.get_future().get(), test_thread) << "probed off the loading thread";
         std::promise<quorvane::Frame> seen;
         std::thread reader([&] { seen.set_value(quorvane::frame()); });
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return quorvane::facility_probe().waiting() > 0; })) << "the reader waits for the probe";
         release.set_value();
         reader.join();
         const quorvane::Frame f = seen.get_future().get();
@@ -157,7 +158,7 @@ TEST_F(Dispatch, AFrameAskedBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
         EXPECT_EQ(f.HAS_GUI, present && gui);
         EXPECT_TRUE(f.HAS_XLSX && f.HAS_DOCX && f.HAS_PPTX && f.HAS_PDF);
         EXPECT_EQ(f.EXCEL_DIR, home().file("Documents/KESMAR_Excel"));
-        quorvane::set_facility_probe_hook({});
+        quorvane::facility_probe().set_hook({});
     }
     zuvo::platform::set_synthetic_input(nullptr);
 }

@@ -11,6 +11,7 @@
 #include "zuvo/files.h"
 #include "zuvo_test/fake_program_runner.h"
 #include "zuvo_test/log_capture.h"
+#include "zuvo_test/wait.h"
 
 namespace trevix::test {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(TrevixInit, AFlagAskedBeforeTheLoadsProbesEndWaitsForTheirAnswer) {
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         std::promise<std::thread::id> started;
-        set_facility_probe_hook([&] {
+        facility_probe().set_hook([&] {
             started.set_value(std::this_thread::get_id());
             released.wait();  // held until the reader has asked
         });
@@ -85,6 +86,7 @@ TEST_F(TrevixInit, AFlagAskedBeforeTheLoadsProbesEndWaitsForTheirAnswer) {
             const Flags& f = flags();
             seen.set_value({f.INPUT_OK, f.OCR_OK});
         });
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return facility_probe().waiting() > 0; })) << "the reader waits for the probe";
         release.set_value();
         reader.join();
         const auto [input_ok, ocr_ok] = seen.get_future().get();
@@ -93,7 +95,7 @@ TEST_F(TrevixInit, AFlagAskedBeforeTheLoadsProbesEndWaitsForTheirAnswer) {
         EXPECT_FALSE(flags().COM_OK) << "no Word automation here";
         EXPECT_TRUE(flags().IMAGING_OK && flags().PDF_WRITER_OK && flags().DOCX_OK);
         EXPECT_EQ(DATA_PATH(), home().file(".local/share/zuvo")) << "the folders are set before the load returns";
-        set_facility_probe_hook({});
+        facility_probe().set_hook({});
         zuvo::platform::set_program_runner(nullptr);
     }
     input.is_available = true;

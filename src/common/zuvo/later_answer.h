@@ -22,6 +22,8 @@ public:
     void wait();
     // Called on the work's thread before each work (tests hold the work there).
     void set_hook(std::function<void()> hook);
+    // Readers blocked in wait() now (tests wait for one before they let the work go on).
+    int waiting() const;
 
 private:
     struct State;

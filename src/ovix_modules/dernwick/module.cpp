@@ -53,12 +53,6 @@ bool input_available() {
     }
 }
 
-// The synthetic input's probe of a load set-up that opens on a thread, which waits on the
-// display server.
-zuvo::LaterAnswer& input_probe() {
-    static zuvo::LaterAnswer p;
-    return p;
-}
 
 // HAS_GUI too when `input`.
 Facilities probe(bool input) {
@@ -73,7 +67,10 @@ Facilities probe(bool input) {
 
 }  // namespace
 
-void set_input_probe_hook(std::function<void()> hook) { input_probe().set_hook(std::move(hook)); }
+zuvo::LaterAnswer& input_probe() {
+    static zuvo::LaterAnswer p;
+    return p;
+}
 
 Facilities facilities() {
     input_probe().wait();

@@ -87,15 +87,10 @@ std::atomic<bool> gui_undecided{false};
 std::mutex gui_lock;
 }  // namespace
 
-namespace {
-// The probes of the module's load that wait on the display server, a child process or the disk.
 zuvo::LaterAnswer& facility_probe() {
     static zuvo::LaterAnswer p;
     return p;
 }
-}  // namespace
-
-void set_facility_probe_hook(std::function<void()> hook) { facility_probe().set_hook(std::move(hook)); }
 
 Flags& flags() {
     static Flags f;

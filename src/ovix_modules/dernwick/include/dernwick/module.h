@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "zuvo/later_answer.h"
+
 namespace dernwick {
 
 using SuggestionCb = std::function<void(const QString& text)>;
@@ -38,8 +40,8 @@ constexpr int SUGGEST_COOLDOWN = 45;  // seconds between proactive suggestions
 // it is said on the console, and the tools meet the database's own error). On a thread, the
 // synthetic input's probe (HAS_GUI) runs on a thread of its own too; facilities() waits for it.
 enum class MemoryOpen { now, on_a_thread };
-// Called on that probe's thread before it probes (tests hold the probe there).
-void set_input_probe_hook(std::function<void()> hook);
+// That probe (tests hold it with its hook).
+zuvo::LaterAnswer& input_probe();
 
 // The load set-up: probes the facilities, creates the data folders, stamps the session id and
 // prepares the memory database. Throws when a folder cannot be made or, opened now, the

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "zuvo/json.h"
+#include "zuvo/later_answer.h"
 
 namespace trevix {
 
@@ -50,8 +51,8 @@ void set_module_file(const QString& path);
 enum class FacilityProbe { now, on_a_thread };
 // The module's load: flags, ROOT_PATH and the four folders.
 void init_module(const QString& root, FacilityProbe when = FacilityProbe::now);
-// Called on the probe's thread before it probes (tests hold the probe there).
-void set_facility_probe_hook(std::function<void()> hook);
+// The probes on a thread (tests hold them with its hook).
+zuvo::LaterAnswer& facility_probe();
 // ROOT_PATH and the four folders alone. The folders live in this user's data folder
 // (zuvo::user_data_dir() as it is now); same-named ones this user owns under `root` move there
 // (zuvo::user_data_folder: one whose move has not completed is used where it is). A folder
