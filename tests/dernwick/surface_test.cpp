@@ -302,6 +302,7 @@ TEST_F(ModuleSetup, FacilitiesAskedBeforeTheInputProbeEndsWaitForItsAnswer) {
         EXPECT_EQ(f.HAS_GUI, present);
         EXPECT_TRUE(f.HAS_REQUESTS && f.HAS_IMAGING && f.HAS_ARRAYS);
         input_probe().set_hook({});
+        input_probe().wait();  // before the fake it uses goes
         await_memory_open();
     }
     zuvo::platform::set_synthetic_input(nullptr);

@@ -159,6 +159,7 @@ TEST_F(Dispatch, AFrameAskedBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
         EXPECT_TRUE(f.HAS_XLSX && f.HAS_DOCX && f.HAS_PPTX && f.HAS_PDF);
         EXPECT_EQ(f.EXCEL_DIR, home().file("Documents/KESMAR_Excel"));
         quorvane::facility_probe().set_hook({});
+        quorvane::facility_probe().wait();  // before the fakes it uses go
     }
     zuvo::platform::set_synthetic_input(nullptr);
 }

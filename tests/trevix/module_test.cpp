@@ -96,6 +96,7 @@ TEST_F(TrevixInit, AFlagAskedBeforeTheLoadsProbesEndWaitsForTheirAnswer) {
         EXPECT_TRUE(flags().IMAGING_OK && flags().PDF_WRITER_OK && flags().DOCX_OK);
         EXPECT_EQ(DATA_PATH(), home().file(".local/share/zuvo")) << "the folders are set before the load returns";
         facility_probe().set_hook({});
+        facility_probe().wait();  // before the fakes it uses go
         zuvo::platform::set_program_runner(nullptr);
     }
     input.is_available = true;
