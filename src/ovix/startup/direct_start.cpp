@@ -1,6 +1,9 @@
 #include "startup/direct_start.h"
 
 #include <QApplication>
+#if defined(__linux__)
+#include <QDBusConnection>
+#endif
 #include <QPalette>
 #include <QPointer>
 #include <QStyleFactory>
@@ -17,6 +20,7 @@
 #include "startup/start_trace.h"
 #include "window/web_setup.h"
 #include "window/window.h"
+#include "zuvo/later_answer.h"
 
 namespace ovix {
 
@@ -130,6 +134,17 @@ int direct_start(int argc, char** argv) {
     std::optional<StartStep> app_step(std::in_place, QStringLiteral("application"));
     QApplication app(argc, argv);
     app_step.reset();
+#if defined(__linux__)
+    // The accessibility bridge connects to the session bus when the first window shows, and
+    // that window waits for the connection: it is made meanwhile on a thread, done before the
+    // application object goes.
+    zuvo::LaterAnswer bus;
+    bus.start([] { QDBusConnection::sessionBus(); });
+    struct AwaitBus {
+        zuvo::LaterAnswer& bus;
+        ~AwaitBus() { bus.wait(); }
+    } await_bus{bus};
+#endif
     // The real program paints its window before building what the home page does not show.
     OVIXWindow::set_finish_after_paint(true);
     Started s = start_application(app, m, window_factory());
