@@ -86,9 +86,24 @@ void warm_start_files() {
     }
 }
 
+// Drops the program's own start files (those in the build folder: libraries, plugins, the
+// program) from the page cache, as the kernel does with a program not run for a while; pages
+// another process has mapped stay.
+void drop_own_start_files() {
+    const QByteArray own = QCoreApplication::applicationDirPath().toUtf8() + '/';
+    for (const QByteArray& path : start_files()) {
+        if (!path.startsWith(own)) continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
 Figures run_child(const QString& program, const QStringList& extra, const QProcessEnvironment& base, int idle_s,
-                  qint64 x_pid, startup_bench::Breakdown* breakdown = nullptr) {
+                  qint64 x_pid, startup_bench::Breakdown* breakdown = nullptr, bool own_files_cold = false) {
     warm_start_files();
+    if (own_files_cold) drop_own_start_files();
     await_x_at_rest(x_pid);
     QTemporaryDir home, tmp;
     QDir(home.path()).mkpath(QStringLiteral(".ovix"));
@@ -204,6 +219,9 @@ int main(int argc, char** argv) {
         "  each run finds the files the programs mapped by their first paint in earlier runs in the page\n"
         "    cache (read before it): the kernel may page out memory unused for a while, which would make a\n"
         "    program run less often than the floors read its libraries from disk\n");
+    std::printf(
+        "  ZUVO, own files cold: its start alone, with the program's own files (libraries, plugins) dropped\n"
+        "    from the page cache before each run, as after a while unused: read from disk\n");
     std::printf("  idle: %d s, starting 3 s after the first paint\n", idle_s);
     if (rest_s > 0)
         std::printf("  out of sight after it: covered, minimised, hidden to the orb, %d s each (whole 10 s: the same\n"
@@ -222,7 +240,7 @@ int main(int argc, char** argv) {
     // cache folder after its first paint are there for the measured runs, as for a returning user.
     run_child(bare, {}, env, 1, x.pid());
     run_child(zuvo, {}, env, 1, x.pid());
-    std::map<QByteArray, Series> b, g, rw, h, o, z, n;
+    std::map<QByteArray, Series> b, g, rw, h, o, z, n, c;
     startup_bench::Breakdown breakdown;
     struct Program {
         const char* title;
@@ -233,6 +251,7 @@ int main(int argc, char** argv) {
         bool counts_idle;  // its runs print the idle figures
         bool in_start_only;
         startup_bench::LoadTrace load;
+        bool own_files_cold = false;  // its own files dropped from the page cache before each run
     };
     std::vector<Program> programs = {
         {"bare Qt window", bare, bare_rest, &env, &b, true, true, {}},
@@ -242,6 +261,7 @@ int main(int argc, char** argv) {
         {"bare, home rates, orb drawn", bare, {"--home-rates-orb"}, &env, &o, false, false, {}},
         {"ZUVO, quiet session", zuvo, zuvo_rest, &env, &z, true, true, {}},
         {"ZUVO, no session", zuvo, {}, &no_session_env, &n, true, false, {}},
+        {"ZUVO, own files cold", zuvo, {"--end-after-paint"}, &env, &c, false, true, {}, true},
     };
     int lost = 0;
     for (int i = 0; i < runs; ++i)
@@ -249,7 +269,7 @@ int main(int argc, char** argv) {
             if (start_only && !p.in_start_only) continue;
             p.load.before_run();
             const Figures f = run_child(p.file, p.args + start_args, *p.env, start_only ? 1 : idle_s, x.pid(),
-                                        p.figures == &z ? &breakdown : nullptr);
+                                        p.figures == &z ? &breakdown : nullptr, p.own_files_cold);
             p.load.after_run();
             const char* needed = start_only ? "paint_ms" : "idle_total_pct";
             if ((p.counts_idle || start_only) && !f.count(needed)) ++lost;
@@ -319,6 +339,7 @@ int main(int argc, char** argv) {
             line("bare, home rates, orb drawn", o[r.key]);
         }
         line("ZUVO           ", z[r.key]);
+        if (c.count(r.key)) line("ZUVO, own files cold", c[r.key]);
         const double bm = b[bare_key].median(), gm = g[bare_key].median(), zm = z[r.key].median();
         if (bm > 0 && zm >= 0 && key != "children" && key != "peak_at_ms") {
             std::printf("  ratio of medians: %.2fx", zm / bm);
