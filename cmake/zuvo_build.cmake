@@ -44,6 +44,16 @@ if(ZUVO_LD_BSYMBOLIC_FUNCTIONS)
 endif()
 message(STATUS "Shared library link options: ${ZUVO_SHARED_LINK_OPTIONS}")
 
+# A shared library's debug information goes into <file>.debug beside it (found through its
+# .gnu_debuglink): the file the program maps holds only what is loaded. With the debug sections
+# inside, a start whose libraries are no longer in the page cache reads them too, as the kernel
+# reads ahead around each page it faults in (up to read_ahead_kb, several MiB): about 20 times
+# what it needs.
+option(ZUVO_SPLIT_DEBUG "keep shared libraries' debug information in files of its own" ON)
+if(ZUVO_SPLIT_DEBUG AND NOT CMAKE_OBJCOPY)
+  set(ZUVO_SPLIT_DEBUG OFF)
+endif()
+
 # A library of a deliverable's OpenCV work (`NAME`, from the caller's cv/cv_ops.{h,cpp}), which
 # `OWNER` opens on first use instead of linking, so that a start that never needs it maps no
 # OpenCV; built with its owner, which finds it in the program's library folder.
@@ -147,6 +157,12 @@ function(_zuvo_settle name)
   get_target_property(_type ${name} TYPE)
   if(_type MATCHES "^(SHARED|MODULE)_LIBRARY$" AND ZUVO_SHARED_LINK_OPTIONS)
     target_link_options(${name} PRIVATE ${ZUVO_SHARED_LINK_OPTIONS})
+  endif()
+  if(_type MATCHES "^(SHARED|MODULE)_LIBRARY$" AND ZUVO_SPLIT_DEBUG)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${name}> $<TARGET_FILE:${name}>.debug
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${name}>.debug $<TARGET_FILE:${name}>
+      VERBATIM)
   endif()
   if(Z_NO_AUTOMOC)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)

@@ -20,7 +20,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 
@@ -63,8 +65,45 @@ void await_x_at_rest(qint64 x_pid) {
     }
 }
 
+// The files any program mapped by its first paint, in earlier runs.
+std::set<QByteArray>& start_files() {
+    static std::set<QByteArray> files;
+    return files;
+}
+
+// Reads every start file once, so that each run finds them in the page cache, the floors' and
+// the program's alike. This machine's kernel may page out memory unused for a minute (DAMON
+// "pageout"): without this, a program run every few minutes (ZUVO after the floors' runs) read
+// its own libraries back from disk while the Qt libraries, in use by every run, stayed in memory.
+void warm_start_files() {
+    static char buf[1 << 20];
+    for (const QByteArray& path : start_files()) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        while (::read(fd, buf, sizeof buf) > 0) {
+        }
+        ::close(fd);
+    }
+}
+
+// Drops the program's own start files (those in the build folder: libraries, plugins, the
+// program) from the page cache, as the kernel does with a program not run for a while; pages
+// another process has mapped stay.
+void drop_own_start_files() {
+    const QByteArray own = QCoreApplication::applicationDirPath().toUtf8() + '/';
+    for (const QByteArray& path : start_files()) {
+        if (!path.startsWith(own)) continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
 Figures run_child(const QString& program, const QStringList& extra, const QProcessEnvironment& base, int idle_s,
-                  qint64 x_pid, startup_bench::Breakdown* breakdown = nullptr) {
+                  qint64 x_pid, startup_bench::Breakdown* breakdown = nullptr, bool own_files_cold = false) {
+    warm_start_files();
+    if (own_files_cold) drop_own_start_files();
     await_x_at_rest(x_pid);
     QTemporaryDir home, tmp;
     QDir(home.path()).mkpath(QStringLiteral(".ovix"));
@@ -91,6 +130,7 @@ Figures run_child(const QString& program, const QStringList& extra, const QProce
     if (breakdown) breakdown->add_run(output);
     Figures out;
     for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith("bench-file: ")) start_files().insert(line.mid(12));
         if (!line.startsWith("bench: ")) continue;
         const QList<QByteArray> kv = line.mid(7).trimmed().split(' ');
         if (kv.size() == 2) out[kv[0]] = kv[1].toDouble();
@@ -175,6 +215,13 @@ int main(int argc, char** argv) {
                 "    waveform) repainted at their intervals by one picture copy each: the floor of those rates\n");
     std::printf("  bare, home rates, orb drawn: the same with the state orb at rest drawn whole each frame\n"
                 "    (its lines, arcs, core, bars and caption; nothing kept between frames): the floor of its looks\n");
+    std::printf(
+        "  each run finds the files the programs mapped by their first paint in earlier runs in the page\n"
+        "    cache (read before it): the kernel may page out memory unused for a while, which would make a\n"
+        "    program run less often than the floors read its libraries from disk\n");
+    std::printf(
+        "  ZUVO, own files cold: its start alone, with the program's own files (libraries, plugins) dropped\n"
+        "    from the page cache before each run, as after a while unused: read from disk\n");
     std::printf("  idle: %d s, starting 3 s after the first paint\n", idle_s);
     if (rest_s > 0)
         std::printf("  out of sight after it: covered, minimised, hidden to the orb, %d s each (whole 10 s: the same\n"
@@ -193,7 +240,7 @@ int main(int argc, char** argv) {
     // cache folder after its first paint are there for the measured runs, as for a returning user.
     run_child(bare, {}, env, 1, x.pid());
     run_child(zuvo, {}, env, 1, x.pid());
-    std::map<QByteArray, Series> b, g, rw, h, o, z, n;
+    std::map<QByteArray, Series> b, g, rw, h, o, z, n, c;
     startup_bench::Breakdown breakdown;
     struct Program {
         const char* title;
@@ -204,6 +251,7 @@ int main(int argc, char** argv) {
         bool counts_idle;  // its runs print the idle figures
         bool in_start_only;
         startup_bench::LoadTrace load;
+        bool own_files_cold = false;  // its own files dropped from the page cache before each run
     };
     std::vector<Program> programs = {
         {"bare Qt window", bare, bare_rest, &env, &b, true, true, {}},
@@ -213,6 +261,7 @@ int main(int argc, char** argv) {
         {"bare, home rates, orb drawn", bare, {"--home-rates-orb"}, &env, &o, false, false, {}},
         {"ZUVO, quiet session", zuvo, zuvo_rest, &env, &z, true, true, {}},
         {"ZUVO, no session", zuvo, {}, &no_session_env, &n, true, false, {}},
+        {"ZUVO, own files cold", zuvo, {"--end-after-paint"}, &env, &c, false, true, {}, true},
     };
     int lost = 0;
     for (int i = 0; i < runs; ++i)
@@ -220,7 +269,7 @@ int main(int argc, char** argv) {
             if (start_only && !p.in_start_only) continue;
             p.load.before_run();
             const Figures f = run_child(p.file, p.args + start_args, *p.env, start_only ? 1 : idle_s, x.pid(),
-                                        p.figures == &z ? &breakdown : nullptr);
+                                        p.figures == &z ? &breakdown : nullptr, p.own_files_cold);
             p.load.after_run();
             const char* needed = start_only ? "paint_ms" : "idle_total_pct";
             if ((p.counts_idle || start_only) && !f.count(needed)) ++lost;
@@ -242,13 +291,18 @@ int main(int argc, char** argv) {
         {"main_ms", "process start -> main(), the dynamic loader and static initialisers (ms)", 1},
         {"main_cpu_ms", "  CPU time of the process up to main() (ms)", 1},
         {"main_faults", "  page faults of the process up to main()", 0},
+        {"main_major_faults", "  of which read from disk (major faults)", 0},
         {"main_libs", "  shared libraries mapped at main()", 0},
         {"paint_ms", "process start -> first paint of the main window (ms)", 1},
-        {"first_window_paint_ms", "process start -> first paint of any window, the splash when shown (ms)", 1, "paint_ms"},
+        {"first_window_paint_ms", "process start -> first paint of any window, the splash when shown (ms)", 1,
+         "paint_ms"},
         {"paint_cpu_ms", "  CPU time of the process up to the main window's first paint (ms, all threads)", 1},
-        {"first_window_paint_cpu_ms", "  CPU time of the process up to the first paint of any window (ms)", 1, "paint_cpu_ms"},
+        {"first_window_paint_cpu_ms", "  CPU time of the process up to the first paint of any window (ms)", 1,
+         "paint_cpu_ms"},
         {"paint_faults", "  page faults of the process up to the main window's first paint", 0},
-        {"first_window_paint_faults", "  page faults of the process up to the first paint of any window", 0, "paint_faults"},
+        {"paint_major_faults", "  of which read from disk (major faults)", 0},
+        {"first_window_paint_faults", "  page faults of the process up to the first paint of any window", 0,
+         "paint_faults"},
         {"paint_libs", "  shared libraries mapped at the main window's first paint", 0},
         {"first_window_paint_libs", "  shared libraries mapped at the first paint of any window", 0, "paint_libs"},
         {"idle_main_pct", "idle CPU, main process (% of one core)", 2},
@@ -274,6 +328,8 @@ int main(int argc, char** argv) {
         auto line = [&](const char* title, const Series& s) {
             std::printf("  %s: %s\n", title, qPrintable(text_with_spread(s, r.decimals)));
             print_if_noisy(s);
+            if (key.endsWith("_major_faults") && !s.empty() && s.max() > 0)
+                std::printf("    ! a run read pages from disk before this point: its times include the reads\n");
         };
         line("bare Qt window ", b[bare_key]);
         line("bare + GL share", g[bare_key]);
@@ -283,6 +339,7 @@ int main(int argc, char** argv) {
             line("bare, home rates, orb drawn", o[r.key]);
         }
         line("ZUVO           ", z[r.key]);
+        if (c.count(r.key)) line("ZUVO, own files cold", c[r.key]);
         const double bm = b[bare_key].median(), gm = g[bare_key].median(), zm = z[r.key].median();
         if (bm > 0 && zm >= 0 && key != "children" && key != "peak_at_ms") {
             std::printf("  ratio of medians: %.2fx", zm / bm);

@@ -67,8 +67,24 @@ inline void print_cost_so_far(const char* prefix) {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     const double cpu_ms = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-    std::printf("bench: %s_cpu_ms %.3f\nbench: %s_faults %ld\nbench: %s_libs %d\n", prefix, cpu_ms, prefix,
-                u.ru_minflt + u.ru_majflt, prefix, mapped_libraries());
+    std::printf("bench: %s_cpu_ms %.3f\nbench: %s_faults %ld\nbench: %s_major_faults %ld\nbench: %s_libs %d\n", prefix,
+                cpu_ms, prefix, u.ru_minflt + u.ru_majflt, prefix, u.ru_majflt, prefix, mapped_libraries());
+    std::fflush(stdout);
+}
+
+// Every file the process has mapped (program, libraries, plugins, fonts), one "bench-file:" line
+// each: the parent keeps them in the page cache before the next runs.
+inline void print_mapped_files() {
+    QFile f(QStringLiteral("/proc/self/maps"));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    std::set<QByteArray> files;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0 || line.endsWith("(deleted)")) continue;
+        const QByteArray path = line.mid(slash);
+        if (!path.startsWith("/dev/") && !path.startsWith("/proc/") && !path.startsWith("/memfd:")) files.insert(path);
+    }
+    for (const QByteArray& path : files) std::printf("bench-file: %s\n", path.constData());
     std::fflush(stdout);
 }
 
@@ -117,6 +133,7 @@ private:
         if (on_painted) on_painted();
         print("paint_ms", double(zuvo_bench::mono_ns() - a_.t0_ns) / 1e6);
         print_cost_so_far("paint");
+        print_mapped_files();
         if (a_.end_after_paint) return end_process();
         QTimer::singleShot(a_.settle_ms, this, [this] {
             // The quiet period: no sampling of our own, one mark at each end.

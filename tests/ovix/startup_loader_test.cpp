@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -426,6 +429,49 @@ TEST(StartupEvents, TypesAreDistinctAndCarryDefaults) {
     poster.join();
     EXPECT_TRUE(zuvo::test::wait_until([&] { return window.got.size() == 2; }));
     EXPECT_EQ(window.got, QStringList({"quick:alarm", "hexaloom:deployed"}));
+}
+
+// Section names of an ELF file, empty when it cannot be read as one.
+QStringList elf_sections(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.readAll();
+    if (b.size() < int(sizeof(Elf64_Ehdr)) || !b.startsWith("\x7f"
+                                                            "ELF"))
+        return {};
+    const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(b.constData());
+    const qint64 end = qint64(eh->e_shoff) + qint64(eh->e_shnum) * eh->e_shentsize;
+    if (eh->e_shentsize != sizeof(Elf64_Shdr) || eh->e_shstrndx >= eh->e_shnum || end > b.size()) return {};
+    const auto* sh = reinterpret_cast<const Elf64_Shdr*>(b.constData() + eh->e_shoff);
+    const Elf64_Shdr& names = sh[eh->e_shstrndx];
+    QStringList out;
+    for (int i = 0; i < eh->e_shnum; ++i)
+        if (names.sh_offset + sh[i].sh_name < quint64(b.size()))
+            out << QString::fromLatin1(b.constData() + names.sh_offset + sh[i].sh_name);
+    return out;
+}
+
+// What the program maps holds no debug information: it lies in <file>.debug beside each library,
+// named by its debug link, so a start from disk reads only what is loaded.
+TEST(StartupFiles, TheProgramsLibrariesAndPluginsCarryNoDebugSections) {
+    if (!ZUVO_TEST_SPLIT_DEBUG) GTEST_SKIP() << "built with the debug information inside";
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&ovix::mod), &info), 0);
+    QStringList files{QString::fromLocal8Bit(info.dli_fname)};
+    const QDir modules(QStringLiteral(ZUVO_REAL_MODULES_DIR));
+    for (const QString& n : modules.entryList({QStringLiteral("*.so")}, QDir::Files)) files << modules.filePath(n);
+    ASSERT_GT(files.size(), 10);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QStringList sections = elf_sections(file);
+        ASSERT_FALSE(sections.isEmpty());
+        EXPECT_TRUE(sections.filter(QRegularExpression(QStringLiteral("^\\.(z?debug_|stab)"))).isEmpty())
+            << sections.join(' ').toStdString();
+        EXPECT_TRUE(sections.contains(QStringLiteral(".gnu_debuglink")));
+        const QStringList kept = elf_sections(file + QStringLiteral(".debug"));
+        EXPECT_TRUE(kept.contains(QStringLiteral(".debug_info")) || kept.contains(QStringLiteral(".debug_line")))
+            << "the debug information beside it";
+    }
 }
 
 }  // namespace
