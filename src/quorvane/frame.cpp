@@ -7,11 +7,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "quorvane.h"
-#include "internal.h"
 #include "automation.h"
 #include "automation_excel.h"
 #include "documents.h"
+#include "internal.h"
+#include "quorvane.h"
 #include "zuvo/application.h"
 #include "zuvo/async.h"
 #include "zuvo/later_answer.h"

@@ -79,7 +79,12 @@ TEST(LaterAnswer, ReadersWaitForTheWorkWhichNeitherWaitsForItselfNorOverlapsTheN
     later.set_hook({});
     // The next work starts once the held one has ended: it sees its answer.
     std::promise<int> second_saw;
-    std::thread next([&] { later.start([&] { second_saw.set_value(found); found = 2; }); });
+    std::thread next([&] {
+        later.start([&] {
+            second_saw.set_value(found);
+            found = 2;
+        });
+    });
     release.set_value();
     next.join();
     later.wait();

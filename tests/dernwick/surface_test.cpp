@@ -295,7 +295,8 @@ TEST_F(ModuleSetup, FacilitiesAskedBeforeTheInputProbeEndsWaitForItsAnswer) {
         EXPECT_NE(started.get_future().get(), test_thread) << "probed off the loading thread";
         std::promise<Facilities> seen;
         std::thread reader([&] { seen.set_value(facilities()); });
-        EXPECT_TRUE(zuvo::test::wait_until([&] { return input_probe().waiting() > 0; })) << "the reader waits for the probe";
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return input_probe().waiting() > 0; }))
+            << "the reader waits for the probe";
         release.set_value();
         reader.join();
         const Facilities f = seen.get_future().get();

@@ -95,14 +95,17 @@ TEST_F(Dispatch, AToolCalledBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
         EXPECT_NE(started.get_future().get(), test_thread) << "probed off the making thread";
         std::promise<QString> answer;
         std::thread tool([&] {
-            p.wa_file_dispatch("wa_send_file", {{"contact", "Ravi"}, {"filepath", zuvo::u8(missing)}}, nullptr,
-                               [&](const QString& r) { answer.set_value(r); },
-                               [&](const QString& e) { answer.set_value("failed: " + e); });
+            p.wa_file_dispatch(
+                "wa_send_file", {{"contact", "Ravi"}, {"filepath", zuvo::u8(missing)}}, nullptr,
+                [&](const QString& r) { answer.set_value(r); },
+                [&](const QString& e) { answer.set_value("failed: " + e); });
         });
-        EXPECT_TRUE(zuvo::test::wait_until([&] { return p.facility_probe().waiting() > 0; })) << "the reader waits for the probe";
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return p.facility_probe().waiting() > 0; }))
+            << "the reader waits for the probe";
         release.set_value();
         tool.join();
-        EXPECT_EQ(answer.get_future().get(), present ? "❌ File nahi mili: " + missing : QString("❌ libxtst6 install nahi hai"));
+        EXPECT_EQ(answer.get_future().get(),
+                  present ? "❌ File nahi mili: " + missing : QString("❌ libxtst6 install nahi hai"));
         EXPECT_EQ(p.HAS_GUI, present);
         EXPECT_EQ(p.HAS_GW, present);
         set_facility_probe_hook({});

@@ -148,7 +148,8 @@ TEST_F(Dispatch, AFrameAskedBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
         EXPECT_NE(started.get_future().get(), test_thread) << "probed off the loading thread";
         std::promise<quorvane::Frame> seen;
         std::thread reader([&] { seen.set_value(quorvane::frame()); });
-        EXPECT_TRUE(zuvo::test::wait_until([&] { return quorvane::facility_probe().waiting() > 0; })) << "the reader waits for the probe";
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return quorvane::facility_probe().waiting() > 0; }))
+            << "the reader waits for the probe";
         release.set_value();
         reader.join();
         const quorvane::Frame f = seen.get_future().get();

@@ -86,7 +86,8 @@ TEST_F(TrevixInit, AFlagAskedBeforeTheLoadsProbesEndWaitsForTheirAnswer) {
             const Flags& f = flags();
             seen.set_value({f.INPUT_OK, f.OCR_OK});
         });
-        EXPECT_TRUE(zuvo::test::wait_until([&] { return facility_probe().waiting() > 0; })) << "the reader waits for the probe";
+        EXPECT_TRUE(zuvo::test::wait_until([&] { return facility_probe().waiting() > 0; }))
+            << "the reader waits for the probe";
         release.set_value();
         reader.join();
         const auto [input_ok, ocr_ok] = seen.get_future().get();

@@ -53,7 +53,6 @@ bool input_available() {
     }
 }
 
-
 // HAS_GUI too when `input`.
 Facilities probe(bool input) {
     Facilities f;
