@@ -3,13 +3,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
-#include <QRunnable>
 #include <QScreen>
-#include <QThreadPool>
-#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "dernwick/memory.h"
 #include "dernwick/screen.h"
@@ -127,66 +123,29 @@ QString _session_id() {
 
 namespace {
 
-// The memory database's open of a load set-up that runs on a pool thread.
-struct LaterOpen {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool pending = false;
-    std::thread::id opener;
-    std::function<void()> hook;
-};
-
-LaterOpen& later_open() {
-    static auto* o = new LaterOpen;  // pool jobs may outlive the statics
+// The memory database's open of a load set-up that runs on a thread.
+zuvo::LaterAnswer& memory_open() {
+    static auto* o = new zuvo::LaterAnswer;  // its thread may outlive the statics
     return *o;
 }
 
 void open_memory_on_a_thread() {
-    await_memory_open();  // one at a time
-    LaterOpen& o = later_open();
-    std::function<void()> hook;
-    {
-        std::lock_guard<std::mutex> lock(o.mutex);
-        o.pending = true;
-        hook = o.hook;
-    }
-    QThreadPool::globalInstance()->start(QRunnable::create([hook] {
-        LaterOpen& o = later_open();
-        {
-            std::lock_guard<std::mutex> lock(o.mutex);
-            o.opener = std::this_thread::get_id();
-        }
+    memory_open().start([] {
         try {
-            if (hook) hook();
             _init_db();
         } catch (...) {
             // The line the main module's load prints for a failed start-up of this module.
             zuvo::log_line(QStringLiteral("[ZUVO]"), QStringLiteral("dernwick start-up failed: ") +
                                                          zuvo::scrub_secrets(zuvo::describe_exception(std::current_exception())));
         }
-        {
-            std::lock_guard<std::mutex> lock(o.mutex);
-            o.pending = false;
-            o.opener = std::thread::id();
-        }
-        o.ended.notify_all();
-    }));
+    });
 }
 
 }  // namespace
 
-void await_memory_open() {
-    LaterOpen& o = later_open();
-    std::unique_lock<std::mutex> lock(o.mutex);
-    if (o.opener == std::this_thread::get_id()) return;
-    o.ended.wait(lock, [&] { return !o.pending; });
-}
+void await_memory_open() { memory_open().wait(); }
 
-void set_memory_open_hook(std::function<void()> hook) {
-    LaterOpen& o = later_open();
-    std::lock_guard<std::mutex> lock(o.mutex);
-    o.hook = std::move(hook);
-}
+void set_memory_open_hook(std::function<void()> hook) { memory_open().set_hook(std::move(hook)); }
 
 void load_setup(MemoryOpen open) {
     input_probe().wait();  // an earlier set-up's
