@@ -95,22 +95,24 @@ RecentActivityCard::RecentActivityCard(QWidget* parent) : QFrame(parent) {
     auto* all = home_card_head(lay, QStringLiteral("clock"), QStringLiteral("Recent Activity"));
     connect(all, &QPushButton::clicked, this, [this](bool) { emit sig_view_all(); });
 
+    // Each row is in the card before its widgets, which are put in it before they get their
+    // looks: each is styled once, where it is shown.
     for (int i = 0; i < 4; ++i) {
         auto* row = new QHBoxLayout;
+        lay->addLayout(row, 1);
         row->setSpacing(12);
         auto* ic = new ActIcon(QStringLiteral("vscode"));
+        row->addWidget(ic);
         // Activity lines carry the user's and the model's words: never markup.
         // Shortened at its end where the card is narrow.
         auto* text = new ElidedLabel(QString(), Qt::ElideRight);
+        row->addWidget(text, 1);
         text->setStyleSheet(QStringLiteral("color:#EDEBF0;") + F(400, 15) + QStringLiteral(";"));
-        auto* time = new QLabel;
+        auto* time = new QLabel(this);
         time->setTextFormat(Qt::PlainText);
         time->setStyleSheet(QStringLiteral("color:") + T.muted + QStringLiteral(";") + F(400, 13) +
                             QStringLiteral(";"));
-        row->addWidget(ic);
-        row->addWidget(text, 1);
         row->addWidget(time);
-        lay->addLayout(row, 1);
         _rows.push_back({ic, text, time});
     }
 

@@ -64,24 +64,26 @@ HeroPanel::HeroPanel(QWidget* parent) : QWidget(parent) {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    _hello = new QLabel(QStringLiteral("Hello, I\u2019m"));
+    // Each row is in the column before its widgets are made in the column's widget: each is
+    // styled once, where it is shown.
+    _hello = new QLabel(QStringLiteral("Hello, I\u2019m"), _text);
     _hello->setStyleSheet(QStringLiteral("color:#fff;") + F(500, 26));
-    _title = new QLabel;
+    col->addWidget(_hello);
+    _title = new QLabel(_text);
     _title->setTextFormat(Qt::RichText);
+    col->addWidget(_title);
 
     auto* sub_row = new QHBoxLayout;
+    col->addLayout(sub_row);
     sub_row->setSpacing(8);
-    _sub = new QLabel(QStringLiteral("Your Smart PC Assistant"));
+    _sub = new QLabel(QStringLiteral("Your Smart PC Assistant"), _text);
     _sub->setStyleSheet(QStringLiteral("color:") + T.red + QStringLiteral(";") + F(400, 18));
     sub_row->addWidget(_sub);
-    auto* pulse = new QLabel;
+    auto* pulse = new QLabel(_text);
     pulse->setPixmap(svg_pixmap(QStringLiteral("activity"), T.red, 28, 1.6));
     sub_row->addWidget(pulse);
     sub_row->addStretch();
 
-    col->addWidget(_hello);
-    col->addWidget(_title);
-    col->addLayout(sub_row);
     auto gap = [&](int px) {
         auto* s = new QSpacerItem(0, px, QSizePolicy::Minimum, QSizePolicy::Fixed);
         col->addItem(s);
@@ -92,8 +94,9 @@ HeroPanel::HeroPanel(QWidget* parent) : QWidget(parent) {
     const QString chip_css = chip_sheet(21);
     for (const auto& [text, inset] : CHIPS) {
         auto* row = new QHBoxLayout;
+        col->addLayout(row);
         row->setContentsMargins(inset, 0, 0, 0);
-        auto* b = new QPushButton(text);
+        auto* b = new QPushButton(text, _text);
         b->setCursor(Qt::PointingHandCursor);
         b->setFixedHeight(42);
         b->setStyleSheet(chip_css);
@@ -101,7 +104,6 @@ HeroPanel::HeroPanel(QWidget* parent) : QWidget(parent) {
         connect(b, &QPushButton::clicked, this, [this, chip](bool) { emit sig_chip(chip); });
         row->addWidget(b);
         row->addStretch();
-        col->addLayout(row);
         gap(13);
         _chips.push_back(b);
     }
@@ -364,6 +366,8 @@ void HeroPanel::childEvent(QChildEvent* e) {
 }
 
 void HeroPanel::_relayout_text() {
+    // The column's styled fonts are measured below: polished here at the latest.
+    _text->ensurePolished();
     const int w = std::max(width(), 520);
     const int h = std::max(height(), 420);
     const int fs = std::clamp(int(w * 0.072), 38, 60);

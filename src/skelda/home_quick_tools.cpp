@@ -37,12 +37,14 @@ QuickToolsCard::QuickToolsCard(QWidget* parent) : QFrame(parent) {
     auto* all = home_card_head(lay, QStringLiteral("bolt"), QStringLiteral("Quick Tools"));
     connect(all, &QPushButton::clicked, this, [this](bool) { emit sig_tool(QStringLiteral("view_all")); });
 
+    // The grid is in the card before its buttons are made there: each is styled once, at show.
     auto* grid = new QGridLayout;
+    lay->addLayout(grid, 1);
     grid->setSpacing(8);
     const std::vector<Tool>& tools = TOOLS();
     for (int i = 0; i < int(tools.size()); ++i) {
         const Tool& t = tools[size_t(i)];
-        auto* b = new QToolButton;
+        auto* b = new QToolButton(this);
         b->setText(t.label);
         b->setIcon(svg_icon(t.icon, t.color, 28, 1.5));
         b->setIconSize(QSize(28, 28));
@@ -57,7 +59,6 @@ QuickToolsCard::QuickToolsCard(QWidget* parent) : QFrame(parent) {
         connect(b, &QToolButton::clicked, this, [this, key](bool) { emit sig_tool(key); });
         grid->addWidget(b, i / 4, i % 4);
     }
-    lay->addLayout(grid, 1);
 }
 
 }  // namespace skelda

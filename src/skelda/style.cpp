@@ -620,21 +620,24 @@ QString _card_style(const QString& name) {
 }
 
 QPushButton* home_card_head(QVBoxLayout* lay, const QString& icon, const QString& title) {
+    // The row goes into the card first and its widgets are made in the card: each is styled
+    // once, where it is shown.
     auto* head = new QHBoxLayout;
-    auto* mark = new QLabel;
+    lay->addLayout(head);
+    QWidget* card = lay->parentWidget();
+    auto* mark = new QLabel(card);
     mark->setPixmap(svg_pixmap(icon, T.red, 22, 1.6));
     head->addWidget(mark);
-    auto* label = new QLabel(title);
+    auto* label = new QLabel(title, card);
     label->setStyleSheet(QStringLiteral("color:#fff;") + F(600, 18) + QStringLiteral(";"));
     head->addWidget(label);
     head->addStretch();
-    auto* all = new QPushButton(QStringLiteral("View All  \u203A"));
+    auto* all = new QPushButton(QStringLiteral("View All  \u203A"), card);
     all->setFlat(true);
     all->setCursor(Qt::PointingHandCursor);
     all->setStyleSheet(QStringLiteral("QPushButton{color:") + T.muted + QStringLiteral(";") + F(400, 13) +
                        QStringLiteral(";border:none;}QPushButton:hover{color:#fff;}"));
     head->addWidget(all);
-    lay->addLayout(head);
     return all;
 }
 
