@@ -3,6 +3,7 @@
 #include <QApplication>
 #if defined(__linux__)
 #include <QDBusConnection>
+#include <fontconfig/fontconfig.h>
 #endif
 #include <QPalette>
 #include <QPointer>
@@ -125,6 +126,13 @@ int direct_start(int argc, char** argv) {
     // Large blocks (pictures) come from the system and go back to it when freed, instead of
     // leaving holes in the heap that its top can no longer be trimmed past.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#if defined(__linux__)
+    // Qt's font database starts by reading the system's font configuration (its files and
+    // caches: several ms), which nothing of the load needs: it is read meanwhile on a thread, and
+    // the start waits for it before anything uses a font.
+    static zuvo::LaterAnswer font_config;
+    font_config.start([] { FcInit(); });
+#endif
     Modules& m = [] () -> Modules& {
         const StartStep step(QStringLiteral("load"));
         return mod();
@@ -147,6 +155,9 @@ int direct_start(int argc, char** argv) {
 #endif
     // The real program paints its window before building what the home page does not show.
     OVIXWindow::set_finish_after_paint(true);
+#if defined(__linux__)
+    font_config.wait();
+#endif
     Started s = start_application(app, m, window_factory());
     if (s.exit_code >= 0) return s.exit_code;
     QPointer<QWidget> window = s.window;
