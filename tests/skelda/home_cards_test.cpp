@@ -9,8 +9,10 @@
 #include "helpers.h"
 #include "paint_record.h"
 #include "skelda/home_activity.h"
+#include "skelda/home_hero.h"
 #include "skelda/home_quick_tools.h"
 #include "skelda/icons.h"
+#include "skelda/orb.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
 #include "zuvo/clock.h"
@@ -231,4 +233,35 @@ TEST(ActivityIcons, EachKindPaintsItsPicture) {
         ActIcon icon(kind);
         EXPECT_TRUE(skelda_test::TextRecorder::texts_of(icon).empty()) << kind;
     }
+}
+
+namespace {
+
+// Records each widget moved into another parent while it has a style sheet of its own: such a
+// move styles it and all it holds anew.
+class StyledMoves : public QObject {
+public:
+    std::vector<QString> moved;
+    StyledMoves() { qApp->installEventFilter(this); }
+    ~StyledMoves() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        // The orb styles itself in its own making, before it is given its place.
+        if (e->type() == QEvent::ParentChange && w && !w->styleSheet().isEmpty() && !qobject_cast<Orb*>(w))
+            moved.push_back(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                            w->styleSheet().left(30));
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(HomeParts, StyledWidgetsAreMadeInTheirPlace) {
+    QWidget page;
+    page.setStyleSheet(QStringLiteral("QWidget{color:#F4F3F6;}QLabel{background:transparent;}"));
+    StyledMoves moves;
+    new HeroPanel(&page);
+    new QuickToolsCard(&page);
+    new RecentActivityCard(&page);
+    EXPECT_TRUE(moves.moved.empty()) << QStringList(moves.moved.begin(), moves.moved.end()).join(", ").toStdString();
 }
