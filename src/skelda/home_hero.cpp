@@ -109,7 +109,7 @@ HeroPanel::HeroPanel(QWidget* parent) : QWidget(parent) {
     }
     col->addStretch(1);
 
-    modes = new ModeBar(2, 40, false, 13, 14, 14);
+    modes = new ModeBar(2, 40, false, 13, 14, 14, _text);
     connect(modes, &ModeBar::sig_mode, this, &HeroPanel::sig_mode);
     col->addWidget(modes);
     gap(6);

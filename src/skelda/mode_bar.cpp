@@ -15,7 +15,8 @@ const std::vector<ModeBar::Mode> ModeBar::MODES = {
     {QStringLiteral("stop"), QStringLiteral("stopcircle"), QStringLiteral("Stop Listening")},
 };
 
-ModeBar::ModeBar(int columns, int h, bool shadow, int fs, int hgap, int vgap) : QWidget(nullptr), _fs(fs) {
+ModeBar::ModeBar(int columns, int h, bool shadow, int fs, int hgap, int vgap, QWidget* parent)
+    : QWidget(parent), _fs(fs) {
     if (columns < 1) columns = 1;
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -23,7 +24,7 @@ ModeBar::ModeBar(int columns, int h, bool shadow, int fs, int hgap, int vgap) : 
     grid->setVerticalSpacing(vgap);
     for (int i = 0; i < int(MODES.size()); ++i) {
         const Mode& m = MODES[size_t(i)];
-        auto* b = new QPushButton(QStringLiteral(" ") + m.label);
+        auto* b = new QPushButton(QStringLiteral(" ") + m.label, this);  // styled once, where shown
         b->setCursor(Qt::PointingHandCursor);
         b->setFixedHeight(h);
         b->setIconSize(QSize(16, 16));

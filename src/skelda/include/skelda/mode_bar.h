@@ -16,7 +16,8 @@ public:
     };
     static const std::vector<Mode> MODES;
 
-    explicit ModeBar(int columns = 2, int h = 35, bool shadow = true, int fs = 12, int hgap = 7, int vgap = 7);
+    explicit ModeBar(int columns = 2, int h = 35, bool shadow = true, int fs = 12, int hgap = 7, int vgap = 7,
+                     QWidget* parent = nullptr);
     // Restyles every button; emits nothing.
     void set_mode(const QString& mode);
     // The icon colour a button takes.
