@@ -143,7 +143,8 @@ public:
         l.drawEllipse(QRectF(logo_.rect()).adjusted(2, 2, -2, -2));
         l.end();
         const double c = width() / 2.0, r = CORE / 2.0, m = CORE * 0.065 / 2 + 2;
-        const QRect square = QRectF(c - 0.78 * r - m, c - 0.78 * r - m, 1.56 * r + 2 * m, 1.56 * r + 2 * m).toAlignedRect();
+        const QRect square =
+            QRectF(c - 0.78 * r - m, c - 0.78 * r - m, 1.56 * r + 2 * m, 1.56 * r + 2 * m).toAlignedRect();
         QObject::connect(&timer_, &QTimer::timeout, this, [this, square] {
             t_ += 0.033;
             update(square);
@@ -207,7 +208,8 @@ std::vector<startup_bench::RestPhase> bare_rest_phases(QWidget* w, bool orb_draw
         return {{"orb",
                  [w, orb, screen] {
                      w->hide();
-                     *orb = new DrawnFloatingOrb(QRect(screen.right() - 126 - 28, screen.bottom() - 126 - 28, 126, 126));
+                     *orb =
+                         new DrawnFloatingOrb(QRect(screen.right() - 126 - 28, screen.bottom() - 126 - 28, 126, 126));
                      (*orb)->show();
                  },
                  [w] { return w->isHidden(); },

@@ -217,9 +217,10 @@ int main(int argc, char** argv) {
     std::printf("  bare, home rates, orb drawn: the same with the state orb at rest drawn whole each frame\n"
                 "    (its lines, arcs, core, bars and caption; nothing kept between frames): the floor of its looks\n");
     if (rest_s > 0)
-        std::printf("  bare, floating orb drawn: the bare window hidden to a floating orb drawn whole each frame at\n"
-                    "    its rate (halo, disc, logo picture, six arcs; nothing kept between frames): the floor of the\n"
-                    "    orb's looks, in that phase alone\n");
+        std::printf(
+            "  bare, floating orb drawn: the bare window hidden to a floating orb drawn whole each frame at\n"
+            "    its rate (halo, disc, logo picture, six arcs; nothing kept between frames): the floor of the\n"
+            "    orb's looks, in that phase alone\n");
     std::printf(
         "  each run finds the files the programs mapped by their first paint in earlier runs in the page\n"
         "    cache (read before it): the kernel may page out memory unused for a while, which would make a\n"
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
     const QStringList start_args = start_only ? QStringList{"--end-after-paint"} : QStringList{};
     const QStringList zuvo_rest = start_only ? QStringList{} : rest_args;
     const QStringList bare_rest = zuvo_rest;
+    const QStringList orb_drawn_rest = QStringList{"--orb-drawn"} + bare_rest;
     // The warm-up runs past its first paint in every mode: the pictures the program keeps in the
     // cache folder after its first paint are there for the measured runs, as for a returning user.
     run_child(bare, {}, env, 1, x.pid());
@@ -265,8 +267,7 @@ int main(int argc, char** argv) {
         {"bare, raster widgets", bare, QStringList{"--raster"} + bare_rest, &env, &rw, true, false, {}},
         {"bare, home rates", bare, {"--home-rates"}, &env, &h, false, false, {}},
         {"bare, home rates, orb drawn", bare, {"--home-rates-orb"}, &env, &o, false, false, {}},
-        {"bare, floating orb drawn", bare, QStringList{"--orb-drawn"} + bare_rest, &env, &fo, false, false, {}, false,
-         true},
+        {"bare, floating orb drawn", bare, orb_drawn_rest, &env, &fo, false, false, {}, false, true},
         {"ZUVO, quiet session", zuvo, zuvo_rest, &env, &z, true, true, {}},
         {"ZUVO, no session", zuvo, {}, &no_session_env, &n, true, false, {}},
         {"ZUVO, own files cold", zuvo, {"--end-after-paint"}, &env, &c, false, true, {}, true},
