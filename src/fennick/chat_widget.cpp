@@ -99,7 +99,8 @@ ChatWidget::ChatWidget() {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
 
-    auto* header = new QWidget;
+    // The header rows' parts are made in their parents: styled once, where they are shown.
+    auto* header = new QWidget(this);
     header->setFixedHeight(48);
     header->setStyleSheet(QStringLiteral(
         "background:rgba(20,16,24,0.99);border-radius:10px;border-bottom-left-radius:0;"
@@ -107,31 +108,31 @@ ChatWidget::ChatWidget() {
     auto* hl = new QHBoxLayout(header);
     hl->setContentsMargins(12, 0, 14, 0);
     hl->setSpacing(10);
-    auto* avatar = new QWidget;
+    auto* avatar = new QWidget(header);
     avatar->setFixedSize(30, 30);
     avatar->setStyleSheet(QLatin1String(AVATAR_GRADIENT) + QStringLiteral("border-radius:15px;"));
     auto* al = new QHBoxLayout(avatar);
     al->setContentsMargins(0, 0, 0, 0);
-    auto* ai = new QLabel(QStringLiteral("AI"));
+    auto* ai = new QLabel(QStringLiteral("AI"), avatar);
     ai->setAlignment(Qt::AlignCenter);
     ai->setStyleSheet(QStringLiteral("color:white;font-size:9px;font-weight:bold;background:transparent;"));
     al->addWidget(ai);
     hl->addWidget(avatar);
-    hl->addWidget(new QLabel(QStringLiteral("ZUVO Assistant")));
+    hl->addWidget(new QLabel(QStringLiteral("ZUVO Assistant"), header));
     hl->addStretch();
-    hl->addWidget(new QLabel(QStringLiteral("• • •")));
+    hl->addWidget(new QLabel(QStringLiteral("• • •"), header));
     lay->addWidget(header);
 
-    auto* sub = new QWidget;
+    auto* sub = new QWidget(this);
     sub->setFixedHeight(34);
     sub->setStyleSheet(QStringLiteral(
         "background:rgba(16,13,20,0.99);border-bottom:1px solid rgba(255,255,255,0.05);"));
     auto* sl = new QHBoxLayout(sub);
     sl->setContentsMargins(14, 0, 14, 0);
     sl->setSpacing(8);
-    sl->addWidget(new QLabel(QStringLiteral("●")));
+    sl->addWidget(new QLabel(QStringLiteral("●"), sub));
     sl->addSpacing(4);
-    sl->addWidget(new QLabel(QStringLiteral("User")));
+    sl->addWidget(new QLabel(QStringLiteral("User"), sub));
     sl->addStretch();
     lay->addWidget(sub);
 

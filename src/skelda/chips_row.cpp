@@ -19,7 +19,7 @@ ChipsRow::ChipsRow(QWidget* parent) : QWidget(parent) {
     lay->setSpacing(14);
     lay->addStretch();
     for (const QString& text : CHIPS) {
-        auto* b = new QPushButton(text);
+        auto* b = new QPushButton(text, this);  // styled once, where it is shown
         b->setCursor(Qt::PointingHandCursor);
         b->setFixedHeight(42);
         b->setStyleSheet(css3d(QStringLiteral("QPushButton"), QStringLiteral("ghost"), 21, F(500, 13),

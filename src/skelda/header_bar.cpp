@@ -23,7 +23,8 @@ HeaderBar::HeaderBar(const QString& live_model_key, const std::vector<std::pair<
     row->setSpacing(8);
     row->addStretch(0);
 
-    _online = new QPushButton;
+    // Each part is made in its parent: styled once, where it is shown.
+    _online = new QPushButton(this);
     _online->setCursor(Qt::PointingHandCursor);
     _online->setFixedSize(138, 40);
     _online->setStyleSheet(css3d(QStringLiteral("QPushButton"), QStringLiteral("ghost"), 12) +
@@ -32,9 +33,9 @@ HeaderBar::HeaderBar(const QString& live_model_key, const std::vector<std::pair<
     auto* pl = new QHBoxLayout(_online);
     pl->setContentsMargins(16, 0, 12, 0);
     pl->setSpacing(8);
-    _dot = new QLabel(QStringLiteral("●"));
-    _otxt = new QLabel(QStringLiteral("Online"));
-    _chev = new QLabel;
+    _dot = new QLabel(QStringLiteral("●"), _online);
+    _otxt = new QLabel(QStringLiteral("Online"), _online);
+    _chev = new QLabel(_online);
     _chev->setPixmap(svg_pixmap(QStringLiteral("chevron_down"), QStringLiteral("#C9C6CF"), 18));
     for (QLabel* l : {_dot, _otxt, _chev}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
     _otxt->setStyleSheet(QStringLiteral("color:#fff;") + F(500, 16));
@@ -110,7 +111,7 @@ HeaderBar::HeaderBar(const QString& live_model_key, const std::vector<std::pair<
         int action;
     };
     for (const Win& w : {Win{"minus", "ghost", 0}, Win{"square", "ghost", 1}, Win{"x", "danger", 2}}) {
-        auto* b = new QPushButton;
+        auto* b = new QPushButton(this);
         b->setFixedSize(40, 40);
         b->setCursor(Qt::PointingHandCursor);
         b->setFlat(true);

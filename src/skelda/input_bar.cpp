@@ -19,7 +19,8 @@ InputBar::InputBar(QWidget* parent) : QFrame(parent) {
     lay->setContentsMargins(22, 0, 18, 0);
     lay->setSpacing(14);
 
-    mic = new QPushButton;
+    // Each part is made in its parent: styled once, where it is shown.
+    mic = new QPushButton(this);
     mic->setFixedSize(60, 60);
     mic->setCursor(Qt::PointingHandCursor);
     mic->setIconSize(QSize(26, 26));
@@ -27,7 +28,7 @@ InputBar::InputBar(QWidget* parent) : QFrame(parent) {
     connect(mic, &QPushButton::clicked, this, [this] { emit sig_mic(); });
     set_mic_on(true);
 
-    edit = new QLineEdit;
+    edit = new QLineEdit(this);
     edit->setPlaceholderText(QStringLiteral("Ask me anything…"));
     edit->setFrame(false);
     edit->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:#fff;") + F(400, 19) +
@@ -44,7 +45,7 @@ InputBar::InputBar(QWidget* parent) : QFrame(parent) {
     };
     for (const Side& s : {Side{"paperclip", &InputBar::sig_attach, "Attach file"},
                           Side{"image", &InputBar::sig_image, "Camera vision"}}) {
-        auto* b = new QPushButton;
+        auto* b = new QPushButton(this);
         b->setFlat(true);
         b->setFixedSize(40, 40);
         b->setCursor(Qt::PointingHandCursor);
@@ -58,7 +59,7 @@ InputBar::InputBar(QWidget* parent) : QFrame(parent) {
         lay->addWidget(b);
     }
 
-    send = new QPushButton;
+    send = new QPushButton(this);
     send->setFixedSize(88, 62);
     send->setCursor(Qt::PointingHandCursor);
     send->setToolTip(QStringLiteral("Send"));

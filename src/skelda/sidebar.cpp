@@ -58,26 +58,28 @@ Sidebar::Sidebar(bool, QWidget* parent) : QFrame(parent) {
     col->setContentsMargins(14, 14, 14, 16);
     col->setSpacing(6);
 
+    // The brand row goes into its place before its parts, which are made in the bar.
     auto* brand = new QHBoxLayout;
+    col->addLayout(brand);
     brand->setContentsMargins(6, 0, 0, 10);
     brand->setSpacing(12);
-    _logo = new QLabel;
+    _logo = new QLabel(this);
     const QPixmap logo = scaled_picture(logo_file(), 54);
     if (!logo.isNull()) _logo->setPixmap(logo);
     brand->addWidget(_logo);
     auto* names = new QVBoxLayout;
+    brand->addLayout(names);
     names->setSpacing(0);
     auto* title = new QLabel(QStringLiteral("<span style=\"color:#FFFFFF\">ZUVO</span> <span style=\"color:") + T.red +
-                             QStringLiteral("\">AI</span>"));
+                                 QStringLiteral("\">AI</span>"),
+                             this);
     title->setTextFormat(Qt::RichText);
     title->setStyleSheet(F(800, 34) + QStringLiteral(";letter-spacing:1px;"));
-    auto* tag = new QLabel(QStringLiteral("Your Personal AI Assistant"));
+    auto* tag = new QLabel(QStringLiteral("Your Personal AI Assistant"), this);
     tag->setStyleSheet(QStringLiteral("color:") + T.muted + QStringLiteral(";") + F(400, 13) + QStringLiteral(";"));
     names->addWidget(title);
     names->addWidget(tag);
-    brand->addLayout(names);
     brand->addStretch();
-    col->addLayout(brand);
 
     _list = new QScrollArea;
     _list->setWidgetResizable(true);
@@ -110,7 +112,7 @@ Sidebar::Sidebar(bool, QWidget* parent) : QFrame(parent) {
     // The list took its content empty; its scroll bar is set for the content as it is now.
     _list->setWidgetResizable(true);
 
-    _status_sub = new QLabel;
+    _status_sub = new QLabel(this);
     _status_sub->setTextFormat(Qt::RichText);
     _status_sub->setStyleSheet(F(500, 14) + QStringLiteral(";"));
     _status_sub->setContentsMargins(8, 6, 0, 0);

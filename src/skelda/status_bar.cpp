@@ -98,7 +98,8 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
     wave = new Waveform;
     wave->set_backdrop(QColor(0x09, 0x08, 0x0C));  // the bar's own background, below
     lay->addWidget(wave);
-    label = new QLabel(QStringLiteral("ZUVO is listening…"));
+    // Each part is made in its parent: styled once, where it is shown.
+    label = new QLabel(QStringLiteral("ZUVO is listening…"), this);
     label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(320);
     label->setStyleSheet(QStringLiteral("color:") + T.red + QStringLiteral(";") + F(500, 16) + QStringLiteral(";"));
@@ -117,7 +118,7 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
         {"maximize", &StatusBar::sig_fullscreen, QStringLiteral("Fullscreen")},
     };
     for (const Btn& s : btns) {
-        auto* b = new QPushButton;
+        auto* b = new QPushButton(this);
         b->setFlat(true);
         b->setFixedSize(46, 40);
         b->setCursor(Qt::PointingHandCursor);
