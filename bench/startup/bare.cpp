@@ -15,6 +15,12 @@
 // each: wholly covered, minimised, and hidden with a floating orb's see-through window in its
 // place (126 x 126, the default orb), whose arcs' square (86 x 86) is repainted every 33 ms by
 // one copy: the floor of the orb's rate.
+//
+// "--orb-drawn" (with "--rest N"): the hidden phase alone, its see-through window (same size,
+// place and flags) drawing the floating orb in the state it rests in ("idle": dimmed, turning at
+// 0.4, the logo in the centre) in the plainest way every 33 ms over the same square: the halo,
+// the disc with its rim, a logo picture of the same size made once and the six arcs, nothing else
+// kept between frames: the floor of the orb's looks at its rate.
 #include <QApplication>
 #include <QFont>
 #include <QPen>
@@ -118,11 +124,99 @@ private:
     double t_ = 0;
 };
 
-std::vector<startup_bench::RestPhase> bare_rest_phases(QWidget* w) {
+// The floating orb at rest (126 x 126, core 96, "idle"), drawn whole inside the repainted square.
+class DrawnFloatingOrb : public QWidget {
+public:
+    explicit DrawnFloatingOrb(const QRect& geometry)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setGeometry(geometry);
+        // The logo: a see-through picture of its size (core x 0.46 high, square), made once.
+        logo_ = QImage(int(CORE * 0.46), int(CORE * 0.46), QImage::Format_ARGB32_Premultiplied);
+        logo_.fill(Qt::transparent);
+        QPainter l(&logo_);
+        l.setRenderHint(QPainter::Antialiasing);
+        l.setPen(Qt::NoPen);
+        l.setBrush(QColor(255, 46, 67, 230));
+        l.drawEllipse(QRectF(logo_.rect()).adjusted(2, 2, -2, -2));
+        l.end();
+        const double c = width() / 2.0, r = CORE / 2.0, m = CORE * 0.065 / 2 + 2;
+        const QRect square =
+            QRectF(c - 0.78 * r - m, c - 0.78 * r - m, 1.56 * r + 2 * m, 1.56 * r + 2 * m).toAlignedRect();
+        QObject::connect(&timer_, &QTimer::timeout, this, [this, square] {
+            t_ += 0.033;
+            update(square);
+        });
+        timer_.start(33);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QColor col(255, 46, 67);
+        auto with_alpha = [&col](int a) { return QColor(col.red(), col.green(), col.blue(), a); };
+        const double w = width(), c = w / 2.0, r = CORE / 2.0;
+        QRadialGradient halo(QPointF(c, c), w / 2);
+        halo.setColorAt(0.0, with_alpha(0));
+        halo.setColorAt(r / (w / 2) * 0.96, with_alpha(45));
+        halo.setColorAt(1.0, with_alpha(0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(halo);
+        p.drawEllipse(QPointF(c, c), w / 2, w / 2);
+        QRadialGradient disc(QPointF(c, c - 0.2 * r), r);
+        disc.setColorAt(0.0, QColor(58, 10, 22, 245));
+        disc.setColorAt(1.0, QColor(14, 5, 9, 245));
+        QPen rim(with_alpha(170));
+        rim.setWidthF(std::max(1.2, CORE * 0.016));
+        p.setPen(rim);
+        p.setBrush(disc);
+        p.drawEllipse(QPointF(c, c), 0.9 * r, 0.9 * r);
+        p.drawImage(QPoint(int(c - logo_.width() / 2.0), int(c - logo_.height() / 2.0)), logo_);
+        const QRectF box(c - 0.78 * r, c - 0.78 * r, 1.56 * r, 1.56 * r);
+        const double widths[2] = {CORE * 0.065, CORE * 0.034};
+        const int alphas[2] = {45 / 2, 255 / 2};
+        const double starts[3] = {20, 170, 290};
+        const int spans[3] = {120, 80, 40}, dirs[3] = {1, -1, 1};
+        for (int pass = 0; pass < 2; ++pass) {
+            QPen pen(with_alpha(alphas[pass]));
+            pen.setWidthF(widths[pass]);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            for (int i = 0; i < 3; ++i) p.drawArc(box, int((starts[i] + t_ * 55 * 0.4 * dirs[i]) * 16), spans[i] * 16);
+        }
+    }
+
+private:
+    static constexpr int CORE = 96;
+    QImage logo_;
+    QTimer timer_;
+    double t_ = 0;
+};
+
+std::vector<startup_bench::RestPhase> bare_rest_phases(QWidget* w, bool orb_drawn) {
     auto cover = std::make_shared<QPointer<QWidget>>();
     auto orb = std::make_shared<QPointer<QWidget>>();
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                           : QRect(0, 0, 1920, 1080);
+    // The drawn orb's floor needs the hidden phase alone: the other two draw no orb.
+    if (orb_drawn)
+        return {{"orb",
+                 [w, orb, screen] {
+                     w->hide();
+                     *orb =
+                         new DrawnFloatingOrb(QRect(screen.right() - 126 - 28, screen.bottom() - 126 - 28, 126, 126));
+                     (*orb)->show();
+                 },
+                 [w] { return w->isHidden(); },
+                 [w, orb] {
+                     if (*orb) (*orb)->close();
+                     w->show();
+                 }}};
     return {
         {"covered",
          [cover, screen] {
@@ -160,7 +254,7 @@ std::vector<startup_bench::RestPhase> bare_rest_phases(QWidget* w) {
 int main(int argc, char** argv) {
     const startup_bench::ChildArgs args = startup_bench::child_args(argc, argv);
     startup_bench::print_main_entry(args);
-    bool home_rates = false, orb_drawn = false;
+    bool home_rates = false, orb_drawn = false, floating_drawn = false;
     // "--share-gl": the attribute the web engine needs before the application object, which makes
     // the application create a shared OpenGL context at once. "--raster": raster windows
     // (Qt::AA_ForceRasterWidgets), so that no window loads the GL stack.
@@ -169,6 +263,7 @@ int main(int argc, char** argv) {
         if (QByteArray(argv[i]) == "--raster") QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
         if (QByteArray(argv[i]) == "--home-rates") home_rates = true;
         if (QByteArray(argv[i]) == "--home-rates-orb") home_rates = orb_drawn = true;
+        if (QByteArray(argv[i]) == "--orb-drawn") floating_drawn = true;
     }
     QApplication app(argc, argv);
     QMainWindow window;
@@ -188,8 +283,10 @@ int main(int argc, char** argv) {
     }
     auto* measure = new startup_bench::StartMeasure(&window, args);
     if (args.rest_s > 0)
-        measure->after_figures = [&window, args](std::function<void()> end) {
-            (new startup_bench::RestRun(&window, bare_rest_phases(&window), args.rest_s, args.x_pid, end))->start();
+        measure->after_figures = [&window, args, floating_drawn](std::function<void()> end) {
+            (new startup_bench::RestRun(&window, bare_rest_phases(&window, floating_drawn), args.rest_s, args.x_pid,
+                                        end))
+                ->start();
         };
     window.show();
     return app.exec();

@@ -107,8 +107,9 @@ inline void print_idle_report(const std::vector<IdleColumn>& cols, int idle_s) {
 
 // The out-of-sight periods (rest.h): per phase the CPU of the process (with its child processes),
 // the X server's share and all of them, the GUI thread's wake-ups and timer events a second, and
-// the timers that still ran, by owner.
-inline void print_rest_report(const std::vector<IdleColumn>& cols, int rest_s) {
+// the timers that still ran, by owner. The hidden phase's ratio compares the second column with
+// the first (the orb's rate) and with `drawn_orb` when given (the orb's looks).
+inline void print_rest_report(const std::vector<IdleColumn>& cols, int rest_s, int drawn_orb = -1) {
     const struct {
         const char* key;
         const char* label;
@@ -125,7 +126,7 @@ inline void print_rest_report(const std::vector<IdleColumn>& cols, int rest_s) {
         for (const IdleColumn& c : cols) {
             if (!c.figures->count(p + "main_pct")) continue;
             const double entered = median_of(*c.figures, p + "entered");
-            std::printf("  %-20s: process %s, X %s, all %s; GUI wakes %.1f/s, timer events %.1f/s%s\n", c.title,
+            std::printf("  %-24s: process %s, X %s, all %s; GUI wakes %.1f/s, timer events %.1f/s%s\n", c.title,
                         qPrintable(series_text(*c.figures, p + "main_pct", 2)),
                         qPrintable(series_text(*c.figures, p + "x_pct", 2)),
                         qPrintable(series_text(*c.figures, p + "total_pct", 2)), median_of(*c.figures, p + "gui_wakes"),
@@ -146,7 +147,13 @@ inline void print_rest_report(const std::vector<IdleColumn>& cols, int rest_s) {
         }
         const auto ratio = [&](const IdleColumn& a, const IdleColumn& b) {
             const double am = median_of(*a.figures, p + "total_pct"), bm = median_of(*b.figures, p + "total_pct");
-            if (am > 0 && bm >= 0) std::printf("  ratio of medians, all three: %.2fx\n", bm / am);
+            if (!(am > 0 && bm >= 0)) return;
+            std::printf("  ratio of medians, all three: %.2fx", bm / am);
+            const double dm = drawn_orb >= 0 && size_t(drawn_orb) < cols.size()
+                                  ? median_of(*cols[size_t(drawn_orb)].figures, p + "total_pct")
+                                  : -1;
+            if (dm > 0) std::printf(", to the floating orb drawn %.2fx", bm / dm);
+            std::printf("\n");
         };
         if (cols.size() >= 2 && QByteArray(ph.key) == "orb") ratio(cols[0], cols[1]);
     }

@@ -10,7 +10,8 @@
 //     which links nothing of the project), also with the GL-share attribute and with raster
 //     windows (no GL stack); for the idle figures also that window with its home
 //     page's animated areas repainted at their intervals by one picture copy each, the floor
-//     those intervals set.
+//     those intervals set; for the window hidden to the floating orb also that orb drawn whole
+//     each frame, the floor of its looks beside the copy's floor of its rate.
 // Each run is a new process on one private Xvfb, with a temporary home of a returning user (the
 // first-run set-up already offered) and a cache folder kept across the runs. One warm-up run of each is not counted; the figures are
 // min / median / max over the runs that follow.
@@ -215,6 +216,11 @@ int main(int argc, char** argv) {
                 "    waveform) repainted at their intervals by one picture copy each: the floor of those rates\n");
     std::printf("  bare, home rates, orb drawn: the same with the state orb at rest drawn whole each frame\n"
                 "    (its lines, arcs, core, bars and caption; nothing kept between frames): the floor of its looks\n");
+    if (rest_s > 0)
+        std::printf(
+            "  bare, floating orb drawn: the bare window hidden to a floating orb drawn whole each frame at\n"
+            "    its rate (halo, disc, logo picture, six arcs; nothing kept between frames): the floor of the\n"
+            "    orb's looks, in that phase alone\n");
     std::printf(
         "  each run finds the files the programs mapped by their first paint in earlier runs in the page\n"
         "    cache (read before it): the kernel may page out memory unused for a while, which would make a\n"
@@ -236,11 +242,12 @@ int main(int argc, char** argv) {
     const QStringList start_args = start_only ? QStringList{"--end-after-paint"} : QStringList{};
     const QStringList zuvo_rest = start_only ? QStringList{} : rest_args;
     const QStringList bare_rest = zuvo_rest;
+    const QStringList orb_drawn_rest = QStringList{"--orb-drawn"} + bare_rest;
     // The warm-up runs past its first paint in every mode: the pictures the program keeps in the
     // cache folder after its first paint are there for the measured runs, as for a returning user.
     run_child(bare, {}, env, 1, x.pid());
     run_child(zuvo, {}, env, 1, x.pid());
-    std::map<QByteArray, Series> b, g, rw, h, o, z, n, c;
+    std::map<QByteArray, Series> b, g, rw, h, o, fo, z, n, c;
     startup_bench::Breakdown breakdown;
     struct Program {
         const char* title;
@@ -252,6 +259,7 @@ int main(int argc, char** argv) {
         bool in_start_only;
         startup_bench::LoadTrace load;
         bool own_files_cold = false;  // its own files dropped from the page cache before each run
+        bool rest_only = false;       // its figures are out of sight alone: left out with no such periods
     };
     std::vector<Program> programs = {
         {"bare Qt window", bare, bare_rest, &env, &b, true, true, {}},
@@ -259,14 +267,16 @@ int main(int argc, char** argv) {
         {"bare, raster widgets", bare, QStringList{"--raster"} + bare_rest, &env, &rw, true, false, {}},
         {"bare, home rates", bare, {"--home-rates"}, &env, &h, false, false, {}},
         {"bare, home rates, orb drawn", bare, {"--home-rates-orb"}, &env, &o, false, false, {}},
+        {"bare, floating orb drawn", bare, orb_drawn_rest, &env, &fo, false, false, {}, false, true},
         {"ZUVO, quiet session", zuvo, zuvo_rest, &env, &z, true, true, {}},
         {"ZUVO, no session", zuvo, {}, &no_session_env, &n, true, false, {}},
         {"ZUVO, own files cold", zuvo, {"--end-after-paint"}, &env, &c, false, true, {}, true},
     };
+    auto runs_now = [&](const Program& p) { return (!start_only || p.in_start_only) && (!p.rest_only || rest_s > 0); };
     int lost = 0;
     for (int i = 0; i < runs; ++i)
         for (Program& p : programs) {
-            if (start_only && !p.in_start_only) continue;
+            if (!runs_now(p)) continue;
             p.load.before_run();
             const Figures f = run_child(p.file, p.args + start_args, *p.env, start_only ? 1 : idle_s, x.pid(),
                                         p.figures == &z ? &breakdown : nullptr, p.own_files_cold);
@@ -278,7 +288,7 @@ int main(int argc, char** argv) {
 
     std::printf("machine load (/proc/loadavg: 1, 5 and 15 minutes)\n");
     for (const Program& p : programs)
-        if (!start_only || p.in_start_only) p.load.print(p.title);
+        if (runs_now(p)) p.load.print(p.title);
     std::printf("\n");
 
     struct Row {
@@ -364,10 +374,13 @@ int main(int argc, char** argv) {
     startup_bench::print_idle_report({{"bare Qt window", &b}, {"bare, raster widgets", &rw}, {"ZUVO, quiet session", &z},
                                       {"ZUVO, no session", &n}},
                                      idle_s);
-    // The first two columns are the ones the orb's ratio compares.
+    // The first two columns are the ones the orb's ratio compares, the last the orb drawn.
     if (rest_s > 0)
-        startup_bench::print_rest_report(
-            {{"bare Qt window", &b}, {"ZUVO, quiet session", &z}, {"bare, raster widgets", &rw}}, rest_s);
+        startup_bench::print_rest_report({{"bare Qt window", &b},
+                                          {"ZUVO, quiet session", &z},
+                                          {"bare, raster widgets", &rw},
+                                          {"bare, floating orb drawn", &fo}},
+                                         rest_s, 3);
     if (lost) std::printf("\n%d runs ended before printing every figure\n", lost);
     return 0;
 }
