@@ -363,6 +363,18 @@ int main(int argc, char** argv) {
             if (key.startsWith("idle_") && om > 0) std::printf(", to home rates with the orb drawn %.2fx", zm / om);
             std::printf("\n");
         }
+        // The machine's speed moves between runs: each round's ZUVO start against the floor's start
+        // of the same round, seconds apart.
+        const Series& gs = g[bare_key];
+        const Series& zs = z[r.key];
+        if ((key == "paint_ms" || key == "first_window_paint_ms") && !zs.empty() &&
+            gs.values.size() == zs.values.size()) {
+            Series pairs;
+            for (size_t i = 0; i < zs.values.size(); ++i)
+                if (gs.values[i] > 0) pairs.add(zs.values[i] / gs.values[i]);
+            std::printf("  ratio of each round's run to the bare + GL share run of the same round: %s\n",
+                        qPrintable(pairs.text(2)));
+        }
     }
     breakdown.print();
     if (start_only) {
