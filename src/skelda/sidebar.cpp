@@ -92,10 +92,10 @@ Sidebar::Sidebar(bool, QWidget* parent) : QFrame(parent) {
         "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"));
     col->addWidget(_list, 1);
     auto* content = new QWidget;
-    content->setStyleSheet(QStringLiteral("background:transparent;"));
-    // In place first: the content goes into the list before the buttons, which are made in it,
-    // so each button is styled once, where it is shown, not again with each move.
+    // In place first: the content goes into the list before its look and the buttons, which are
+    // made in it, so each is styled once, where it is shown, not again with each move.
     _list->setWidget(content);
+    content->setStyleSheet(QStringLiteral("background:transparent;"));
     auto* box = new QVBoxLayout(content);
     box->setContentsMargins(0, 2, 0, 12);
     box->setSpacing(14);

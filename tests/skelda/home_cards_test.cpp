@@ -1,3 +1,4 @@
+#include <QAbstractScrollArea>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -8,11 +9,16 @@
 
 #include "helpers.h"
 #include "paint_record.h"
+#include "skelda/chips_row.h"
+#include "skelda/header_bar.h"
 #include "skelda/home_activity.h"
 #include "skelda/home_hero.h"
 #include "skelda/home_quick_tools.h"
 #include "skelda/icons.h"
+#include "skelda/input_bar.h"
 #include "skelda/orb.h"
+#include "skelda/sidebar.h"
+#include "skelda/status_bar.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
 #include "zuvo/clock.h"
@@ -246,8 +252,10 @@ public:
     ~StyledMoves() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
         auto* w = qobject_cast<QWidget*>(o);
-        // The orb styles itself in its own making, before it is given its place.
-        if (e->type() == QEvent::ParentChange && w && !w->styleSheet().isEmpty() && !qobject_cast<Orb*>(w))
+        // The orb styles itself in its own making, before it is given its place; a scroll area is
+        // made out of its place on purpose (made in it, it keeps the plain style's bar width).
+        if (e->type() == QEvent::ParentChange && w && !w->styleSheet().isEmpty() && !qobject_cast<Orb*>(w) &&
+            !qobject_cast<QAbstractScrollArea*>(w))
             moved.push_back(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
                             w->styleSheet().left(30));
         return false;
@@ -263,5 +271,17 @@ TEST(HomeParts, StyledWidgetsAreMadeInTheirPlace) {
     new HeroPanel(&page);
     new QuickToolsCard(&page);
     new RecentActivityCard(&page);
+    EXPECT_TRUE(moves.moved.empty()) << QStringList(moves.moved.begin(), moves.moved.end()).join(", ").toStdString();
+}
+
+TEST(BarParts, StyledWidgetsAreMadeInTheirPlace) {
+    QWidget shell;
+    shell.setStyleSheet(QStringLiteral("QWidget{color:#F4F3F6;}QLabel{background:transparent;}"));
+    StyledMoves moves;
+    new Sidebar(true, &shell);
+    new HeaderBar(QStringLiteral("3.1"), {{QStringLiteral("3.1"), QStringLiteral("Gemini 3.1")}}, &shell);
+    new InputBar(&shell);
+    new ChipsRow(&shell);
+    new StatusBar(&shell);
     EXPECT_TRUE(moves.moved.empty()) << QStringList(moves.moved.begin(), moves.moved.end()).join(", ").toStdString();
 }
