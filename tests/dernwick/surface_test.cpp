@@ -15,6 +15,7 @@
 #include "zuvo/json.h"
 #include "zuvo/text.h"
 #include "zuvo_test/fake_synthetic_input.h"
+#include "zuvo_test/held_job.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/wait.h"
 
@@ -199,22 +200,17 @@ TEST_F(Dispatch, AMemoryToolCalledBeforeTheLoadsOpenWaitsForItAndAnswers) {
         QDir(MEMORY_DIR()).removeRecursively();
         QDir().mkpath(MEMORY_DIR());
         if (!c.file.isEmpty()) home().write(QStringLiteral("Documents/KESMAR_Data/memory/KESMAR_memory.db"), c.file);
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        std::promise<std::thread::id> started;
-        set_memory_open_hook([&] {
-            started.set_value(std::this_thread::get_id());
-            if (std::this_thread::get_id() != test_thread) released.wait();  // held until the tool is out
-        });
+        zuvo::test::HeldJob held;
+        set_memory_open_hook(held.hook(test_thread));  // held until the tool is out
         load_setup(MemoryOpen::on_a_thread);
-        EXPECT_NE(started.get_future().get(), test_thread) << "opened off the loading thread";
+        EXPECT_NE(held.started_on(), test_thread) << "opened off the loading thread";
 
         auto out = std::make_shared<Outcome>();
         advanced_dispatch(QStringLiteral("memory_save_fact"), Json::parse(R"({"key": "phone", "value": "98765"})"), &ctx_,
                           [out](const QString& r) { out->done = r; out->calls++; },
                           [out](const QString& e) { out->failed = e; out->calls++; });
         std::thread session_start([] { init_advanced(); });
-        release.set_value();
+        held.release();
         ASSERT_TRUE(zuvo::test::wait_until([&] { return out->calls > 0; }));
         session_start.join();
         EXPECT_EQ(out->failed, QString());
@@ -284,20 +280,15 @@ TEST_F(ModuleSetup, FacilitiesAskedBeforeTheInputProbeEndsWaitForItsAnswer) {
         Facilities before = facilities();
         before.HAS_GUI = !present;  // what a reader that did not wait would see
         set_facilities(before);
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        std::promise<std::thread::id> started;
-        input_probe().set_hook([&] {
-            started.set_value(std::this_thread::get_id());
-            released.wait();  // held until the facilities have been asked for
-        });
+        zuvo::test::HeldJob held;
+        input_probe().set_hook(held.hook());  // held until the facilities have been asked for
         load_setup(MemoryOpen::on_a_thread);
-        EXPECT_NE(started.get_future().get(), test_thread) << "probed off the loading thread";
+        EXPECT_NE(held.started_on(), test_thread) << "probed off the loading thread";
         std::promise<Facilities> seen;
         std::thread reader([&] { seen.set_value(facilities()); });
         EXPECT_TRUE(zuvo::test::wait_until([&] { return input_probe().waiting() > 0; }))
             << "the reader waits for the probe";
-        release.set_value();
+        held.release();
         reader.join();
         const Facilities f = seen.get_future().get();
         EXPECT_EQ(f.HAS_GUI, present);

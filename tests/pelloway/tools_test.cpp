@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "zuvo/json.h"
+#include "zuvo_test/held_job.h"
 #include "zuvo_test/wait.h"
 
 namespace pelloway::test {
@@ -84,15 +85,10 @@ TEST_F(Dispatch, AToolCalledBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
     for (const bool present : {true, false}) {
         SCOPED_TRACE(present ? "present facilities" : "absent facilities");
         input.is_available = windows.is_available = present;
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        std::promise<std::thread::id> started;
-        set_facility_probe_hook([&] {
-            started.set_value(std::this_thread::get_id());
-            released.wait();  // held until the tool has been called
-        });
+        zuvo::test::HeldJob held;
+        set_facility_probe_hook(held.hook());  // held until the tool has been called
         Pelloway p(FacilityProbe::on_a_thread);
-        EXPECT_NE(started.get_future().get(), test_thread) << "probed off the making thread";
+        EXPECT_NE(held.started_on(), test_thread) << "probed off the making thread";
         std::promise<QString> answer;
         std::thread tool([&] {
             p.wa_file_dispatch(
@@ -102,7 +98,7 @@ TEST_F(Dispatch, AToolCalledBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
         });
         EXPECT_TRUE(zuvo::test::wait_until([&] { return p.facility_probe().waiting() > 0; }))
             << "the reader waits for the probe";
-        release.set_value();
+        held.release();
         tool.join();
         EXPECT_EQ(answer.get_future().get(),
                   present ? "❌ File nahi mili: " + missing : QString("❌ libxtst6 install nahi hai"));

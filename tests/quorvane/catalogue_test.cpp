@@ -7,6 +7,7 @@
 #include "quorvane_api.h"
 #include "zuvo/application.h"
 #include "zuvo_test/fake_synthetic_input.h"
+#include "zuvo_test/held_job.h"
 
 namespace {
 
@@ -137,20 +138,15 @@ TEST_F(Dispatch, AFrameAskedBeforeTheLoadsProbeEndsWaitsForItsAnswer) {
     for (const bool present : {true, false}) {
         SCOPED_TRACE(present ? "present facilities" : "absent facilities");
         input.is_available = windows.is_available = present;
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        std::promise<std::thread::id> started;
-        quorvane::facility_probe().set_hook([&] {
-            started.set_value(std::this_thread::get_id());
-            released.wait();  // held until the frame has been asked for
-        });
+        zuvo::test::HeldJob held;
+        quorvane::facility_probe().set_hook(held.hook());  // held until the frame has been asked for
         quorvane::load(quorvane::FacilityProbe::on_a_thread);
-        EXPECT_NE(started.get_future().get(), test_thread) << "probed off the loading thread";
+        EXPECT_NE(held.started_on(), test_thread) << "probed off the loading thread";
         std::promise<quorvane::Frame> seen;
         std::thread reader([&] { seen.set_value(quorvane::frame()); });
         EXPECT_TRUE(zuvo::test::wait_until([&] { return quorvane::facility_probe().waiting() > 0; }))
             << "the reader waits for the probe";
-        release.set_value();
+        held.release();
         reader.join();
         const quorvane::Frame f = seen.get_future().get();
         EXPECT_EQ(f.has.keys, present);

@@ -10,6 +10,7 @@
 #include "trevix/dispatch.h"
 #include "zuvo/files.h"
 #include "zuvo_test/fake_program_runner.h"
+#include "zuvo_test/held_job.h"
 #include "zuvo_test/log_capture.h"
 #include "zuvo_test/wait.h"
 
@@ -72,15 +73,10 @@ TEST_F(TrevixInit, AFlagAskedBeforeTheLoadsProbesEndWaitsForTheirAnswer) {
         zuvo::platform::set_program_runner(&runner);
         input.is_available = present;
         flags().INPUT_OK = flags().OCR_OK = !present;  // what a reader that did not wait would see
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        std::promise<std::thread::id> started;
-        facility_probe().set_hook([&] {
-            started.set_value(std::this_thread::get_id());
-            released.wait();  // held until the reader has asked
-        });
+        zuvo::test::HeldJob held;
+        facility_probe().set_hook(held.hook());  // held until the reader has asked
         init_module(root(), FacilityProbe::on_a_thread);
-        EXPECT_NE(started.get_future().get(), test_thread) << "probed off the loading thread";
+        EXPECT_NE(held.started_on(), test_thread) << "probed off the loading thread";
         std::promise<std::pair<bool, bool>> seen;
         std::thread reader([&] {
             const Flags& f = flags();
@@ -88,7 +84,7 @@ TEST_F(TrevixInit, AFlagAskedBeforeTheLoadsProbesEndWaitsForTheirAnswer) {
         });
         EXPECT_TRUE(zuvo::test::wait_until([&] { return facility_probe().waiting() > 0; }))
             << "the reader waits for the probe";
-        release.set_value();
+        held.release();
         reader.join();
         const auto [input_ok, ocr_ok] = seen.get_future().get();
         EXPECT_EQ(input_ok, present);
