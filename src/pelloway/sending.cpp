@@ -36,6 +36,7 @@ QString not_found(const QString& filename, const QString& folder) {
 
 QString Pelloway::wa_send_file(const QString& contact, const QString& filepath_in, const QString& filename,
                                const QString& folder, const QString& file_type, const QString& caption) const {
+    await_facilities();  // what the load's probe found, on the thread that reads it
     if (!HAS_GUI) return QStringLiteral("❌ %1 install nahi hai").arg(GUI_LIBRARY);
     QString filepath = filepath_in;
     if (filepath.isEmpty()) {

@@ -148,7 +148,6 @@ std::function<QString()> Pelloway::bind(const QString& name, const Json& args) c
 
 void Pelloway::wa_file_dispatch(const QString& name, const Json& args, QObject* context, zuvo::ToolDone done,
                                 zuvo::ToolFailed failed) {
-    await_facilities();
     std::function<QString()> job;
     try {
         job = bind(name, args);
