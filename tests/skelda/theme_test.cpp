@@ -62,11 +62,13 @@ TEST(Assets, AbsoluteAndShipsFontsAndPictures) {
     EXPECT_TRUE(QFileInfo(girl_file()).exists());
 }
 
-// The folder is ovix_modules/assets beside the kit's own library, wherever that is loaded from;
-// the build puts its copy there.
+// The folder is ovix_modules/assets beside the library that holds the kit, wherever that is
+// loaded from; the build puts its copy there.
 TEST(Assets, BesideTheKitLibraryOnly) {
-    void* kit = dlopen("libskelda.so", RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_TRUE(kit);
+    Dl_info info{};
+    ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&girl_file), &info) && info.dli_fname);
+    void* kit = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(kit) << "the kit is not in a shared library";
     link_map* map = nullptr;
     ASSERT_EQ(dlinfo(kit, RTLD_DI_LINKMAP, &map), 0);
     const QString lib = QFileInfo(QString::fromLocal8Bit(map->l_name)).canonicalFilePath();
