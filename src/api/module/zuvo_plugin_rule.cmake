@@ -7,20 +7,10 @@ include_guard(GLOBAL)
 # Deliverables whose plugin lands with a later change; they may stay library-only until then.
 set(ZUVO_PLUGIN_PENDING)  # none: every deliverable's plugin has landed
 
-function(_zuvo_all_targets dir out)
-  get_property(t DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(s ${subs})
-    _zuvo_all_targets(${s} more)
-    list(APPEND t ${more})
-  endforeach()
-  set(${out} ${t} PARENT_SCOPE)
-endfunction()
-
 function(zuvo_check_plugins)
   get_property(plugins GLOBAL PROPERTY ZUVO_PLUGIN_TARGETS)
   get_property(files GLOBAL PROPERTY ZUVO_PLUGIN_FILES)
-  _zuvo_all_targets(${CMAKE_SOURCE_DIR} targets)
+  _zuvo_targets_below(${CMAKE_SOURCE_DIR} targets)  # cmake/zuvo_build.cmake
   get_property(optional GLOBAL PROPERTY ZUVO_APIS)
 
   set(problems "")
