@@ -9,11 +9,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
-#include <functional>
-#include <set>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <link.h>
+#include <set>
 #include <sys/resource.h>
 #include <unistd.h>
 
