@@ -9,10 +9,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
-#include <functional>
-#include <set>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <link.h>
+#include <set>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -46,18 +47,17 @@ inline ChildArgs child_args(int argc, char** argv) {
     return a;
 }
 
-// The shared libraries the process has mapped: each one the loader mapped and relocated.
+// The shared libraries the process has mapped: each one the loader mapped and relocated, read
+// from the loader's own list (no /proc text to make and parse inside the start being measured).
 inline int mapped_libraries() {
-    QFile f(QStringLiteral("/proc/self/maps"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    std::set<QByteArray> files;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const int slash = line.indexOf('/');
-        if (slash < 0) continue;
-        const QByteArray path = line.mid(slash);
-        if (path.contains(".so")) files.insert(path);
-    }
-    return int(files.size());
+    int n = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* count) {
+            if (info->dlpi_name && info->dlpi_name[0] == '/') ++*static_cast<int*>(count);
+            return 0;
+        },
+        &n);
+    return n;
 }
 
 // The process's CPU time (all its threads) and page faults so far: what a start costs the

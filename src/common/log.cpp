@@ -29,6 +29,22 @@ void register_secret(const QString& value) {
     if (!secrets().contains(value)) secrets().append(value);
 }
 
+namespace {
+
+// Every pattern below needs one of these words (in any case); a line with none of them, all in
+// ASCII (where case folding stays within the letters), can hold no secret's shape, and no
+// pattern is compiled or run for it.
+bool may_hold_secret_shape(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() > 0x7f) return true;
+    static const char* const words[] = {"key", "token", "passw", "secret", "auth", "bearer", "aiza", "gh"};
+    for (const char* w : words)
+        if (text.contains(QLatin1String(w), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+}  // namespace
+
 QString scrub_secrets(const QString& text) {
     QString out = text;
     QStringList known;
@@ -37,6 +53,7 @@ QString scrub_secrets(const QString& text) {
         known = secrets();
     }
     for (const QString& s : known) out.replace(s, QStringLiteral("***"));
+    if (!may_hold_secret_shape(out)) return out;
     static const QRegularExpression pairs(
         QStringLiteral("\\b((?:api[_-]?)?key|token|access_token|id_token|refresh_token|password|passwd|"
                        "secret|auth)=[^&\\s\"'<>]+"),

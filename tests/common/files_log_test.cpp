@@ -280,6 +280,22 @@ TEST(Log, ScrubsSecretsFromEveryLine) {
     EXPECT_EQ(scrub_secrets("plain words, 1011 and monkey=business"), "plain words, 1011 and monkey=business");
 }
 
+// The words the patterns look for, in any case, beside text outside ASCII or none: each line is
+// scrubbed as the patterns say.
+TEST(Log, SecretsAreFoundWhateverTheCaseOfTheirWords) {
+    const struct {
+        QString text, want;
+    } lines[] = {
+        {"PASSWD=hunter22x", "PASSWD=***"},
+        {"retry with Auth=q8w7e6r5", "retry with Auth=***"},
+        {"{\"Secret\": \"s3cr3t-value\"}", "{\"Secret\": \"***\"}"},
+        {"BEARER Zq8Lm3Nx7Vb2Kc9Wd4Rf", "BEARER ***"},
+        {QString::fromUtf8("Bhai token=abc12345 mil gaya \u2705"), QString::fromUtf8("Bhai token=*** mil gaya \u2705")},
+        {"a plain line: 12 plugins loaded", "a plain line: 12 plugins loaded"},
+    };
+    for (const auto& l : lines) EXPECT_EQ(scrub_secrets(l.text), l.want) << l.text.toStdString();
+}
+
 // After "token" or "Bearer" only what has a secret's shape is scrubbed: the services' own error
 // texts read as they were sent, real-shaped tokens never show, and registered secrets never do.
 TEST(Log, TokensAreScrubbedByTheirShapeNotByTheWordBeforeThem) {
