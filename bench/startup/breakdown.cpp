@@ -7,15 +7,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <string>
+#include <optional>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "measure.h"
 #include "spread.h"
@@ -64,23 +64,44 @@ long rss_kb_now() {
     return p ? std::strtol(p + 1, nullptr, 10) * page_kb : 0;
 }
 
-// The step lines wait in memory until the main window's first paint has been reported (each
-// written at once afterwards): no pipe write inside a step that is still measured.
-std::string& held_lines() {
-    static std::string s;
-    return s;
+// A step as measured: its ends' raw figures and the steps it runs inside. Until the main
+// window's first paint has been reported they wait as they are (no text made, no pipe written
+// inside a step that is still measured), and are written at once afterwards.
+struct Closed {
+    int depth;
+    Open begin, end;
+    std::vector<QString> names;  // outermost first; implicitly shared, copied cheaply
+};
+std::vector<Closed>& held_steps() {
+    static std::vector<Closed> v = [] {
+        std::vector<Closed> r;
+        r.reserve(256);
+        return r;
+    }();
+    return v;
 }
 bool lines_held = true;
 
 std::mutex lines_lock;
 
-void put_line(const char* line) {
+Open now_open() { return {zuvo_bench::mono_ns(), rss_kb_now(), thread_cpu_ms(), process_faults()}; }
+
+void write_step(const Closed& c) {
+    // Named with the steps it runs inside: one name in two places ("fonts") stays two rows.
+    const QString path = QStringList(c.names.begin(), c.names.end()).join(QLatin1String(PATH_SEPARATOR));
+    // bench-step: DEPTH AT_MS TOOK_MS RSS_KIB CPU_MS FAULTS NAME
+    std::printf("bench-step: %d %.3f %.3f %ld %.3f %ld %s\n", c.depth, double(c.begin.at_ns - t0) / 1e6,
+                double(c.end.at_ns - c.begin.at_ns) / 1e6, c.end.rss_kb - c.begin.rss_kb, c.end.cpu_ms - c.begin.cpu_ms,
+                c.end.faults - c.begin.faults, path.toUtf8().constData());
+}
+
+void put_step(Closed c) {
     const std::lock_guard<std::mutex> hold(lines_lock);
     if (lines_held) {
-        held_lines() += line;
+        held_steps().push_back(std::move(c));
         return;
     }
-    std::fputs(line, stdout);
+    write_step(c);
     std::fflush(stdout);
 }
 
@@ -88,9 +109,9 @@ void release_lines() {
     const std::lock_guard<std::mutex> hold(lines_lock);
     if (!lines_held) return;
     lines_held = false;
-    std::fputs(held_lines().c_str(), stdout);
+    for (const Closed& c : held_steps()) write_step(c);
     std::fflush(stdout);
-    held_lines().clear();
+    held_steps().clear();
 }
 
 // The first paint of any window of the program (the splash when it is shown).
@@ -109,36 +130,22 @@ public:
     }
 };
 
-void print_step(int depth, const Open& o, const QString& step) {
-    const qint64 end_ns = zuvo_bench::mono_ns();
-    const double cpu = thread_cpu_ms() - o.cpu_ms;
-    const long faults = process_faults() - o.faults;
-    const long rss = rss_kb_now() - o.rss_kb;
-    // bench-step: DEPTH AT_MS TOOK_MS RSS_KIB CPU_MS FAULTS NAME
-    char line[512];
-    std::snprintf(line, sizeof line, "bench-step: %d %.3f %.3f %ld %.3f %ld %s\n", depth, double(o.at_ns - t0) / 1e6,
-                  double(end_ns - o.at_ns) / 1e6, rss, cpu, faults, step.toUtf8().constData());
-    put_line(line);
-}
-
 void observe(const QString& step, bool begin) {
     if (!begin && step == QLatin1String("application") && qApp) qApp->installEventFilter(new FirstPaint);
     if (begin) {
-        open_steps.push_back({zuvo_bench::mono_ns(), rss_kb_now(), thread_cpu_ms(), process_faults()});
+        open_steps.push_back(now_open());
         open_names.push_back(step);
         ++depth;
         return;
     }
     if (open_steps.empty()) return;
-    const Open o = open_steps.back();
+    const Open end = now_open();
+    Closed c{depth - 1, open_steps.back(), end, open_names};
     open_steps.pop_back();
-    // Named with the steps it runs inside: one name in two places ("fonts") stays two rows.
-    const QString path = QStringList(open_names.begin(), open_names.end()).join(QLatin1String(PATH_SEPARATOR));
     open_names.pop_back();
     --depth;
-    print_step(depth, o, path);
-    if (step == QLatin1String("show") && depth == 0 && !after_show)
-        after_show = Open{zuvo_bench::mono_ns(), rss_kb_now(), thread_cpu_ms(), process_faults()};
+    put_step(std::move(c));
+    if (step == QLatin1String("show") && depth == 0 && !after_show) after_show = now_open();
 }
 
 }  // namespace
@@ -147,7 +154,7 @@ void first_paint_done() {
     static bool done = false;
     if (done) return;
     done = true;
-    if (after_show) print_step(0, *after_show, QStringLiteral("show to first paint"));
+    if (after_show) put_step(Closed{0, *after_show, now_open(), {QStringLiteral("show to first paint")}});
     release_lines();
 }
 
