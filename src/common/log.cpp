@@ -31,12 +31,10 @@ void register_secret(const QString& value) {
 
 namespace {
 
-// Every pattern below needs one of these words (in any case); a line with none of them, all in
-// ASCII (where case folding stays within the letters), can hold no secret's shape, and no
-// pattern is compiled or run for it.
+// Every pattern below needs one of these words, in any case; a line with none of them can hold
+// no secret's shape, and no pattern is compiled or run for it. The search folds case as the
+// patterns do (the Kelvin sign is a "k", the long s an "s").
 bool may_hold_secret_shape(const QString& text) {
-    for (const QChar c : text)
-        if (c.unicode() > 0x7f) return true;
     static const char* const words[] = {"key", "token", "passw", "secret", "auth", "bearer", "aiza", "gh"};
     for (const char* w : words)
         if (text.contains(QLatin1String(w), Qt::CaseInsensitive)) return true;

@@ -280,8 +280,8 @@ TEST(Log, ScrubsSecretsFromEveryLine) {
     EXPECT_EQ(scrub_secrets("plain words, 1011 and monkey=business"), "plain words, 1011 and monkey=business");
 }
 
-// The words the patterns look for, in any case, beside text outside ASCII or none: each line is
-// scrubbed as the patterns say.
+// The words the patterns look for, in any case (letters outside ASCII that fold to them too),
+// beside text outside ASCII or none: each line is scrubbed as the patterns say.
 TEST(Log, SecretsAreFoundWhateverTheCaseOfTheirWords) {
     const struct {
         QString text, want;
@@ -291,6 +291,9 @@ TEST(Log, SecretsAreFoundWhateverTheCaseOfTheirWords) {
         {"{\"Secret\": \"s3cr3t-value\"}", "{\"Secret\": \"***\"}"},
         {"BEARER Zq8Lm3Nx7Vb2Kc9Wd4Rf", "BEARER ***"},
         {QString::fromUtf8("Bhai token=abc12345 mil gaya \u2705"), QString::fromUtf8("Bhai token=*** mil gaya \u2705")},
+        {QString::fromUtf8("{\"\u212Aey\": \"abc123456\"}"), QString::fromUtf8("{\"\u212Aey\": \"***\"}")},
+        {QString::fromUtf8("[ZUVO] Camera vision module loaded \u2705"),
+         QString::fromUtf8("[ZUVO] Camera vision module loaded \u2705")},
         {"a plain line: 12 plugins loaded", "a plain line: 12 plugins loaded"},
     };
     for (const auto& l : lines) EXPECT_EQ(scrub_secrets(l.text), l.want) << l.text.toStdString();
