@@ -111,8 +111,9 @@ TEST_P(InputX11Test, ReachesTheFocusedWindow) {
     const QString text = QStringLiteral("Hi, Zuvo! ünï – ✓ नम 😀 a+b=c\r\nok\ttab");
     const QString expected = QStringLiteral("Hi, Zuvo! ünï – ✓ नम 😀 a+b=c\nok\ttab");
     ASSERT_TRUE(input.type_text(text).ok);
+    // On failure the keys say whether a lost character's press came at all, and as what.
     EXPECT_TRUE(zuvo::test::wait_until([&] { return target.typed() == expected; }, 15000))
-        << target.typed().toStdString();
+        << target.typed().toStdString() << "\nkeys: " << target.keys().join(' ').toStdString();
 
     // Mouse: move, click inside the window, wheel both ways.
     const QRect r = windows.window(target.id())->rect;
