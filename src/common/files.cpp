@@ -67,9 +67,11 @@ StoreState parse_store(const QByteArray& bytes, Json& out) {
 }  // namespace
 
 StoreState read_json_file(const QString& path, Json& out) {
+    // Opened first, asked about only when that fails: while a rename puts a new file in place, a
+    // look by name may still find the old one with no name left (QFile::exists() then calls it
+    // gone), yet an open gets the old file or the new one, each whole.
     QFile f(path);
-    if (!f.exists()) return StoreState::Missing;
-    if (!f.open(QIODevice::ReadOnly)) return StoreState::Damaged;
+    if (!f.open(QIODevice::ReadOnly)) return QFileInfo::exists(path) ? StoreState::Damaged : StoreState::Missing;
     return parse_store(f.readAll(), out);
 }
 

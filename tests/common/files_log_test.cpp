@@ -12,7 +12,9 @@
 #include <ctime>
 #include <unistd.h>
 #include <csignal>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "zuvo/endpoints.h"
 #include "zuvo/files.h"
@@ -157,6 +159,34 @@ TEST_F(Files, DamagedStoreIsKeptAsideNeverLost) {
     EXPECT_FALSE(keep_damaged_aside(home().file("ok.json"), "[TEST]"));
     EXPECT_EQ(read_json_file(home().file("ok.json"), out), StoreState::Ok);
     EXPECT_EQ(read_json_file(home().file("none.json"), out), StoreState::Missing);
+}
+
+// While a rename puts a store's new file in place, a look by name may find the old file with no
+// name left (QFile::exists() then calls it gone): the store is there all along, old or new, whole.
+TEST_F(Files, AStoreBeingReplacedIsReadWholeNeverAsMissing) {
+    const QString p = home().file("store.json");
+    const QByteArray a = "[\"a\"]", b = "[\"b\", \"b\"]";
+    ASSERT_TRUE(write_file_atomic(p, a));
+    constexpr int WRITES = 1000;
+    std::atomic<int> written{0};
+    std::atomic<bool> failed{false};
+    std::thread writer([&] {
+        for (int i = 0; i < WRITES && !failed; ++i, ++written) failed = !write_file_atomic(p, i % 2 ? a : b);
+    });
+    int reads = 0, wrong = 0;
+    std::string first_wrong;
+    while (written < WRITES && !failed) {
+        Json now;
+        const StoreState state = read_json_file(p, now);
+        ++reads;
+        if (state != StoreState::Ok || (now != Json::array({"a"}) && now != Json::array({"b", "b"}))) {
+            if (!wrong++) first_wrong = "state " + std::to_string(int(state)) + ": " + now.dump();
+        }
+    }
+    writer.join();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(wrong, 0) << wrong << " of " << reads << " reads while the file was replaced " << WRITES
+                        << " times; the first: " << first_wrong;
 }
 
 namespace {
