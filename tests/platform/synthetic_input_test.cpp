@@ -137,5 +137,31 @@ TEST_P(InputX11Test, ReachesTheFocusedWindow) {
     EXPECT_EQ(target.keys().mid(before), QStringList({"Return"}));
 }
 
+class InputX11BusyTest : public zuvo::test::HomeTest {};
+
+// A busy window gets its first keys and, while it is still reading them, text that borrows key
+// codes: it reads every character all the same.
+TEST_F(InputX11BusyTest, ReadsBorrowedCodesRightAfterItsFirstKeys) {
+    ZUVO_PRIVATE_X(x, PrivateX::Options{false, 1024, 768});
+    X11WindowSystem windows(x.display());
+    XTestInput input(x.display());
+    ASSERT_TRUE(input.available());
+    TestXWindow::Options o;
+    o.title = QStringLiteral("Busy target");
+    o.rect = QRect(100, 100, 500, 400);
+    o.lag_ms = 30;
+    TestXWindow target(x.display(), o);
+    ASSERT_TRUE(target.ok() && target.wait_mapped());
+    ASSERT_TRUE(windows.activate(target.id()).ok);
+
+    ASSERT_TRUE(input.hotkey(QStringLiteral("ctrl+c")).ok);
+    ASSERT_TRUE(input.press(QStringLiteral("f5")).ok);
+    ASSERT_TRUE(zuvo::test::wait_until([&] { return target.keys().contains(QStringLiteral("F5")); }, 10000));
+    const QString text = QStringLiteral("ünï – ✓ नम 😀");
+    ASSERT_TRUE(input.type_text(text).ok);
+    EXPECT_TRUE(zuvo::test::wait_until([&] { return target.typed() == text; }, 15000))
+        << target.typed().toStdString() << "\nkeys: " << target.keys().join(' ').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Road, InputX11Test, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WindowManager" : "BareDisplay"; });

@@ -245,6 +245,10 @@ struct TestXWindow::Impl {
         uri_list = XInternAtom(d, "text/uri-list", False);
         utf8 = XInternAtom(d, "UTF8_STRING", False);
         paste_prop = XInternAtom(d, "ZUVO_TEST_PASTE", False);
+        // Xlib reads the keyboard map at the first key lookup and only then asks for its changes;
+        // that request waits in the output buffer while events are queued, so a change made
+        // meanwhile would go unseen. Look a key up now: the sync below sends the request.
+        XKeysymToKeycode(d, XK_a);
         XMapWindow(d, w);
         XSync(d, False);
         {
@@ -254,13 +258,16 @@ struct TestXWindow::Impl {
             changed.notify_all();
         }
         bool alive = true;
+        const auto lag = std::chrono::milliseconds(options.lag_ms);
         while (!stop) {
             pollfd p{ConnectionNumber(d), POLLIN, 0};
             if (!XPending(d)) poll(&p, 1, 20);
+            if (lag.count()) std::this_thread::sleep_for(lag);
             while (XPending(d)) {
                 XEvent e;
                 XNextEvent(d, &e);
                 handle(d, w, e, del, alive);
+                if (lag.count() && e.type == KeyPress) std::this_thread::sleep_for(lag);
             }
         }
         if (alive) XDestroyWindow(d, w);

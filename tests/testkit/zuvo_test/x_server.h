@@ -57,6 +57,9 @@ public:
         bool accept_close = true;  // a close request destroys the window
         qint64 pid = 0;            // _NET_WM_PID; 0: this process
         bool read_pastes = false;  // ctrl+v reads the clipboard, as an application pastes
+        // A busy application: it reads its events this many ms late and takes as long over
+        // each key press, so what comes meanwhile waits in its queue.
+        int lag_ms = 0;
     };
     TestXWindow(const QString& display, Options options);
     ~TestXWindow();
