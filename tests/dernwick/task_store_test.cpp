@@ -3,8 +3,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "dernwick/tasks.h"
 #include "fixture.h"
+#include "zuvo/files.h"
 #include "zuvo_test/log_capture.h"
 
 using namespace dernwick;
@@ -73,6 +77,29 @@ TEST_F(TaskStore, EmptyAndMissingFilesAreAnEmptyStore) {
     write_tasks(" \n");
     EXPECT_TRUE(tasks_load_checked().ok());
     EXPECT_EQ(_tasks_load(), Json::array());
+}
+
+// A list being saved over is read as the old list or the new one, never as no list at all.
+TEST_F(TaskStore, AListBeingReplacedIsNeverReadAsMissing) {
+    const QByteArray one = "[{\"id\": \"a\"}]", two = "[{\"id\": \"b\"}, {\"id\": \"c\"}]";
+    write_tasks(one);
+    constexpr int WRITES = 1000;
+    std::atomic<int> written{0};
+    std::atomic<bool> failed{false};
+    std::thread writer([&] {
+        for (int i = 0; i < WRITES && !failed; ++i, ++written)
+            failed = !zuvo::write_file_atomic(TASKS_FILE(), i % 2 ? one : two);
+    });
+    int reads = 0, wrong = 0;
+    while (written < WRITES && !failed) {
+        const TaskLoad load = tasks_load_checked();
+        ++reads;
+        if (!load.ok() || load.state != TaskFileState::Ok || (load.tasks.size() != 1 && load.tasks.size() != 2))
+            ++wrong;
+    }
+    writer.join();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(wrong, 0) << wrong << " of " << reads << " reads while the list was saved " << WRITES << " times";
 }
 
 TEST_F(TaskStore, DamagedFileIsReportedAndKeptAsideBeforeAnySave) {

@@ -48,8 +48,11 @@ namespace {
 // The settings object; throws when the file cannot be read or is not a JSON object.
 Json read_settings(const QString& path, bool missing_ok) {
     QFile f(path);
-    if (!f.exists() && missing_ok) return Json::object();
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(zuvo::u8(QStringLiteral("cannot read ") + path));
+    // Opened first: a file being replaced by a rename can look gone by name for a moment.
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (missing_ok && !QFileInfo::exists(path)) return Json::object();
+        throw std::runtime_error(zuvo::u8(QStringLiteral("cannot read ") + path));
+    }
     Json j;
     if (!zuvo::json_parse(f.readAll().toStdString(), j)) throw std::runtime_error(zuvo::u8(path + QStringLiteral(" is not valid JSON")));
     if (!j.is_object()) throw std::runtime_error(zuvo::u8(path + QStringLiteral(" does not hold a JSON object")));

@@ -46,8 +46,10 @@ TaskLoad tasks_load_checked() {
     TaskLoad result;
     const QString path = TASKS_FILE();
     QFile file(path);
-    if (!file.exists()) return result;
+    // Opened before asking whether it is there: while a save renames the new list into place, a
+    // look by name can find the old file already nameless and call it gone.
     if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path)) return result;
         result.state = TaskFileState::Unreadable;
         result.error = file.errorString();
         return result;
