@@ -17,6 +17,9 @@
 // min / median / max over the runs that follow.
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -72,13 +75,32 @@ std::set<QByteArray>& start_files() {
     return files;
 }
 
+// Folders whose files a start reads without keeping them mapped (ZUVO's kept pictures, its
+// assets and fonts, Qt's plugins whose lists it reads, the font configuration): every file in
+// them counts as a start file.
+std::set<QString>& start_folders() {
+    static std::set<QString> folders;
+    return folders;
+}
+
+std::set<QByteArray> all_start_files() {
+    std::set<QByteArray> files = start_files();
+    for (const QString& folder : start_folders()) {
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (it.hasNext()) files.insert(QFileInfo(it.next()).canonicalFilePath().toUtf8());
+    }
+    files.erase(QByteArray());
+    return files;
+}
+
 // Reads every start file once, so that each run finds them in the page cache, the floors' and
 // the program's alike. This machine's kernel may page out memory unused for a minute (DAMON
 // "pageout"): without this, a program run every few minutes (ZUVO after the floors' runs) read
-// its own libraries back from disk while the Qt libraries, in use by every run, stayed in memory.
+// its own libraries, kept pictures and fonts back from disk while the Qt libraries, in use by
+// every run, stayed in memory.
 void warm_start_files() {
     static char buf[1 << 20];
-    for (const QByteArray& path : start_files()) {
+    for (const QByteArray& path : all_start_files()) {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
         while (::read(fd, buf, sizeof buf) > 0) {
@@ -88,12 +110,13 @@ void warm_start_files() {
 }
 
 // Drops the program's own start files (those in the build folder: libraries, plugins, the
-// program) from the page cache, as the kernel does with a program not run for a while; pages
-// another process has mapped stay.
-void drop_own_start_files() {
+// program, its assets; and its kept pictures) from the page cache, as the kernel does with a
+// program not run for a while; pages another process has mapped stay.
+void drop_own_start_files(const QString& kept) {
     const QByteArray own = QCoreApplication::applicationDirPath().toUtf8() + '/';
-    for (const QByteArray& path : start_files()) {
-        if (!path.startsWith(own)) continue;
+    const QByteArray cache = QDir(kept).canonicalPath().toUtf8() + '/';
+    for (const QByteArray& path : all_start_files()) {
+        if (!path.startsWith(own) && !path.startsWith(cache)) continue;
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
@@ -104,7 +127,7 @@ void drop_own_start_files() {
 Figures run_child(const QString& program, const QStringList& extra, const QProcessEnvironment& base, int idle_s,
                   qint64 x_pid, startup_bench::Breakdown* breakdown = nullptr, bool own_files_cold = false) {
     warm_start_files();
-    if (own_files_cold) drop_own_start_files();
+    if (own_files_cold) drop_own_start_files(base.value(QStringLiteral("XDG_CACHE_HOME")));
     await_x_at_rest(x_pid);
     QTemporaryDir home, tmp;
     QDir(home.path()).mkpath(QStringLiteral(".ovix"));
@@ -198,6 +221,9 @@ int main(int argc, char** argv) {
     // there from the warm-up run on).
     QTemporaryDir cache;
     env.insert("XDG_CACHE_HOME", cache.path());
+    start_folders() = {cache.path(), QCoreApplication::applicationDirPath() + QStringLiteral("/ovix_modules"),
+                       QLibraryInfo::location(QLibraryInfo::PluginsPath), QStringLiteral("/etc/fonts"),
+                       QStringLiteral("/var/cache/fontconfig")};
     zuvo::test::FakeLiveServer refusing(true);
     const QProcessEnvironment no_session_env = refusing_live_env(refusing, env);
 
@@ -222,12 +248,13 @@ int main(int argc, char** argv) {
             "    its rate (halo, disc, logo picture, six arcs; nothing kept between frames): the floor of the\n"
             "    orb's looks, in that phase alone\n");
     std::printf(
-        "  each run finds the files the programs mapped by their first paint in earlier runs in the page\n"
-        "    cache (read before it): the kernel may page out memory unused for a while, which would make a\n"
-        "    program run less often than the floors read its libraries from disk\n");
+        "  each run finds the files the programs mapped by their first paint in earlier runs, ZUVO's kept\n"
+        "    pictures and assets, Qt's plugins and the font configuration in the page cache (read before\n"
+        "    it): the kernel may page out memory unused for a while, which would make a program run less\n"
+        "    often than the floors read its files from disk\n");
     std::printf(
-        "  ZUVO, own files cold: its start alone, with the program's own files (libraries, plugins) dropped\n"
-        "    from the page cache before each run, as after a while unused: read from disk\n");
+        "  ZUVO, own files cold: its start alone, with the program's own files (libraries, plugins, assets,\n"
+        "    kept pictures) dropped from the page cache before each run, as after a while unused: read from disk\n");
     std::printf("  idle: %d s, starting 3 s after the first paint\n", idle_s);
     if (rest_s > 0)
         std::printf("  out of sight after it: covered, minimised, hidden to the orb, %d s each (whole 10 s: the same\n"

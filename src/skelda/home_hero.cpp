@@ -7,24 +7,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QGridLayout>
-#include <QSpacerItem>
 #include <QGraphicsEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QPainter>
-#include <QPushButton>
 #include <QPaintEngine>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
 #include <QRadialGradient>
 #include <QResizeEvent>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "zuvo/kept_file.h"
 #include "skelda/icons.h"
@@ -740,26 +741,43 @@ static BackdropKey backdrop_key(const QImage& img, int alpha, const QString& gir
     return k;
 }
 
+namespace {
+
+// The kept file whose private mapping a backdrop read back is: closed with the picture's last copy.
+void close_kept_backdrop(void* file) { delete static_cast<QFile*>(file); }
+
+}  // namespace
+
 bool HeroPanel::_read_kept_backdrop(int alpha) {
     if (_backdrop.format() != QImage::Format_RGB32 || _backdrop.isNull()) return false;
     const QString path =
         paint_cache::file(paint_cache::Kept::Backdrop, backdrop_name(_backdrop.size(), _backdrop.devicePixelRatio()));
     if (path.isEmpty()) return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    auto f = std::make_unique<QFile>(path);
+    if (!f->open(QIODevice::ReadOnly)) return false;
     const qint64 row = qint64(_backdrop.width()) * 4;
     QByteArray want;
     want.append(HERO_MAGIC, sizeof HERO_MAGIC);
     put_key(want, backdrop_key(_backdrop, alpha, _girl));
-    if (f.size() != want.size() + row * _backdrop.height() + 8) return false;
-    const uchar* mapped = f.map(0, f.size());
+    if (f->size() != want.size() + row * _backdrop.height() + 8) return false;
+    // Mapped privately, the picture is the file's own pages until it is painted over: no copy and
+    // no fresh pages in the first paint, and a later paint into it changes the process's copy of
+    // a page, never the file. The file is only ever replaced whole (renamed over), never cut short.
+    uchar* mapped = f->map(0, f->size(), QFileDevice::MapPrivateOption);
     if (!mapped) return false;
     const char* p = reinterpret_cast<const char*>(mapped);
     zuvo::kept::Reader in{p, 0};
-    if (!zuvo::kept::open_checked(p, f.size(), HERO_MAGIC, &in) || std::memcmp(p, want.constData(), size_t(want.size())) != 0)
+    if (!zuvo::kept::open_checked(p, f->size(), HERO_MAGIC, &in) ||
+        std::memcmp(p, want.constData(), size_t(want.size())) != 0)
         return false;
-    const char* px = p + want.size();
-    for (int y = 0; y < _backdrop.height(); ++y, px += row) std::memcpy(_backdrop.scanLine(y), px, size_t(row));
+    uchar* rows = mapped + want.size();
+    if (quintptr(rows) % 4 != 0) return false;  // 32-bit pixels (the head is 56 bytes)
+    QImage kept(rows, _backdrop.width(), _backdrop.height(), int(row), QImage::Format_RGB32, &close_kept_backdrop,
+                f.get());
+    if (kept.isNull()) return false;
+    f.release();
+    kept.setDevicePixelRatio(_backdrop.devicePixelRatio());
+    _backdrop = std::move(kept);
     return true;
 }
 

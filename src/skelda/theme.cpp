@@ -115,9 +115,10 @@ QString F(double weight, double size) {
 QStringList _ttf_files(const QString& folder) {
     QDir dir(folder);
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-    dir.setNameFilters({QStringLiteral("*.ttf")});  // QDir matches name filters case-insensitively
     QStringList out;
-    for (const QFileInfo& fi : dir.entryInfoList()) out << fi.absoluteFilePath();
+    // "*.ttf" in any case; compared by hand, as a name filter would compile a regular expression
+    for (const QFileInfo& fi : dir.entryInfoList())
+        if (fi.fileName().endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive)) out << fi.absoluteFilePath();
     std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
         const int c = QString::compare(a, b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;

@@ -399,6 +399,16 @@ TEST(Hero, TheFirstBackdropIsKeptAcrossStartsAndCheckedAfterItsPaint) {
         QCoreApplication::processEvents();
         EXPECT_EQ(h->_backdrop, want);
         EXPECT_EQ(bytes(), good);
+        // Painted over for the next glow alpha in the picture read back: the panel's copy
+        // changes, the file does not.
+        h->_t = 1.4;
+        const QImage shown = h->grab().toImage();
+        const int alpha = h->_backdrop_alpha;
+        ASSERT_NE(alpha, HeroPanel::glow_alpha("idle", 0.0, 0.0));
+        EXPECT_EQ(h->_backdrop, painted(*h, alpha));
+        EXPECT_EQ(shown.pixel(301, 100), painted(*h, alpha).pixel(301, 100));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bytes(), good);
     }
     QByteArray damaged = good;
     damaged[head + 5000] = char(damaged[head + 5000] ^ 0x40);

@@ -26,18 +26,7 @@ inline QString path(const QString& name) {
 }
 
 // A 64-bit check over the bytes (damage, not tampering: the folder is the user's own).
-inline quint64 check_of(const char* p, qsizetype n) {
-    quint64 h = 0xcbf29ce484222325ull;
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0x100000001b3ull;
-        h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ quint64(uchar(p[i]))) * 0x100000001b3ull;
-    return h;
-}
+quint64 check_of(const char* p, qsizetype n);
 
 template <typename V>
 void put(QByteArray& out, V v) {
