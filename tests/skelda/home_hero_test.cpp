@@ -20,6 +20,7 @@
 #include "skelda/orb.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
+#include "zuvo/files.h"
 #include "zuvo/kept_file.h"
 
 using namespace skelda;
@@ -399,6 +400,13 @@ TEST(Hero, TheFirstBackdropIsKeptAcrossStartsAndCheckedAfterItsPaint) {
         QCoreApplication::processEvents();
         EXPECT_EQ(h->_backdrop, want);
         EXPECT_EQ(bytes(), good);
+        // A second instance replaces the file (renamed over) while this one holds its pages:
+        // the picture read back stands as it was.
+        ASSERT_TRUE(zuvo::write_file_atomic(file, QByteArray("ZHERO001 from another start")));
+        h->update();
+        EXPECT_EQ(h->grab().toImage().pixel(301, 100), want.pixel(301, 100));
+        EXPECT_EQ(h->_backdrop, want);
+        write(good);
         // Painted over for the next glow alpha in the picture read back: the panel's copy
         // changes, the file does not.
         h->_t = 1.4;
