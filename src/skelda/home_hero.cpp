@@ -748,6 +748,11 @@ void close_kept_backdrop(void* file) { delete static_cast<QFile*>(file); }
 
 }  // namespace
 
+bool HeroPanel::backdrop_kept() {
+    const QString folder = paint_cache::file(paint_cache::Kept::Backdrop, QStringLiteral("hero"));
+    return !folder.isEmpty() && !QDir(folder).entryList({QStringLiteral("backdrop-*.bin")}, QDir::Files).isEmpty();
+}
+
 bool HeroPanel::_read_kept_backdrop(int alpha) {
     if (_backdrop.format() != QImage::Format_RGB32 || _backdrop.isNull()) return false;
     const QString path =

@@ -173,6 +173,10 @@ TEST_F(WindowBuild, AfterPaintStartBuildsTheRestOnceTheFirstFrameIsOut) {
     win->_set_orb_state(QStringLiteral("listening"));
     win->_on_listen_mode(QStringLiteral("continuous"));
     win->_set_orb_state(QStringLiteral("standby"));
+    // The camera check's child is started after the first paint.
+    auto* trevix = dynamic_cast<QObject*>(modules->trevix());
+    ASSERT_TRUE(trevix);
+    EXPECT_EQ(trevix->property("camera_checks").toInt(), 0);
 
     win->show();
     ASSERT_TRUE(zuvo::test::wait_until([&] { return win->start_finished(); }, 10000));
@@ -184,6 +188,7 @@ TEST_F(WindowBuild, AfterPaintStartBuildsTheRestOnceTheFirstFrameIsOut) {
     ASSERT_TRUE(win->cam_panel_holder());
     EXPECT_TRUE(win->_p_media()->isAncestorOf(win->cam_panel_holder()));
     ASSERT_EQ(made(), 1);
+    EXPECT_EQ(trevix->property("camera_checks").toInt(), 1);
     EXPECT_TRUE(wait_connected());
     // Pages that follow nothing of the window until shown are made when first shown, in their
     // places; the page requests reach the window.

@@ -26,6 +26,8 @@ public:
                                    zuvo::ToolFailed failed) override { fake::answer("trevix", name, context, done, failed); }
     void init_advanced_features(const QString&) override {}
     trevix::Memory* KESMARMemory() override { return &memory_; }
+    // Counted where the tests can read it.
+    void start_camera_check() override { setProperty("camera_checks", property("camera_checks").toInt() + 1); }
     Memory memory_;
 };
 }  // namespace

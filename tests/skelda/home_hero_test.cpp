@@ -372,8 +372,10 @@ TEST(Hero, TheFirstBackdropIsKeptAcrossStartsAndCheckedAfterItsPaint) {
         EXPECT_EQ(h->_backdrop, want);
         EXPECT_EQ(h->glow_tables(), 0) << "made after the first paint";
         EXPECT_FALSE(QFile::exists(file));
+        EXPECT_FALSE(HeroPanel::backdrop_kept());
         QCoreApplication::processEvents();
         EXPECT_TRUE(QFile::exists(file));
+        EXPECT_TRUE(HeroPanel::backdrop_kept()) << "the next start's first paint needs no avatar";
     }
     const QByteArray good = bytes();
     ASSERT_GT(good.size(), size.width() * size.height() * 4);
@@ -449,6 +451,7 @@ TEST(Hero, TheFirstBackdropIsKeptAcrossStartsAndCheckedAfterItsPaint) {
         std::memcpy(odd.data() + odd.size() - 8, &check, 8);
         write(odd);
         qputenv("ZUVO_NO_KEPT", "1");
+        EXPECT_FALSE(HeroPanel::backdrop_kept());
         auto h = start();
         EXPECT_TRUE(h->_backdrop.isNull());
         EXPECT_EQ(h->grab().toImage(), kept);

@@ -29,6 +29,9 @@ public:
                                            zuvo::ToolDone done, zuvo::ToolFailed failed = {}) = 0;
     virtual void init_advanced_features(const QString& api_key = QString()) = 0;
     virtual Memory* KESMARMemory() = 0;
+    // Starts finding out whether the camera library loads (a child process), so that
+    // init_advanced_features() finds the answer ready instead of waiting for it.
+    virtual void start_camera_check() {}
 };
 
 }  // namespace trevix

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "audio/devices.h"
+#include "skelda/home_hero.h"
 #include "skelda/style.h"
 #include "skelda/theme.h"
 #include "startup/live_wiring.h"
@@ -85,10 +86,11 @@ Started start_application(QApplication& app, Modules& m, const WindowFactory& fa
     entry.keep_failed_splash = true;
     Entered e = enter_plain(app, entry);
     // The window's pictures are read on threads of their own while the window is built, once the
-    // splash is on screen: its making and first paint share the machine with nothing else.
+    // splash is on screen: its making and first paint share the machine with nothing else. The
+    // avatar only when the hero's first paint draws it: a kept backdrop needs it after that paint.
     if (e.exit_code < 0 && e.splash) {
         skelda::read_picture_ahead(skelda::logo_file());
-        skelda::read_picture_ahead(skelda::girl_file());
+        if (!skelda::HeroPanel::backdrop_kept()) skelda::read_picture_ahead(skelda::girl_file());
         skelda::read_shadows_ahead();
     }
     s.exit_code = e.exit_code;

@@ -431,6 +431,9 @@ bool& OVIXWindow::finish_after_paint_flag() {
 void OVIXWindow::_finish_start() {
     if (!finish_pending_) return;
     finish_pending_ = false;
+    // The camera check's child runs beside the pages, not beside the start before the first paint;
+    // the session's start below takes its answer.
+    m_.trevix()->start_camera_check();
     {
         const StartStep step(QStringLiteral("pages after the first paint"));
         _build_pages();

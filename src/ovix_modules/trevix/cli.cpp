@@ -33,7 +33,6 @@ int main(int argc, char** argv) {
         trevix::KESMARMemory::load();
         trevix::FaceProfiles::load();
         const QString out = trevix::run_feature(a[1], args);
-        trevix::opencv_ok();  // the camera probe ends before the program does
         std::printf("%s\n", out.toUtf8().constData());
         return 0;
     } catch (const std::exception& e) {

@@ -111,7 +111,7 @@ bool probe_due = false;  // set by the module's load, taken by the first opencv_
 }  // namespace
 
 bool opencv_ok() {
-    Flags& f = flags();  // after the load's probes: the camera check has started
+    Flags& f = flags();  // after the load's probes
     std::lock_guard<std::mutex> l(probe_lock);
     if (probe_due) {
         probe_due = false;
@@ -147,8 +147,9 @@ void init_module(const QString& root, FacilityProbe when) {
     Flags& f = flags();
     {
         // Loading the camera library takes a while and maps much: a child process finds out
-        // whether it loads, started now and asked when the flag is first wanted (the session's
-        // start, a webcam photo).
+        // whether it loads, asked when the flag is first wanted (the session's start, a webcam
+        // photo). The window starts it after its first paint (start_camera_check); unstarted, the
+        // first ask starts it and waits.
         std::lock_guard<std::mutex> l(probe_lock);
         probe_due = true;
     }
@@ -167,7 +168,6 @@ void init_module(const QString& root, FacilityProbe when) {
     zuvo::platform::ProgramRunner& runner = zuvo::platform::program_runner();
     zuvo::platform::WordAutomation& word = zuvo::platform::word_automation();
     auto probe = [&f, &input, &runner, &word] {
-        zuvo::platform::start_camera_check();
         f.INPUT_OK = input.available();
         f.OCR_OK = !runner.find(QStringLiteral("tesseract")).isEmpty();
         f.COM_OK = word.available();

@@ -6,6 +6,7 @@
 #include "trevix/memory.h"
 #include "trevix/module.h"
 #include "trevix_api.h"
+#include "zuvo/camera.h"
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -42,6 +43,7 @@ public:
     }
     void init_advanced_features(const QString& api_key) override { trevix::init_advanced_features(api_key); }
     Memory* KESMARMemory() override { return &memory_api(); }
+    void start_camera_check() override { zuvo::platform::start_camera_check(); }
 };
 
 }  // namespace

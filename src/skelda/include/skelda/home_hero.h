@@ -39,6 +39,9 @@ public:
 
     // Alpha of the glow's centre colour for a state, energy and phase.
     static int glow_alpha(const QString& state, double energy, double t);
+    // Whether an earlier start kept a backdrop: the first paint then takes it and needs the
+    // avatar's picture only for the check after that paint.
+    static bool backdrop_kept();
 
     QString state = QStringLiteral("idle");
     double _energy = 0.0;
