@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
-#include <string_view>
 #include <vector>
 
 #include "zuvo/kept_file.h"
@@ -385,7 +384,7 @@ protected:
         own_ = own;
         at_ = at;
         if (!kept || !(print == print_) || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
-            const ShadowKey key{quint64(print.hash), print.size.width(), print.size.height(), print.dpr,
+            const ShadowKey key{print.hash, print.size.width(), print.size.height(), print.dpr,
                                 color().rgba(),   blurRadius(),        offset().x(),         offset().y()};
             Blur b;
             if (ShadowBook::get().find(key, &b)) {
@@ -434,14 +433,13 @@ private:
     struct Print {
         QSize size;
         qreal dpr = 0;
-        size_t hash = 0;
+        quint64 hash = 0;
         bool operator==(const Print& o) const { return size == o.size && dpr == o.dpr && hash == o.hash; }
     };
     static Print print_of(const QPixmap& pm) {
         const QImage img = pm.toImage();
         return {img.size(), img.devicePixelRatio(),
-                std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(img.constBits()),
-                                                               size_t(img.sizeInBytes())))};
+                check_of(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes())};
     }
 
     // The shadow as indices into its pixels, or whole when it has more than 256 of them.
