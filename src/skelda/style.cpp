@@ -384,8 +384,8 @@ protected:
         own_ = own;
         at_ = at;
         if (!kept || !(print == print_) || color() != color_ || blurRadius() != blur_ || offset() != offset_) {
-            const ShadowKey key{print.hash, print.size.width(), print.size.height(), print.dpr,
-                                color().rgba(),   blurRadius(),        offset().x(),         offset().y()};
+            const ShadowKey key{print.hash,     print.size.width(), print.size.height(), print.dpr,
+                                color().rgba(), blurRadius(),       offset().x(),        offset().y()};
             Blur b;
             if (ShadowBook::get().find(key, &b)) {
                 shadow_ = std::move(b.whole);
