@@ -750,7 +750,11 @@ void close_kept_backdrop(void* file) { delete static_cast<QFile*>(file); }
 
 bool HeroPanel::backdrop_kept() {
     const QString folder = paint_cache::file(paint_cache::Kept::Backdrop, QStringLiteral("hero"));
-    return !folder.isEmpty() && !QDir(folder).entryList({QStringLiteral("backdrop-*.bin")}, QDir::Files).isEmpty();
+    if (folder.isEmpty()) return false;
+    // Asked in the start: compared by hand, as a name filter would compile a regular expression.
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        if (name.startsWith(QLatin1String("backdrop-")) && name.endsWith(QLatin1String(".bin"))) return true;
+    return false;
 }
 
 bool HeroPanel::_read_kept_backdrop(int alpha) {
